@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+
+class SocketRouter;
+
+// A socket-owning component object. Its socket notifications reach its handlers only while it
+// is registered with a SocketRouter, and always from the event loop (queued), never from inside
+// a socket's own signal: a handler may therefore release the object, or ask the router to
+// release it, at once.
+class RoutedObject : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~RoutedObject() override;
+
+    bool isRouted() const { return m_router != nullptr; }
+
+protected:
+    // Connects a signal of one of this object's sockets (or servers) to a handler that runs
+    // later on the event loop, and only while this object is registered.
+    template <typename Sender, typename Signal, typename Handler>
+    void routeSocket(Sender *sender, Signal signal, Handler handler)
+    {
+        connect(sender, signal, this, [this, handler](auto &&...args) {
+            if (isRouted())
+                handler(args...);
+        }, Qt::QueuedConnection);
+    }
+
+    // Raises one of this object's events (emitter emits the signal). While the router holds
+    // events back (a modal question is open), the event is queued and raised in order later.
+    // Returns false when the object was released by a handler of the event: the caller must
+    // then return at once without touching its members.
+    bool raise(std::function<void()> emitter);
+
+private:
+    friend class SocketRouter;
+    SocketRouter *m_router = nullptr;
+};
+
+// Delivers the socket notifications of the registered component objects, and holds their
+// events back while the client asks the user a modal question.
+class SocketRouter : public QObject
+{
+    Q_OBJECT
+public:
+    // The notification message that every registration names.
+    static constexpr int SocketMessage = 1025;
+
+    explicit SocketRouter(QObject *parent = nullptr);
+    ~SocketRouter() override;
+
+    // From now on (message 1025) the object's notifications reach it. Other messages are ignored.
+    void Register(RoutedObject *object, int message);
+    // Delivery stops at once; queued events of the object are dropped; it may be released.
+    void Unregister(RoutedObject *object, int message);
+    bool IsRegistered(const RoutedObject *object) const;
+    QString Version() const;
+
+    // Holding is counted: events wait until every HoldEvents() has been matched by ReleaseEvents().
+    void HoldEvents();
+    void ReleaseEvents();
+    bool isHolding() const { return m_holdDepth > 0; }
+
+private:
+    friend class RoutedObject;
+    struct HeldEvent {
+        QPointer<RoutedObject> object;
+        std::function<void()> emitter;
+    };
+    void enqueue(RoutedObject *object, std::function<void()> emitter);
+    void forget(RoutedObject *object);
+
+    QSet<const RoutedObject *> m_registered;
+    QList<HeldEvent> m_held;
+    int m_holdDepth = 0;
+};
