@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QObject;
+
+// The client core reaches its windows only through these views; the window layer implements
+// them with Qt Widgets, the core's tests with light fakes. Every view method is called on the
+// GUI thread.
+
+// Colour and font of one appended line, resolved by AppendLine from the palette and the settings.
+struct LineStyle {
+    QColor colour;
+    QString fontName;
+    int fontSize = 10;
+    bool bold = false;
+};
+
+// A rich-text output view (the console's RTB, a channel's chanrtb, a conversation's messgrtb).
+class OutputView
+{
+public:
+    virtual ~OutputView() = default;
+    // Appends one line (it may itself hold line breaks) at the end, in the given style, and
+    // scrolls it into sight unless the user scrolled up to read.
+    virtual void appendStyledLine(const QString &text, const LineStyle &style) = 0;
+};
+
+// What every conversation window offers the core.
+class WindowView
+{
+public:
+    virtual ~WindowView() = default;
+    // The window as scripts and the DCC component see it; it carries the property "hWnd".
+    virtual QObject *windowObject() = 0;
+    // Process-unique native handle; its decimal text keys DCC windows and DCC connections.
+    virtual quint32 handle() const = 0;
+    virtual QString caption() const = 0;
+    virtual void setCaption(const QString &caption) = 0;
+    virtual QString tag() const = 0;
+    virtual void setTag(const QString &tag) = 0;
+    virtual OutputView *output() = 0;
+    virtual void showWindow() = 0;
+    virtual void hideWindow() = 0;
+    // Unloads the window: runs its own close handling (a channel sends its PART line, a DCC
+    // window closes its connection, every window leaves its registry) and destroys it later.
+    virtual void closeWindow() = 0;
+};
+
+// A channel's nick list: rows keyed by the bare nick, shown as the nick with its prefix.
+class NickListView
+{
+public:
+    virtual ~NickListView() = default;
+    // Keys are compared without regard to letter case (plain lower-casing).
+    virtual bool has(const QString &nick) const = 0;
+    virtual void insertFirst(const QString &key, const QString &text) = 0;
+    virtual void remove(const QString &key) = 0;          // a missing key changes nothing
+    virtual QString text(const QString &key) const = 0;   // empty when missing
+    virtual void setText(const QString &key, const QString &text) = 0;  // a missing key changes nothing
+    virtual QStringList keys() const = 0;
+};
+
+class ChannelView : public WindowView
+{
+public:
+    virtual NickListView *nickList() = 0;
+};
+
+class MessageView : public WindowView {};
+class ConsoleView : public WindowView {};
+
+class DccChatView : public WindowView
+{
+public:
+    virtual void lockInput() = 0;   // the chat ended: nothing more can be typed
+};
+
+class DccTransferView : public WindowView
+{
+public:
+    // Byte counts of any size; the window scales them into its progress bar.
+    virtual void setProgressRange(qint64 minimum, qint64 maximum) = 0;
+    virtual qint64 progressValue() const = 0;
+    virtual qint64 progressMaximum() const = 0;
+    virtual void setProgressValue(qint64 value) = 0;
+    virtual void setLabel(int number, const QString &text) = 0;   // Label1 .. Label3
+    // The inactivity watchdog (Timer1): fires the window's own time-out handling.
+    virtual void startWatchdog(int milliseconds) = 0;
+    virtual void restartWatchdog() = 0;
+    virtual void stopWatchdog() = 0;
+    // The transfer ended without completing (a clear reason for the caption and the user).
+    virtual void showFailure(const QString &reason) = 0;
+};
+
+// The Bot Setup window's list of connected bot users.
+class BotUserListView
+{
+public:
+    virtual ~BotUserListView() = default;
+    virtual void addUser(const QString &key, const QString &text) = 0;
+    virtual void removeUser(const QString &key) = 0;
+    virtual void setLastCommand(const QString &key, const QString &text) = 0;
+};
+
+// Installed by the window layer: creates windows for the core and offers the few platform
+// services the core needs. Created windows are loaded (history, layout, tag where the window
+// sets it) but not yet shown or registered.
+class WindowFactory
+{
+public:
+    virtual ~WindowFactory() = default;
+    virtual ConsoleView *console() = 0;
+    virtual ChannelView *createChannelWindow() = 0;
+    virtual MessageView *createMessageWindow(const QString &nick) = 0;
+    virtual DccChatView *createDccChatWindow() = 0;
+    virtual DccTransferView *createDccTransferWindow() = 0;
+    // Loads the hidden Bot Setup window and returns its native handle.
+    virtual quint32 loadBotSetupWindow() = 0;
+    virtual BotUserListView *botUserList() = 0;
+    // Loads the hidden IDSRV window and returns its native handle.
+    virtual quint32 loadIdentWindow() = 0;
+    // A modal Yes/No question; true only for Yes.
+    virtual bool askYesNo(const QString &question, const QString &title) = 0;
+    // Plays a sound file asynchronously; a missing file or device is silent.
+    virtual void playSound(const QString &path) = 0;
+};
+
+// A new process-unique native window handle (never 0).
+quint32 NextWindowHandle();
