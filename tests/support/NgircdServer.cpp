@@ -1,0 +1,191 @@
+#include "tests/support/NgircdServer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace {
+constexpr qsizetype MaxLog = 64 * 1024;
+
+// A loopback port that is free right now (the server binds it a moment later).
+int freeLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+bool portAccepts(int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    const bool up = socket.waitForConnected(200);
+    socket.abort();
+    return up;
+}
+} // namespace
+
+bool NgircdServer::available()
+{
+    const QFileInfo info(QString::fromLatin1(Executable));
+    return info.isFile() && info.isExecutable();
+}
+
+NgircdServer::NgircdServer() : NgircdServer(Options{}) {}
+
+NgircdServer::NgircdServer(const Options &options) : m_options(options) {}
+
+NgircdServer::~NgircdServer()
+{
+    stop();
+}
+
+QString NgircdServer::configPath() const
+{
+    return m_dir.filePath(QStringLiteral("ngircd.conf"));
+}
+
+bool NgircdServer::start(int timeoutMs)
+{
+    if (isRunning())
+        return true;
+    if (!available()) {
+        m_error = QStringLiteral("%1 is not installed").arg(QString::fromLatin1(Executable));
+        return false;
+    }
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder: %1").arg(m_dir.errorString());
+        return false;
+    }
+    // The port can be taken between the probe and the bind: try a few.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_port = freeLoopbackPort();
+        if (m_port == 0) {
+            m_error = QStringLiteral("no free loopback port");
+            return false;
+        }
+        if (!writeConfig() || !checkConfig())
+            return false;
+        if (launch(timeoutMs))
+            return true;
+    }
+    return false;
+}
+
+bool NgircdServer::writeConfig()
+{
+    const QString includeDir = m_dir.filePath(QStringLiteral("conf.d"));
+    QDir().mkpath(includeDir);
+    QString text = QStringLiteral(
+        "[Global]\n"
+        "Name = %1\n"
+        "Info = Tarvex II test server\n"
+        "Network = TarvexTest\n"
+        "AdminInfo1 = Tarvex II tests\n"
+        "AdminInfo2 = Loopback only\n"
+        "AdminEMail = tests@tarvex.test\n"
+        "Listen = 127.0.0.1\n"
+        "Ports = %2\n"
+        "IncludeDir = %3\n")
+        .arg(QString::fromLatin1(Name)).arg(m_port).arg(includeDir);
+    if (!m_options.motd.isEmpty())
+        text += QStringLiteral("MotdPhrase = %1\n").arg(m_options.motd);
+    text += QStringLiteral(
+        "[Limits]\n"
+        "MaxConnectionsIP = 0\n"
+        "MaxPenaltyTime = 0\n"
+        "PingTimeout = %1\n"
+        "PongTimeout = %2\n"
+        "[Options]\n"
+        "PAM = no\n"
+        "Ident = no\n"
+        "DNS = no\n")
+        .arg(m_options.pingTimeout).arg(m_options.pongTimeout);
+
+    QFile file(configPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0) {
+        m_error = QStringLiteral("cannot write %1: %2").arg(configPath(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool NgircdServer::checkConfig()
+{
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(QString::fromLatin1(Executable), {QStringLiteral("-t"), QStringLiteral("-f"), configPath()});
+    if (!check.waitForFinished(10000) || check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0) {
+        m_error = QStringLiteral("ngircd rejects its configuration: %1")
+                      .arg(QString::fromLocal8Bit(check.readAll()).right(2000));
+        return false;
+    }
+    return true;
+}
+
+bool NgircdServer::launch(int timeoutMs)
+{
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    // Drain its output as it comes, so that a chatty server never blocks on a full pipe.
+    QObject::connect(m_process.get(), &QProcess::readyRead, m_process.get(), [this] { collectOutput(); });
+    m_process->start(QString::fromLatin1(Executable), {QStringLiteral("-n"), QStringLiteral("-f"), configPath()});
+    if (!m_process->waitForStarted(5000)) {
+        m_error = QStringLiteral("ngircd does not start: %1").arg(m_process->errorString());
+        m_process.reset();
+        return false;
+    }
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (m_process->state() != QProcess::Running) {
+            collectOutput();
+            m_error = QStringLiteral("ngircd ended at start: %1").arg(QString::fromLocal8Bit(m_log.right(2000)));
+            m_process.reset();
+            return false;
+        }
+        if (portAccepts(m_port))
+            return true;
+        QThread::msleep(20);
+    }
+    m_error = QStringLiteral("ngircd does not accept connections on port %1").arg(m_port);
+    stop();
+    return false;
+}
+
+void NgircdServer::stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    collectOutput();
+    m_process.reset();
+}
+
+bool NgircdServer::isRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+QByteArray NgircdServer::log()
+{
+    collectOutput();
+    return m_log;
+}
+
+void NgircdServer::collectOutput()
+{
+    if (!m_process)
+        return;
+    m_log += m_process->readAll();
+    if (m_log.size() > MaxLog)
+        m_log = m_log.right(MaxLog);
+}
