@@ -1,0 +1,276 @@
+#include "text/IniFile.h"
+
+#include "text/TextDecoding.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <utility>
+
+namespace {
+const QByteArray Utf8Bom("\xEF\xBB\xBF");
+
+// A line without its line end; lines are kept with a CR that preceded their LF.
+QStringView Bare(const QString &line)
+{
+    QStringView view(line);
+    return view.endsWith(QLatin1Char('\r')) ? view.chopped(1) : view;
+}
+
+// The name of a "[name]" line, or a null text for any other line.
+QString SectionOf(const QString &line)
+{
+    const QStringView text = Bare(line).trimmed();
+    if (!text.startsWith(QLatin1Char('[')))
+        return QString();
+    const qsizetype close = text.indexOf(QLatin1Char(']'));
+    if (close < 0)
+        return QString();
+    const QString name = text.mid(1, close - 1).trimmed().toString();
+    return name.isNull() ? QStringLiteral("") : name;
+}
+
+// Splits a "key=value" line; false for section lines, comments and lines without a key.
+bool SplitKey(const QString &line, QStringView *key, QStringView *value)
+{
+    const QStringView text = Bare(line);
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.startsWith(QLatin1Char('[')) || trimmed.startsWith(QLatin1Char(';')))
+        return false;
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    if (equals < 0)
+        return false;
+    *key = text.left(equals).trimmed();
+    *value = text.mid(equals + 1);
+    return !key->isEmpty();
+}
+
+QString CleanValue(QStringView raw)
+{
+    QStringView value = raw.trimmed();
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        value = value.mid(1, value.size() - 2);
+    qsizetype length = std::min<qsizetype>(value.size(), IniFile::MaxValueLength);
+    if (length < value.size() && value.at(length - 1).isHighSurrogate())
+        --length; // never cut a character in half
+    return value.left(length).toString();
+}
+
+bool IsStorableName(const QString &name, bool isKey)
+{
+    if (name.trimmed().isEmpty() || name.contains(QLatin1Char('\r')) || name.contains(QLatin1Char('\n'))
+        || name.contains(QLatin1Char(']')))
+        return false;
+    return !isKey || !(name.contains(QLatin1Char('=')) || name.trimmed().startsWith(QLatin1Char('['))
+                       || name.trimmed().startsWith(QLatin1Char(';')));
+}
+
+bool Same(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+struct IniFile::Content
+{
+    QStringList lines;          // without their LF; a CR before the LF stays on the line
+    bool exists = false;
+    bool finalNewline = true;   // whether the last line ends in a line end
+    bool utf8 = true;
+    bool bom = false;
+    bool crlf = false;          // line end for new lines
+
+    // Calls visit(index, key, value) for every key line of every block of `section`.
+    template <typename Visit>
+    void forEachKey(const QString &section, Visit visit) const
+    {
+        bool inSection = false;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString name = SectionOf(lines.at(i));
+            if (!name.isNull()) {
+                inSection = Same(name, section);
+                continue;
+            }
+            QStringView key, value;
+            if (inSection && SplitKey(lines.at(i), &key, &value) && !visit(i, key, value))
+                return;
+        }
+    }
+
+    QString newLine(const QString &text) const { return crlf ? text + QLatin1Char('\r') : text; }
+
+    // Gives the last line its line end before lines are added after it.
+    void closeLastLine()
+    {
+        if (!finalNewline && !lines.isEmpty() && crlf && !lines.last().endsWith(QLatin1Char('\r')))
+            lines.last().append(QLatin1Char('\r'));
+        finalNewline = true;
+    }
+};
+
+IniFile::IniFile(QString path)
+    : m_path(std::move(path))
+{
+}
+
+bool IniFile::load(Content &content) const
+{
+    QFile file(m_path);
+    content = Content();
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    content.exists = true;
+    content.bom = bytes.startsWith(Utf8Bom);
+    QString text = DecodeUtf8OrLatin1(content.bom ? bytes.mid(Utf8Bom.size()) : bytes, &content.utf8);
+    if (!content.utf8 && content.bom) {
+        content.bom = false; // not UTF-8 after all: the three bytes are Latin-1 text of the file
+        text = QString::fromLatin1(bytes);
+    }
+    const qsizetype firstLf = text.indexOf(QLatin1Char('\n'));
+    content.crlf = firstLf > 0 && text.at(firstLf - 1) == QLatin1Char('\r');
+    if (!text.isEmpty()) {
+        content.lines = text.split(QLatin1Char('\n'));
+        content.finalNewline = text.endsWith(QLatin1Char('\n'));
+        if (content.finalNewline)
+            content.lines.removeLast();
+    }
+    return true;
+}
+
+bool IniFile::save(const Content &content) const
+{
+    QString text = content.lines.join(QLatin1Char('\n'));
+    if (content.finalNewline && !content.lines.isEmpty())
+        text.append(QLatin1Char('\n'));
+    bool latin1 = !content.utf8;
+    if (latin1) {
+        for (const QChar c : std::as_const(text))
+            if (c.unicode() > 0xFF) {
+                latin1 = false;
+                break;
+            }
+    }
+    QByteArray bytes = latin1 ? text.toLatin1() : text.toUtf8();
+    if (content.bom && !latin1)
+        bytes.prepend(Utf8Bom);
+
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString IniFile::read(const QString &section, const QString &key) const
+{
+    Content content;
+    if (!load(content))
+        return QString();
+    QString result;
+    content.forEachKey(section, [&](qsizetype, QStringView name, QStringView value) {
+        if (!Same(name, key))
+            return true;
+        result = CleanValue(value);
+        return false;
+    });
+    return result;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    Content content;
+    QStringList result;
+    if (!load(content))
+        return result;
+    content.forEachKey(section, [&](qsizetype, QStringView name, QStringView) {
+        if (!result.contains(name, Qt::CaseInsensitive))
+            result.append(name.toString());
+        return true;
+    });
+    return result;
+}
+
+bool IniFile::write(const QString &section, const QString &key, const QString &value)
+{
+    if (!IsStorableName(section, false) || !IsStorableName(key, true))
+        return false;
+    Content content;
+    if (!load(content))
+        return false;
+    QString oneLineValue = value;
+    oneLineValue.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+
+    // An existing key keeps its spelling in the file; only its value changes.
+    qsizetype existing = -1;
+    QString spelling = key.trimmed();
+    content.forEachKey(section, [&](qsizetype index, QStringView name, QStringView) {
+        if (!Same(name, key))
+            return true;
+        existing = index;
+        spelling = name.toString();
+        return false;
+    });
+    const QString line = spelling + QLatin1Char('=') + oneLineValue;
+    if (existing >= 0) {
+        const bool hadCr = content.lines.at(existing).endsWith(QLatin1Char('\r'));
+        content.lines[existing] = hadCr ? line + QLatin1Char('\r') : line;
+        return save(content);
+    }
+
+    // A new key goes after the last key (or the heading) of the first block of the section.
+    qsizetype insertAt = -1;
+    bool inSection = false;
+    for (qsizetype i = 0; i < content.lines.size(); ++i) {
+        const QString name = SectionOf(content.lines.at(i));
+        if (!name.isNull()) {
+            if (insertAt >= 0)
+                break;
+            inSection = Same(name, section);
+            if (inSection)
+                insertAt = i + 1;
+            continue;
+        }
+        QStringView k, v;
+        if (inSection && SplitKey(content.lines.at(i), &k, &v))
+            insertAt = i + 1;
+    }
+    if (insertAt < 0) {
+        content.closeLastLine();
+        if (!content.lines.isEmpty() && !Bare(content.lines.last()).trimmed().isEmpty())
+            content.lines.append(content.newLine(QString()));
+        content.lines.append(content.newLine(QLatin1Char('[') + section.trimmed() + QLatin1Char(']')));
+        content.lines.append(content.newLine(line));
+    } else {
+        if (insertAt == content.lines.size())
+            content.closeLastLine();
+        content.lines.insert(insertAt, content.newLine(line));
+    }
+    return save(content);
+}
+
+bool IniFile::removeKey(const QString &section, const QString &key)
+{
+    Content content;
+    if (!load(content))
+        return false;
+    QList<qsizetype> found;
+    content.forEachKey(section, [&](qsizetype index, QStringView name, QStringView) {
+        if (Same(name, key))
+            found.prepend(index);
+        return true;
+    });
+    if (found.isEmpty())
+        return false;
+    for (const qsizetype index : std::as_const(found))
+        content.lines.removeAt(index);
+    return save(content);
+}
