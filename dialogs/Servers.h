@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+
+class AddHost_dlg;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+struct SetupFields;
+
+// The Setup dialog: seven pages showing the client's current settings. "Apply" writes the
+// fields to tarvex2.ini (the client takes them over at its next connection attempt) and hides
+// the dialog; "Cancel" only hides it, and a hidden dialog keeps its fields as they were left.
+// Closing it with its close box unloads it: the next showing fills every field anew from the
+// client and opens on the "General" page.
+class Servers : public QWidget
+{
+    Q_OBJECT
+public:
+    // `client`: the object whose properties hold the current settings (the client manager:
+    // Username, RealName, ..., CLR_MODE, ..., FontName, DCC_SaveDir, ...). `programDirectory`:
+    // where tarvex2.ini and servers.ini live.
+    Servers(const QObject *client, const QString &programDirectory, QWidget *parent = nullptr);
+
+    AddHost_dlg *addHostDialog() const { return m_addHost; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QWidget *buildGeneralPage();
+    QWidget *buildIdentPage();
+    QWidget *buildDccPage();
+    QWidget *buildColorsPage();
+    QWidget *buildFontsPage();
+    QWidget *buildRepliesPage();
+    QWidget *buildMiscPage();
+    QLineEdit *addText(class QFormLayout *form, int number, const QString &label);
+
+    QString serverListPath() const;
+    void fillSetupFields();
+    void fillServerBox();
+    SetupFields setupFields() const;
+    void applySettings();
+    void addServer();
+    void removeServer();
+    void chooseFont();
+    void chooseReceiveFolder();
+    void showFont(const QString &name, int size, bool bold);
+
+    QPointer<const QObject> m_client;
+    QString m_programDirectory;
+    bool m_loaded = false;
+
+    QTabWidget *m_tabs = nullptr;
+    std::array<QLineEdit *, 27> m_texts{};   // Text1 .. Text27
+    QComboBox *m_serverBox = nullptr;
+    QCheckBox *m_autoGet = nullptr;
+    QLineEdit *m_receiveFolder = nullptr;
+    QLabel *m_fontSample = nullptr;
+    QString m_fontName;
+    int m_fontSize = 0;
+    bool m_fontBold = false;
+    AddHost_dlg *m_addHost = nullptr;
+};
