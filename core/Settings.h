@@ -1,0 +1,75 @@
+#pragma once
+
+#include "text/IniFile.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class QObject;
+
+// The client's settings as they live in tarvex2.ini.
+
+enum class SettingKind { Text, Integer, YesNo };
+
+// One setting: the client manager's property, where it lives in the file, and its default. The
+// default is what a first start writes; an integer or yes/no setting whose key is missing or not
+// convertible also takes it. A row without section and key (ServerPort) always has its default.
+struct SettingRow
+{
+    QString property;
+    QString section;
+    QString key;
+    SettingKind kind;
+    QVariant defaultValue; // QString, int or bool by kind
+};
+
+// Every setting in the order in which it is read: ServerPort after ServerName, BYPASSEXE last.
+const QList<SettingRow> &SettingsTable();
+
+struct SettingValue
+{
+    QString property;
+    QVariant value; // QString, int or bool
+};
+
+// Reads every row from the file, in table order, converted to its kind. Text is taken as it is
+// (a missing key gives "").
+QList<SettingValue> ReadSettings(const IniFile &ini);
+
+// ReadSettings, applied in order with QObject::setProperty.
+void LoadSettingsInto(QObject *target, const IniFile &ini);
+
+// One key of the program directory's tarvex2.ini ("" when missing).
+QString ReadIni(const QString &section, const QString &key);
+
+// An integer setting's text: decimal digits with an optional sign and an optional fraction, which
+// goes to the nearest integer with a half to the even one ("2.5" -> 2, "3.5" -> 4). Nothing for
+// other text and for values outside a signed 16-bit integer.
+std::optional<int> ParseSettingInteger(const QString &text);
+
+// A yes/no setting's text: "True" or "False" in any letter case, or a number (0 no, any other yes).
+std::optional<bool> ParseSettingYesNo(const QString &text);
+
+// The file text of a yes/no value: "True" or "False".
+QString YesNoText(bool value);
+
+// First start: writes every row's default to `path` when no file exists there. True when it wrote
+// a complete file. Nick, user and ident names come from the login name; the server is
+// irc.libera.chat; colours suit a white background; received files go to the user's download folder.
+bool EnsureDefaultSettingsFile(const QString &path);
+
+// The Setup dialog's field texts, by control name.
+struct SetupFields
+{
+    QMap<QString, QString> texts; // "Text1" .. "Text27"
+    QString serverBoxText;        // the server box Combo1
+    bool autoGet = false;         // the check box Check1
+};
+
+// Writes the Setup dialog's fields to the file, unchecked, in the dialog's fixed order (the ping
+// reply field under CLIENT/PING, which the reader does not read). Write failures are not reported.
+void ApplySettings(IniFile &ini, const SetupFields &fields);
