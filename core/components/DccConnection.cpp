@@ -1,0 +1,198 @@
+#include "core/components/DccConnection.h"
+
+#include "core/components/DccEngine.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+DccConnection::DccConnection(DccEngine *engine, const QString &nick, QObject *window)
+    : RoutedObject(engine),
+      m_engine(engine),
+      m_nick(nick),
+      m_window(window),
+      m_handle(window ? window->property("hWnd").toUInt() : 0),
+      m_deadline(new QTimer(this))
+{
+    m_deadline->setSingleShot(true);
+    // The deadline is our own timer, not a socket: it fires whether or not we are routed.
+    connect(m_deadline, &QTimer::timeout, this, &DccConnection::deadlinePassed);
+}
+
+void DccConnection::close()
+{
+    finish(QString(), true);
+}
+
+int DccConnection::listen()
+{
+    m_server = new QTcpServer(this);
+    if (!m_server->listen(QHostAddress::Any, 0)) {
+        end(QStringLiteral("Cannot open a port for the offer: %1").arg(m_server->errorString()));
+        return 0;
+    }
+    routeSocket(m_server, &QTcpServer::newConnection, [this] { acceptPeer(); });
+    m_deadline->start(m_engine->offerTimeout() * 1000);
+    return m_server->serverPort();
+}
+
+void DccConnection::connectTo(const QString &address, int port)
+{
+    if (port < 1 || port > 65535) {
+        end(QStringLiteral("Invalid port %1 in the offer").arg(port));
+        return;
+    }
+    m_target = QStringLiteral("%1:%2").arg(address).arg(port);
+    adopt(new QTcpSocket(this));
+    m_deadline->start(m_engine->offerTimeout() * 1000);
+    m_socket->connectToHost(address, quint16(port));
+}
+
+void DccConnection::acceptPeer()
+{
+    while (QTcpSocket *peer = m_server->nextPendingConnection()) {
+        if (m_ended || m_socket) {
+            peer->abort();
+            peer->deleteLater();
+            continue;
+        }
+        peer->setParent(this);
+        adopt(peer);
+        m_server->close(); // one peer per offer
+        m_deadline->stop();
+        m_connected = true;
+        started();
+    }
+}
+
+void DccConnection::adopt(QTcpSocket *socket)
+{
+    m_socket = socket;
+    routeSocket(socket, &QTcpSocket::connected, [this] {
+        if (m_ended || m_connected)
+            return;
+        m_deadline->stop();
+        m_connected = true;
+        started();
+    });
+    routeSocket(socket, &QTcpSocket::readyRead, [this] {
+        if (!m_ended && m_connected)
+            readable();
+    });
+    routeSocket(socket, &QTcpSocket::bytesWritten, [this](qint64 bytes) {
+        if (!m_ended && m_connected)
+            written(bytes);
+    });
+    routeSocket(socket, &QTcpSocket::disconnected, [this] {
+        if (!m_ended && m_connected)
+            peerClosed();
+    });
+    routeSocket(socket, &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError error) {
+        socketFailed(error);
+    });
+}
+
+void DccConnection::socketFailed(QAbstractSocket::SocketError error)
+{
+    if (m_ended)
+        return;
+    if (m_connected) {
+        // A reset or a close: the transfer decides whether everything had arrived.
+        peerClosed();
+        return;
+    }
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        end(QStringLiteral("Refused by peer (%1)").arg(m_target));
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        end(QStringLiteral("Host not found (%1)").arg(m_target));
+        break;
+    case QAbstractSocket::SocketTimeoutError:
+        end(QStringLiteral("Timed out connecting to %1").arg(m_target));
+        break;
+    default:
+        end(QStringLiteral("Cannot connect to %1: %2").arg(m_target, m_socket->errorString()));
+        break;
+    }
+}
+
+void DccConnection::deadlinePassed()
+{
+    if (m_ended || m_connected)
+        return;
+    if (m_server)
+        end(QStringLiteral("Timed out: the offer was not accepted within %1 s").arg(m_engine->offerTimeout()));
+    else
+        end(QStringLiteral("Timed out connecting to %1").arg(m_target));
+}
+
+void DccConnection::end(const QString &failure)
+{
+    finish(failure, false);
+}
+
+void DccConnection::finish(const QString &failure, bool quiet)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_deadline->stop();
+    if (m_server)
+        m_server->close();
+    releaseSocket();
+    if (!quiet && !raiseOutcome(failure))
+        return;
+    raise([this] {
+        Q_EMIT m_engine->onDelDCCConn(this);
+        deleteLater();
+    });
+}
+
+void DccConnection::releaseSocket()
+{
+    if (!m_socket)
+        return;
+    QTcpSocket *socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    socket->flush();
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        socket->deleteLater();
+        return;
+    }
+    // Let the last bytes (a final acknowledgement, a farewell) leave before the socket goes;
+    // a peer that never reads gets the connection cut after a few seconds.
+    socket->setParent(nullptr);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(5000, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+}
+
+bool DccConnection::raiseOutcome(const QString &failure)
+{
+    if (failure.isEmpty())
+        return true;
+    return raiseForWindow([this, failure](QObject *window) { Q_EMIT m_engine->onDCCFailed(failure, window); });
+}
+
+bool DccConnection::raiseForWindow(std::function<void(QObject *window)> emitter)
+{
+    return raise([this, emitter = std::move(emitter)] {
+        if (m_window)
+            emitter(m_window.data());
+    });
+}
+
+QString DccConnection::peerAddress() const
+{
+    if (!m_socket)
+        return QString();
+    QHostAddress address = m_socket->peerAddress();
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+}

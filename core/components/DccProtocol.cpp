@@ -1,0 +1,158 @@
+#include "core/components/DccProtocol.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace DccProtocol {
+
+namespace {
+constexpr qint64 FourGiB = qint64(1) << 32;
+constexpr QChar Ctcp(0x01);
+
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control;
+}
+} // namespace
+
+int ackWidth(qint64 fileSize)
+{
+    return fileSize >= FourGiB ? 8 : 4;
+}
+
+QByteArray encodeAck(qint64 received, qint64 fileSize)
+{
+    const int width = ackWidth(fileSize);
+    const quint64 value = quint64(received);
+    QByteArray bytes(width, '\0');
+    for (int i = 0; i < width; ++i)
+        bytes[width - 1 - i] = char((value >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+std::optional<qint64> AckDecoder::feed(const char *data, qint64 length)
+{
+    std::optional<qint64> last;
+    for (qint64 i = 0; i < length; ++i) {
+        m_pending[m_pendingLength++] = static_cast<unsigned char>(data[i]);
+        if (m_pendingLength < m_width)
+            continue;
+        quint64 value = 0;
+        for (int k = 0; k < m_width; ++k)
+            value = (value << 8) | m_pending[k];
+        m_pendingLength = 0;
+        // A hostile 8-byte count may not fit a signed size: it can never be valid anyway.
+        if (value <= quint64(std::numeric_limits<qint64>::max()))
+            last = qint64(value);
+    }
+    return last;
+}
+
+QString offeredName(const QString &fileName)
+{
+    QString name = fileName;
+    for (QChar &c : name) {
+        if (isControl(c) || c == QLatin1Char('"'))
+            c = QLatin1Char('_');
+    }
+    if (name.contains(QLatin1Char(' ')))
+        name = QLatin1Char('"') + name + QLatin1Char('"');
+    return name;
+}
+
+static QString ctcpPrivmsg(const QString &nick, const QString &body)
+{
+    return QStringLiteral("PRIVMSG ") + nick + QStringLiteral(" :") + Ctcp + body + Ctcp + QStringLiteral("\r\n");
+}
+
+QString chatOfferLine(const QString &nick, quint32 address, int port)
+{
+    return ctcpPrivmsg(nick, QStringLiteral("DCC CHAT chat %1 %2").arg(address).arg(port));
+}
+
+QString sendOfferLine(const QString &nick, const QString &fileName, quint32 address, int port, qint64 size)
+{
+    return ctcpPrivmsg(nick, QStringLiteral("DCC SEND %1 %2 %3 %4").arg(offeredName(fileName)).arg(address).arg(port).arg(size));
+}
+
+bool isUsableNick(const QString &nick)
+{
+    if (nick.isEmpty())
+        return false;
+    for (QChar c : nick) {
+        if (c.isSpace() || isControl(c))
+            return false;
+    }
+    return true;
+}
+
+QString refusalOfFileName(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return QStringLiteral("the file name is empty");
+    if (fileName == QLatin1String(".") || fileName == QLatin1String(".."))
+        return QStringLiteral("\"%1\" is not a file name").arg(fileName);
+    for (QChar c : fileName) {
+        if (isControl(c))
+            return QStringLiteral("the file name contains control characters");
+    }
+    return QString();
+}
+
+void splitPath(const QString &path, QString *folder, QString *fileName)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    *folder = cut < 0 ? QString() : path.left(cut);
+    if (cut == 0)
+        *folder = QStringLiteral("/");
+    *fileName = path.mid(cut + 1);
+}
+
+QString numberedName(const QString &fileName, int n)
+{
+    // The extension is what follows the last dot, unless the name starts with its only dot.
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? fileName.left(dot) : fileName;
+    const QString extension = dot > 0 ? fileName.mid(dot) : QString();
+    return QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(extension);
+}
+
+std::optional<QByteArray> LineReader::next()
+{
+    while (true) {
+        const qsizetype lf = m_buffer.indexOf('\n');
+        if (m_discarding) {
+            if (lf < 0) {
+                m_buffer.clear();
+                return std::nullopt;
+            }
+            m_buffer.remove(0, lf + 1);
+            m_discarding = false;
+            continue;
+        }
+        if (lf < 0) {
+            if (m_buffer.size() <= m_max)
+                return std::nullopt;
+            QByteArray line = m_buffer.left(m_max);
+            m_buffer.clear();
+            m_discarding = true;
+            return line;
+        }
+        QByteArray line = m_buffer.left(std::min<qsizetype>(lf, m_max));
+        m_buffer.remove(0, lf + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return line;
+    }
+}
+
+QString decodeLine(const QByteArray &line)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(line);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(line);
+}
+
+} // namespace DccProtocol

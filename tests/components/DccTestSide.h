@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/components/DccEngine.h"
+#include "core/components/SocketRouter.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+// An offer as the client sees it in a CTCP "DCC" query.
+struct DccOffer
+{
+    QString type;     // "CHAT" or "SEND"
+    QString name;     // SEND: the file name, quotes removed
+    QString address;  // dotted
+    int port = 0;
+    qint64 size = 0;
+};
+
+// Takes apart "PRIVMSG nick :\x01DCC ...\x01\r\n" as the client's CTCP handler does.
+std::optional<DccOffer> parseDccOffer(const QString &line);
+
+// Plays the client around one DccEngine: registers its connections with a router, gives each
+// connection a window object, records the events, and accepts the offers the other side sends.
+class DccTestSide : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DccTestSide(const QString &nick, const QString &saveDir = QString());
+
+    // Offers from this engine go to the other side, which accepts them when autoAccept is set.
+    static void link(DccTestSide &from, DccTestSide &to);
+    QObject *newWindow();
+    quint32 handleOf(QObject *window) const { return window->property("hWnd").toUInt(); }
+
+    QString nick;
+    QString saveDir;
+    bool autoAccept = true;
+    DccEngine engine;
+    SocketRouter router;
+
+    QStringList offersSent;
+    QStringList events;          // "start SEND <path>", "done <path>", "failed <reason>", "closed", "line <text>"
+    QStringList lines;           // onWindowOutput texts
+    QStringList failures;
+    QList<QObject *> windows;    // windows of the connections this side accepted or started
+    qint64 progressTotal = 0;
+    int progressReports = 0;
+    int done = 0;
+    int chatClosed = 0;
+    int live = 0;                // connections announced and not yet removed
+    QString lastDonePath;
+    std::function<void()> onFirstProgress;
+
+private:
+    void acceptOffer(const QString &fromNick, const QString &line);
+    quint32 m_nextHandle;
+};

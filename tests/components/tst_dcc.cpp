@@ -1,0 +1,374 @@
+#include "core/components/DccProtocol.h"
+#include "tests/components/DccTestSide.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QByteArray randomBytes(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(42);
+    for (qint64 i = 0; i + 4 <= size; i += 4) {
+        const quint32 value = generator.generate();
+        memcpy(bytes.data() + i, &value, 4);
+    }
+    for (qint64 i = size & ~qint64(3); i < size; ++i)
+        bytes[i] = char(i);
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+} // namespace
+
+class TestDcc : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void acknowledgementBytes_data();
+    void acknowledgementBytes();
+    void acknowledgementsSplitAnywhere();
+    void offerLines();
+
+    void chatBothWays();
+    void sendsFile_data();
+    void sendsFile();
+    void refusesUnsafeNames_data();
+    void refusesUnsafeNames();
+    void neverOverwritesExistingFile();
+    void senderClosingEarlyLeavesPartialFile();
+    void receiverClosingEarlyFailsTheSend();
+    void unacceptedOfferTimesOut_data();
+    void unacceptedOfferTimesOut();
+    void closingMidTransferEndsBothSides();
+    void refusedConnectionIsReported();
+
+private:
+    void sendAndWait(const QString &name, const QByteArray &content);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DccTestSide> m_alice;
+    std::unique_ptr<DccTestSide> m_bob;
+};
+
+void TestDcc::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QDir(m_dir->path()).mkpath(QStringLiteral("out"));
+    m_alice = std::make_unique<DccTestSide>(QStringLiteral("alice"), m_dir->filePath(QStringLiteral("alice-in")));
+    m_bob = std::make_unique<DccTestSide>(QStringLiteral("bob"), m_dir->filePath(QStringLiteral("bob-in")));
+    DccTestSide::link(*m_alice, *m_bob);
+    DccTestSide::link(*m_bob, *m_alice);
+}
+
+void TestDcc::cleanup()
+{
+    m_alice.reset();
+    m_bob.reset();
+    m_dir.reset();
+}
+
+void TestDcc::acknowledgementBytes_data()
+{
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("fileSize");
+    QTest::addColumn<QByteArray>("wire");
+    const qint64 GiB = qint64(1) << 30;
+    QTest::newRow("small") << qint64(1024) << qint64(5000) << QByteArray::fromHex("00000400");
+    QTest::newRow("largest 32-bit file") << (4 * GiB - 1) << (4 * GiB - 1) << QByteArray::fromHex("ffffffff");
+    QTest::newRow("4 GiB file, early") << qint64(1024) << 4 * GiB << QByteArray::fromHex("0000000000000400");
+    QTest::newRow("4 GiB file, complete") << 4 * GiB << 4 * GiB << QByteArray::fromHex("0000000100000000");
+    QTest::newRow("past 4 GiB") << (5 * GiB + 7) << 6 * GiB << QByteArray::fromHex("0000000140000007");
+    QTest::newRow("1 TiB") << 1024 * GiB << 1024 * GiB << QByteArray::fromHex("0000010000000000");
+}
+
+void TestDcc::acknowledgementBytes()
+{
+    QFETCH(qint64, received);
+    QFETCH(qint64, fileSize);
+    QFETCH(QByteArray, wire);
+    QCOMPARE(DccProtocol::encodeAck(received, fileSize), wire);
+    DccProtocol::AckDecoder decoder(fileSize);
+    QCOMPARE(decoder.feed(wire.constData(), wire.size()), std::optional<qint64>(received));
+}
+
+void TestDcc::acknowledgementsSplitAnywhere()
+{
+    const qint64 size = qint64(6) << 30;
+    const QByteArray stream = DccProtocol::encodeAck(qint64(4) << 30, size) + DccProtocol::encodeAck(size, size);
+    DccProtocol::AckDecoder decoder(size);
+    QCOMPARE(decoder.feed(stream.constData(), 3), std::nullopt);
+    QCOMPARE(decoder.feed(stream.constData() + 3, 6), std::optional<qint64>(qint64(4) << 30));
+    QCOMPARE(decoder.feed(stream.constData() + 9, 7), std::optional<qint64>(size));
+    // A count no signed size can hold is never taken for an acknowledgement.
+    const QByteArray hostile = QByteArray::fromHex("ffffffffffffffff");
+    QCOMPARE(decoder.feed(hostile.constData(), hostile.size()), std::nullopt);
+}
+
+void TestDcc::offerLines()
+{
+    QCOMPARE(DccProtocol::chatOfferLine(QStringLiteral("bob"), 2130706433u, 5000),
+             QStringLiteral("PRIVMSG bob :\x01" "DCC CHAT chat 2130706433 5000\x01\r\n"));
+    QCOMPARE(DccProtocol::sendOfferLine(QStringLiteral("bob"), QStringLiteral("my \"big\" file.zip"), 16909060u, 6000,
+                                        123),
+             QStringLiteral("PRIVMSG bob :\x01" "DCC SEND \"my _big_ file.zip\" 16909060 6000 123\x01\r\n"));
+    QCOMPARE(DccProtocol::offeredName(QStringLiteral("evil\r\nQUIT")), QStringLiteral("evil__QUIT"));
+}
+
+void TestDcc::chatBothWays()
+{
+    QObject *aliceWindow = m_alice->newWindow();
+    m_alice->engine.OfferChat(QStringLiteral("bob"), aliceWindow);
+    QCOMPARE(m_alice->offersSent.size(), 1);
+    QVERIFY(m_alice->offersSent[0].startsWith(QStringLiteral("PRIVMSG bob :\x01" "DCC CHAT chat 2130706433 ")));
+    QTRY_COMPARE(m_bob->windows.size(), 1);
+    QObject *bobWindow = m_bob->windows[0];
+
+    // The accepting side may write at once, even before it is connected; lines are cut at LF
+    // with the CR dropped.
+    m_bob->engine.SendChatLine(QStringLiteral("hello alice\r\n"), m_bob->handleOf(bobWindow));
+    QTRY_VERIFY(!m_alice->lines.isEmpty());
+    QCOMPARE(m_alice->lines, QStringList{QStringLiteral("<bob>   hello alice")});
+    m_alice->engine.SendChatLine(QStringLiteral("hi bob\r\n"), m_alice->handleOf(aliceWindow));
+    m_alice->engine.SendChatLine(QString::fromUtf8("caf\u00e9"), m_alice->handleOf(aliceWindow));
+    QTRY_COMPARE(m_bob->lines.size(), 2);
+    QCOMPARE(m_bob->lines, (QStringList{QStringLiteral("<alice>   hi bob"), QString::fromUtf8("<alice>   caf\u00e9")}));
+
+    // Bob closes his window: Alice's chat ends, Bob gets nothing but the removal.
+    m_bob->engine.CloseConnection(m_bob->handleOf(bobWindow));
+    QTRY_COMPARE(m_alice->chatClosed, 1);
+    QTRY_COMPARE(m_alice->live, 0);
+    QTRY_COMPARE(m_bob->live, 0);
+    QCOMPARE(m_bob->chatClosed, 0);
+    QVERIFY(m_alice->failures.isEmpty());
+    QVERIFY(m_bob->failures.isEmpty());
+    // Closing again, as a window does after the chat ended, is harmless.
+    m_alice->engine.CloseConnection(m_alice->handleOf(aliceWindow));
+    QTest::qWait(50);
+    QCOMPARE(m_alice->chatClosed, 1);
+}
+
+void TestDcc::sendAndWait(const QString &name, const QByteArray &content)
+{
+    const QString source = m_dir->filePath(QStringLiteral("out/") + name);
+    writeFile(source, content);
+    m_alice->engine.SendFile(QStringLiteral("bob"), source, content.size(), 1024, m_alice->newWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->done + m_alice->failures.size() > 0 && m_bob->done + m_bob->failures.size() > 0,
+                             20000);
+    QCOMPARE(m_alice->failures, QStringList());
+    QCOMPARE(m_bob->failures, QStringList());
+    QTRY_COMPARE(m_alice->live, 0);
+    QTRY_COMPARE(m_bob->live, 0);
+}
+
+void TestDcc::sendsFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("quotedInOffer");
+    QTest::newRow("a few megabytes") << QStringLiteral("data.bin") << qint64(5 * 1024 * 1024 + 333) << QString();
+    QTest::newRow("name with blanks") << QStringLiteral("my holiday photo.jpg") << qint64(70000)
+                                      << QStringLiteral("\"my holiday photo.jpg\"");
+    QTest::newRow("empty file") << QStringLiteral("empty.txt") << qint64(0) << QString();
+}
+
+void TestDcc::sendsFile()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+    QFETCH(QString, quotedInOffer);
+    const QByteArray content = randomBytes(size);
+    sendAndWait(name, content);
+    if (!quotedInOffer.isEmpty())
+        QVERIFY2(m_alice->offersSent.value(0).contains(quotedInOffer), qPrintable(m_alice->offersSent.value(0)));
+
+    const QString target = m_bob->saveDir + QLatin1Char('/') + name;
+    QCOMPARE(m_bob->lastDonePath, target);
+    const QByteArray received = readFile(target);
+    QCOMPARE(received.size(), content.size());
+    QVERIFY(received == content);
+    QCOMPARE(m_alice->done, 1);
+    QCOMPARE(m_bob->done, 1);
+    QCOMPARE(m_bob->events.first(), QStringLiteral("start GET ") + target);
+    QVERIFY(m_alice->events.first().startsWith(QStringLiteral("start SEND ")));
+    // Progress adds up to the size on both sides, in steps, not per 1024 bytes.
+    QCOMPARE(m_bob->progressTotal, size);
+    QCOMPARE(m_alice->progressTotal, size);
+    QVERIFY2(m_bob->progressReports <= size / 1024 / 16 + 2, qPrintable(QString::number(m_bob->progressReports)));
+}
+
+void TestDcc::refusesUnsafeNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("dot dot") << QStringLiteral("..");
+    QTest::newRow("dot") << QStringLiteral(".");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("control character") << QStringLiteral("bad\x07name.txt");
+    QTest::newRow("line break") << QStringLiteral("two\nlines");
+}
+
+void TestDcc::refusesUnsafeNames()
+{
+    QFETCH(QString, name);
+    QTcpServer sender; // a peer that must never be contacted
+    QVERIFY(sender.listen(QHostAddress::LocalHost));
+    QObject *window = m_bob->newWindow();
+    m_bob->engine.AcceptFile(QStringLiteral("alice"), m_bob->saveDir + QLatin1Char('/') + name, 10,
+                             QStringLiteral("127.0.0.1"), sender.serverPort(), 1024, window);
+    QTRY_COMPARE(m_bob->failures.size(), 1);
+    QVERIFY2(m_bob->failures[0].startsWith(QStringLiteral("Refused to save the file")), qPrintable(m_bob->failures[0]));
+    QTRY_COMPARE(m_bob->live, 0);
+    QTest::qWait(50);
+    QVERIFY(!sender.hasPendingConnections());
+    QCOMPARE(QDir(m_bob->saveDir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QCOMPARE(m_bob->done, 0);
+}
+
+void TestDcc::neverOverwritesExistingFile()
+{
+    QDir().mkpath(m_bob->saveDir);
+    writeFile(m_bob->saveDir + QStringLiteral("/report.txt"), "old");
+    writeFile(m_bob->saveDir + QStringLiteral("/report (1).txt"), "older");
+    const QByteArray content = randomBytes(3000);
+    sendAndWait(QStringLiteral("report.txt"), content);
+    QCOMPARE(m_bob->lastDonePath, m_bob->saveDir + QStringLiteral("/report (2).txt"));
+    QCOMPARE(readFile(m_bob->saveDir + QStringLiteral("/report (2).txt")), content);
+    QCOMPARE(readFile(m_bob->saveDir + QStringLiteral("/report.txt")), QByteArray("old"));
+    QCOMPARE(readFile(m_bob->saveDir + QStringLiteral("/report (1).txt")), QByteArray("older"));
+}
+
+void TestDcc::senderClosingEarlyLeavesPartialFile()
+{
+    // A sender that offers 5000 bytes, sends 1000 and hangs up.
+    QTcpServer sender;
+    QVERIFY(sender.listen(QHostAddress::LocalHost));
+    connect(&sender, &QTcpServer::newConnection, this, [&sender] {
+        QTcpSocket *peer = sender.nextPendingConnection();
+        peer->write(randomBytes(1000));
+        peer->disconnectFromHost();
+    });
+    m_bob->engine.AcceptFile(QStringLiteral("alice"), m_bob->saveDir + QStringLiteral("/part.bin"), 5000,
+                             QStringLiteral("127.0.0.1"), sender.serverPort(), 1024, m_bob->newWindow());
+    QTRY_COMPARE(m_bob->failures.size(), 1);
+    QCOMPARE(m_bob->failures[0],
+             QStringLiteral("Peer closed early at 1000 of 5000 bytes; the partial file part.bin is kept"));
+    QCOMPARE(m_bob->done, 0);
+    QTRY_COMPARE(m_bob->live, 0);
+    QCOMPARE(readFile(m_bob->saveDir + QStringLiteral("/part.bin")), randomBytes(1000));
+}
+
+void TestDcc::receiverClosingEarlyFailsTheSend()
+{
+    // A receiver that connects, sends nonsense acknowledgements (past the size, backwards),
+    // never reads, and hangs up.
+    const qint64 size = 16 * 1024 * 1024;
+    const QString source = m_dir->filePath(QStringLiteral("out/big.bin"));
+    writeFile(source, randomBytes(size));
+    m_bob->autoAccept = false;
+    m_alice->engine.SendFile(QStringLiteral("bob"), source, size, 1024, m_alice->newWindow());
+    const std::optional<DccOffer> offer = parseDccOffer(m_alice->offersSent.value(0));
+    QVERIFY(offer);
+    QCOMPARE(offer->size, size);
+    QTcpSocket receiver;
+    receiver.setReadBufferSize(1);
+    receiver.connectToHost(QHostAddress::LocalHost, offer->port);
+    QVERIFY(receiver.waitForConnected(5000));
+    receiver.write(DccProtocol::encodeAck(size + 1, size) + DccProtocol::encodeAck(0xffffffffu, size) + "garbage!");
+    QVERIFY(receiver.waitForBytesWritten(5000));
+    QTest::qWait(200);
+    receiver.abort();
+    QTRY_COMPARE(m_alice->failures.size(), 1);
+    QVERIFY2(m_alice->failures[0].startsWith(QStringLiteral("Peer closed early at ")), qPrintable(m_alice->failures[0]));
+    QCOMPARE(m_alice->done, 0);
+    QTRY_COMPARE(m_alice->live, 0);
+}
+
+void TestDcc::unacceptedOfferTimesOut_data()
+{
+    QTest::addColumn<bool>("chat");
+    QTest::newRow("file") << false;
+    QTest::newRow("chat") << true;
+}
+
+void TestDcc::unacceptedOfferTimesOut()
+{
+    QFETCH(bool, chat);
+    const QString source = m_dir->filePath(QStringLiteral("out/lonely.txt"));
+    writeFile(source, "nobody wants me");
+    m_bob->autoAccept = false;
+    m_alice->engine.setOfferTimeout(1);
+    if (chat)
+        m_alice->engine.OfferChat(QStringLiteral("bob"), m_alice->newWindow());
+    else
+        m_alice->engine.SendFile(QStringLiteral("bob"), source, 15, 1024, m_alice->newWindow());
+    QCOMPARE(m_alice->live, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_alice->failures.size(), 1, 5000);
+    QCOMPARE(m_alice->failures[0], QStringLiteral("Timed out: the offer was not accepted within 1 s"));
+    QCOMPARE(m_alice->chatClosed, chat ? 1 : 0);
+    QTRY_COMPARE(m_alice->live, 0);
+    // The port is closed again.
+    const std::optional<DccOffer> offer = parseDccOffer(m_alice->offersSent.value(0));
+    QVERIFY(offer);
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, offer->port);
+    QVERIFY(!late.waitForConnected(2000));
+}
+
+void TestDcc::closingMidTransferEndsBothSides()
+{
+    const qint64 size = 64 * 1024 * 1024;
+    const QString source = m_dir->filePath(QStringLiteral("out/movie.mkv"));
+    writeFile(source, randomBytes(size));
+    // Bob closes his window from inside the first progress report he gets.
+    m_bob->onFirstProgress = [this] { m_bob->engine.CloseConnection(m_bob->handleOf(m_bob->windows.value(0))); };
+    m_alice->engine.SendFile(QStringLiteral("bob"), source, size, 1024, m_alice->newWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(m_alice->failures.size(), 1, 10000);
+    QVERIFY2(m_alice->failures[0].startsWith(QStringLiteral("Peer closed early at ")), qPrintable(m_alice->failures[0]));
+    QTRY_COMPARE(m_bob->live, 0);
+    QTRY_COMPARE(m_alice->live, 0);
+    QTest::qWait(100);
+    // No storm after the close: one progress report, no completion, no failure on Bob's side.
+    QCOMPARE(m_bob->progressReports, 1);
+    QCOMPARE(m_bob->failures, QStringList());
+    QCOMPARE(m_bob->done + m_alice->done, 0);
+    QVERIFY(QFileInfo(m_bob->saveDir + QStringLiteral("/movie.mkv")).size() < size);
+}
+
+void TestDcc::refusedConnectionIsReported()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    m_bob->engine.AcceptChat(QStringLiteral("alice"), QStringLiteral("127.0.0.1"), port, m_bob->newWindow());
+    QTRY_COMPARE(m_bob->failures.size(), 1);
+    QCOMPARE(m_bob->failures[0], QStringLiteral("Refused by peer (127.0.0.1:%1)").arg(port));
+    QCOMPARE(m_bob->chatClosed, 1);
+    QTRY_COMPARE(m_bob->live, 0);
+}
+
+QTEST_GUILESS_MAIN(TestDcc)
+#include "tst_dcc.moc"
