@@ -1,0 +1,157 @@
+#include "core/components/IdentEngine.h"
+
+#include "core/components/DccProtocol.h"
+#include "text/AppVersion.h"
+
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+constexpr int MaxQueryLength = 512;
+constexpr int MaxEchoLength = 64;
+
+// A field of a reply: no line breaks and, before the last field, no separators.
+QString cleanField(const QString &text, bool lastField)
+{
+    QString clean;
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            continue;
+        clean += (!lastField && (c == QLatin1Char(':') || c == QLatin1Char(','))) ? QLatin1Char('_') : c;
+    }
+    return clean.trimmed();
+}
+
+std::optional<quint16> portNumber(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    const int value = text.toInt();
+    if (value < 1 || value > 65535)
+        return std::nullopt;
+    return quint16(value);
+}
+} // namespace
+
+struct IdentEngine::Client
+{
+    DccProtocol::LineReader lines{MaxQueryLength};
+    QTimer idle;
+};
+
+IdentEngine::IdentEngine(QObject *parent) : RoutedObject(parent) {}
+
+IdentEngine::~IdentEngine()
+{
+    qDeleteAll(m_clients);
+}
+
+QString IdentEngine::version() const
+{
+    return AppVersion::ComponentLine(QStringLiteral("IdentEngine"));
+}
+
+quint16 IdentEngine::serverPort() const
+{
+    return m_server && m_server->isListening() ? m_server->serverPort() : 0;
+}
+
+void IdentEngine::Listen()
+{
+    delete m_server;
+    m_server = new QTcpServer(this);
+    if (m_port < 0 || m_port > 65535 || !m_server->listen(QHostAddress::Any, quint16(m_port))) {
+        QString status;
+        if (m_server->serverError() == QAbstractSocket::SocketAccessError)
+            status = QStringLiteral("Ident is off: port %1 needs privileges").arg(m_port);
+        else if (m_server->serverError() == QAbstractSocket::AddressInUseError)
+            status = QStringLiteral("Ident is off: port %1 is in use").arg(m_port);
+        else
+            status = QStringLiteral("Ident is off: cannot listen on port %1 (%2)").arg(m_port).arg(m_server->errorString());
+        delete m_server;
+        m_server = nullptr;
+        setStatus(status);
+        return;
+    }
+    routeSocket(m_server, &QTcpServer::newConnection, [this] { acceptClients(); });
+    setStatus(QString());
+}
+
+void IdentEngine::setStatus(const QString &status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    raise([this, status] { Q_EMIT onStatusChanged(status); });
+}
+
+void IdentEngine::acceptClients()
+{
+    while (m_server) {
+        QTcpSocket *socket = m_server->nextPendingConnection();
+        if (!socket)
+            return;
+        if (m_clients.size() >= m_maxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto *client = new Client;
+        m_clients.insert(socket, client);
+        client->idle.setSingleShot(true);
+        connect(&client->idle, &QTimer::timeout, socket, [this, socket] { dropClient(socket); });
+        client->idle.start(m_idleTimeout * 1000);
+        routeSocket(socket, &QTcpSocket::readyRead, [this, socket] { readQueries(socket); });
+        routeSocket(socket, &QTcpSocket::disconnected, [this, socket] { dropClient(socket); });
+    }
+}
+
+void IdentEngine::readQueries(QTcpSocket *socket)
+{
+    Client *client = m_clients.value(socket);
+    if (!client)
+        return;
+    client->lines.append(socket->readAll());
+    while (std::optional<QByteArray> query = client->lines.next()) {
+        socket->write(replyTo(*query).toUtf8());
+        // Only complete queries keep a connection alive, not a trickle of bytes.
+        client->idle.start(m_idleTimeout * 1000);
+    }
+}
+
+void IdentEngine::dropClient(QTcpSocket *socket)
+{
+    Client *client = m_clients.take(socket);
+    if (!client)
+        return;
+    delete client;
+    socket->disconnect(this);
+    socket->flush();
+    socket->disconnectFromHost();
+    socket->deleteLater();
+}
+
+QString IdentEngine::replyTo(const QByteArray &query) const
+{
+    const QString text = DccProtocol::decodeLine(query).trimmed();
+    const QStringList parts = text.split(QLatin1Char(','));
+    const std::optional<quint16> localPort = parts.size() == 2 ? portNumber(parts[0].trimmed()) : std::nullopt;
+    const std::optional<quint16> remotePort = parts.size() == 2 ? portNumber(parts[1].trimmed()) : std::nullopt;
+    if (!localPort || !remotePort) {
+        const QString echo = parts.size() == 2
+                                 ? cleanField(parts[0], false) + QStringLiteral(" , ") + cleanField(parts[1], false)
+                                 : cleanField(text, false);
+        return echo.left(MaxEchoLength) + QStringLiteral(" : ERROR : INVALID-PORT\r\n");
+    }
+    const QString pair = QStringLiteral("%1 , %2").arg(*localPort).arg(*remotePort);
+    const QString name = cleanField(m_name, true);
+    if (name.isEmpty() || !m_ownsPair || !m_ownsPair(*localPort, *remotePort))
+        return pair + QStringLiteral(" : ERROR : NO-USER\r\n");
+    QString system = cleanField(m_system, false);
+    if (system.isEmpty())
+        system = QStringLiteral("UNIX");
+    return pair + QStringLiteral(" : USERID : ") + system + QStringLiteral(" : ") + name + QStringLiteral("\r\n");
+}

@@ -1,0 +1,175 @@
+#include "core/components/IdentEngine.h"
+#include "core/components/SocketRouter.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+class TestIdent : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void answersQueries_data();
+    void answersQueries();
+    void answersEveryLineOfAConnection();
+    void closesIdleConnections();
+    void capsConcurrentConnections();
+    void portInUseLeavesItOffOnce();
+    void versionLine();
+
+private:
+    QString ask(const QByteArray &query);
+
+    std::unique_ptr<SocketRouter> m_router;
+    std::unique_ptr<IdentEngine> m_ident;
+    // One of "our own" connections: a real TCP connection whose ports the lookup knows.
+    std::unique_ptr<QTcpServer> m_ircServer;
+    std::unique_ptr<QTcpSocket> m_ircConnection;
+};
+
+void TestIdent::init()
+{
+    m_router = std::make_unique<SocketRouter>();
+    m_ident = std::make_unique<IdentEngine>();
+    m_ident->setHWnd(3);
+    m_router->Register(m_ident.get(), SocketRouter::SocketMessage);
+    m_ident->setIdentdName(QStringLiteral("tarvex"));
+    m_ident->setIdentdSystem(QStringLiteral("UNIX"));
+    m_ident->setPort(0);
+    m_ident->Listen();
+    QVERIFY(m_ident->serverPort() != 0);
+    QCOMPARE(m_ident->status(), QString());
+
+    m_ircServer = std::make_unique<QTcpServer>();
+    QVERIFY(m_ircServer->listen(QHostAddress::LocalHost));
+    m_ircConnection = std::make_unique<QTcpSocket>();
+    m_ircConnection->connectToHost(QHostAddress::LocalHost, m_ircServer->serverPort());
+    QVERIFY(m_ircConnection->waitForConnected(5000));
+    QTcpSocket *irc = m_ircConnection.get();
+    m_ident->setConnectionLookup([irc](quint16 local, quint16 remote) {
+        return local == irc->localPort() && remote == irc->peerPort();
+    });
+}
+
+void TestIdent::cleanup()
+{
+    m_ircConnection.reset();
+    m_ircServer.reset();
+    m_ident.reset();
+    m_router.reset();
+}
+
+QString TestIdent::ask(const QByteArray &query)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_ident->serverPort());
+    if (!socket.waitForConnected(5000))
+        return QStringLiteral("<no connection>");
+    socket.write(query);
+    QElapsedTimer timer;
+    timer.start();
+    while (!socket.canReadLine() && timer.elapsed() < 5000)
+        QTest::qWait(5);
+    return QString::fromUtf8(socket.readLine());
+}
+
+void TestIdent::answersQueries_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QString>("reply"); // %1 = our local port, %2 = the server's port
+    QTest::newRow("own connection") << QByteArray("%1, %2\r\n") << QStringLiteral("%1 , %2 : USERID : UNIX : tarvex\r\n");
+    QTest::newRow("own, loose blanks, bare LF") << QByteArray("  %1 ,%2  \n")
+                                                << QStringLiteral("%1 , %2 : USERID : UNIX : tarvex\r\n");
+    QTest::newRow("foreign pair") << QByteArray("%1, 6667\r\n") << QStringLiteral("%1 , 6667 : ERROR : NO-USER\r\n");
+    QTest::newRow("ports swapped") << QByteArray("%2, %1\r\n") << QStringLiteral("%2 , %1 : ERROR : NO-USER\r\n");
+    QTest::newRow("port zero") << QByteArray("0, 23\r\n") << QStringLiteral("0 , 23 : ERROR : INVALID-PORT\r\n");
+    QTest::newRow("port too high") << QByteArray("70000 , 23\r\n")
+                                   << QStringLiteral("70000 , 23 : ERROR : INVALID-PORT\r\n");
+    QTest::newRow("not numbers") << QByteArray("abc, def\r\n") << QStringLiteral("abc , def : ERROR : INVALID-PORT\r\n");
+    QTest::newRow("no comma") << QByteArray("hello\r\n") << QStringLiteral("hello : ERROR : INVALID-PORT\r\n");
+    QTest::newRow("three ports") << QByteArray("1, 2, 3\r\n") << QStringLiteral("1_ 2_ 3 : ERROR : INVALID-PORT\r\n");
+    QTest::newRow("signed") << QByteArray("+80, -1\r\n") << QStringLiteral("+80 , -1 : ERROR : INVALID-PORT\r\n");
+    QTest::newRow("over-long line") << QByteArray(4000, '9') + "\r\n"
+                                    << QString(64, QLatin1Char('9')) + QStringLiteral(" : ERROR : INVALID-PORT\r\n");
+}
+
+void TestIdent::answersQueries()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(QString, reply);
+    const QString local = QString::number(m_ircConnection->localPort());
+    const QString remote = QString::number(m_ircConnection->peerPort());
+    const auto fill = [&](QString text) {
+        return text.replace(QStringLiteral("%1"), local).replace(QStringLiteral("%2"), remote);
+    };
+    QCOMPARE(ask(fill(QString::fromUtf8(query)).toUtf8()), fill(reply));
+}
+
+void TestIdent::answersEveryLineOfAConnection()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_ident->serverPort());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write("1, 2\r\n3, 4\r\n");
+    QTRY_COMPARE(socket.bytesAvailable(), qint64(strlen("1 , 2 : ERROR : NO-USER\r\n3 , 4 : ERROR : NO-USER\r\n")));
+    QCOMPARE(socket.readAll(), QByteArray("1 , 2 : ERROR : NO-USER\r\n3 , 4 : ERROR : NO-USER\r\n"));
+}
+
+void TestIdent::closesIdleConnections()
+{
+    m_ident->setIdleTimeout(1);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_ident->serverPort());
+    QVERIFY(socket.waitForConnected(5000));
+    // A trickle without a line end does not keep the connection open.
+    socket.write("12");
+    QTest::qWait(300);
+    socket.write("34");
+    QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 4000);
+}
+
+void TestIdent::capsConcurrentConnections()
+{
+    m_ident->setMaxConnections(2);
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < 3; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, m_ident->serverPort());
+        QVERIFY(sockets.back()->waitForConnected(5000));
+        QTest::qWait(50);
+    }
+    QTRY_COMPARE(sockets[2]->state(), QAbstractSocket::UnconnectedState);
+    // The first two are still answered.
+    sockets[0]->write("5, 6\r\n");
+    QTRY_VERIFY(sockets[0]->canReadLine());
+    QCOMPARE(sockets[0]->readLine(), QByteArray("5 , 6 : ERROR : NO-USER\r\n"));
+}
+
+void TestIdent::portInUseLeavesItOffOnce()
+{
+    QTcpServer occupant;
+    QVERIFY(occupant.listen(QHostAddress::Any));
+    IdentEngine ident;
+    m_router->Register(&ident, SocketRouter::SocketMessage);
+    QSignalSpy status(&ident, &IdentEngine::onStatusChanged);
+    ident.setPort(occupant.serverPort());
+    ident.Listen();
+    ident.Listen();
+    const QString expected = QStringLiteral("Ident is off: port %1 is in use").arg(occupant.serverPort());
+    QCOMPARE(ident.status(), expected);
+    QCOMPARE(ident.serverPort(), quint16(0));
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status[0][0].toString(), expected);
+}
+
+void TestIdent::versionLine()
+{
+    QCOMPARE(m_ident->property("Version").toString(), QStringLiteral("IdentEngine (Tarvex II v1.3.82)"));
+}
+
+QTEST_GUILESS_MAIN(TestIdent)
+#include "tst_ident.moc"
