@@ -1,0 +1,375 @@
+#include "core/CClientManager.h"
+
+#include "core/ProgramDir.h"
+#include "core/Settings.h"
+#include "core/Views.h"
+#include "core/WindowRegistry.h"
+#include "core/components/BotEngine.h"
+#include "core/components/DccEngine.h"
+#include "core/components/IdentEngine.h"
+#include "core/components/IrcEngine.h"
+#include "core/components/SocketRouter.h"
+#include "text/AppVersion.h"
+#include "text/IniFile.h"
+#include "text/Palette.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+constexpr int IdentPort = 113;
+} // namespace
+
+CClientManager::CClientManager(WindowFactory *windows, const QString &programDirectory,
+                               ScriptHostFactory makeScriptHost, QObject *parent)
+    : QObject(parent), m_windows(windows), m_programDirectory(programDirectory)
+{
+    m_router = std::make_unique<SocketRouter>();
+    Connected = false;
+    // Nothing to start for sockets on this platform.
+    m_chanWins = new WindowRegistry(this);
+    m_messWins = new WindowRegistry(this);
+    m_dccWins = new WindowRegistry(this);
+    EnsureDefaultSettingsFile(settingsPath());
+    LoadSettings();
+    StartBotEngine();
+    StartIdentEngine();
+    CreateDccEngine();
+    if (makeScriptHost) {
+        m_scripts = makeScriptHost(*this);
+        if (m_scripts)
+            m_scripts->AddObject(this, QStringLiteral("BOT"));
+    }
+}
+
+CClientManager::~CClientManager()
+{
+    // No component event may reach a half-released client.
+    for (QObject *component : {static_cast<QObject *>(m_irc.get()), static_cast<QObject *>(m_ident.get()),
+                               static_cast<QObject *>(m_dcc.get()), static_cast<QObject *>(m_bot.get())}) {
+        if (component)
+            disconnect(component, nullptr, this, nullptr);
+    }
+    m_router.reset();
+    m_irc.reset();
+    m_ident.reset();
+    m_scripts.reset();
+    m_dcc.reset();
+    m_bot.reset();
+}
+
+QObject *CClientManager::chanWinsObject() const { return m_chanWins; }
+QObject *CClientManager::messWinsObject() const { return m_messWins; }
+QObject *CClientManager::dccWinsObject() const { return m_dccWins; }
+
+QString CClientManager::settingsPath() const
+{
+    return QDir(m_programDirectory).filePath(SettingsFileName());
+}
+
+void CClientManager::LoadSettings()
+{
+    LoadSettingsInto(this, IniFile(settingsPath()));
+}
+
+void CClientManager::StartBotEngine()
+{
+    m_bot = std::make_unique<BotEngine>();
+    m_bot->setProperty("hWnd", m_windows->loadBotSetupWindow());
+    m_router->Register(m_bot.get(), SocketRouter::SocketMessage);
+    m_bot->setLineSender([this](const QString &line) { Send(line); });
+    m_bot->setAccountsFile(settingsPath());
+    connect(m_bot.get(), &BotEngine::onUserJoin, this, &CClientManager::BOT_Ob_onUserJoin);
+    connect(m_bot.get(), &BotEngine::onUserPart, this, &CClientManager::BOT_Ob_onUserPart);
+    connect(m_bot.get(), &BotEngine::onUserCommand, this, &CClientManager::BOT_Ob_onUserCommand);
+}
+
+void CClientManager::StartIdentEngine()
+{
+    m_ident = std::make_unique<IdentEngine>();
+    m_ident->setProperty("hWnd", m_windows->loadIdentWindow());
+    m_router->Register(m_ident.get(), SocketRouter::SocketMessage);
+    m_ident->setProperty("IdentdName", IdentdName);
+    m_ident->setProperty("IdentdSystem", IdentdSystem);
+    // The standard port; an IDENTD PORT key in the settings file moves it (for tests and for
+    // users who redirect port 113 to an unprivileged one).
+    bool ok = false;
+    const int port = IniFile(settingsPath())
+                         .read(QStringLiteral("IDENTD"), QStringLiteral("PORT"))
+                         .toInt(&ok);
+    m_ident->setProperty("Port", ok && port > 0 && port <= 65535 ? port : IdentPort);
+    m_ident->setConnectionLookup([this](quint16 localPort, quint16 remotePort) {
+        return m_irc && localPort != 0 && m_irc->localPort() == localPort && m_irc->peerPort() == remotePort;
+    });
+    connect(m_ident.get(), &IdentEngine::onStatusChanged, this, &CClientManager::showIdentStatus);
+    m_ident->Listen();
+    // The console is shown only after the client exists: write the note once the loop runs.
+    QTimer::singleShot(0, this, [this] { showIdentStatus(m_ident->property("Status").toString()); });
+}
+
+void CClientManager::showIdentStatus(const QString &status)
+{
+    if (status.isEmpty() || status == m_identStatusShown)
+        return;
+    m_identStatusShown = status;
+    AppendLine(consoleOutput(), status, CLR_NOTICE);
+}
+
+void CClientManager::CreateDccEngine()
+{
+    m_dcc = std::make_unique<DccEngine>();
+    m_dcc->setLineSender([this](const QString &line) { Send(line); });
+    connect(m_dcc.get(), &DccEngine::onAddDCCConn, this, &CClientManager::DCC_Ob_onAddDCCConn);
+    connect(m_dcc.get(), &DccEngine::onDelDCCConn, this, &CClientManager::DCC_Ob_onDelDCCConn);
+    connect(m_dcc.get(), &DccEngine::onWindowOutput, this, &CClientManager::DCC_Ob_onWindowOutput);
+    connect(m_dcc.get(), &DccEngine::onDCCChatClose, this, &CClientManager::DCC_Ob_onDCCChatClose);
+    connect(m_dcc.get(), &DccEngine::onDCCFileStart, this, &CClientManager::DCC_Ob_onDCCFileStart);
+    connect(m_dcc.get(), &DccEngine::onUpdateProgress, this, &CClientManager::DCC_Ob_onUpdateProgress);
+    connect(m_dcc.get(), &DccEngine::onDCCFileDone, this, &CClientManager::DCC_Ob_onDCCFileDone);
+    connect(m_dcc.get(), &DccEngine::onDCCFailed, this, &CClientManager::DCC_Ob_onDCCFailed);
+}
+
+void CClientManager::createSession()
+{
+    m_irc = std::make_unique<IrcEngine>();
+    m_irc->setProperty("hWnd", hWnd);
+    m_router->Register(m_irc.get(), SocketRouter::SocketMessage);
+    IrcEngine *irc = m_irc.get();
+    connect(irc, &IrcEngine::onConnect, this, &CClientManager::IRC_Ob_onConnect);
+    connect(irc, &IrcEngine::onDisconnect, this, &CClientManager::IRC_Ob_onDisconnect);
+    connect(irc, &IrcEngine::onEndMOTD, this, &CClientManager::IRC_Ob_onEndMOTD);
+    connect(irc, &IrcEngine::onServerMessage, this, &CClientManager::IRC_Ob_onServerMessage);
+    connect(irc, &IrcEngine::onError, this, &CClientManager::IRC_Ob_onError);
+    connect(irc, &IrcEngine::onConnectFailed, this, &CClientManager::IRC_Ob_onConnectFailed);
+    connect(irc, &IrcEngine::onPrivMsg, this, &CClientManager::IRC_Ob_onPrivMsg);
+    connect(irc, &IrcEngine::onChanMsg, this, &CClientManager::IRC_Ob_onChanMsg);
+    connect(irc, &IrcEngine::onNotice, this, &CClientManager::IRC_Ob_onNotice);
+    connect(irc, &IrcEngine::onNickInvite, this, &CClientManager::IRC_Ob_onNickInvite);
+    connect(irc, &IrcEngine::onTopicChanged, this, &CClientManager::IRC_Ob_onTopicChanged);
+    connect(irc, &IrcEngine::onNotifyNicks, this, &CClientManager::IRC_Ob_onNotifyNicks);
+    connect(irc, &IrcEngine::onBeginNickList, this, &CClientManager::IRC_Ob_onBeginNickList);
+    connect(irc, &IrcEngine::onNickJoin, this, &CClientManager::IRC_Ob_onNickJoin);
+    connect(irc, &IrcEngine::onNickPart, this, &CClientManager::IRC_Ob_onNickPart);
+    connect(irc, &IrcEngine::onNickQuit, this, &CClientManager::IRC_Ob_onNickQuit);
+    connect(irc, &IrcEngine::onNickKick, this, &CClientManager::IRC_Ob_onNickKick);
+    connect(irc, &IrcEngine::onNickChanged, this, &CClientManager::IRC_Ob_onNickChanged);
+    connect(irc, &IrcEngine::onChanMode, this, &CClientManager::IRC_Ob_onChanMode);
+    connect(irc, &IrcEngine::onCTCP, this, &CClientManager::IRC_Ob_onCTCP);
+}
+
+void CClientManager::releaseSession()
+{
+    if (!m_irc)
+        return;
+    m_router->Unregister(m_irc.get(), SocketRouter::SocketMessage);
+    disconnect(m_irc.get(), nullptr, this, nullptr);
+    m_irc.reset();
+}
+
+void CClientManager::ConnectToIrc()
+{
+    if (Connected)
+        return;
+    CloseChannelWindows();
+    releaseSession();
+    createSession();
+    LoadSettings();
+    if (m_serverForNextAttempt) {
+        ServerName = *m_serverForNextAttempt;
+        m_serverForNextAttempt.reset();
+    }
+    m_irc->setProperty("LocalAddress", quint32(0));
+    m_irc->setProperty("ServerPort", ServerPort);
+    m_irc->setProperty("ServerName", ServerName);
+    m_irc->setProperty("NickName", NickName);
+    m_irc->setProperty("RealName", RealName);
+    m_irc->setProperty("Retries", Retries);
+    m_irc->setProperty("Username", Username);
+    m_irc->setProperty("ServerName", ServerName);
+    GetVersion();
+    m_irc->Connect();
+}
+
+void CClientManager::DisconnectFromIrc()
+{
+    if (!Connected)
+        return;
+    CloseChannelWindows();
+    Send(QStringLiteral("QUIT :") + QuitMsg + QStringLiteral("\r\n"));
+    if (m_irc) {
+        m_irc->Disconnect();
+        Q_EMIT onDisconnect(m_irc->property("ServerName").toString());
+    }
+    releaseSession();
+    Connected = false;
+}
+
+void CClientManager::CleanHouse()
+{
+    CloseChannelWindows();
+    CloseMessageWindows();
+    CloseDccWindows();
+}
+
+void CClientManager::CloseChannelWindows() { closeAll(m_chanWins); }
+void CClientManager::CloseMessageWindows() { closeAll(m_messWins); }
+void CClientManager::CloseDccWindows() { closeAll(m_dccWins); }
+
+void CClientManager::closeAll(WindowRegistry *registry)
+{
+    while (WindowView *first = registry->at(0)) {
+        const QString key = registry->keys().constFirst();
+        first->closeWindow();
+        // A window that failed to take itself out must not make this loop endless.
+        if (registry->at(0) == first)
+            registry->remove(key);
+    }
+}
+
+void CClientManager::Send(const QString &szLine)
+{
+    if (m_irc)
+        m_irc->SendData(szLine);
+}
+
+void CClientManager::SendChatText(const QString &szLine, quint32 handle)
+{
+    m_dcc->SendChatLine(szLine, handle);
+}
+
+void CClientManager::KillDcc(quint32 handle)
+{
+    m_dcc->CloseConnection(handle);
+}
+
+void CClientManager::DCCSendchat(const QString &szNick, DccChatView *targfrm)
+{
+    if (targfrm)
+        m_dcc->OfferChat(szNick, targfrm->windowObject());
+}
+
+void CClientManager::DCCSendFile(const QString &szNick, const QString &szFileName, DccTransferView *targfrm)
+{
+    if (targfrm)
+        m_dcc->SendFile(szNick, szFileName, QFileInfo(szFileName).size(), 1024, targfrm->windowObject());
+}
+
+void CClientManager::GetVersion()
+{
+    Q_EMIT onQueryAppVersion(QStringLiteral("[%1] %2").arg(AppVersion::Title(), AppVersion::Number()));
+    // Before the first connection attempt there is no session to ask: its line is the same for all.
+    Q_EMIT onQueryAppVersion(m_irc ? m_irc->property("Version").toString()
+                                   : AppVersion::ComponentLine(QStringLiteral("IrcEngine")));
+    Q_EMIT onQueryAppVersion(m_bot->property("Version").toString());
+    Q_EMIT onQueryAppVersion(m_dcc->property("Version").toString());
+    Q_EMIT onQueryAppVersion(m_ident->property("Version").toString());
+    Q_EMIT onQueryAppVersion(m_router->Version());
+}
+
+bool CClientManager::ResetScriptEngine()
+{
+    if (!m_scripts)
+        return false;
+    m_scripts->Reset();
+    return m_scripts->isEnabled();
+}
+
+bool CClientManager::ToggleScriptStatus()
+{
+    if (!m_scripts)
+        return false;
+    m_scripts->setEnabled(!m_scripts->isEnabled());
+    return m_scripts->isEnabled();
+}
+
+bool CClientManager::SendFromScriptToWindow(const QString &szKey, const QString &szLine)
+{
+    WindowRegistry *registry = szKey.startsWith(QLatin1Char('#')) ? m_chanWins : m_messWins;
+    WindowView *window = registry->find(szKey);
+    if (!window) {
+        lastScriptError = QStringLiteral("SendFromScriptToWindow: no window is open for \"%1\"").arg(szKey);
+        return false;
+    }
+    AppendLine(window->output(), szLine, CLR_CTCP);
+    return true;
+}
+
+void CClientManager::AppendLine(OutputView *view, const QString &text, int colourIndex) const
+{
+    if (!view)
+        return;
+    LineStyle style;
+    style.colour = PaletteColour(colourIndex);
+    style.fontName = FontName;
+    style.fontSize = FontSize;
+    style.bold = FontBold;
+    view->appendStyledLine(text, style);
+}
+
+OutputView *CClientManager::consoleOutput() const
+{
+    ConsoleView *console = m_windows->console();
+    return console ? console->output() : nullptr;
+}
+
+ChannelView *CClientManager::OpenChannelWindow(const QString &channel)
+{
+    ChannelView *window = m_windows->createChannelWindow();
+    if (!window)
+        return nullptr;
+    window->setCaption(QStringLiteral("[") + channel + QStringLiteral("]"));
+    m_chanWins->add(channel, window);
+    window->setTag(channel);
+    Q_EMIT onNewChannelWindow(channel);
+    window->showWindow();
+    return window;
+}
+
+MessageView *CClientManager::OpenMessageWindow(const QString &nick)
+{
+    MessageView *window = m_windows->createMessageWindow(nick);
+    if (!window)
+        return nullptr;
+    window->setCaption(nick);
+    window->showWindow();
+    window->setTag(nick);
+    m_messWins->add(nick, window);
+    Q_EMIT onNewMessageWindow(nick);
+    return window;
+}
+
+ChannelView *CClientManager::channelWindow(const QString &channel) const
+{
+    return m_chanWins->findAs<ChannelView>(channel);
+}
+
+void CClientManager::registerDccWindow(WindowView *window)
+{
+    m_dccWins->add(QString::number(window->handle()), window);
+    window->showWindow();
+}
+
+void CClientManager::StartDccChat(const QString &nick)
+{
+    if (nick.trimmed().isEmpty())
+        return;
+    DccChatView *window = m_windows->createDccChatWindow();
+    if (!window)
+        return;
+    registerDccWindow(window);
+    DCCSendchat(nick, window);
+}
+
+void CClientManager::SendFilesTo(const QString &nick, const QStringList &paths)
+{
+    if (nick.trimmed().isEmpty())
+        return;
+    for (const QString &path : paths) {
+        DccTransferView *window = m_windows->createDccTransferWindow();
+        if (!window)
+            return;
+        registerDccWindow(window);
+        DCCSendFile(nick, path, window);
+    }
+}

@@ -1,0 +1,287 @@
+#pragma once
+
+#include "core/CtcpReplyLimiter.h"
+#include "core/DccOffer.h"
+#include "core/ScriptHost.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class BotEngine;
+class ChannelView;
+class DccChatView;
+class DccEngine;
+class DccTransferView;
+class IdentEngine;
+class IrcEngine;
+class MessageView;
+class OutputView;
+class RoutedObject;
+class SocketRouter;
+class WindowFactory;
+class WindowRegistry;
+class WindowView;
+
+// The one client object: owns the socket router, the bot, ident and DCC components, the IRC
+// session (from one connection attempt to the next), the script host and the three window
+// registries; holds every setting as a property; turns the components' events into window
+// output, script calls and host events for the main window.
+//
+// Scripts reach it as "BOT": every Q_PROPERTY and Q_INVOKABLE member below is theirs.
+class CClientManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool Connected MEMBER Connected)
+    Q_PROPERTY(QString NOTIFYNICKS MEMBER NOTIFYNICKS)
+    Q_PROPERTY(quint32 hWnd MEMBER hWnd)
+    Q_PROPERTY(QObject *ChanWins READ chanWinsObject CONSTANT)
+    Q_PROPERTY(QObject *MessWins READ messWinsObject CONSTANT)
+    Q_PROPERTY(QObject *DccWins READ dccWinsObject CONSTANT)
+    // Set when a script call failed (SendFromScriptToWindow with an unknown key); the script
+    // bridge reads it after each call it makes, turns it into a run-time error and clears it.
+    Q_PROPERTY(QString lastScriptError MEMBER lastScriptError)
+
+    // Settings, in the order the settings file is read.
+    Q_PROPERTY(QString Username MEMBER Username)
+    Q_PROPERTY(QString RealName MEMBER RealName)
+    Q_PROPERTY(QString Email MEMBER Email)
+    Q_PROPERTY(QString UserInfo MEMBER UserInfo)
+    Q_PROPERTY(QString PingReply MEMBER PingReply)
+    Q_PROPERTY(QString Finger MEMBER Finger)
+    Q_PROPERTY(QString QuitMsg MEMBER QuitMsg)
+    Q_PROPERTY(int Retries MEMBER Retries)
+    Q_PROPERTY(QString NickName MEMBER NickName)
+    Q_PROPERTY(QString AltNickName MEMBER AltNickName)
+    Q_PROPERTY(QString HighLight MEMBER HighLight)
+    Q_PROPERTY(bool Invisible MEMBER Invisible)
+    Q_PROPERTY(QString IdentdName MEMBER IdentdName)
+    Q_PROPERTY(QString IdentdSystem MEMBER IdentdSystem)
+    Q_PROPERTY(bool DCC_AutoGet MEMBER DCC_AutoGet)
+    Q_PROPERTY(QString DCC_SaveDir MEMBER DCC_SaveDir)
+    Q_PROPERTY(int DCC_ChunkSize MEMBER DCC_ChunkSize)
+    Q_PROPERTY(int DCC_TimeOut MEMBER DCC_TimeOut)
+    Q_PROPERTY(int CLR_MODE MEMBER CLR_MODE)
+    Q_PROPERTY(int CLR_KICK MEMBER CLR_KICK)
+    Q_PROPERTY(int CLR_CTCP MEMBER CLR_CTCP)
+    Q_PROPERTY(int CLR_JOIN MEMBER CLR_JOIN)
+    Q_PROPERTY(int CLR_PART MEMBER CLR_PART)
+    Q_PROPERTY(int CLR_ACTION MEMBER CLR_ACTION)
+    Q_PROPERTY(int CLR_NICK MEMBER CLR_NICK)
+    Q_PROPERTY(int CLR_NICKBACK MEMBER CLR_NICKBACK)
+    Q_PROPERTY(int CLR_TEXTBACK MEMBER CLR_TEXTBACK)
+    Q_PROPERTY(int CLR_MESSAGE MEMBER CLR_MESSAGE)
+    Q_PROPERTY(int CLR_HIGHLIGHT MEMBER CLR_HIGHLIGHT)
+    Q_PROPERTY(int CLR_NOTICE MEMBER CLR_NOTICE)
+    Q_PROPERTY(QString FontName MEMBER FontName)
+    Q_PROPERTY(int FontSize MEMBER FontSize)
+    Q_PROPERTY(bool FontBold MEMBER FontBold)
+    Q_PROPERTY(QString ServerName MEMBER ServerName)
+    Q_PROPERTY(int ServerPort MEMBER ServerPort)
+    Q_PROPERTY(bool BOT_DisableDefaultOps MEMBER BOT_DisableDefaultOps)
+
+public:
+    CClientManager(WindowFactory *windows, const QString &programDirectory, ScriptHostFactory makeScriptHost = {},
+                   QObject *parent = nullptr);
+    ~CClientManager() override;
+
+    // Public fields, as scripts and windows see them (no checks, no side effects).
+    bool Connected = false;
+    QString NOTIFYNICKS;
+    quint32 hWnd = 0;
+    QString lastScriptError;
+
+    QString Username, RealName, Email, UserInfo, PingReply, Finger, QuitMsg;
+    int Retries = 0;
+    QString NickName, AltNickName, HighLight;
+    bool Invisible = false;
+    QString IdentdName, IdentdSystem;
+    bool DCC_AutoGet = false;
+    QString DCC_SaveDir;
+    int DCC_ChunkSize = 1024;
+    int DCC_TimeOut = 30;
+    int CLR_MODE = 0, CLR_KICK = 0, CLR_CTCP = 0, CLR_JOIN = 0, CLR_PART = 0, CLR_ACTION = 0, CLR_NICK = 0,
+        CLR_NICKBACK = 15, CLR_TEXTBACK = 15, CLR_MESSAGE = 0, CLR_HIGHLIGHT = 0, CLR_NOTICE = 0;
+    QString FontName;
+    int FontSize = 10;
+    bool FontBold = false;
+    QString ServerName;
+    int ServerPort = 6667;
+    bool BOT_DisableDefaultOps = false;
+
+    // C++ access for the window layer and tests.
+    WindowRegistry *chanWins() const { return m_chanWins; }
+    WindowRegistry *messWins() const { return m_messWins; }
+    WindowRegistry *dccWins() const { return m_dccWins; }
+    SocketRouter *router() const { return m_router.get(); }
+    WindowFactory *windows() const { return m_windows; }
+    IrcEngine *irc() const { return m_irc.get(); }   // null until the first connection attempt
+    DccEngine *dcc() const { return m_dcc.get(); }
+    BotEngine *bot() const { return m_bot.get(); }
+    IdentEngine *ident() const { return m_ident.get(); }
+    ScriptHost *scripts() const { return m_scripts.get(); }
+    QString programDirectory() const { return m_programDirectory; }
+    CtcpReplyLimiter &ctcpReplyLimiter() { return m_ctcpReplies; }
+
+    // Connection control.
+    Q_INVOKABLE void ConnectToIrc();
+    Q_INVOKABLE void DisconnectFromIrc();
+    // Closes every channel, message and DCC window.
+    Q_INVOKABLE void CleanHouse();
+    // One complete protocol line, CR LF included, through the IRC session (nothing without one).
+    Q_INVOKABLE void Send(const QString &szLine);
+    Q_INVOKABLE void SendChatText(const QString &szLine, quint32 handle);
+    Q_INVOKABLE void KillDcc(quint32 handle);
+    // Raises onQueryAppVersion six times: the application, then the IRC session (when there is
+    // one), bot, DCC and ident components and the socket router.
+    Q_INVOKABLE void GetVersion();
+    Q_INVOKABLE bool ResetScriptEngine();
+    Q_INVOKABLE bool ToggleScriptStatus();
+    // Writes a line into the channel ("#...") or message window registered under szKey, in
+    // CLR_CTCP. An unknown key writes nothing, returns false and sets lastScriptError.
+    Q_INVOKABLE bool SendFromScriptToWindow(const QString &szKey, const QString &szLine);
+
+    void DCCSendchat(const QString &szNick, DccChatView *targfrm);
+    void DCCSendFile(const QString &szNick, const QString &szFileName, DccTransferView *targfrm);
+
+    // A line typed into a window: commands, their echo into thebox, and ordinary text. The
+    // console passes "", a channel its tag, a message window its caption, a DCC chat nullopt.
+    void ProcessUserCommands(OutputView *thebox, const QString &szLine, const std::optional<QString> &szTarget);
+
+    // The one way text reaches a view: the palette colour of colourIndex and the font settings
+    // as they are now. A null view is ignored.
+    void AppendLine(OutputView *view, const QString &text, int colourIndex) const;
+
+    // Opens a DCC chat window, registers and shows it, and offers the chat (empty nick: nothing).
+    void StartDccChat(const QString &nick);
+    // One transfer window and one offer per file (empty nick: nothing).
+    void SendFilesTo(const QString &nick, const QStringList &paths);
+
+    // Component event handlers. They are connected to the components; tests may call them directly.
+    // IRC session: server and message events.
+    void IRC_Ob_onConnect(const QString &szHost);
+    void IRC_Ob_onDisconnect(const QString &szHost);
+    void IRC_Ob_onEndMOTD();
+    void IRC_Ob_onServerMessage(const QString &szMessage);
+    void IRC_Ob_onError(qint32 lpErrCode, const QString &szDescription);
+    void IRC_Ob_onConnectFailed(const QString &szReason);
+    void IRC_Ob_onPrivMsg(const QString &szNick, const QString &szMessage);
+    void IRC_Ob_onChanMsg(const QString &szSender, const QString &szChan, const QString &szMessage);
+    void IRC_Ob_onNotice(const QString &szSender, const QString &szMessage);
+    void IRC_Ob_onNickInvite(const QString &szNick, const QString &szChan);
+    void IRC_Ob_onTopicChanged(const QString &szTopic, const QString &szChan, const QString &szNick);
+    void IRC_Ob_onNotifyNicks(const QString &szNickList);
+    // IRC session: channel membership and modes.
+    void IRC_Ob_onBeginNickList(const QString &szChan, const QString &szNicks);
+    void IRC_Ob_onNickJoin(const QString &szNick, const QString &szChan);
+    void IRC_Ob_onNickPart(const QString &szNick, const QString &szChan);
+    void IRC_Ob_onNickQuit(const QString &szNick);
+    void IRC_Ob_onNickKick(const QString &szNick, const QString &szChan, const QString &szKicker,
+                           const QString &szComments);
+    void IRC_Ob_onNickChanged(const QString &szOriginalNick, const QString &szNewNick);
+    void IRC_Ob_onChanMode(const QString &szSetter, const QString &szChan, const QString &szMode,
+                           const QString &szParams);
+    // IRC session: CTCP queries and DCC offers.
+    void IRC_Ob_onCTCP(const QString &szNick, const QString &szCommand, const QString &szExtras);
+    // DCC component.
+    void DCC_Ob_onAddDCCConn(RoutedObject *Ob);
+    void DCC_Ob_onDelDCCConn(RoutedObject *Ob);
+    void DCC_Ob_onWindowOutput(const QString &szLine, QObject *targfrm);
+    void DCC_Ob_onDCCChatClose(const QString &szNick, QObject *targfrm);
+    void DCC_Ob_onDCCFileStart(const QString &szNick, const QString &szFileName, const QString &szHostAddr,
+                               qint64 lpFileSize, int chunksize, QObject *targfrm, const QString &szOp);
+    void DCC_Ob_onUpdateProgress(qint64 lpChunk, QObject *targfrm);
+    void DCC_Ob_onDCCFileDone(const QString &szNick, const QString &szFileName, const QString &szHostAddr,
+                              qint64 lpFileSize, QObject *targfrm);
+    void DCC_Ob_onDCCFailed(const QString &szReason, QObject *targfrm);
+    // Bot server.
+    void BOT_Ob_onUserJoin(const QString &szUser, const QString &szHost, int dwCount);
+    void BOT_Ob_onUserPart(const QString &szName, int dwCount);
+    void BOT_Ob_onUserCommand(QObject *UserOb, const QString &szCommand, const QString &szParams);
+
+    // At most this many DCC offers wait while a question about another one is open.
+    static constexpr int MaxWaitingOffers = 3;
+
+Q_SIGNALS:
+    void onConnect(QString szHost);
+    void onDisconnect(QString szHost);
+    void onNewChannelWindow(QString szChan);
+    void onNewMessageWindow(QString szNick);
+    void onKillChannelWindow(QString szChan);
+    void onUpdateNotifyWindow(QString szNicks);
+    void onBotConnection(QString szNick, int dwCount);
+    void onBotDisconnection(QString szNick, int dwCount);
+    void onQueryAppVersion(QString szInfo);
+    void onSelectFileForDCCSend(QString szNick);
+    void onHighLightEvent(QString szChannel);
+
+private:
+
+    QObject *chanWinsObject() const;
+    QObject *messWinsObject() const;
+    QObject *dccWinsObject() const;
+
+    // Lifecycle.
+    QString settingsPath() const;
+    void LoadSettings();
+    void StartBotEngine();
+    void StartIdentEngine();
+    void CreateDccEngine();
+    void createSession();
+    void releaseSession();
+    void showIdentStatus(const QString &status);
+    void CloseChannelWindows();
+    void CloseMessageWindows();
+    void CloseDccWindows();
+    void closeAll(WindowRegistry *registry);
+
+    // Windows.
+    ChannelView *OpenChannelWindow(const QString &channel);
+    MessageView *OpenMessageWindow(const QString &nick);
+    ChannelView *channelWindow(const QString &channel) const;
+    DccTransferView *transferWindow(QObject *targfrm) const;
+    WindowView *dccWindow(QObject *targfrm) const;
+    OutputView *consoleOutput() const;
+    void registerDccWindow(WindowView *window);
+
+    // CTCP.
+    void SendCtcpReply(const QString &nick, const QString &command, const QString &text);
+    bool answerQuery(const QString &nick, const QString &query);
+    void handleDccOffer(const QString &nick, const QString &szExtras);
+    void askAboutOffer(const DccOffer &offer);
+    void acceptChat(const DccOffer &offer);
+    void acceptFile(const DccOffer &offer);
+    QString saveDirectory() const;
+    void beginBotLogin(const QString &nick);
+
+    // Commands.
+    struct CommandRow;
+    struct CommandArgs;
+    static const CommandRow *findCommand(const QString &lowerCaseWord);
+    bool takeArguments(const CommandRow &row, const QString &rest, const std::optional<QString> &szTarget,
+                       CommandArgs &args) const;
+    void runUnknownCommand(const QString &command, const QString &rest, const std::optional<QString> &szTarget);
+    void updateNotifyList(const QString &rest);
+
+    WindowFactory *m_windows;
+    QString m_programDirectory;
+    std::unique_ptr<SocketRouter> m_router;
+    WindowRegistry *m_chanWins = nullptr;
+    WindowRegistry *m_messWins = nullptr;
+    WindowRegistry *m_dccWins = nullptr;
+    std::unique_ptr<BotEngine> m_bot;
+    std::unique_ptr<IdentEngine> m_ident;
+    std::unique_ptr<DccEngine> m_dcc;
+    std::unique_ptr<ScriptHost> m_scripts;
+    std::unique_ptr<IrcEngine> m_irc;
+
+    std::optional<QString> m_serverForNextAttempt;   // set by "/server" for one attempt
+    QString m_identStatusShown;
+    CtcpReplyLimiter m_ctcpReplies;
+    bool m_askingAboutOffer = false;
+    QList<DccOffer> m_waitingOffers;
+};

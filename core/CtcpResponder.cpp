@@ -1,0 +1,182 @@
+// CTCP queries: the automatic answers, DCC offers (asked about, then accepted into windows),
+// bot logins, and everything else for the scripts.
+
+#include "core/CClientManager.h"
+
+#include "core/DccOffer.h"
+#include "core/Views.h"
+#include "core/WindowRegistry.h"
+#include "core/components/BotEngine.h"
+#include "core/components/DccEngine.h"
+#include "core/components/IrcEngine.h"
+#include "core/components/SocketRouter.h"
+#include "text/AppVersion.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
+
+#include <array>
+
+namespace {
+
+const QChar CtcpMarker(1);
+
+// A received name as it can be shown: control characters become "?".
+QString Printable(QString text)
+{
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QLatin1Char('?');
+    }
+    return text;
+}
+
+struct AnsweredQuery
+{
+    const char *word;   // compared with the upper-cased command less its end marker
+    QString (*reply)(const CClientManager &client);
+};
+
+const std::array<AnsweredQuery, 6> AnsweredQueries = {{
+    {"VERSION",
+     [](const CClientManager &) {
+         return QStringLiteral("%1  (v%2.%3)").arg(AppVersion::Title()).arg(AppVersion::Major).arg(AppVersion::Minor);
+     }},
+    {"PING", [](const CClientManager &client) { return client.PingReply; }},
+    {"CLIENTINFO", [](const CClientManager &) { return AppVersion::Title(); }},
+    {"USERINFO", [](const CClientManager &client) { return client.UserInfo; }},
+    {"TIME",
+     [](const CClientManager &) {
+         return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+     }},
+    {"FINGER", [](const CClientManager &client) { return client.Finger; }},
+}};
+
+} // namespace
+
+void CClientManager::IRC_Ob_onCTCP(const QString &szNick, const QString &szCommand, const QString &szExtras)
+{
+    const QString command = szCommand.toUpper();
+    if (answerQuery(szNick, command))
+        return;
+    if (command == QLatin1String("DCC")) {
+        handleDccOffer(szNick, szExtras);
+    } else if (command == QStringLiteral("LOGIN") + CtcpMarker) {
+        if (m_ctcpReplies.tryTake())
+            beginBotLogin(szNick);
+    } else if (m_scripts) {
+        m_scripts->onCTCPCommand(szNick, szCommand, szExtras);
+    }
+}
+
+// A query without arguments arrives as its word followed by the end marker.
+bool CClientManager::answerQuery(const QString &nick, const QString &query)
+{
+    if (!query.endsWith(CtcpMarker))
+        return false;
+    const QString word = query.chopped(1);
+    for (const AnsweredQuery &answered : AnsweredQueries) {
+        if (word != QLatin1String(answered.word))
+            continue;
+        if (!m_ctcpReplies.tryTake())
+            return true;   // a flood: this one goes unanswered
+        AppendLine(consoleOutput(), QStringLiteral("[") + word + QStringLiteral("] ") + nick, CLR_CTCP);
+        SendCtcpReply(nick, word, answered.reply(*this));
+        return true;
+    }
+    return false;
+}
+
+void CClientManager::SendCtcpReply(const QString &nick, const QString &command, const QString &text)
+{
+    Send(QStringLiteral("NOTICE ") + nick + QStringLiteral(" :") + CtcpMarker + command.toUpper() + QStringLiteral(" ")
+         + text + CtcpMarker + QStringLiteral("\r\n"));
+}
+
+void CClientManager::handleDccOffer(const QString &nick, const QString &szExtras)
+{
+    std::optional<DccOffer> offer = DccOffer::parse(nick, szExtras);
+    if (!offer)
+        return;   // malformed or of an unknown type: no question
+    if (offer->kind == DccOffer::Kind::Send) {
+        const QString name = SafeReceivedFileName(offer->fileName);
+        if (name.isEmpty()) {
+            AppendLine(consoleOutput(),
+                       QStringLiteral("[DCC] Refused a file from %1: the name \"%2\" cannot be saved safely")
+                           .arg(nick, Printable(offer->fileName)),
+                       CLR_CTCP);
+            return;
+        }
+        offer->fileName = name;
+    }
+    // One question at a time: offers that arrive meanwhile wait, a few of them.
+    if (m_askingAboutOffer) {
+        if (m_waitingOffers.size() < MaxWaitingOffers)
+            m_waitingOffers.append(*offer);
+        else
+            AppendLine(consoleOutput(), QStringLiteral("[DCC] Ignored an offer from %1: too many offers waiting").arg(nick),
+                       CLR_CTCP);
+        return;
+    }
+    m_askingAboutOffer = true;
+    askAboutOffer(*offer);
+    while (!m_waitingOffers.isEmpty())
+        askAboutOffer(m_waitingOffers.takeFirst());
+    m_askingAboutOffer = false;
+}
+
+void CClientManager::askAboutOffer(const DccOffer &offer)
+{
+    const bool chat = offer.kind == DccOffer::Kind::Chat;
+    const QString question = chat ? QStringLiteral("Accept DCC Chat From ") + offer.nick + QStringLiteral("?")
+                                  : QStringLiteral("Accept ") + offer.fileName + QStringLiteral(" (") + offer.sizeText
+                                        + QStringLiteral(" Bytes) From ") + offer.nick + QStringLiteral("?");
+    const QString title = chat ? QStringLiteral("Tarvex: DCC Chat") : QStringLiteral("Tarvex: DCC");
+    // Component events wait, in order, until the question is answered.
+    m_router->HoldEvents();
+    if (m_windows->askYesNo(question, title)) {
+        if (chat)
+            acceptChat(offer);
+        else
+            acceptFile(offer);
+    }
+    m_router->ReleaseEvents();
+}
+
+void CClientManager::acceptChat(const DccOffer &offer)
+{
+    DccChatView *window = m_windows->createDccChatWindow();
+    if (!window)
+        return;
+    registerDccWindow(window);
+    m_dcc->AcceptChat(offer.nick, offer.address, offer.port, window->windowObject());
+}
+
+void CClientManager::acceptFile(const DccOffer &offer)
+{
+    DccTransferView *window = m_windows->createDccTransferWindow();
+    if (!window)
+        return;
+    registerDccWindow(window);
+    const QString path = FreeFilePath(saveDirectory(), offer.fileName);
+    m_dcc->AcceptFile(offer.nick, path, offer.size, offer.address, offer.port, 1024, window->windowObject());
+}
+
+QString CClientManager::saveDirectory() const
+{
+    QString folder = DCC_SaveDir.trimmed();
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void CClientManager::beginBotLogin(const QString &nick)
+{
+    m_bot->setProperty("ChatPort", 0);
+    m_bot->setProperty("LocalAddress", m_irc ? m_irc->property("LocalAddress") : QVariant(quint32(0)));
+    m_bot->setProperty("ChatTimeout", 25);
+    m_bot->BeginLogin(nick);
+}

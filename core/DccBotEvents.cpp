@@ -1,0 +1,142 @@
+// DCC connections, chat text, transfer progress, and the bot server's users.
+
+#include "core/CClientManager.h"
+
+#include "core/TransferText.h"
+#include "core/Views.h"
+#include "core/WindowRegistry.h"
+#include "core/components/SocketRouter.h"
+#include "text/Common.h"
+
+namespace {
+constexpr int ErrorColour = 4;
+// A DCC_TimeOut above the longest allowed one is replaced by the default, and so is one of 0 or less
+// (for that transfer only).
+constexpr int LongestTimeOutSeconds = 59;
+constexpr int DefaultWatchdogSeconds = 30;
+} // namespace
+
+WindowView *CClientManager::dccWindow(QObject *targfrm) const
+{
+    if (!targfrm)
+        return nullptr;
+    for (int i = 0; i < m_dccWins->size(); ++i) {
+        WindowView *window = m_dccWins->at(i);
+        if (window->windowObject() == targfrm)
+            return window;
+    }
+    return nullptr;
+}
+
+DccTransferView *CClientManager::transferWindow(QObject *targfrm) const
+{
+    return dynamic_cast<DccTransferView *>(dccWindow(targfrm));
+}
+
+void CClientManager::DCC_Ob_onAddDCCConn(RoutedObject *Ob)
+{
+    if (m_router && Ob)
+        m_router->Register(Ob, SocketRouter::SocketMessage);
+}
+
+void CClientManager::DCC_Ob_onDelDCCConn(RoutedObject *Ob)
+{
+    if (m_router && Ob)
+        m_router->Unregister(Ob, SocketRouter::SocketMessage);
+}
+
+void CClientManager::DCC_Ob_onWindowOutput(const QString &szLine, QObject *targfrm)
+{
+    if (WindowView *window = dccWindow(targfrm))
+        AppendLine(window->output(), szLine, CLR_MESSAGE);
+}
+
+void CClientManager::DCC_Ob_onDCCChatClose(const QString &, QObject *targfrm)
+{
+    auto *window = dynamic_cast<DccChatView *>(dccWindow(targfrm));
+    if (!window)
+        return;
+    window->setCaption(window->caption() + QStringLiteral(" [Session Closed]"));
+    window->lockInput();
+}
+
+void CClientManager::DCC_Ob_onDCCFileStart(const QString &szNick, const QString &szFileName,
+                                           const QString &szHostAddr, qint64 lpFileSize, int, QObject *targfrm,
+                                           const QString &szOp)
+{
+    DccTransferView *window = transferWindow(targfrm);
+    if (!window)
+        return;
+    window->setCaption(QStringLiteral("[") + szNick + QStringLiteral("] DCC ") + szOp);
+    window->setProgressRange(0, lpFileSize);
+    window->setLabel(1, szHostAddr);
+    window->setLabel(2, FileNameOf(szFileName));
+    window->setLabel(3, SizeInWords(lpFileSize));
+    if (DCC_TimeOut > LongestTimeOutSeconds)
+        DCC_TimeOut = DefaultWatchdogSeconds;   // kept for later transfers
+    const int seconds = DCC_TimeOut > 0 ? DCC_TimeOut : DefaultWatchdogSeconds;
+    window->startWatchdog(seconds * 1000);
+}
+
+void CClientManager::DCC_Ob_onUpdateProgress(qint64 lpChunk, QObject *targfrm)
+{
+    DccTransferView *window = transferWindow(targfrm);
+    if (!window)
+        return;
+    const qint64 value = window->progressValue();
+    const qint64 maximum = window->progressMaximum();
+    if (value + 1 < maximum)
+        window->setProgressValue(qBound<qint64>(0, value + lpChunk, maximum));
+    window->restartWatchdog();
+}
+
+void CClientManager::DCC_Ob_onDCCFileDone(const QString &, const QString &, const QString &, qint64,
+                                          QObject *targfrm)
+{
+    DccTransferView *window = transferWindow(targfrm);
+    if (!window)
+        return;
+    window->setProgressValue(window->progressMaximum());
+    window->setCaption(window->caption() + QStringLiteral(" [Completed]"));
+    window->stopWatchdog();
+}
+
+void CClientManager::DCC_Ob_onDCCFailed(const QString &szReason, QObject *targfrm)
+{
+    WindowView *window = dccWindow(targfrm);
+    if (!window)
+        return;
+    if (auto *transfer = dynamic_cast<DccTransferView *>(window)) {
+        transfer->stopWatchdog();
+        transfer->showFailure(szReason);
+    } else {
+        AppendLine(window->output(), QStringLiteral("[DCC] ") + szReason, ErrorColour);
+    }
+    AppendLine(consoleOutput(), QStringLiteral("[DCC] ") + window->caption() + QStringLiteral(": ") + szReason,
+               ErrorColour);
+}
+
+void CClientManager::BOT_Ob_onUserJoin(const QString &szUser, const QString &, int dwCount)
+{
+    Q_EMIT onBotConnection(szUser, dwCount);
+    if (BotUserListView *list = m_windows->botUserList()) {
+        list->removeUser(szUser);   // a second login under a listed name keeps one entry
+        list->addUser(szUser, szUser);
+    }
+}
+
+void CClientManager::BOT_Ob_onUserPart(const QString &szName, int dwCount)
+{
+    Q_EMIT onBotDisconnection(szName, dwCount);
+    if (BotUserListView *list = m_windows->botUserList())
+        list->removeUser(szName);
+}
+
+void CClientManager::BOT_Ob_onUserCommand(QObject *UserOb, const QString &szCommand, const QString &szParams)
+{
+    const QString user = UserOb ? UserOb->property("User").toString() : QString();
+    if (BotUserListView *list = m_windows->botUserList())
+        list->setLastCommand(user, QStringLiteral("<") + szCommand + QStringLiteral("> ") + szParams);
+    if (m_scripts)
+        m_scripts->onBotCommands(UserOb, szCommand, szParams);
+}

@@ -1,0 +1,138 @@
+// Channel membership and modes: the nick lists of the channel windows, joins, parts, quits,
+// kicks, nick changes and the operator and voice modes.
+
+#include "core/CClientManager.h"
+
+#include "core/Views.h"
+#include "core/WindowRegistry.h"
+#include "text/Common.h"
+
+namespace {
+
+const QString Blank = QStringLiteral(" ");
+
+// The nick without its status prefix ("@" operator, "+" voiced, and the "%", "&", "~" of
+// servers with more member ranks).
+QString BareNick(const QString &nick)
+{
+    if (!nick.isEmpty() && QStringLiteral("@+%&~").contains(nick.front()))
+        return nick.mid(1);
+    return nick;
+}
+
+bool IsOwnNick(const QString &nick, const QString &ownNick)
+{
+    return nick.compare(ownNick, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void CClientManager::IRC_Ob_onBeginNickList(const QString &szChan, const QString &szNicks)
+{
+    ChannelView *window = channelWindow(szChan);
+    NickListView *list = window ? window->nickList() : nullptr;
+    if (!list)
+        return;
+    for (const QString &nick : szNicks.split(Blank, Qt::SkipEmptyParts)) {
+        const QString bare = BareNick(nick);
+        if (!bare.isEmpty() && !list->has(bare))
+            list->insertFirst(bare, nick);
+    }
+}
+
+void CClientManager::IRC_Ob_onNickJoin(const QString &szNick, const QString &szChan)
+{
+    if (IsOwnNick(szNick, NickName)) {
+        if (!channelWindow(szChan))
+            OpenChannelWindow(szChan);
+        Send(QStringLiteral("NAMES ") + szChan + QStringLiteral("\r\n"));
+    } else if (ChannelView *window = channelWindow(szChan)) {
+        if (!window->nickList()->has(szNick))
+            window->nickList()->insertFirst(szNick, szNick);
+        AppendLine(window->output(), QStringLiteral("*** ") + szNick + QStringLiteral(" just joined this channel!"),
+                   CLR_JOIN);
+    }
+    if (m_scripts)
+        m_scripts->onChannelJoin(szChan, szNick);
+}
+
+void CClientManager::IRC_Ob_onNickPart(const QString &szNick, const QString &szChan)
+{
+    if (!IsOwnNick(szNick, NickName)) {
+        if (ChannelView *window = channelWindow(szChan)) {
+            window->nickList()->remove(szNick);
+            AppendLine(window->output(), QStringLiteral("*** ") + szNick + QStringLiteral(" just left this channel!"),
+                       CLR_PART);
+        }
+    }
+    if (m_scripts)
+        m_scripts->onChannelPart(szChan, szNick);
+}
+
+void CClientManager::IRC_Ob_onNickQuit(const QString &szNick)
+{
+    AppendLine(consoleOutput(), QStringLiteral("*** ") + szNick + QStringLiteral(" just quit irc!"), CLR_PART);
+    for (int i = 0; i < m_chanWins->size(); ++i) {
+        if (auto *window = dynamic_cast<ChannelView *>(m_chanWins->at(i)))
+            window->nickList()->remove(szNick);
+    }
+}
+
+void CClientManager::IRC_Ob_onNickKick(const QString &szNick, const QString &szChan, const QString &szKicker,
+                                       const QString &szComments)
+{
+    ChannelView *window = channelWindow(szChan);
+    if (!window)
+        return;
+    AppendLine(window->output(), QStringLiteral("*** ") + szNick + QStringLiteral(" was kicked by ") + szKicker
+                                     + QStringLiteral(" (") + szComments + QStringLiteral(")"), CLR_KICK);
+    window->nickList()->remove(szNick);
+    if (!IsOwnNick(szNick.trimmed(), NickName))
+        return;
+    // Taken away without its close handling, which would part a channel the user has left.
+    window->hideWindow();
+    m_chanWins->remove(szChan);
+    Q_EMIT onKillChannelWindow(szChan);
+}
+
+void CClientManager::IRC_Ob_onNickChanged(const QString &szOriginalNick, const QString &szNewNick)
+{
+    AppendLine(consoleOutput(), QStringLiteral("*** ") + szOriginalNick + QStringLiteral(" is now known as ")
+                                    + szNewNick + QStringLiteral("!"), CLR_NOTICE);
+    if (IsOwnNick(szOriginalNick, NickName)) {
+        AltNickName = szOriginalNick;
+        NickName = szNewNick;
+    }
+    for (int i = 0; i < m_chanWins->size(); ++i) {
+        auto *window = dynamic_cast<ChannelView *>(m_chanWins->at(i));
+        NickListView *list = window ? window->nickList() : nullptr;
+        if (!list || !list->has(szOriginalNick))
+            continue;
+        const QString text = list->text(szOriginalNick);
+        const QString prefix = text.size() == szOriginalNick.size() + 1 ? text.left(1) : QString();
+        list->remove(szOriginalNick);
+        list->insertFirst(szNewNick, prefix + szNewNick);
+    }
+}
+
+void CClientManager::IRC_Ob_onChanMode(const QString &szSetter, const QString &szChan, const QString &szMode,
+                                       const QString &szParams)
+{
+    AppendLine(consoleOutput(), QStringLiteral("*** ") + szSetter + QStringLiteral(" set ") + szMode + Blank + szParams
+                                    + QStringLiteral(" on ") + szChan, CLR_MODE);
+    ChannelView *window = channelWindow(szChan);
+    if (!window || szMode.isEmpty())
+        return;
+    NickListView *list = window->nickList();
+    const bool adding = szMode.front() == QLatin1Char('+');
+    // Every letter takes the next parameter; when they run out, the last one again.
+    QString params = szParams;
+    for (const QChar letter : szMode.mid(1)) {
+        const QString param = PopToken(params, Blank);
+        const QChar mode = letter.toUpper();
+        if (mode == QLatin1Char('O'))
+            list->setText(param, adding ? QStringLiteral("@") + param : param);
+        else if (mode == QLatin1Char('V'))
+            list->setText(param, adding ? QStringLiteral("+") + param : param);
+    }
+}

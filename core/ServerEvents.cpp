@@ -1,0 +1,124 @@
+// Connection events and the text the server sends: console, channel and private messages.
+
+#include "core/CClientManager.h"
+
+#include "core/Views.h"
+#include "core/WindowRegistry.h"
+#include "core/components/BotEngine.h"
+#include "core/components/DccEngine.h"
+#include "core/components/IrcEngine.h"
+
+#include <QDir>
+
+namespace {
+constexpr int ErrorColour = 4;   // red, for error lines: not a setting
+constexpr int NickInUse = 433;
+const QChar CtcpMarker(1);
+} // namespace
+
+void CClientManager::IRC_Ob_onConnect(const QString &)
+{
+    Q_EMIT onConnect(m_irc ? m_irc->property("ServerName").toString() : ServerName);
+    Connected = true;
+    if (m_bot && m_irc) {
+        const QVariant address = m_irc->property("LocalAddress");
+        m_bot->setProperty("LocalAddress", address);
+        m_dcc->setProperty("LocalAddress", address);
+    }
+}
+
+void CClientManager::IRC_Ob_onDisconnect(const QString &)
+{
+    Connected = false;
+    Q_EMIT onDisconnect(m_irc ? m_irc->property("ServerName").toString() : ServerName);
+    if (m_scripts)
+        m_scripts->onConnectionStatusChange(false);
+}
+
+void CClientManager::IRC_Ob_onEndMOTD()
+{
+    if (m_scripts)
+        m_scripts->onConnectionStatusChange(true);
+}
+
+void CClientManager::IRC_Ob_onServerMessage(const QString &szMessage)
+{
+    AppendLine(consoleOutput(), szMessage, CLR_MESSAGE);
+}
+
+void CClientManager::IRC_Ob_onError(qint32 lpErrCode, const QString &szDescription)
+{
+    AppendLine(consoleOutput(), QStringLiteral("ERROR %1: %2").arg(lpErrCode).arg(szDescription), ErrorColour);
+    if (lpErrCode != NickInUse)
+        return;
+    std::swap(NickName, AltNickName);
+    Send(QStringLiteral("NICK :") + NickName + QStringLiteral("\r\n"));
+}
+
+void CClientManager::IRC_Ob_onConnectFailed(const QString &szReason)
+{
+    const QString server = m_irc ? m_irc->property("ServerName").toString() : ServerName;
+    AppendLine(consoleOutput(), QStringLiteral("Could not connect to %1: %2").arg(server, szReason), ErrorColour);
+}
+
+void CClientManager::IRC_Ob_onPrivMsg(const QString &szNick, const QString &szMessage)
+{
+    WindowView *window = m_messWins->find(szNick);
+    if (!window)
+        window = OpenMessageWindow(szNick);
+    if (window)
+        AppendLine(window->output(), QStringLiteral("<") + szNick + QStringLiteral(">   ") + szMessage, CLR_MESSAGE);
+}
+
+void CClientManager::IRC_Ob_onChanMsg(const QString &szSender, const QString &szChan, const QString &szMessage)
+{
+    const bool highlighted = szMessage.toLower().contains(HighLight.toLower());
+    const bool action = szMessage.startsWith(CtcpMarker + QStringLiteral("ACTION"));
+    QString line;
+    int colour = CLR_MESSAGE;
+    if (action) {
+        // "\1ACTION text\1": from the blank after ACTION, without the closing marker.
+        line = QStringLiteral("*") + szSender + QStringLiteral(" ") + szMessage.mid(7, qMax(0, szMessage.size() - 8));
+        colour = CLR_ACTION;
+    } else {
+        line = QStringLiteral("<") + szSender + QStringLiteral(">   ") + szMessage;
+        colour = highlighted ? CLR_HIGHLIGHT : CLR_MESSAGE;
+    }
+    // A channel without a window (never joined, or kicked) shows nothing and marks no tab.
+    ChannelView *window = channelWindow(szChan);
+    if (window)
+        AppendLine(window->output(), line, colour);
+    if (window && highlighted) {
+        m_windows->playSound(QDir(m_programDirectory).filePath(QStringLiteral("tarv2.wav")));
+        Q_EMIT onHighLightEvent(szChan);
+    }
+    if (m_scripts)
+        m_scripts->onChannelMessage(szSender, szChan, szMessage);
+}
+
+void CClientManager::IRC_Ob_onNotice(const QString &szSender, const QString &szMessage)
+{
+    AppendLine(consoleOutput(), QStringLiteral("[") + szSender + QStringLiteral("] ") + szMessage, CLR_NOTICE);
+}
+
+void CClientManager::IRC_Ob_onNickInvite(const QString &szNick, const QString &szChan)
+{
+    AppendLine(consoleOutput(), QStringLiteral("*** ") + szNick + QStringLiteral(" invited you to ") + szChan
+                                    + QStringLiteral("!"), CLR_NOTICE);
+}
+
+void CClientManager::IRC_Ob_onTopicChanged(const QString &szTopic, const QString &szChan, const QString &szNick)
+{
+    ChannelView *window = channelWindow(szChan);
+    if (!window)
+        return;
+    window->setCaption(QStringLiteral("[") + szChan + QStringLiteral("] ") + szTopic);
+    AppendLine(window->output(), QStringLiteral("*** ") + szNick + QStringLiteral(" set topic to ") + szTopic, CLR_MODE);
+}
+
+void CClientManager::IRC_Ob_onNotifyNicks(const QString &szNickList)
+{
+    Q_EMIT onUpdateNotifyWindow(szNickList);
+    if (m_scripts)
+        m_scripts->onNotifyList(szNickList);
+}

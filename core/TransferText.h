@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// A file size as a transfer window shows it, in decimal units rounded half to even:
+// "999 Bytes", "1 Kilobytes", "1000 Kilobytes", "2 Megabytes".
+QString SizeInWords(qint64 bytes);

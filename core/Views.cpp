@@ -1,0 +1,13 @@
+#include "core/Views.h"
+
+#include <atomic>
+
+quint32 NextWindowHandle()
+{
+    // Starts above the small numbers that tests and scripts tend to use as sentinels.
+    static std::atomic<quint32> next{1000};
+    quint32 handle = next.fetch_add(1);
+    if (handle == 0)   // after a wrap-around, 0 is never handed out
+        handle = next.fetch_add(1);
+    return handle;
+}
