@@ -1,13 +1,12 @@
+#include "windows/MDI.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvex II"));
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("- T a r v e x -"));
-    frame.resize(900, 600);
+    MDI frame;
     frame.show();
     return app.exec();
 }

@@ -1,0 +1,95 @@
+#include "windows/ChildWindow.h"
+
+#include "windows/MDI.h"
+#include "windows/WindowsCommon.h"
+
+#include <QEvent>
+#include <QMdiSubWindow>
+
+ChildWindow::ChildWindow(MDI *frame, const QString &objectName, const QString &designCaption, Minimize minimize)
+    : m_frame(frame)
+    , m_handle(NextWindowHandle())
+    , m_minimize(minimize)
+{
+    setObjectName(objectName);
+    setWindowTitle(designCaption);
+    setProperty("hWnd", m_handle);
+}
+
+MDI *ChildWindow::frame() const
+{
+    return m_frame;
+}
+
+CClientManager *ChildWindow::client() const
+{
+    return m_frame ? m_frame->client() : nullptr;
+}
+
+void ChildWindow::attachTo(QMdiSubWindow *subWindow)
+{
+    m_subWindow = subWindow;
+    connect(subWindow, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates, Qt::WindowStates state) { windowStateChanged(state); });
+}
+
+void ChildWindow::showInFrame()
+{
+    if (m_subWindow)
+        m_subWindow->show();
+    show();
+}
+
+void ChildWindow::hideInFrame()
+{
+    if (m_subWindow)
+        m_subWindow->hide();
+    else
+        hide();
+}
+
+void ChildWindow::closeInFrame()
+{
+    // The sub-window asks this window first (its closeEvent is the window's own close
+    // handling), then goes away with it.
+    if (m_subWindow)
+        m_subWindow->close();
+    else
+        close();
+}
+
+void ChildWindow::watchFocus(QWidget *control)
+{
+    control->installEventFilter(this);
+}
+
+bool ChildWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn)
+        controlFocused();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChildWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool minimized = m_subWindow && m_subWindow->isMinimized();
+    if (minimized || height() == 0)
+        return;
+    layoutControls(!m_laidOut);
+    m_laidOut = true;
+    if (m_subWindow)
+        Common::LastWindowStateMaximized = m_subWindow->isMaximized();
+}
+
+void ChildWindow::windowStateChanged(Qt::WindowStates state)
+{
+    if (state & Qt::WindowMinimized) {
+        if (m_minimize == Minimize::Hides) {
+            Common::HiddenByMinimize = true;
+            hideInFrame();
+        }
+        return;
+    }
+    Common::LastWindowStateMaximized = state.testFlag(Qt::WindowMaximized);
+}

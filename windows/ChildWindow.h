@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/Views.h"
+
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QWidget>
+
+class CClientManager;
+class MDI;
+
+// What every child window of the main frame shares: its native handle (also the property
+// "hWnd"), its tag, its place in the frame's client area (a QMdiSubWindow) and its focus and
+// minimize handling. Sizes in the layout rules are twips of the client area (Twips.h).
+class ChildWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Minimize { Hides, StaysMinimized };
+
+    ChildWindow(MDI *frame, const QString &objectName, const QString &designCaption, Minimize minimize);
+
+    quint32 nativeHandle() const { return m_handle; }
+    QString windowTag() const { return m_tag; }
+    void setWindowTag(const QString &tag) { m_tag = tag; }
+
+    // The sub-window that frames this window in the main window's client area.
+    QMdiSubWindow *subWindow() const { return m_subWindow; }
+    void attachTo(QMdiSubWindow *subWindow);
+    void showInFrame();
+    void hideInFrame();
+    void closeInFrame();
+
+    // The client manager; null once the main window has released it (shutdown).
+    CClientManager *client() const;
+    MDI *frame() const;
+
+    // Called by the frame when this window becomes the active child window.
+    virtual void activated() {}
+    // The menu bar the frame shows while this window is active (empty: the frame's own).
+    virtual QList<class QMenu *> menus() const { return {}; }
+
+protected:
+    // One of the window's controls got the focus.
+    virtual void controlFocused() {}
+    // Lays the controls out in the current client size; `atLoad` for the first layout.
+    virtual void layoutControls(bool atLoad) = 0;
+    // Makes the focus events of `control` reach controlFocused().
+    void watchFocus(QWidget *control);
+
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void windowStateChanged(Qt::WindowStates state);
+
+    QPointer<MDI> m_frame;
+    QPointer<QMdiSubWindow> m_subWindow;
+    quint32 m_handle;
+    QString m_tag;
+    Minimize m_minimize;
+    bool m_laidOut = false;
+};
+
+// The WindowView members every child window implements the same way (Self: the window class).
+template <class Self, class View>
+class ChildWindowView : public View
+{
+public:
+    QObject *windowObject() override { return self(); }
+    quint32 handle() const override { return self()->nativeHandle(); }
+    QString caption() const override { return self()->windowTitle(); }
+    void setCaption(const QString &caption) override { self()->setWindowTitle(caption); }
+    QString tag() const override { return self()->windowTag(); }
+    void setTag(const QString &tag) override { self()->setWindowTag(tag); }
+    void showWindow() override { self()->showInFrame(); }
+    void hideWindow() override { self()->hideInFrame(); }
+    void closeWindow() override { self()->closeInFrame(); }
+
+private:
+    Self *self() { return static_cast<Self *>(this); }
+    const Self *self() const { return static_cast<const Self *>(this); }
+};

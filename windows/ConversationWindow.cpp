@@ -1,0 +1,35 @@
+#include "windows/ConversationWindow.h"
+
+#include "core/CClientManager.h"
+#include "text/Palette.h"
+#include "windows/InputLine.h"
+#include "windows/RichTextView.h"
+#include "windows/Twips.h"
+
+ConversationWindow::ConversationWindow(MDI *frame, const Design &design)
+    : ChildWindow(frame, design.objectName, design.designCaption, design.minimize)
+    , m_output(new RichTextView(design.outputName, this))
+    , m_input(new InputLine(QStringLiteral("msendrtb"), this))
+    , m_resizeTop(design.resizeTop)
+{
+    m_input->setFont(design.inputFont);
+    m_input->setFrame(true);
+    if (const CClientManager *core = client())
+        m_output->setBackgroundColour(PaletteColour(core->CLR_TEXTBACK));
+    watchFocus(m_output);
+    watchFocus(m_input);
+    connect(m_input, &InputLine::lineEntered, this, [this](const QString &text) { enterPressed(text); });
+    setFocusProxy(m_input);
+}
+
+void ConversationWindow::layoutControls(bool atLoad)
+{
+    const int width = PixelsToTwips(this->width(), this);
+    const int height = PixelsToTwips(this->height(), this);
+    const int top = atLoad ? -50 : m_resizeTop;
+    const int outputHeight = std::max(height - 255, 0);
+    PlaceInTwips(m_output, 0, top, width, outputHeight);
+    PlaceInTwips(m_input, 0, top + outputHeight, width, 375);
+    if (!atLoad)
+        m_output->setRightTextMargin(width > 200 ? TwipsToPixels(200, this) : 0);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "windows/ConversationWindow.h"
+
+// One DCC chat connection. Its tag and DccWins key are the decimal text of its handle, which is
+// also the connection's handle in the DCC component. Minimizing leaves it minimized.
+class DCCChat : public ConversationWindow, public ChildWindowView<DCCChat, DccChatView>
+{
+    Q_OBJECT
+public:
+    explicit DCCChat(MDI *frame);
+
+    OutputView *output() override;
+    void lockInput() override;
+
+protected:
+    void enterPressed(const QString &text) override;
+    void closeEvent(QCloseEvent *event) override;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QWidget>
+
+// The hidden window whose handle is the ident server's notification window. Never shown.
+class IDSRV : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit IDSRV(QWidget *parent = nullptr);
+    quint32 handle() const { return m_handle; }
+
+private:
+    quint32 m_handle;
+};

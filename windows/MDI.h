@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/Views.h"
+#include "windows/MdiDialogs.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class CClientManager;
+class ChildWindow;
+class IDSRV;
+class KeyedTabBar;
+class NotifyFrm;
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSoundEffect;
+class QToolBar;
+class WConsole;
+class frmSplash;
+
+// The main frame: toolbar Mainbar, the client area with the child windows, the tab strip Tab1,
+// the status bar StatusBar1, the menus, the notify poll and the automatic reconnect. It creates
+// the one client manager (NetClient) at load and turns its host events into tabs, status texts
+// and console lines; it also creates every window the client manager asks for.
+class MDI : public QMainWindow, public WindowFactory
+{
+    Q_OBJECT
+public:
+    // `dialogs`: the Setup, Bot Setup and script editor windows (none: a bare stand-in).
+    explicit MDI(std::unique_ptr<MdiDialogs> dialogs = {}, QWidget *parent = nullptr);
+    ~MDI() override;
+
+    CClientManager *client() const { return NetClient.get(); }
+
+    // WindowFactory
+    ConsoleView *console() override;
+    ChannelView *createChannelWindow() override;
+    MessageView *createMessageWindow(const QString &nick) override;
+    DccChatView *createDccChatWindow() override;
+    DccTransferView *createDccTransferWindow() override;
+    quint32 loadBotSetupWindow() override;
+    BotUserListView *botUserList() override;
+    quint32 loadIdentWindow() override;
+    bool askYesNo(const QString &question, const QString &title) override;
+    void playSound(const QString &path) override;
+
+    // Controls, for the conversation windows, scripts and tests.
+    KeyedTabBar *tabs() const { return Tab1; }
+    QMdiArea *clientArea() const { return m_area; }
+    QToolBar *toolbar() const { return Mainbar; }
+    QAction *toolbarButton(const QString &key) const;
+    QString statusPanel(const QString &key) const;
+    WConsole *consoleWindow() const;
+    NotifyFrm *notifyWindow() const;
+    QTimer *notifyTimer() { return &NotifyTimer; }
+    QTimer *reconnectTimer() { return &ReConnectTimer; }
+
+    // Tabs, as the conversation windows use them.
+    void selectTab(const QString &key);      // selects it; a change of selection is a tab click
+    void clearHighlight(const QString &key);
+    void removeTab(const QString &key);
+    void tabClicked(int index);
+
+    // Commands of the menus and the toolbar.
+    void connectCommand();
+    void disconnectCommand();
+    void exitCommand();
+    void showAbout();
+    void toolbarClicked(const QString &key, bool pressed);
+    void dccSendPrompt();
+    void dccChatPrompt();
+
+    // Timer ticks (the timers call these).
+    void notifyPoll();
+    void reconnectTick();
+
+    // The menu bar of a channel window, or of the frame itself: which object names its items get.
+    struct MenuNames {
+        QString file, connect, disconnect, setupText, setup, exit;
+        QString tools, edit, reset;
+        bool frameExtras;   // the hidden New and Load items, and Tools > Reconnect
+        QString window, helpTitle, help, about;
+    };
+    static MenuNames FrameMenuNames();
+    static MenuNames ChannelMenuNames();
+    QList<QMenu *> buildCommandMenus(QWidget *owner, const MenuNames &names);
+
+    // Test-only hooks: a shorter reconnect interval (the product's is 35 s), an answer for
+    // the Yes/No questions and the nick prompts instead of dialogs.
+    void setReconnectIntervalForTests(int milliseconds);
+    void setQuestionAnswerForTests(std::function<bool(const QString &, const QString &)> answer);
+    void setNickPromptForTests(std::function<QString(const QString &, const QString &)> prompt);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildToolbar();
+    void buildStatusBar();
+    void connectHostEvents();
+    QMdiSubWindow *addChild(ChildWindow *window, const QSize &size);
+    void subWindowActivated(QMdiSubWindow *subWindow);
+    void fillWindowMenu(QMenu *menu);
+    void setPanel(const QString &key, const QString &text);
+    NotifyFrm *loadNotifyWindow();
+    void toggleScripting();
+    void resetScripting();
+    QString promptNick(const QString &message, const QString &title);
+    void shutdown();
+
+    std::unique_ptr<MdiDialogs> m_dialogs;
+    std::unique_ptr<CClientManager> NetClient;
+    QMdiArea *m_area = nullptr;
+    QToolBar *Mainbar = nullptr;
+    KeyedTabBar *Tab1 = nullptr;
+    QMap<QString, QLabel *> m_panels;
+    QList<QMenu *> m_frameMenus;
+    QTimer NotifyTimer;
+    QTimer ReConnectTimer;
+    QTimer m_clock;
+    QPointer<WConsole> m_console;
+    QPointer<NotifyFrm> m_notify;
+    QPointer<IDSRV> m_ident;
+    QPointer<frmSplash> m_splash;
+    QSoundEffect *m_sound = nullptr;
+    std::function<bool(const QString &, const QString &)> m_answerForTests;
+    std::function<QString(const QString &, const QString &)> m_promptForTests;
+    bool m_shutDown = false;
+};

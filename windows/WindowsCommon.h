@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class CClientManager;
+class QWidget;
+
+// Process-wide values and helpers shared by the main window and the conversation windows.
+namespace Common {
+
+// The state (normal or maximized) of the last conversation window resized while not minimized;
+// the main window restores a window from its tab in this state.
+inline bool LastWindowStateMaximized = false;
+// Set by a conversation window that hid itself because the user minimized it; every tab
+// click clears it.
+inline bool HiddenByMinimize = false;
+
+// Opens a DCC chat window and offers the chat to `nick` (an empty nick opens nothing).
+void StartDccChat(CClientManager &client, const QString &nick);
+
+// Lets the user choose files ("DCC Send", several at once) and offers each to `nick` in a
+// transfer window of its own. A cancelled dialog or an empty nick opens nothing.
+void PickFilesAndSend(CClientManager &client, QWidget *dialogParent, const QString &nick);
+
+// Test-only: replaces the file dialog of PickFilesAndSend (an empty function restores it).
+void SetFilePickerForTests(std::function<QStringList()> picker);
+
+} // namespace Common

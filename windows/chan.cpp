@@ -1,0 +1,175 @@
+#include "windows/chan.h"
+
+#include "core/CClientManager.h"
+#include "core/WindowRegistry.h"
+#include "text/Palette.h"
+#include "windows/InputLine.h"
+#include "windows/MDI.h"
+#include "windows/NickList.h"
+#include "windows/RichTextView.h"
+#include "windows/Twips.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+chan::chan(MDI *frame)
+    : ChildWindow(frame, QStringLiteral("chan"), QStringLiteral("channel window"), Minimize::Hides)
+    , m_output(new RichTextView(QStringLiteral("chanrtb"), this))
+    , m_input(new InputLine(QStringLiteral("sendrtb"), this))
+    , m_nicks(new NickList(this))
+{
+    m_output->setFont(QFont(QStringLiteral("MS Sans Serif")));
+    m_input->setFont(QFont(QStringLiteral("Verdana"), 10, QFont::Bold));
+    if (const CClientManager *core = client()) {
+        m_output->setBackgroundColour(PaletteColour(core->CLR_TEXTBACK));
+        m_nicks->setColours(PaletteColour(core->CLR_NICK), PaletteColour(core->CLR_NICKBACK));
+    }
+    for (QWidget *control : {static_cast<QWidget *>(m_output), static_cast<QWidget *>(m_input),
+                             static_cast<QWidget *>(m_nicks)})
+        watchFocus(control);
+    m_nicks->viewport()->installEventFilter(this);
+    connect(m_input, &InputLine::lineEntered, this, &chan::enterPressed);
+    setFocusProxy(m_input);
+    buildNickMenu();
+    buildMenuBar();
+}
+
+OutputView *chan::output()
+{
+    return m_output;
+}
+
+NickListView *chan::nickList()
+{
+    return m_nicks;
+}
+
+void chan::UpdateMeFromScript(const QString &szLine)
+{
+    if (const CClientManager *core = client())
+        core->AppendLine(m_output, szLine, core->CLR_CTCP);
+}
+
+void chan::layoutControls(bool atLoad)
+{
+    const int width = PixelsToTwips(this->width(), this);
+    const int height = PixelsToTwips(this->height(), this);
+    const int top = atLoad ? -50 : 0;
+    const int outputHeight = std::max(height - 275, 0);
+    const int outputWidth = std::max(width - 1635, 0);
+    PlaceInTwips(m_output, 0, top, outputWidth, outputHeight);
+    PlaceInTwips(m_input, 0, top + outputHeight, outputWidth, 375);
+    // The list keeps its design width and reaches a little past the right edge.
+    PlaceInTwips(m_nicks, outputWidth, top, 1695, outputHeight + 375 + 40);
+    if (!atLoad)
+        m_output->setRightTextMargin(outputWidth > 200 ? TwipsToPixels(200, this) : 0);
+}
+
+void chan::enterPressed(const QString &text)
+{
+    CClientManager *core = client();
+    if (!core)
+        return;
+    if (!text.startsWith(u'/'))
+        core->AppendLine(m_output, QStringLiteral("[[") + core->NickName + QStringLiteral("]]   ") + text,
+                         core->CLR_MESSAGE);
+    core->ProcessUserCommands(m_output, text, windowTag());
+}
+
+void chan::controlFocused()
+{
+    if (MDI *main = frame()) {
+        main->selectTab(windowTag());
+        main->clearHighlight(windowTag());
+    }
+}
+
+void chan::activated()
+{
+    if (MDI *main = frame())
+        main->clearHighlight(windowTag());
+}
+
+void chan::closeEvent(QCloseEvent *event)
+{
+    // A window the user was kicked from is already out of ChanWins and has no tab: it has no
+    // channel left to part, so its close (at exit, after the client is gone) does nothing.
+    CClientManager *core = client();
+    if (core && core->chanWins()->find(windowTag()) == this) {
+        core->Send(QStringLiteral("PART :") + windowTag() + QStringLiteral("\r\n"));
+        core->chanWins()->remove(windowTag());
+        if (MDI *main = frame())
+            main->removeTab(windowTag());
+    }
+    event->accept();
+}
+
+bool chan::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_nicks->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::RightButton) {
+            // Let the list select the row under the pointer first, then offer the menu.
+            m_nicks->setCurrentItem(m_nicks->itemAt(mouse->position().toPoint()));
+            m_nickMenu->popup(mouse->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return ChildWindow::eventFilter(watched, event);
+}
+
+void chan::withSelectedNick(const std::function<void(CClientManager &, const QString &)> &action)
+{
+    CClientManager *core = client();
+    const QString nick = m_nicks->selectedNick();
+    if (core && !nick.isEmpty())
+        action(*core, nick);
+}
+
+void chan::runCommand(const QString &prefix)
+{
+    withSelectedNick([this, &prefix](CClientManager &core, const QString &nick) {
+        core.ProcessUserCommands(m_output, prefix + nick, QString(""));
+    });
+}
+
+void chan::buildNickMenu()
+{
+    m_nickMenu = new QMenu(QStringLiteral("NickNames"), this);
+    m_nickMenu->setObjectName(QStringLiteral("mnu_nicklist"));
+    auto add = [](QMenu *menu, const QString &text, const QString &name, auto handler) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(name);
+        QObject::connect(action, &QAction::triggered, menu, handler);
+        return action;
+    };
+    QMenu *op = m_nickMenu->addMenu(QStringLiteral("OP Stuff"));
+    add(op, QStringLiteral("OP"), QStringLiteral("op_sbmnu"),
+        [this] { runCommand(QStringLiteral("/mode ") + windowTag() + QStringLiteral(" +o ")); });
+    add(op, QStringLiteral("Deop"), QStringLiteral("deop_sbmnu"),
+        [this] { runCommand(QStringLiteral("/mode ") + windowTag() + QStringLiteral(" -o ")); });
+    add(op, QStringLiteral("Kick!"), QStringLiteral("kick_sbmnu"), [this] {
+        withSelectedNick([this](CClientManager &core, const QString &nick) {
+            core.Send(QStringLiteral("KICK ") + windowTag() + u' ' + nick + QStringLiteral(" :") + kickReason()
+                      + QStringLiteral("\r\n"));
+        });
+    });
+    add(op, QStringLiteral("Ban!"), QStringLiteral("ban_sbmnu"),
+        [this] { runCommand(QStringLiteral("/mode ") + windowTag() + QStringLiteral(" +b ")); });
+    add(m_nickMenu, QStringLiteral("Whois"), QStringLiteral("whois_sbmnu"), [this] {
+        withSelectedNick([](CClientManager &core, const QString &nick) {
+            core.Send(QStringLiteral("WHOIS :") + nick + QStringLiteral("\r\n"));
+        });
+    });
+    add(m_nickMenu, QStringLiteral("Away"), QStringLiteral("away_sbmnu"), [] {});
+    QMenu *dcc = m_nickMenu->addMenu(QStringLiteral("DCC Stuff"));
+    add(dcc, QStringLiteral("DCC send"), QStringLiteral("dccsnd_mnu"), [this] { runCommand(QStringLiteral("/dcc ")); });
+    add(dcc, QStringLiteral("DCC chat"), QStringLiteral("dcccht_sbmnu"), [this] { runCommand(QStringLiteral("/chat ")); });
+}
+
+void chan::buildMenuBar()
+{
+    if (MDI *main = frame())
+        m_menus = main->buildCommandMenus(this, MDI::ChannelMenuNames());
+}

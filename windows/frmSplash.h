@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QWidget>
+
+// The About box: a picture with the version in its caption; any key or mouse button closes it.
+class frmSplash : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit frmSplash(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+};
