@@ -1,6 +1,7 @@
 #include "core/components/DccConnection.h"
 
 #include "core/components/DccEngine.h"
+#include "core/components/DccProtocol.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -153,23 +154,9 @@ void DccConnection::releaseSocket()
 {
     if (!m_socket)
         return;
-    QTcpSocket *socket = m_socket;
+    m_socket->disconnect(this);
+    DccProtocol::closeGracefully(m_socket);
     m_socket = nullptr;
-    socket->disconnect(this);
-    socket->flush();
-    socket->disconnectFromHost();
-    if (socket->state() == QAbstractSocket::UnconnectedState) {
-        socket->deleteLater();
-        return;
-    }
-    // Let the last bytes (a final acknowledgement, a farewell) leave before the socket goes;
-    // a peer that never reads gets the connection cut after a few seconds.
-    socket->setParent(nullptr);
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(5000, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
 }
 
 bool DccConnection::raiseOutcome(const QString &failure)

@@ -1,7 +1,11 @@
 #include "core/components/DccProtocol.h"
 
-#include <QFileInfo>
-#include <QStringDecoder>
+#include "text/TextDecoding.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <limits>
 
 namespace DccProtocol {
 
@@ -148,11 +152,23 @@ std::optional<QByteArray> LineReader::next()
 
 QString decodeLine(const QByteArray &line)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(line);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(line);
+    return DecodeUtf8OrLatin1(line);
+}
+
+void closeGracefully(QTcpSocket *socket)
+{
+    socket->setParent(nullptr);
+    socket->flush();
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        socket->deleteLater();
+        return;
+    }
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(5000, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
 }
 
 } // namespace DccProtocol

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QTcpSocket;
+
 // The wire details of DCC that the engine, its tests and the bot share: offers, byte
 // acknowledgements, received file names and line splitting.
 namespace DccProtocol {
@@ -65,5 +67,10 @@ private:
 
 // Text of a received line: UTF-8 when valid, else Latin-1.
 QString decodeLine(const QByteArray &line);
+
+// Closes a socket that its owner is done with: it is detached from its parent and deletes
+// itself once the bytes written last (a final acknowledgement, a farewell) have left, or after
+// a few seconds when the peer does not take them. Disconnect its signals from the owner first.
+void closeGracefully(QTcpSocket *socket);
 
 } // namespace DccProtocol

@@ -129,9 +129,7 @@ void IdentEngine::dropClient(QTcpSocket *socket)
         return;
     delete client;
     socket->disconnect(this);
-    socket->flush();
-    socket->disconnectFromHost();
-    socket->deleteLater();
+    DccProtocol::closeGracefully(socket);
 }
 
 QString IdentEngine::replyTo(const QByteArray &query) const
