@@ -94,8 +94,10 @@ bool NgircdServer::writeConfig()
         "Ports = %2\n"
         "IncludeDir = %3\n")
         .arg(QString::fromLatin1(Name)).arg(m_port).arg(includeDir);
-    if (!m_options.motd.isEmpty())
-        text += QStringLiteral("MotdPhrase = %1\n").arg(m_options.motd);
+    // Without a phrase, a MOTD file that does not exist: the server answers 422.
+    text += m_options.motd.isEmpty()
+                ? QStringLiteral("MotdFile = %1\n").arg(m_dir.filePath(QStringLiteral("no-motd")))
+                : QStringLiteral("MotdPhrase = %1\n").arg(m_options.motd);
     text += QStringLiteral(
         "[Limits]\n"
         "MaxConnectionsIP = 0\n"

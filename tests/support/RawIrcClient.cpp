@@ -52,7 +52,7 @@ void RawIrcClient::readLines()
         m_buffer.remove(0, end + 1);
         if (line.endsWith('\r'))
             line.chop(1);
-        if (line.startsWith("PING "))
+        if (m_answersPing && line.startsWith("PING "))
             send("PONG " + line.mid(5));
         m_lines.append(QString::fromUtf8(line));
     }

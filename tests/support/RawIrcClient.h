@@ -32,6 +32,9 @@ public:
     // Waits until the server closes the connection.
     bool waitForDisconnected(int timeoutMs = 5000);
 
+    // Off: PING goes unanswered (a client the server should drop for silence).
+    void setAnswersPing(bool answers) { m_answersPing = answers; }
+
     QStringList received() const { return m_lines; }
     bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     QTcpSocket &socket() { return m_socket; }
@@ -43,4 +46,5 @@ private:
     QByteArray m_buffer;
     QStringList m_lines;
     qsizetype m_searchFrom = 0;
+    bool m_answersPing = true;
 };

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "core/components/SocketRouter.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QQueue>
+#include <QString>
+#include <QTimer>
+
+class IrcMessage;
+class QTcpSocket;
+
+// The IRC session: one connection to one server. It registers with NICK and USER once the TCP
+// connection is up, answers the server's PING by itself (also while the router holds events
+// back), sends the lines it is given through a flood-controlled queue and reports what the
+// server sends as events. It works only while registered with a SocketRouter.
+//
+// Connection life:
+// - Connect(): a failed attempt (host not found, refused, timed out, other socket error) is
+//   tried again Retries times, RetryDelay apart (each retry noted as onServerMessage); then
+//   onConnectFailed reports the last reason, e.g. "Connection refused by irc.example.net:6667".
+// - onConnect(ServerName) when TCP is up; LocalAddress then holds the local IPv4 address in
+//   host order (0 over IPv6).
+// - The server closing a connection that was up: the reason ("Closed by the server: " + its
+//   ERROR text, or "Connection to X lost") as onServerMessage, then onDisconnect. When that
+//   happens before the server's welcome, onConnectFailed carries the reason instead of
+//   onServerMessage (the attempt failed; onDisconnect still follows). Such a close is not retried.
+// - Disconnect(): queued lines still go out at once (a QUIT reaches the server), the socket
+//   lingers briefly on its own to deliver them, and no further event of this session follows.
+//
+// Incoming lines: any length up to MaxLineLength bytes (a longer line is dropped, so a server
+// cannot make the buffer grow without bound); each decoded as UTF-8, or Latin-1 when it is not
+// valid UTF-8. Outgoing lines are encoded UTF-8.
+class IrcEngine : public RoutedObject
+{
+    Q_OBJECT
+    Q_PROPERTY(quint32 LocalAddress READ LocalAddress WRITE setLocalAddress)
+    Q_PROPERTY(quint32 hWnd READ hWnd WRITE sethWnd)
+    Q_PROPERTY(int Retries READ Retries WRITE setRetries)
+    Q_PROPERTY(QString Username READ Username WRITE setUsername)
+    Q_PROPERTY(QString RealName READ RealName WRITE setRealName)
+    Q_PROPERTY(QString NickName READ NickName WRITE setNickName)
+    Q_PROPERTY(int ServerPort READ ServerPort WRITE setServerPort)
+    Q_PROPERTY(QString ServerName READ ServerName WRITE setServerName)
+    Q_PROPERTY(QString Version READ Version)
+
+public:
+    static constexpr qsizetype MaxLineLength = 64 * 1024;
+
+    explicit IrcEngine(QObject *parent = nullptr);
+    ~IrcEngine() override;
+
+    quint32 LocalAddress() const { return m_localAddress; }
+    void setLocalAddress(quint32 address) { m_localAddress = address; }
+    quint32 hWnd() const { return m_hWnd; }
+    void sethWnd(quint32 handle) { m_hWnd = handle; }
+    int Retries() const { return m_retries; }
+    void setRetries(int retries) { m_retries = qMax(0, retries); }
+    QString Username() const { return m_username; }
+    void setUsername(const QString &name) { m_username = name; }
+    QString RealName() const { return m_realName; }
+    void setRealName(const QString &name) { m_realName = name; }
+    QString NickName() const { return m_nickName; }
+    void setNickName(const QString &nick) { m_nickName = nick; }
+    int ServerPort() const { return m_serverPort; }
+    void setServerPort(int port) { m_serverPort = port; }
+    QString ServerName() const { return m_serverName; }
+    void setServerName(const QString &name) { m_serverName = name; }
+    QString Version() const;
+
+    // One IRC line ending in CR LF (a text holding several lines is sent as several lines).
+    Q_INVOKABLE void SendData(const QString &line);
+    Q_INVOKABLE void Disconnect();
+    Q_INVOKABLE void Connect();
+
+    // Ports of the connection, 0 when not connected (for the ident responder).
+    quint16 localPort() const;
+    quint16 peerPort() const;
+    bool isConnected() const;
+
+    // Tuning (defaults suit real servers): a burst of `burst` lines, then one every intervalMs.
+    void setFloodControl(int burst, int intervalMs);
+    void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+    void setRetryDelay(int ms) { m_retryDelayMs = ms; }
+
+Q_SIGNALS:
+    void onConnect(QString szHost);
+    void onDisconnect(QString szHost);
+    void onEndMOTD();
+    void onServerMessage(QString szMessage);
+    void onError(qint32 lpErrCode, QString szDescription);
+    void onPrivMsg(QString szNick, QString szMessage);
+    void onNotice(QString szSender, QString szMessage);
+    void onNickInvite(QString szNick, QString szChan);
+    void onTopicChanged(QString szTopic, QString szChan, QString szNick);
+    void onChanMsg(QString szSender, QString szChan, QString szMessage);
+    void onNotifyNicks(QString szNickList);
+    void onBeginNickList(QString szChan, QString szNicks);
+    void onNickJoin(QString szNick, QString szChan);
+    void onNickPart(QString szNick, QString szChan);
+    void onNickQuit(QString szNick);
+    void onNickKick(QString szNick, QString szChan, QString szKicker, QString szComments);
+    void onNickChanged(QString szOriginalNick, QString szNewNick);
+    void onChanMode(QString szSetter, QString szChan, QString szMode, QString szParams);
+    void onCTCP(QString szNick, QString szCommand, QString szExtras);
+    void onConnectFailed(QString szReason);
+
+private:
+    using Handler = bool (IrcEngine::*)(const IrcMessage &);
+    static const QHash<QString, Handler> &commandHandlers();
+
+    void startAttempt();
+    void dropSocket();
+    void attemptFailed(const QString &reason);
+    void socketConnected();
+    void socketError();
+    void socketClosed();
+    bool readIncoming();
+    bool processLine(const QByteArray &line);
+    bool connectionEnded();
+
+    void writeLine(const QByteArray &line);
+    void pumpQueue();
+    void refillToken();
+
+    // Handlers of server lines; each returns false when a handler of its event released us.
+    bool handlePing(const IrcMessage &message);
+    bool handleError(const IrcMessage &message);
+    bool handlePrivmsg(const IrcMessage &message);
+    bool handleNotice(const IrcMessage &message);
+    bool handleJoin(const IrcMessage &message);
+    bool handlePart(const IrcMessage &message);
+    bool handleQuit(const IrcMessage &message);
+    bool handleKick(const IrcMessage &message);
+    bool handleNick(const IrcMessage &message);
+    bool handleMode(const IrcMessage &message);
+    bool handleTopic(const IrcMessage &message);
+    bool handleInvite(const IrcMessage &message);
+    bool handleNumeric(const IrcMessage &message, int numeric);
+    bool handleOther(const IrcMessage &message);
+
+    bool raiseChannelModes(const QString &setter, const QString &channel, const QStringList &params);
+    bool takesModeArgument(QChar letter, QChar sign) const;
+    void readServerFeatures(const IrcMessage &message);
+    QString senderOf(const IrcMessage &message) const;
+    QString hostPort() const;
+
+    // Settings
+    quint32 m_localAddress = 0;
+    quint32 m_hWnd = 0;
+    int m_retries = 0;
+    QString m_username, m_realName, m_nickName, m_serverName;
+    int m_serverPort = 6667;
+    int m_connectTimeoutMs = 30000;
+    int m_retryDelayMs = 2000;
+
+    // Connection
+    QTcpSocket *m_socket = nullptr;
+    quint64 m_generation = 0;        // bumped per socket: notifications of an old one are ignored
+    QTimer m_connectTimer;
+    QTimer m_retryTimer;
+    int m_attemptsLeft = 0;
+    bool m_connected = false;        // onConnect was raised for this socket
+    bool m_welcomed = false;         // the server's 001 arrived
+    QString m_closingReason;         // the server's ERROR text
+
+    // Incoming
+    QByteArray m_inbox;
+    qsizetype m_inboxPos = 0;        // start of the first line not yet handled
+    bool m_skippingLongLine = false;
+
+    // Outgoing flood control
+    QQueue<QByteArray> m_outbox;
+    QTimer m_refillTimer;
+    int m_burst = 5;
+    int m_tokens = 5;
+
+    // Channel modes that take a parameter (from the server's 005 features)
+    QString m_prefixModes = QStringLiteral("ov");
+    QString m_listModes = QStringLiteral("beI");      // always a parameter
+    QString m_keyModes = QStringLiteral("k");         // always a parameter
+    QString m_setOnlyModes = QStringLiteral("l");     // a parameter only when set
+};

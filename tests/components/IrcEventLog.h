@@ -1,0 +1,77 @@
+#pragma once
+
+// Records every event of an IrcEngine as one text ("onChanMsg|nick|#chan|text"), in order.
+
+#include "core/components/IrcEngine.h"
+
+#include <QStringList>
+#include <QTest>
+
+class IrcEventLog : public QObject
+{
+public:
+    explicit IrcEventLog(IrcEngine *engine) : m_engine(engine)
+    {
+        record(&IrcEngine::onConnect, "onConnect");
+        record(&IrcEngine::onDisconnect, "onDisconnect");
+        record(&IrcEngine::onEndMOTD, "onEndMOTD");
+        record(&IrcEngine::onServerMessage, "onServerMessage");
+        record(&IrcEngine::onError, "onError");
+        record(&IrcEngine::onPrivMsg, "onPrivMsg");
+        record(&IrcEngine::onNotice, "onNotice");
+        record(&IrcEngine::onNickInvite, "onNickInvite");
+        record(&IrcEngine::onTopicChanged, "onTopicChanged");
+        record(&IrcEngine::onChanMsg, "onChanMsg");
+        record(&IrcEngine::onNotifyNicks, "onNotifyNicks");
+        record(&IrcEngine::onBeginNickList, "onBeginNickList");
+        record(&IrcEngine::onNickJoin, "onNickJoin");
+        record(&IrcEngine::onNickPart, "onNickPart");
+        record(&IrcEngine::onNickQuit, "onNickQuit");
+        record(&IrcEngine::onNickKick, "onNickKick");
+        record(&IrcEngine::onNickChanged, "onNickChanged");
+        record(&IrcEngine::onChanMode, "onChanMode");
+        record(&IrcEngine::onCTCP, "onCTCP");
+        record(&IrcEngine::onConnectFailed, "onConnectFailed");
+    }
+
+    QStringList events;
+
+    // Waits for an event beginning with prefix, recorded after the last one found; returns it
+    // (empty on timeout).
+    QString waitFor(const QString &prefix, int timeoutMs = 5000)
+    {
+        QString found;
+        const bool ok = QTest::qWaitFor([&] {
+            for (; m_cursor < events.size(); ++m_cursor) {
+                if (events.at(m_cursor).startsWith(prefix)) {
+                    found = events.at(m_cursor++);
+                    return true;
+                }
+            }
+            return false;
+        }, timeoutMs);
+        return ok ? found : QString();
+    }
+
+    bool contains(const QString &prefix) const
+    {
+        return std::any_of(events.cbegin(), events.cend(), [&](const QString &e) { return e.startsWith(prefix); });
+    }
+
+private:
+    static QString text(const QString &value) { return value; }
+    static QString text(qint32 value) { return QString::number(value); }
+
+    template <typename... Args>
+    void record(void (IrcEngine::*signal)(Args...), const char *name)
+    {
+        connect(m_engine, signal, this, [this, name](Args... args) {
+            QStringList parts{QString::fromLatin1(name)};
+            (parts.append(text(args)), ...);
+            events.append(parts.join(QLatin1Char('|')));
+        });
+    }
+
+    IrcEngine *m_engine;
+    qsizetype m_cursor = 0;
+};
