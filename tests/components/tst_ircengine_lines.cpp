@@ -1,0 +1,248 @@
+// The IRC session fed by a hand-played server: how each kind of server line becomes events,
+// split and over-long lines, mixed encodings, and a session released from its own handler.
+#include "core/components/IrcEngine.h"
+#include "tests/components/IrcEventLog.h"
+#include "tests/support/FakeIrcServer.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QByteArray Welcome = ":srv 001 me :Welcome to the test\r\n";
+const QString Sentinel = QStringLiteral("onServerMessage|sentinel");
+
+struct FakeSession {
+    FakeSession()
+    {
+        fake.listen();
+        router.Register(engine, SocketRouter::SocketMessage);
+        engine->setServerName(QStringLiteral("127.0.0.1"));
+        engine->setServerPort(fake.port());
+        engine->setNickName(QStringLiteral("me"));
+        engine->setUsername(QStringLiteral("user"));
+        engine->setRealName(QStringLiteral("Real Name"));
+    }
+    // Connects and waits until the registration lines arrived.
+    bool start()
+    {
+        engine->Connect();
+        return fake.waitForClient() && fake.waitForReceived("USER user 0 * :Real Name\r\n")
+               && !log.waitFor(QStringLiteral("onConnect|")).isEmpty();
+    }
+    // The events raised for the bytes, up to a closing line the server sends after them.
+    QStringList eventsFor(const QByteArray &bytes)
+    {
+        const qsizetype from = log.events.size();
+        fake.send(bytes);
+        fake.send(":srv 999 me :sentinel\r\n");
+        if (log.waitFor(Sentinel).isEmpty())
+            return {QStringLiteral("(no sentinel)")};
+        return log.events.mid(from, log.events.size() - from - 1);
+    }
+
+    FakeIrcServer fake;
+    SocketRouter router;
+    IrcEngine *engine = new IrcEngine(&router);
+    IrcEventLog log{engine};
+};
+} // namespace
+
+class TestIrcEngineLines : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void registersFirst();
+    void lineToEvents_data();
+    void lineToEvents();
+    void pingAnsweredAtOnce();
+    void modeRunsFollowServerFeatures();
+    void splitLongAndMixedLines();
+    void endlessLineIsDropped();
+    void closedBeforeWelcome();
+    void releasedFromItsOwnHandler();
+    void unregisteredGetsNothing();
+};
+
+// The registration lines go before anything the client queued meanwhile.
+void TestIrcEngineLines::registersFirst()
+{
+    FakeSession session;
+    session.engine->Connect();
+    session.engine->SendData(QStringLiteral("JOIN #early\r\n"));
+    QVERIFY(session.fake.waitForClient());
+    QVERIFY(session.fake.waitForReceived("JOIN #early\r\n"));
+    QCOMPARE(session.fake.received(), QByteArray("NICK me\r\nUSER user 0 * :Real Name\r\nJOIN #early\r\n"));
+}
+
+void TestIrcEngineLines::lineToEvents_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QStringList>("events");
+    auto row = [](const char *name, const QByteArray &line, const QStringList &events) {
+        QTest::newRow(name) << line << events;
+    };
+    row("welcome", Welcome, {"onServerMessage|Welcome to the test"});
+    row("other numeric", ":srv 251 me :There are 2 users", {"onServerMessage|There are 2 users"});
+    row("numeric with middle words", ":srv 005 me NETWORK=Test :is my network", {"onServerMessage|NETWORK=Test is my network"});
+    row("topic reply", ":srv 332 me #c :the topic", {"onServerMessage|#c the topic"});
+    row("ISON reply", ":srv 303 me :alice bob ", {"onNotifyNicks|alice bob"});
+    row("names reply", ":srv 353 me = #c :@op +voice plain ", {"onBeginNickList|#c|@op +voice plain"});
+    row("names reply, old form", ":srv 353 me #c :a b", {"onBeginNickList|#c|a b"});
+    row("end of MOTD", ":srv 376 me :End of MOTD", {"onEndMOTD"});
+    row("no MOTD", ":srv 422 me :MOTD File is missing", {"onError|422|MOTD File is missing", "onEndMOTD"});
+    row("nick in use", ":srv 433 * me :Nickname is already in use", {"onError|433|me Nickname is already in use"});
+    row("not an operator", ":srv 482 me #c :You're not channel operator", {"onError|482|#c You're not channel operator"});
+    row("error 599", ":srv 599 me :odd", {"onError|599|odd"});
+    row("join", ":a!u@h JOIN #c", {"onNickJoin|a|#c"});
+    row("join with trailing", ":a!u@h JOIN :#c", {"onNickJoin|a|#c"});
+    row("part", ":a!u@h PART #c :bye", {"onNickPart|a|#c"});
+    row("quit", ":a!u@h QUIT :gone", {"onNickQuit|a"});
+    row("kick", ":op!u@h KICK #c a :too loud", {"onNickKick|a|#c|op|too loud"});
+    row("kick without comment", ":op!u@h KICK #c a", {"onNickKick|a|#c|op|"});
+    row("nick change", ":a!u@h NICK :b", {"onNickChanged|a|b"});
+    row("topic", ":a!u@h TOPIC #c :new: topic", {"onTopicChanged|new: topic|#c|a"});
+    row("invite", ":a!u@h INVITE me :#c", {"onNickInvite|a|#c"});
+    row("channel mode", ":op!u@h MODE #c +ov a b", {"onChanMode|op|#c|+ov|a b"});
+    row("channel mode without parameters", ":op!u@h MODE #c +nt", {"onChanMode|op|#c|+nt|"});
+    row("mode with both signs", ":op!u@h MODE #c +o-v a b", {"onChanMode|op|#c|+o|a", "onChanMode|op|#c|-v|b"});
+    row("mode set by the server", ":srv MODE #c +o a", {"onChanMode|srv|#c|+o|a"});
+    row("user mode", ":me MODE me :+i", {"onServerMessage|me MODE me +i"});
+    row("channel message", ":a!u@h PRIVMSG #c :hi there", {"onChanMsg|a|#c|hi there"});
+    row("message to an & channel", ":a!u@h PRIVMSG &local :hi", {"onChanMsg|a|&local|hi"});
+    row("channel action", ":a!u@h PRIVMSG #c :\001ACTION waves\001", {"onChanMsg|a|#c|\001ACTION waves\001"});
+    row("private message", ":a!u@h PRIVMSG me :hi", {"onPrivMsg|a|hi"});
+    row("CTCP without arguments", ":a!u@h PRIVMSG me :\001VERSION\001", {"onCTCP|a|VERSION\001|"});
+    row("CTCP with arguments", ":a!u@h PRIVMSG me :\001PING 123 456\001", {"onCTCP|a|PING|123 456\001"});
+    row("CTCP without closing marker", ":a!u@h PRIVMSG me :\001TIME", {"onCTCP|a|TIME|"});
+    row("CTCP to a channel", ":a!u@h PRIVMSG #c :\001VERSION\001", {"onCTCP|a|VERSION\001|"});
+    row("lone marker", ":a!u@h PRIVMSG me :\001", {"onCTCP|a||"});
+    row("notice", ":a!u@h NOTICE me :note", {"onNotice|a|note"});
+    row("notice from the server", ":srv NOTICE * :*** Looking up", {"onNotice|srv|*** Looking up"});
+    row("notice without prefix", "NOTICE AUTH :*** hello", {"onNotice|127.0.0.1|*** hello"});
+    row("CTCP reply", ":a!u@h NOTICE me :\001VERSION Other 1.0\001", {"onNotice|a|VERSION Other 1.0"});
+    row("tags are ignored", "@time=2026-01-01T00:00:00Z;x=a\\sb :a!u@h PRIVMSG me :tagged", {"onPrivMsg|a|tagged"});
+    row("unknown command", ":srv WALLOPS :careful", {"onServerMessage|srv WALLOPS careful"});
+    row("lower-case command", ":a!u@h privmsg me :hi", {"onPrivMsg|a|hi"});
+    row("ERROR alone", "ERROR :Closing soon", {});
+    row("PONG", ":srv PONG srv :me", {"onServerMessage|srv PONG srv me"});
+    row("empty lines", "\r\n\n  \r\n", {});
+    row("missing parameters", ":a!u@h KICK", {"onNickKick|||a|"});
+    row("garbage", "\xff\xfe\x01 ::: @@", {"onServerMessage|\u00ff\u00fe\u0001 :: @@"});
+}
+
+void TestIrcEngineLines::lineToEvents()
+{
+    QFETCH(QByteArray, line);
+    FakeSession session;
+    QVERIFY(session.start());
+    if (!line.endsWith('\n'))
+        line += "\r\n";
+    QTEST(session.eventsFor(line), "events");
+}
+
+void TestIrcEngineLines::pingAnsweredAtOnce()
+{
+    FakeSession session;
+    session.engine->setFloodControl(2, 60000);   // the registration takes both tokens
+    QVERIFY(session.start());
+    session.engine->SendData(QStringLiteral("PRIVMSG x :waits in the queue\r\n"));
+    QCOMPARE(session.eventsFor("PING :token 1\r\n"), QStringList());
+    QVERIFY(session.fake.waitForReceived("PONG :token 1\r\n"));
+    QVERIFY(!session.fake.received().contains("waits in the queue"));
+}
+
+void TestIrcEngineLines::modeRunsFollowServerFeatures()
+{
+    FakeSession session;
+    QVERIFY(session.start());
+    session.eventsFor(":srv 005 me PREFIX=(qov)~@+ CHANMODES=b,k,l,imnpst :are supported\r\n");
+    QCOMPARE(session.eventsFor(":op!u@h MODE #c +ol-b+k a 5 x!*@* key\r\n"),
+             (QStringList{"onChanMode|op|#c|+ol|a 5", "onChanMode|op|#c|-b|x!*@*", "onChanMode|op|#c|+k|key"}));
+    QCOMPARE(session.eventsFor(":op!u@h MODE #c -l+q-m a\r\n"),
+             (QStringList{"onChanMode|op|#c|-l|", "onChanMode|op|#c|+q|a", "onChanMode|op|#c|-m|"}));
+    QCOMPARE(session.eventsFor(":op!u@h MODE #c +o-v a\r\n"),   // a parameter missing
+             (QStringList{"onChanMode|op|#c|+o|a", "onChanMode|op|#c|-v|"}));
+}
+
+// Lines arrive cut anywhere, longer than 512 bytes, and in UTF-8 or Latin-1 line by line.
+void TestIrcEngineLines::splitLongAndMixedLines()
+{
+    FakeSession session;
+    QVERIFY(session.start());
+    const QByteArray longText(3000, 'x');
+    const QByteArray bytes = Welcome + ":a!u@h PRIVMSG me :" + longText + "\r\n"
+                             + ":a!u@h PRIVMSG me :caf\xe9\r\n:a!u@h PRIVMSG me :caf\xc3\xa9 \xe2\x82\xac\n";
+    const qsizetype from = session.log.events.size();
+    for (const char byte : bytes) {
+        session.fake.send(QByteArray(1, byte));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!session.log.waitFor(QStringLiteral("onPrivMsg|a|caf\u00e9 \u20ac")).isEmpty());
+    QCOMPARE(session.log.events.mid(from),
+             (QStringList{"onServerMessage|Welcome to the test", "onPrivMsg|a|" + QString::fromLatin1(longText),
+                          QStringLiteral("onPrivMsg|a|caf\u00e9"), QStringLiteral("onPrivMsg|a|caf\u00e9 \u20ac")}));
+}
+
+// A server that never ends its line cannot make the session's buffer grow without bound: the
+// line is dropped and the session goes on with the next one.
+void TestIrcEngineLines::endlessLineIsDropped()
+{
+    FakeSession session;
+    QVERIFY(session.start());
+    const QByteArray chunk(64 * 1024, 'z');
+    const qsizetype from = session.log.events.size();
+    session.fake.send(":a!u@h PRIVMSG me :");
+    for (int i = 0; i < 16; ++i) {   // 1 MiB without a line end
+        session.fake.send(chunk);
+        QTest::qWait(5);
+    }
+    session.fake.send("\r\n:a!u@h PRIVMSG me :after\r\n");
+    QVERIFY(!session.log.waitFor(QStringLiteral("onPrivMsg|a|after")).isEmpty());
+    QCOMPARE(session.log.events.mid(from), QStringList{"onPrivMsg|a|after"});
+}
+
+// Refused during registration: the attempt failed, with the server's reason.
+void TestIrcEngineLines::closedBeforeWelcome()
+{
+    FakeSession session;
+    QVERIFY(session.start());
+    session.fake.send("ERROR :Closing Link: me (Banned)\r\n");
+    session.fake.closeClient();
+    QVERIFY(!session.log.waitFor(QStringLiteral("onDisconnect|")).isEmpty());
+    QCOMPARE(session.log.events, (QStringList{"onConnect|127.0.0.1",
+                                              "onConnectFailed|Closed by the server: Closing Link: me (Banned)",
+                                              "onDisconnect|127.0.0.1"}));
+}
+
+void TestIrcEngineLines::releasedFromItsOwnHandler()
+{
+    FakeSession session;
+    QVERIFY(session.start());
+    QPointer<IrcEngine> engine = session.engine;
+    int raised = 0;
+    connect(engine, &IrcEngine::onPrivMsg, this, [&] {
+        ++raised;
+        session.router.Unregister(engine, SocketRouter::SocketMessage);
+        delete engine.data();
+    });
+    session.fake.send(":a!u@h PRIVMSG me :one\r\n:a!u@h PRIVMSG me :two\r\n:a!u@h PRIVMSG me :three\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return engine.isNull(); }));
+    QTest::qWait(100);
+    QCOMPARE(raised, 1);
+}
+
+void TestIrcEngineLines::unregisteredGetsNothing()
+{
+    FakeSession session;
+    QVERIFY(session.start());
+    session.router.Unregister(session.engine, SocketRouter::SocketMessage);
+    const qsizetype from = session.log.events.size();
+    session.fake.send(":a!u@h PRIVMSG me :unseen\r\n");
+    session.fake.closeClient();
+    QTest::qWait(300);
+    QCOMPARE(session.log.events.size(), from);
+}
+
+QTEST_GUILESS_MAIN(TestIrcEngineLines)
+#include "tst_ircengine_lines.moc"
