@@ -176,7 +176,9 @@ void CClientManager::ConnectToIrc()
     createSession();
     LoadSettings();
     if (m_serverForNextAttempt) {
-        ServerName = *m_serverForNextAttempt;
+        ServerName = m_serverForNextAttempt->name;
+        if (m_serverForNextAttempt->port > 0)
+            ServerPort = m_serverForNextAttempt->port;
         m_serverForNextAttempt.reset();
     }
     m_irc->setProperty("LocalAddress", quint32(0));

@@ -262,6 +262,11 @@ private:
     struct CommandRow;
     struct CommandArgs;
     static const CommandRow *findCommand(const QString &lowerCaseWord);
+    struct ServerChoice {
+        QString name;
+        int port = 0;
+    };
+    static ServerChoice ServerChoiceOf(const QString &rest);
     bool takeArguments(const CommandRow &row, const QString &rest, const std::optional<QString> &szTarget,
                        CommandArgs &args) const;
     void runUnknownCommand(const QString &command, const QString &rest, const std::optional<QString> &szTarget);
@@ -279,7 +284,8 @@ private:
     std::unique_ptr<ScriptHost> m_scripts;
     std::unique_ptr<IrcEngine> m_irc;
 
-    std::optional<QString> m_serverForNextAttempt;   // set by "/server" for one attempt
+    // Set by "/server" for one attempt: the server, and the port when the command named one.
+    std::optional<ServerChoice> m_serverForNextAttempt;
     QString m_identStatusShown;
     CtcpReplyLimiter m_ctcpReplies;
     bool m_askingAboutOffer = false;

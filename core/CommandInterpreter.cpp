@@ -77,6 +77,18 @@ QString Expand(const char *pattern, const QString &me, const QString &word, cons
 
 } // namespace
 
+// "/server host": that host; "/server host port" (a port 1..65535) also that port, for the
+// attempt it starts. Any other text is the host name as typed.
+CClientManager::ServerChoice CClientManager::ServerChoiceOf(const QString &rest)
+{
+    const QStringList words = rest.split(QLatin1Char(' '));
+    bool ok = false;
+    const int port = words.size() == 2 ? words.at(1).toInt(&ok) : 0;
+    if (ok && port > 0 && port <= 65535 && !words.at(0).isEmpty())
+        return {words.at(0), port};
+    return {rest, 0};
+}
+
 const CClientManager::CommandRow *CClientManager::findCommand(const QString &lowerCaseWord)
 {
     using C = CClientManager;
@@ -114,11 +126,11 @@ const CClientManager::CommandRow *CClientManager::findCommand(const QString &low
          [](C &client, const CommandArgs &args) {
              if (client.Connected)
                  client.DisconnectFromIrc();
-             client.ServerName = args.rest;
-             client.m_serverForNextAttempt = args.rest;
+             client.m_serverForNextAttempt = ServerChoiceOf(args.rest);
+             client.ServerName = client.m_serverForNextAttempt->name;
              client.ConnectToIrc();
          },
-         "Usage: /server <host>"},
+         "Usage: /server <host> [port]"},
     }};
     for (const CommandRow &row : table) {
         if (lowerCaseWord == QLatin1String(row.command))

@@ -1,0 +1,215 @@
+#include "FakeWindows.h"
+
+#include "core/WindowRegistry.h"
+#include "core/components/IrcEngine.h"
+#include "text/IniFile.h"
+
+#include <QDir>
+
+QStringList FakeNickList::keys() const
+{
+    QStringList result;
+    for (const auto &row : rows)
+        result.append(row.first);
+    return result;
+}
+
+QStringList FakeNickList::texts() const
+{
+    QStringList result;
+    for (const auto &row : rows)
+        result.append(row.second);
+    return result;
+}
+
+int FakeNickList::indexOf(const QString &key) const
+{
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).first.toLower() == key.toLower())
+            return i;
+    }
+    return -1;
+}
+
+void FakeBotUserList::removeUser(const QString &key)
+{
+    users.removeIf([&](const User &user) { return user.key == key; });
+}
+
+void FakeBotUserList::setLastCommand(const QString &key, const QString &text)
+{
+    for (User &user : users) {
+        if (user.key == key)
+            user.lastCommand = text;
+    }
+}
+
+FakeWindowFactory::FakeWindowFactory()
+{
+    consoleWindow.setTag(QStringLiteral("Console"));
+    consoleWindow.setObjectName(QStringLiteral("WConsole"));
+}
+
+ChannelView *FakeWindowFactory::createChannelWindow()
+{
+    calls.append(QStringLiteral("createChannelWindow"));
+    auto *window = new FakeChannel;
+    window->setObjectName(QStringLiteral("chan"));
+    window->onClose = [this, window] {
+        client->Send(QStringLiteral("PART ") + window->tag() + QStringLiteral("\r\n"));
+        client->chanWins()->remove(window->tag());
+    };
+    return window;
+}
+
+MessageView *FakeWindowFactory::createMessageWindow(const QString &nick)
+{
+    calls.append(QStringLiteral("createMessageWindow ") + nick);
+    auto *window = new FakeMessage;
+    window->setObjectName(QStringLiteral("messg"));
+    window->onClose = [this, window] { client->messWins()->remove(window->tag()); };
+    return window;
+}
+
+DccChatView *FakeWindowFactory::createDccChatWindow()
+{
+    calls.append(QStringLiteral("createDccChatWindow"));
+    auto *window = new FakeChat;
+    window->onClose = [this, window] {
+        client->KillDcc(window->handle());
+        client->dccWins()->remove(QString::number(window->handle()));
+    };
+    chats.append(window);
+    return window;
+}
+
+DccTransferView *FakeWindowFactory::createDccTransferWindow()
+{
+    calls.append(QStringLiteral("createDccTransferWindow"));
+    auto *window = new FakeTransfer;
+    window->onClose = [this, window] {
+        client->KillDcc(window->handle());
+        client->dccWins()->remove(QString::number(window->handle()));
+    };
+    transfers.append(window);
+    return window;
+}
+
+quint32 FakeWindowFactory::loadBotSetupWindow()
+{
+    calls.append(QStringLiteral("loadBotSetupWindow"));
+    botSetupHandle = NextWindowHandle();
+    return botSetupHandle;
+}
+
+quint32 FakeWindowFactory::loadIdentWindow()
+{
+    calls.append(QStringLiteral("loadIdentWindow"));
+    identHandle = NextWindowHandle();
+    return identHandle;
+}
+
+bool FakeWindowFactory::askYesNo(const QString &question, const QString &title)
+{
+    questions.append({question, title});
+    return answer ? answer(question) : false;
+}
+
+bool FakeScriptHost::AddObject(QObject *object, const QString &name)
+{
+    for (const auto &entry : std::as_const(objects)) {
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    objects.append({name, object});
+    return true;
+}
+
+void FakeScriptHost::record(const char *method, const QStringList &args)
+{
+    if (enabled)
+        calls.append(QString::fromLatin1(method) + QLatin1Char('(') + args.join(QLatin1Char('|')) + QLatin1Char(')'));
+}
+
+QString FakeScriptHost::name(QObject *object)
+{
+    if (!object)
+        return QStringLiteral("null");
+    if (!object->objectName().isEmpty())
+        return object->objectName();
+    if (object->property("User").isValid())
+        return object->property("User").toString();
+    return object->property("hWnd").toString();
+}
+
+void WriteSettings(const QString &path, const QStringList &settings)
+{
+    IniFile ini(path);
+    for (const QString &setting : settings) {
+        const qsizetype slash = setting.indexOf(QLatin1Char('/'));
+        const qsizetype equals = setting.indexOf(QLatin1Char('='));
+        ini.write(setting.left(slash), setting.mid(slash + 1, equals - slash - 1), setting.mid(equals + 1));
+    }
+}
+
+ClientFixture::ClientFixture(const QString &programDirectory, const QStringList &settings, bool withScriptHost)
+{
+    WriteSettings(QDir(programDirectory).filePath(QStringLiteral("tarvex2.ini")), settings);
+    ScriptHostFactory factory;
+    if (withScriptHost) {
+        factory = [this](CClientManager &) {
+            windows.calls.append(QStringLiteral("createScriptHost"));
+            auto host = std::make_unique<FakeScriptHost>();
+            scripts = host.get();
+            return std::unique_ptr<ScriptHost>(std::move(host));
+        };
+    }
+    client = std::make_unique<CClientManager>(&windows, programDirectory, factory);
+    windows.client = client.get();
+}
+
+ClientFixture::~ClientFixture()
+{
+    client->CleanHouse();
+    client.reset();
+}
+
+FakeChannel *ClientFixture::channel(const QString &name) const
+{
+    return dynamic_cast<FakeChannel *>(client->chanWins()->find(name));
+}
+
+FakeMessage *ClientFixture::message(const QString &nick) const
+{
+    return dynamic_cast<FakeMessage *>(client->messWins()->find(nick));
+}
+
+bool ClientFixture::connectTo(LineServer &server)
+{
+    client->ProcessUserCommands(&console(), QStringLiteral("/server 127.0.0.1 %1").arg(server.port()), QString());
+    if (!client->irc() || !server.waitForClient())
+        return false;
+    client->irc()->setFloodControl(10000, 1);
+    return !server.waitFor(QRegularExpression(QStringLiteral("^NICK "))).isEmpty();
+}
+
+QStringList ClientFixture::sentBy(LineServer &server, const std::function<void()> &action)
+{
+    static int markers = 0;
+    const auto sync = [&] {
+        const QString marker = QStringLiteral("PING :marker-%1").arg(++markers);
+        client->Send(marker + QStringLiteral("\r\n"));
+        server.waitFor(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(marker) + QStringLiteral("$")));
+        return server.all.lastIndexOf(marker);
+    };
+    const qsizetype from = sync() + 1;
+    action();
+    const qsizetype to = sync();
+    return to < from ? QStringList() : server.all.mid(from, to - from);
+}
+
+FakeChannel *ClientFixture::join(const QString &name)
+{
+    client->IRC_Ob_onNickJoin(client->NickName, name);
+    return channel(name);
+}

@@ -1,0 +1,252 @@
+#pragma once
+
+#include "core/CClientManager.h"
+#include "core/ScriptHost.h"
+#include "core/Views.h"
+#include "LineServer.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// Light windows for the client core's tests: they record what the core does to them and close
+// the way real windows do (a channel sends its PART line, every window leaves its registry).
+
+class FakeOutput : public OutputView
+{
+public:
+    void appendStyledLine(const QString &text, const LineStyle &style) override
+    {
+        lines.append(text);
+        styles.append(style);
+    }
+    QString last() const { return lines.isEmpty() ? QString() : lines.constLast(); }
+
+    QStringList lines;
+    QList<LineStyle> styles;
+};
+
+class FakeNickList : public NickListView
+{
+public:
+    bool has(const QString &nick) const override { return indexOf(nick) >= 0; }
+    void insertFirst(const QString &key, const QString &text) override { rows.prepend({key, text}); }
+    void remove(const QString &key) override
+    {
+        if (const int i = indexOf(key); i >= 0)
+            rows.removeAt(i);
+    }
+    QString text(const QString &key) const override
+    {
+        const int i = indexOf(key);
+        return i < 0 ? QString() : rows.at(i).second;
+    }
+    void setText(const QString &key, const QString &text) override
+    {
+        if (const int i = indexOf(key); i >= 0)
+            rows[i].second = text;
+    }
+    QStringList keys() const override;
+    // The shown texts, first row first.
+    QStringList texts() const;
+
+    QList<QPair<QString, QString>> rows;
+
+private:
+    int indexOf(const QString &key) const;
+};
+
+// What every fake window shares; close handling is set by the factory.
+template <class View>
+class FakeWindow : public QObject, public View
+{
+public:
+    FakeWindow() : m_handle(NextWindowHandle()) { setProperty("hWnd", m_handle); }
+
+    QObject *windowObject() override { return this; }
+    quint32 handle() const override { return m_handle; }
+    QString caption() const override { return m_caption; }
+    void setCaption(const QString &caption) override { m_caption = caption; }
+    QString tag() const override { return m_tag; }
+    void setTag(const QString &tag) override { m_tag = tag; }
+    OutputView *output() override { return &out; }
+    void showWindow() override { shown = true; }
+    void hideWindow() override { shown = false; }
+    void closeWindow() override
+    {
+        if (closed)
+            return;
+        closed = true;
+        if (onClose)
+            onClose();
+        deleteLater();
+    }
+
+    FakeOutput out;
+    bool shown = false;
+    bool closed = false;
+    std::function<void()> onClose;
+
+private:
+    quint32 m_handle;
+    QString m_caption;
+    QString m_tag;
+};
+
+class FakeChannel : public FakeWindow<ChannelView>
+{
+public:
+    NickListView *nickList() override { return &nicks; }
+    FakeNickList nicks;
+};
+
+using FakeMessage = FakeWindow<MessageView>;
+using FakeConsole = FakeWindow<ConsoleView>;
+
+class FakeChat : public FakeWindow<DccChatView>
+{
+public:
+    void lockInput() override { locked = true; }
+    bool locked = false;
+};
+
+class FakeTransfer : public FakeWindow<DccTransferView>
+{
+public:
+    void setProgressRange(qint64 minimum, qint64 maximum) override
+    {
+        progressMin = minimum;
+        progressMax = maximum;
+    }
+    qint64 progressValue() const override { return value; }
+    qint64 progressMaximum() const override { return progressMax; }
+    void setProgressValue(qint64 v) override { value = v; }
+    void setLabel(int number, const QString &text) override { labels[number] = text; }
+    void startWatchdog(int milliseconds) override
+    {
+        watchdogMs = milliseconds;
+        watchdogRunning = true;
+    }
+    void restartWatchdog() override { ++watchdogRestarts; }
+    void stopWatchdog() override { watchdogRunning = false; }
+    void showFailure(const QString &reason) override { failure = reason; }
+
+    qint64 progressMin = -1, progressMax = 0, value = 0;
+    QString labels[4];
+    int watchdogMs = 0;
+    bool watchdogRunning = false;
+    int watchdogRestarts = 0;
+    QString failure;
+};
+
+class FakeBotUserList : public BotUserListView
+{
+public:
+    void addUser(const QString &key, const QString &text) override { users.append({key, text, QString()}); }
+    void removeUser(const QString &key) override;
+    void setLastCommand(const QString &key, const QString &text) override;
+
+    struct User {
+        QString key, text, lastCommand;
+    };
+    QList<User> users;
+};
+
+class FakeWindowFactory : public WindowFactory
+{
+public:
+    FakeWindowFactory();
+
+    // The client whose registries and Send the windows use when they close.
+    CClientManager *client = nullptr;
+
+    ConsoleView *console() override { return &consoleWindow; }
+    ChannelView *createChannelWindow() override;
+    MessageView *createMessageWindow(const QString &nick) override;
+    DccChatView *createDccChatWindow() override;
+    DccTransferView *createDccTransferWindow() override;
+    quint32 loadBotSetupWindow() override;
+    BotUserListView *botUserList() override { return &botUsers; }
+    quint32 loadIdentWindow() override;
+    bool askYesNo(const QString &question, const QString &title) override;
+    void playSound(const QString &path) override { sounds.append(path); }
+
+    FakeConsole consoleWindow;
+    FakeBotUserList botUsers;
+    QStringList calls;                          // "loadBotSetupWindow", "createChannelWindow" ...
+    quint32 botSetupHandle = 0, identHandle = 0;
+    QList<QPair<QString, QString>> questions;   // (question, title)
+    // Answers the next question; without one every question is answered No.
+    std::function<bool(const QString &question)> answer;
+    QStringList sounds;
+    QList<FakeChat *> chats;
+    QList<FakeTransfer *> transfers;
+};
+
+// Records every event method call as "method(arg|arg|...)"; window and user objects appear as
+// their objectName or, without one, their "hWnd" / "User" property.
+class FakeScriptHost : public ScriptHost
+{
+public:
+    bool isEnabled() const override { return enabled; }
+    void setEnabled(bool on) override { enabled = on; }
+    void Reset() override
+    {
+        ++resets;
+        enabled = true;
+    }
+    bool AddObject(QObject *object, const QString &name) override;
+
+    void onChannelMessage(const QString &a, const QString &b, const QString &c) override { record("onChannelMessage", {a, b, c}); }
+    void onConnectionStatusChange(bool status) override { record("onConnectionStatusChange", {status ? "True" : "False"}); }
+    bool onNotifyList(const QString &a) override { record("onNotifyList", {a}); return true; }
+    bool onChannelJoin(const QString &a, const QString &b) override { record("onChannelJoin", {a, b}); return true; }
+    bool onChannelPart(const QString &a, const QString &b) override { record("onChannelPart", {a, b}); return true; }
+    bool onBotCommands(QObject *user, const QString &a, const QString &b) override { record("onBotCommands", {name(user), a, b}); return true; }
+    void onCTCPCommand(const QString &a, const QString &b, const QString &c) override { record("onCTCPCommand", {a, b, c}); }
+    void onChanCommands(QObject *w, const QString &a, const QString &b) override { record("onChanCommands", {name(w), a, b}); }
+    void onMsgCommands(QObject *w, const QString &a, const QString &b) override { record("onMsgCommands", {name(w), a, b}); }
+    void onConsoleCommands(QObject *w, const QString &a, const QString &b) override { record("onConsoleCommands", {name(w), a, b}); }
+
+    // Calls recorded while disabled are not made (as the real host does nothing then).
+    QStringList calls;
+    QList<QPair<QString, QObject *>> objects;
+    bool enabled = false;
+    int resets = 0;
+
+private:
+    void record(const char *method, const QStringList &args);
+    static QString name(QObject *object);
+};
+
+// A client manager on fake windows with a settings file in a temporary folder.
+struct ClientFixture
+{
+    // settings: "SECTION/KEY=value" lines written to tarvex2.ini before the client is created.
+    explicit ClientFixture(const QString &programDirectory, const QStringList &settings = {},
+                           bool withScriptHost = true);
+    ~ClientFixture();
+
+    FakeWindowFactory windows;
+    FakeScriptHost *scripts = nullptr;   // owned by the client
+    std::unique_ptr<CClientManager> client;
+
+    // Connects with "/server 127.0.0.1 <port>" typed in the console and waits until the server
+    // has the client's NICK line; flood control is opened up for the tests.
+    bool connectTo(LineServer &server);
+    // The lines the client sent to server while action ran (a marker line brackets them).
+    QStringList sentBy(LineServer &server, const std::function<void()> &action);
+    // Opens a channel window as the user's own join does.
+    FakeChannel *join(const QString &name);
+
+    FakeChannel *channel(const QString &name) const;
+    FakeMessage *message(const QString &nick) const;
+    FakeOutput &console() { return windows.consoleWindow.out; }
+};
+
+// Writes "SECTION/KEY=value" lines into an INI file.
+void WriteSettings(const QString &path, const QStringList &settings);

@@ -1,0 +1,343 @@
+// Creation, the connection states, connect and disconnect in their order, and the operations
+// that scripts and windows call.
+
+#include "FakeWindows.h"
+
+#include "core/WindowRegistry.h"
+#include "core/components/BotEngine.h"
+#include "core/components/DccEngine.h"
+#include "core/components/IdentEngine.h"
+#include "core/components/IrcEngine.h"
+#include "core/components/SocketRouter.h"
+#include "tests/support/NgircdServer.h"
+#include "tests/support/RawIrcClient.h"
+#include "text/Palette.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A loopback port that nothing listens on (the ident responder's port in these tests).
+int FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QStringList BaseSettings()
+{
+    return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/USERNAME=tv", "CLIENT/REALNAME=Tarvex Test",
+            "CLIENT/QUIT=See you", "CLIENT/RETRIES=0", "CLIENT/SERVERNAME=irc.example.invalid",
+            QStringLiteral("IDENTD/PORT=%1").arg(FreePort()), "IDENTD/IDENTNAME=tvident", "IDENTD/IDENTSYS=UNIX"};
+}
+
+} // namespace
+
+class TestClientLifecycle : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_folder->isValid());
+    }
+
+    void createsComponentsInOrder()
+    {
+        ClientFixture f(m_folder->path(), BaseSettings());
+        QCOMPARE(f.windows.calls, QStringList({"loadBotSetupWindow", "loadIdentWindow", "createScriptHost"}));
+        CClientManager &c = *f.client;
+        QCOMPARE(c.bot()->property("hWnd").toUInt(), f.windows.botSetupHandle);
+        QCOMPARE(c.ident()->property("hWnd").toUInt(), f.windows.identHandle);
+        QVERIFY(c.router()->IsRegistered(c.bot()));
+        QVERIFY(c.router()->IsRegistered(c.ident()));
+        QCOMPARE(c.ident()->property("IdentdName").toString(), "tvident");
+        QCOMPARE(c.ident()->property("IdentdSystem").toString(), "UNIX");
+        QCOMPARE(f.scripts->objects.size(), 1);
+        QCOMPARE(f.scripts->objects.first().first, "BOT");
+        QCOMPARE(f.scripts->objects.first().second, &c);
+        QVERIFY(!f.scripts->isEnabled());
+        QCOMPARE(c.irc(), nullptr);
+        QVERIFY(!c.Connected);
+        QCOMPARE(c.NickName, "tarvex");
+        QCOMPARE(c.ServerPort, 6667);
+        QCOMPARE(c.property("NickName").toString(), "tarvex");   // scripts see the settings by name
+    }
+
+    void identPortDefaultsTo113()
+    {
+        QStringList settings = BaseSettings();
+        settings.removeIf([](const QString &s) { return s.startsWith("IDENTD/PORT"); });
+        ClientFixture f(m_folder->path(), settings);
+        QCOMPARE(f.client->ident()->property("Port").toInt(), 113);
+    }
+
+    void refusedIdentPortIsShownOnce()
+    {
+        QTcpServer occupant;
+        QVERIFY(occupant.listen(QHostAddress::Any, 0));
+        QStringList settings = BaseSettings();
+        settings.append(QStringLiteral("IDENTD/PORT=%1").arg(occupant.serverPort()));
+        ClientFixture f(m_folder->path(), settings);
+        const QString status = f.client->ident()->property("Status").toString();
+        QVERIFY(!status.isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(f.console().lines, QStringList({status}));
+    }
+
+    void firstStartWritesSettingsFile()
+    {
+        ClientFixture f(m_folder->path());
+        QVERIFY(QFile::exists(m_folder->filePath("tarvex2.ini")));
+        QVERIFY(!f.client->NickName.isEmpty());
+    }
+
+    void twoQuickConnectsShowVersionsTwiceAndOnlyTheSecondConnects()
+    {
+        LineServer server;
+        ClientFixture f(m_folder->path(), BaseSettings());
+        QSignalSpy versions(f.client.get(), &CClientManager::onQueryAppVersion);
+        const QString connect = QStringLiteral("/server 127.0.0.1 %1").arg(server.port());
+        f.client->ProcessUserCommands(&f.console(), connect, QString());
+        QPointer<IrcEngine> first = f.client->irc();
+        f.client->ProcessUserCommands(&f.console(), connect, QString());
+        QVERIFY(first.isNull());   // released at the second attempt
+        QVERIFY(f.client->router()->IsRegistered(f.client->irc()));
+
+        QCOMPARE(versions.size(), 12);
+        QStringList lines;
+        for (const auto &args : versions)
+            lines.append(args.at(0).toString());
+        QCOMPARE(lines.mid(0, 6), lines.mid(6, 6));
+        QCOMPARE(lines.at(0), "[Tarvex II] 1.3.82");
+        QCOMPARE(lines.at(1), f.client->irc()->Version());
+        QCOMPARE(lines.at(2), f.client->bot()->property("Version").toString());
+        QCOMPARE(lines.at(3), f.client->dcc()->property("Version").toString());
+        QCOMPARE(lines.at(4), f.client->ident()->property("Version").toString());
+        QCOMPARE(lines.at(5), f.client->router()->Version());
+
+        QVERIFY(QTest::qWaitFor([&] { return f.client->Connected; }));
+        QVERIFY(!server.waitFor(QRegularExpression("^NICK :?tarvex$")).isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(server.all.filter(QRegularExpression("^NICK ")).size(), 1);
+    }
+
+    void connectWhileConnectedDoesNothing()
+    {
+        LineServer server;
+        ClientFixture f(m_folder->path(), BaseSettings());
+        QVERIFY(f.connectTo(server));
+        QVERIFY(QTest::qWaitFor([&] { return f.client->Connected; }));
+        IrcEngine *session = f.client->irc();
+        QSignalSpy versions(f.client.get(), &CClientManager::onQueryAppVersion);
+        f.client->ConnectToIrc();
+        QCOMPARE(versions.size(), 0);
+        QCOMPARE(f.client->irc(), session);
+        QCOMPARE(server.connections(), 1);
+    }
+
+    void disconnectPartsThenQuitsWhileStillConnected()
+    {
+        if (!NgircdServer::available())
+            QSKIP("ngircd is not installed");
+        NgircdServer ircd;
+        QVERIFY2(ircd.start(), qPrintable(ircd.errorString()));
+        RawIrcClient peer;
+        QVERIFY(peer.connectAndRegister(ircd.host(), ircd.port(), "peer"));
+        peer.send("JOIN #one,#two");
+        QVERIFY(!peer.waitFor(QRegularExpression(" 366 peer #two ")).isEmpty());
+
+        ClientFixture f(m_folder->path(), BaseSettings());
+        f.client->ProcessUserCommands(&f.console(), QStringLiteral("/server %1 %2").arg(ircd.host()).arg(ircd.port()),
+                                      QString());
+        QVERIFY(QTest::qWaitFor([&] { return f.client->Connected; }));
+        f.client->irc()->setFloodControl(100, 1);
+        f.client->ProcessUserCommands(&f.console(), "/join #one,#two", QString());
+        QVERIFY(QTest::qWaitFor([&] { return f.client->chanWins()->size() == 2; }, 5000));
+
+        QList<bool> connectedAtDisconnect;
+        connect(f.client.get(), &CClientManager::onDisconnect, this,
+                [&](const QString &host) {
+                    QCOMPARE(host, ircd.host());
+                    connectedAtDisconnect.append(f.client->Connected);
+                });
+        f.client->DisconnectFromIrc();
+        QCOMPARE(connectedAtDisconnect, QList<bool>({true}));   // the main window does not reconnect
+        QVERIFY(!f.client->Connected);
+        QCOMPARE(f.client->irc(), nullptr);
+        QVERIFY(f.client->chanWins()->isEmpty());
+
+        QVERIFY(!peer.waitFor(QRegularExpression("^:tarvex!\\S+ PART #one")).isEmpty());
+        QVERIFY(!peer.waitFor(QRegularExpression("^:tarvex!\\S+ PART #two")).isEmpty());
+        // Sharing no channel any more, the peer sees the quit only as the nick going offline.
+        QVERIFY(QTest::qWaitFor([&] {
+            peer.send("ISON tarvex");
+            return !peer.waitFor(QRegularExpression(" 303 peer :$"), 200).isEmpty();
+        }, 5000));
+        QTest::qWait(100);
+        QCOMPARE(connectedAtDisconnect.size(), 1);   // no second report from the released session
+        f.client->DisconnectFromIrc();               // not connected: nothing happens
+        QCOMPARE(connectedAtDisconnect.size(), 1);
+    }
+
+    void disconnectSendsPartLinesBeforeQuit()
+    {
+        LineServer server;
+        ClientFixture f(m_folder->path(), BaseSettings());
+        QVERIFY(f.connectTo(server));
+        server.send(":tarvex!tv@localhost JOIN :#one");
+        server.send(":tarvex!tv@localhost JOIN :#two");
+        QVERIFY(QTest::qWaitFor([&] { return f.client->chanWins()->size() == 2; }));
+        f.client->DisconnectFromIrc();
+        QVERIFY(!server.waitFor(QRegularExpression("^QUIT")).isEmpty());
+        QCOMPARE(server.all.filter(QRegularExpression("^(PART|QUIT)")),
+                 QStringList({"PART #one", "PART #two", "QUIT :See you"}));
+    }
+
+    void lostConnectionKeepsChannelWindowsUntilNextConnect()
+    {
+        LineServer server;
+        ClientFixture f(m_folder->path(), BaseSettings());
+        QVERIFY(f.connectTo(server));
+        server.send(":tarvex!tv@localhost JOIN :#kept");
+        QVERIFY(QTest::qWaitFor([&] { return f.channel("#kept") != nullptr; }));
+        QList<bool> connectedAtDisconnect;
+        connect(f.client.get(), &CClientManager::onDisconnect, this,
+                [&] { connectedAtDisconnect.append(f.client->Connected); });
+
+        server.dropClient();
+        QVERIFY(QTest::qWaitFor([&] { return !connectedAtDisconnect.isEmpty(); }));
+        QCOMPARE(connectedAtDisconnect, QList<bool>({false}));   // the main window may reconnect
+        QVERIFY(f.client->irc() != nullptr);                       // kept until the next attempt
+        QVERIFY(f.channel("#kept") != nullptr);
+        QCOMPARE(f.scripts->calls, QStringList());                  // host disabled: no calls
+
+        QPointer<IrcEngine> lost = f.client->irc();
+        f.client->ConnectToIrc();
+        QVERIFY(f.client->chanWins()->isEmpty());
+        QVERIFY(lost.isNull());
+        QVERIFY(f.client->irc() != nullptr);
+    }
+
+    void serverCommandOverridesTheFileForOneAttempt()
+    {
+        LineServer server;
+        QStringList settings = BaseSettings();
+        ClientFixture f(m_folder->path(), settings);
+        QVERIFY(f.connectTo(server));
+        QCOMPARE(f.client->irc()->ServerName(), "127.0.0.1");
+        QCOMPARE(f.client->irc()->ServerPort(), server.port());
+        QCOMPARE(f.client->ServerName, "127.0.0.1");
+
+        // The Setup dialog changed the nick meanwhile: the next attempt reads the file again.
+        WriteSettings(m_folder->filePath("tarvex2.ini"), {"CLIENT/NICKNAME=renamed"});
+        server.dropClient();
+        QVERIFY(QTest::qWaitFor([&] { return !f.client->Connected; }));
+        f.client->ConnectToIrc();
+        QCOMPARE(f.client->irc()->ServerName(), "irc.example.invalid");
+        QCOMPARE(f.client->irc()->ServerPort(), 6667);
+        QCOMPARE(f.client->irc()->NickName(), "renamed");
+    }
+
+    void serverCommandWhileConnectedDisconnectsFirst()
+    {
+        LineServer first, second;
+        ClientFixture f(m_folder->path(), BaseSettings());
+        QVERIFY(f.connectTo(first));
+        QVERIFY(QTest::qWaitFor([&] { return f.client->Connected; }));
+        QVERIFY(f.connectTo(second));
+        QVERIFY(!first.waitFor(QRegularExpression("^QUIT :See you$")).isEmpty());
+        QCOMPARE(f.client->irc()->ServerPort(), second.port());
+    }
+
+    void failedConnectionIsReportedInRed()
+    {
+        ClientFixture f(m_folder->path(), BaseSettings());
+        f.client->ProcessUserCommands(&f.console(), QStringLiteral("/server 127.0.0.1 %1").arg(FreePort()), QString());
+        QVERIFY(QTest::qWaitFor([&] { return !f.console().lines.filter("Could not connect").isEmpty(); }, 10000));
+        const int line = int(f.console().lines.indexOf(f.console().lines.filter("Could not connect").first()));
+        QVERIFY2(f.console().lines.at(line).contains("127.0.0.1"), qPrintable(f.console().lines.at(line)));
+        QCOMPARE(f.console().styles.at(line).colour, PaletteColour(4));
+        QVERIFY(!f.client->Connected);
+    }
+
+    void cleanHouseClosesEveryWindow()
+    {
+        ClientFixture f(m_folder->path(), BaseSettings());
+        f.join("#a");
+        f.join("#b");
+        f.client->IRC_Ob_onPrivMsg("alice", "hi");
+        f.client->StartDccChat("bob");
+        QFile file(m_folder->filePath("send.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("data");
+        file.close();
+        f.client->SendFilesTo("bob", {file.fileName()});
+        QCOMPARE(f.client->chanWins()->size(), 2);
+        QCOMPARE(f.client->messWins()->size(), 1);
+        QCOMPARE(f.client->dccWins()->size(), 2);
+        f.client->CleanHouse();
+        QVERIFY(f.client->chanWins()->isEmpty());
+        QVERIFY(f.client->messWins()->isEmpty());
+        QVERIFY(f.client->dccWins()->isEmpty());
+    }
+
+    void dccWindowsAreKeyedByHandle()
+    {
+        ClientFixture f(m_folder->path(), BaseSettings());
+        f.client->StartDccChat("");   // a cancelled prompt opens nothing
+        QVERIFY(f.client->dccWins()->isEmpty());
+        f.client->StartDccChat("bob");
+        QCOMPARE(f.windows.chats.size(), 1);
+        FakeChat *chat = f.windows.chats.first();
+        QVERIFY(chat->shown);
+        QCOMPARE(f.client->dccWins()->find(QString::number(chat->handle())), chat);
+    }
+
+    void scriptsWriteIntoWindowsByKey()
+    {
+        ClientFixture f(m_folder->path(), BaseSettings());
+        FakeChannel *channel = f.join("#Chan");
+        f.client->IRC_Ob_onPrivMsg("Bob", "hello");
+        f.client->CLR_CTCP = 6;
+
+        QVERIFY(f.client->SendFromScriptToWindow("#chan", "to the channel"));
+        QCOMPARE(channel->out.last(), "to the channel");
+        QCOMPARE(channel->out.styles.last().colour, PaletteColour(6));
+        QVERIFY(f.client->SendFromScriptToWindow("bob", "to bob"));
+        QCOMPARE(f.message("Bob")->out.last(), "to bob");
+
+        QVERIFY(f.client->lastScriptError.isEmpty());
+        QVERIFY(!f.client->SendFromScriptToWindow("#nowhere", "lost"));
+        QVERIFY(f.client->lastScriptError.contains("#nowhere"));
+        bool result = true;
+        QVERIFY(QMetaObject::invokeMethod(f.client.get(), "SendFromScriptToWindow", Q_RETURN_ARG(bool, result),
+                                          Q_ARG(QString, "nobody"), Q_ARG(QString, "lost")));
+        QVERIFY(!result);
+    }
+
+    void toggleAndResetTheScriptHost()
+    {
+        ClientFixture f(m_folder->path(), BaseSettings());
+        QVERIFY(f.client->ToggleScriptStatus());
+        QVERIFY(!f.client->ToggleScriptStatus());
+        QVERIFY(f.client->ResetScriptEngine());
+        QCOMPARE(f.scripts->resets, 1);
+        QVERIFY(f.scripts->isEnabled());
+
+        ClientFixture noHost(m_folder->path(), BaseSettings(), false);
+        QVERIFY(!noHost.client->ToggleScriptStatus());
+        QVERIFY(!noHost.client->ResetScriptEngine());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+QTEST_GUILESS_MAIN(TestClientLifecycle)
+#include "TestClientLifecycle.moc"
