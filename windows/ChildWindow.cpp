@@ -87,7 +87,11 @@ void ChildWindow::windowStateChanged(Qt::WindowStates state)
     if (state & Qt::WindowMinimized) {
         if (m_minimize == Minimize::Hides) {
             Common::HiddenByMinimize = true;
-            hideInFrame();
+            // The sub-window shows itself minimized after announcing the state: hide it after that.
+            QMetaObject::invokeMethod(this, [this] {
+                if (m_subWindow && m_subWindow->isMinimized())
+                    hideInFrame();
+            }, Qt::QueuedConnection);
         }
         return;
     }

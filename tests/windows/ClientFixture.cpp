@@ -1,0 +1,46 @@
+#include "ClientFixture.h"
+
+#include <QFile>
+#include <QTest>
+
+ClientFixture::ClientFixture(const QString &address, const Settings &settings)
+    : m_server(address)
+{
+    qputenv("TARVEX_HOME", m_home.path().toLocal8Bit());
+    QFile ini(m_home.filePath(QStringLiteral("tarvex2.ini")));
+    if (ini.open(QIODevice::WriteOnly)) {
+        ini.write(QStringLiteral("[CLIENT]\r\nSERVERNAME=%1\r\nNICKNAME=%2\r\nALTNICKNAME=%2_\r\nHIGHLIGHT=%2\r\n"
+                                 "RETRIES=%3\r\nUSERNAME=%2\r\nREALNAME=Test User\r\n"
+                                 "[DCC]\r\nDCCTIMEOUT=%4\r\nDCCSAVEDIR=%5\r\n")
+                      .arg(address, settings.nick)
+                      .arg(settings.retries)
+                      .arg(settings.dccTimeOutSeconds)
+                      .arg(m_home.filePath(QStringLiteral("downloads")))
+                      .toUtf8());
+    }
+    ini.close();
+    m_frame = std::make_unique<MDI>();
+    m_frame->setQuestionAnswerForTests([](const QString &, const QString &) { return false; });
+    m_frame->resize(900, 620);
+    m_frame->show();
+}
+
+bool ClientFixture::connectToServer()
+{
+    m_frame->connectCommand();
+    return m_server.waitForClient() && QTest::qWaitFor([this] { return client().Connected; }, 5000);
+}
+
+ChannelView *ClientFixture::join(const QString &channel)
+{
+    m_server.send(QStringLiteral(":%1!u@localhost JOIN :%2").arg(client().NickName, channel));
+    ChannelView *window = nullptr;
+    QTest::qWaitFor([&] { return (window = client().chanWins()->findAs<ChannelView>(channel)) != nullptr; }, 5000);
+    return window;
+}
+
+bool ClientFixture::sync(const QString &marker)
+{
+    client().Send(marker + QStringLiteral("\r\n"));
+    return !m_server.waitForLine(marker).isEmpty();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "FakeIrcServer.h"
+
+#include "core/CClientManager.h"
+#include "core/WindowRegistry.h"
+#include "windows/MDI.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A main window with its own program directory (TARVEX_HOME in a temporary folder) whose
+// settings point the client at a fake server on `address`:6667.
+class ClientFixture
+{
+public:
+    struct Settings {
+        QString nick = QStringLiteral("tester");
+        int retries = 0;
+        int dccTimeOutSeconds = 30;
+    };
+
+    explicit ClientFixture(const QString &address) : ClientFixture(address, Settings()) {}
+    ClientFixture(const QString &address, const Settings &settings);
+
+    QString home() const { return m_home.path(); }
+    MDI &frame() { return *m_frame; }
+    CClientManager &client() { return *m_frame->client(); }
+    FakeIrcServer &server() { return m_server; }
+
+    // Connects through File > Connect and waits until the client counts itself connected.
+    bool connectToServer();
+    // The server reports the user's own join; waits for the channel window.
+    ChannelView *join(const QString &channel);
+    // Makes the client send `marker` and waits for it at the server: every earlier line has
+    // arrived by then.
+    bool sync(const QString &marker = QStringLiteral("PING :sync"));
+    void destroyFrame() { m_frame.reset(); }
+
+private:
+    QTemporaryDir m_home;
+    FakeIrcServer m_server;
+    std::unique_ptr<MDI> m_frame;
+};

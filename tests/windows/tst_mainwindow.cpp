@@ -1,0 +1,458 @@
+#include "ClientFixture.h"
+
+#include "windows/InputLine.h"
+#include "windows/KeyedTabBar.h"
+#include "windows/NickList.h"
+#include "windows/NotifyFrm.h"
+#include "windows/RichTextView.h"
+#include "windows/WConsole.h"
+#include "windows/WindowsCommon.h"
+#include "windows/chan.h"
+#include "windows/frmSplash.h"
+#include "windows/messg.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+// The main frame and its console, channel and message windows, against a scripted server.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    static QString address() { return QStringLiteral("127.43.0.1"); }
+
+    static void type(InputLine *input, const QString &text)
+    {
+        input->setFocus();
+        QTest::keyClicks(input, text);
+        QTest::keyClick(input, Qt::Key_Return);
+    }
+
+    static chan *channel(ClientFixture &fixture, const QString &name)
+    {
+        ChannelView *view = fixture.join(name);
+        return view ? qobject_cast<chan *>(view->windowObject()) : nullptr;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        Common::HiddenByMinimize = false;
+        Common::LastWindowStateMaximized = false;
+    }
+
+    void firstStartWritesSettings()
+    {
+        QTemporaryDir home;
+        qputenv("TARVEX_HOME", home.path().toLocal8Bit());
+        MDI frame;
+        QVERIFY(QFile::exists(home.filePath(QStringLiteral("tarvex2.ini"))));
+        QVERIFY(!frame.client()->NickName.isEmpty());
+        QCOMPARE(frame.client()->ServerPort, 6667);
+    }
+
+    void startState()
+    {
+        ClientFixture fixture(address());
+        MDI &frame = fixture.frame();
+        QCOMPARE(frame.windowTitle(), QStringLiteral("- T a r v e x -"));
+        QCOMPARE(frame.statusPanel(QStringLiteral("connected_status")), QStringLiteral("Disconnected"));
+        QCOMPARE(frame.statusPanel(QStringLiteral("bot_user_count")), QString());
+        QCOMPARE(frame.statusPanel(QStringLiteral("script")), QString());
+        QVERIFY(!frame.statusPanel(QStringLiteral("my_time")).isEmpty());
+        QCOMPARE(frame.statusBar()->objectName(), QStringLiteral("StatusBar1"));
+
+        QStringList keys, tips;
+        const QList<QAction *> positions = frame.toolbar()->actions();
+        QCOMPARE(positions.size(), 15);
+        for (QAction *position : positions) {
+            keys << (position->isSeparator() ? QStringLiteral("-") : position->objectName());
+            tips << position->toolTip();
+            QVERIFY(!position->isChecked());
+            QVERIFY(position->isSeparator() || !position->icon().isNull());
+        }
+        QCOMPARE(keys, (QStringList{"connect", "disconnect", "-", "setup", "-", "dcc send", "dcc chat", "-",
+                                    "script editor", "bot setup", "-", "notify", "reconnect", "-", "scripton"}));
+        QCOMPARE(tips.at(0), QStringLiteral("connect"));
+        QCOMPARE(tips.at(14), QStringLiteral("Turn on the scripting engine"));
+        QVERIFY(frame.toolbarButton(QStringLiteral("notify"))->isCheckable());
+        QVERIFY(frame.toolbarButton(QStringLiteral("reconnect"))->isCheckable());
+        QVERIFY(!frame.toolbarButton(QStringLiteral("connect"))->isCheckable());
+
+        QCOMPARE(frame.tabs()->keys(), QStringList{QStringLiteral("Console")});
+        QVERIFY(frame.consoleWindow() && frame.consoleWindow()->isVisible());
+        QCOMPARE(frame.consoleWindow()->tag(), QStringLiteral("Console"));
+        QCOMPARE(frame.notifyTimer()->interval(), 60000);
+        QVERIFY(frame.notifyTimer()->isActive());
+        QCOMPARE(frame.reconnectTimer()->interval(), 35000);
+        QVERIFY(!frame.reconnectTimer()->isActive());
+
+        QStringList menus;
+        for (QAction *menu : frame.menuBar()->actions())
+            menus << menu->text();
+        QCOMPARE(menus, (QStringList{"&File", "&Tools", "&Window", "&Help"}));
+        QVERIFY(frame.findChild<QAction *>(QStringLiteral("exit_mnu")));
+        QCOMPARE(frame.findChild<QAction *>(QStringLiteral("setup_mnu"))->text(), QStringLiteral("&Setup..."));
+    }
+
+    void consoleEnterSendsCommandsAndShowsNothing()
+    {
+        ClientFixture fixture(address());
+        QVERIFY2(fixture.server().listening(), qPrintable(fixture.server().errorString()));
+        QVERIFY(fixture.connectToServer());
+        WConsole *console = fixture.frame().consoleWindow();
+        const int linesBefore = console->RTB()->lineCount();
+        type(console->inputLine(), QStringLiteral("hello world"));
+        type(console->inputLine(), QStringLiteral("/whois bob"));
+        QVERIFY(!fixture.server().waitForLine(QStringLiteral("WHOIS")).isEmpty());
+        QVERIFY(fixture.sync());
+        QVERIFY(!fixture.server().hasLineStartingWith(QStringLiteral("PRIVMSG")));
+        QVERIFY(!console->RTB()->allText().contains(QStringLiteral("[[")));
+        QVERIFY(console->RTB()->lineCount() >= linesBefore);
+        QCOMPARE(console->inputLine()->text(), QString());
+        QTest::keyClick(console->inputLine(), Qt::Key_Down);
+        QCOMPARE(console->inputLine()->text(), QStringLiteral("/whois bob"));
+        QTest::keyClick(console->inputLine(), Qt::Key_Down);
+        QCOMPARE(console->inputLine()->text(), QStringLiteral("hello world"));
+    }
+
+    void messageWindowEchoesEveryLine()
+    {
+        ClientFixture fixture(address());
+        QVERIFY(fixture.connectToServer());
+        fixture.server().send(QStringLiteral(":alice!a@localhost PRIVMSG tester :hi there"));
+        QVERIFY(QTest::qWaitFor([&] { return fixture.client().messWins()->find(QStringLiteral("alice")); }, 5000));
+        auto *window = qobject_cast<messg *>(fixture.client().messWins()->find(QStringLiteral("alice"))->windowObject());
+        QVERIFY(window);
+        QCOMPARE(window->caption(), QStringLiteral("alice"));
+        QCOMPARE(fixture.frame().tabs()->keys(), (QStringList{"Console", "alice"}));
+
+        type(window->inputLine(), QStringLiteral("hello"));
+        QCOMPARE(fixture.server().waitForLine(QStringLiteral("PRIVMSG alice")), QStringLiteral("PRIVMSG alice :hello"));
+        type(window->inputLine(), QStringLiteral("/whois alice"));
+        QVERIFY(!fixture.server().waitForLine(QStringLiteral("WHOIS")).isEmpty());
+        const QString text = window->outputView()->allText();
+        QVERIFY(text.contains(QStringLiteral("[[tester]]   hello\n[[tester]]   /whois alice")));
+
+        window->closeWindow();
+        QVERIFY(!fixture.client().messWins()->find(QStringLiteral("alice")));
+        QCOMPARE(fixture.frame().tabs()->keys(), QStringList{QStringLiteral("Console")});
+    }
+
+    void channelEchoesTextButNotCommands()
+    {
+        ClientFixture fixture(address());
+        QVERIFY(fixture.connectToServer());
+        chan *window = channel(fixture, QStringLiteral("#chat"));
+        QVERIFY(window);
+        QCOMPARE(window->caption(), QStringLiteral("[#chat]"));
+        type(window->sendrtb(), QStringLiteral("hello"));
+        QCOMPARE(fixture.server().waitForLine(QStringLiteral("PRIVMSG #chat")), QStringLiteral("PRIVMSG #chat :hello"));
+        type(window->sendrtb(), QStringLiteral("/whois bob"));
+        QVERIFY(!fixture.server().waitForLine(QStringLiteral("WHOIS")).isEmpty());
+        const QString text = window->chanrtb()->allText();
+        QVERIFY(text.contains(QStringLiteral("[[tester]]   hello")));
+        QVERIFY(!text.contains(QStringLiteral("[[tester]]   /whois")));
+
+        window->UpdateMeFromScript(QStringLiteral("from a script"));
+        QVERIFY(window->chanrtb()->allText().endsWith(QStringLiteral("from a script")));
+
+        window->closeWindow();
+        QCOMPARE(fixture.server().waitForLine(QStringLiteral("PART")), QStringLiteral("PART :#chat"));
+        QVERIFY(!fixture.client().chanWins()->find(QStringLiteral("#chat")));
+        QCOMPARE(fixture.frame().tabs()->keys(), QStringList{QStringLiteral("Console")});
+    }
+
+    void nickMenuLines_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("sent");
+        for (const char *row : {"@alice", "+alice", "alice"}) {
+            const QString r = QString::fromLatin1(row);
+            QTest::newRow(qPrintable(r + " OP")) << r << "op_sbmnu" << "MODE #chat +o alice";
+            QTest::newRow(qPrintable(r + " Deop")) << r << "deop_sbmnu" << "MODE #chat -o alice";
+            QTest::newRow(qPrintable(r + " Ban")) << r << "ban_sbmnu" << "MODE #chat +b alice";
+            QTest::newRow(qPrintable(r + " Kick")) << r << "kick_sbmnu" << "KICK #chat alice :Bye!";
+            QTest::newRow(qPrintable(r + " Whois")) << r << "whois_sbmnu" << "WHOIS :alice";
+        }
+    }
+
+    void nickMenuLines()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, entry);
+        QFETCH(QString, sent);
+        ClientFixture fixture(address());
+        QVERIFY(fixture.connectToServer());
+        chan *window = channel(fixture, QStringLiteral("#chat"));
+        QVERIFY(window);
+        fixture.server().send(QStringLiteral(":irc.test 353 tester = #chat :tester %1 @zed").arg(row));
+        fixture.server().send(QStringLiteral(":irc.test 366 tester #chat :End of NAMES list"));
+        QVERIFY(QTest::qWaitFor([&] { return window->nicklist()->has(QStringLiteral("alice")); }, 5000));
+
+        // Nothing selected: the entry does nothing.
+        window->nickMenu()->findChild<QAction *>(entry)->trigger();
+        QVERIFY(fixture.sync());
+        const QString verb = sent.section(u' ', 0, 0);
+        QVERIFY(!fixture.server().hasLineStartingWith(verb));
+
+        QListWidgetItem *item = window->nicklist()->findItems(row, Qt::MatchExactly).value(0);
+        QVERIFY(item);
+        item->setSelected(true);
+        const int viewLines = window->chanrtb()->lineCount();
+        window->nickMenu()->findChild<QAction *>(entry)->trigger();
+        QCOMPARE(fixture.server().waitForLine(verb), sent);
+        if (entry == QLatin1String("kick_sbmnu") || entry == QLatin1String("whois_sbmnu"))
+            QCOMPARE(window->chanrtb()->lineCount(), viewLines);   // raw lines: no echo
+    }
+
+    void nickMenuEntries()
+    {
+        ClientFixture fixture(address());
+        chan *window = qobject_cast<chan *>(fixture.frame().createChannelWindow()->windowObject());
+        QStringList lines;
+        for (QAction *action : window->nickMenu()->actions()) {
+            lines << action->text();
+            if (QMenu *sub = action->menu()) {
+                for (QAction *subAction : sub->actions())
+                    lines << QStringLiteral("  ") + subAction->text();
+            }
+        }
+        QCOMPARE(lines, (QStringList{"OP Stuff", "  OP", "  Deop", "  Kick!", "  Ban!", "Whois", "Away", "DCC Stuff",
+                                     "  DCC send", "  DCC chat"}));
+        window->closeWindow();   // never registered: closes quietly
+    }
+
+    void highlightUntilTheWindowGetsTheFocus()
+    {
+        ClientFixture fixture(address());
+        QVERIFY(fixture.connectToServer());
+        chan *window = channel(fixture, QStringLiteral("#chat"));
+        QVERIFY(window);
+        KeyedTabBar *tabs = fixture.frame().tabs();
+        QCOMPARE(tabs->keys(), (QStringList{"Console", "#chat"}));
+        QVERIFY(!tabs->tabIcon(1).isNull());
+        fixture.frame().consoleWindow()->inputLine()->setFocus();
+        fixture.server().send(QStringLiteral(":bob!b@localhost PRIVMSG #chat :hey tester, look"));
+        QVERIFY(QTest::qWaitFor([&] { return tabs->isHighlighted(1); }, 5000));
+        QVERIFY(!tabs->isHighlighted(0));
+
+        window->sendrtb()->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return !tabs->isHighlighted(1); }, 2000));
+        QCOMPARE(tabs->currentIndex(), 1);
+    }
+
+    void kickedWindowLosesItsTabAndClosesQuietly()
+    {
+        ClientFixture fixture(address());
+        QVERIFY(fixture.connectToServer());
+        QPointer<chan> window = channel(fixture, QStringLiteral("#chat"));
+        QVERIFY(window);
+        fixture.server().send(QStringLiteral(":op!o@localhost KICK #chat tester :out"));
+        QVERIFY(QTest::qWaitFor([&] { return !fixture.client().chanWins()->find(QStringLiteral("#chat")); }, 5000));
+        QCOMPARE(fixture.frame().tabs()->keys(), QStringList{QStringLiteral("Console")});
+        QVERIFY(window && !window->isVisible());
+        fixture.destroyFrame();   // the kicked window closes after the client is gone
+        QVERIFY(!fixture.server().hasLineStartingWith(QStringLiteral("PART")));
+    }
+
+    void tabClickRules()
+    {
+        ClientFixture fixture(address());
+        QVERIFY(fixture.connectToServer());
+        MDI &frame = fixture.frame();
+        fixture.server().send(QStringLiteral(":MyConsole!m@localhost PRIVMSG tester :hello"));
+        QVERIFY(QTest::qWaitFor([&] { return frame.tabs()->indexOfKey(QStringLiteral("MyConsole")) > 0; }, 5000));
+        chan *window = channel(fixture, QStringLiteral("#chat"));
+        QVERIFY(window);
+
+        // Minimizing hides the window; its tab stays; the next tab click only clears the flag.
+        window->subWindow()->showMinimized();
+        QTRY_VERIFY(!window->subWindow()->isVisible());
+        QVERIFY(frame.tabs()->indexOfKey(QStringLiteral("#chat")) > 0);
+        Common::HiddenByMinimize = true;
+        frame.tabClicked(frame.tabs()->indexOfKey(QStringLiteral("#chat")));
+        QVERIFY(!Common::HiddenByMinimize);
+        QVERIFY(!window->subWindow()->isVisible());
+        frame.tabClicked(frame.tabs()->indexOfKey(QStringLiteral("#chat")));
+        QVERIFY(window->subWindow()->isVisible());
+        QVERIFY(!window->subWindow()->isMinimized());
+        QCOMPARE(frame.clientArea()->activeSubWindow(), window->subWindow());
+
+        // "Console" in a nick's tab brings up the console, not the conversation.
+        frame.consoleWindow()->hideWindow();
+        frame.tabClicked(frame.tabs()->indexOfKey(QStringLiteral("MyConsole")));
+        QVERIFY(frame.consoleWindow()->subWindow()->isVisible());
+        QCOMPARE(frame.clientArea()->activeSubWindow(), frame.consoleWindow()->subWindow());
+    }
+
+    void consoleComesBackAfterClosing()
+    {
+        ClientFixture fixture(address());
+        MDI &frame = fixture.frame();
+        frame.consoleWindow()->closeWindow();
+        QTRY_VERIFY(!frame.consoleWindow());
+        QCOMPARE(frame.tabs()->keys(), QStringList{QStringLiteral("Console")});
+        frame.tabClicked(0);
+        QVERIFY(frame.consoleWindow() && frame.consoleWindow()->subWindow()->isVisible());
+    }
+
+    void reconnectOnlyAfterALostConnection()
+    {
+        ClientFixture::Settings settings;
+        settings.retries = 2;
+        ClientFixture fixture(address(), settings);
+        MDI &frame = fixture.frame();
+        QVERIFY(fixture.connectToServer());
+        frame.disconnectCommand();
+        QTRY_COMPARE(frame.statusPanel(QStringLiteral("connected_status")), QStringLiteral(" Disconnected "));
+        QVERIFY(!frame.reconnectTimer()->isActive());
+
+        QVERIFY(fixture.connectToServer());
+        QCOMPARE(frame.statusPanel(QStringLiteral("connected_status")), QStringLiteral(" Connected to ") + address() + u' ');
+        const int connections = fixture.server().connectionsSeen();
+        frame.setReconnectIntervalForTests(300);
+        fixture.server().dropClient();
+        QTRY_VERIFY(frame.reconnectTimer()->isActive());
+        QTRY_COMPARE(fixture.server().connectionsSeen(), connections + 1);
+        QTRY_VERIFY(fixture.client().Connected);
+        QVERIFY(!frame.reconnectTimer()->isActive());
+        QTest::qWait(700);   // two more intervals: no second attempt
+        QCOMPARE(fixture.server().connectionsSeen(), connections + 1);
+    }
+
+    void noReconnectWithoutRetries()
+    {
+        ClientFixture fixture(address());   // Retries 0
+        QVERIFY(fixture.connectToServer());
+        fixture.server().dropClient();
+        QTRY_COMPARE(fixture.frame().statusPanel(QStringLiteral("connected_status")), QStringLiteral(" Disconnected "));
+        QVERIFY(!fixture.frame().reconnectTimer()->isActive());
+    }
+
+    void notifyPoll_data()
+    {
+        QTest::addColumn<QString>("nicks");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("two nicks after a blank") << " alice bob" << "ISON alice bob";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("blanks only") << "   " << "";
+    }
+
+    void notifyPoll()
+    {
+        QFETCH(QString, nicks);
+        QFETCH(QString, sent);
+        ClientFixture fixture(address());
+        fixture.client().NOTIFYNICKS = nicks;
+        fixture.frame().notifyPoll();   // disconnected: nothing to send, nothing fails
+        QVERIFY(fixture.connectToServer());
+        fixture.frame().notifyPoll();
+        QVERIFY(fixture.sync());
+        const QStringList lines = fixture.server().lines().filter(QRegularExpression(QStringLiteral("^ISON")));
+        QCOMPARE(lines, sent.isEmpty() ? QStringList() : QStringList{sent});
+    }
+
+    void notifyWindowRules()
+    {
+        ClientFixture fixture(address());
+        MDI &frame = fixture.frame();
+        QAction *button = frame.toolbarButton(QStringLiteral("notify"));
+        QVERIFY(!frame.notifyWindow());
+
+        button->trigger();   // pressed
+        NotifyFrm *notify = frame.notifyWindow();
+        QVERIFY(notify && notify->subWindow()->isVisible());
+        const int inch = notify->logicalDpiY();
+        QCOMPARE(notify->subWindow()->size(), QSize(inch, inch));
+        QCOMPARE(notify->NotifyList()->geometry(), notify->rect());
+        QVERIFY(!notify->FirstShow);
+
+        notify->subWindow()->resize(150, 200);
+        QTRY_COMPARE(notify->NotifyList()->geometry(), notify->rect());
+        button->trigger();   // released: hidden, still there
+        QVERIFY(!notify->subWindow()->isVisible());
+        Q_EMIT fixture.client().onUpdateNotifyWindow(QStringLiteral("alice  bob "));
+        QCOMPARE(notify->nicks(), (QStringList{"alice", "bob"}));
+        button->trigger();   // pressed again: the size it had
+        QCOMPARE(notify->subWindow()->size(), QSize(150, 200));
+
+        QPointer<NotifyFrm> closed = notify;
+        notify->subWindow()->close();   // its close box
+        QVERIFY(!button->isChecked());
+        QTRY_VERIFY(!closed);
+        Q_EMIT fixture.client().onUpdateNotifyWindow(QStringLiteral("carol"));
+        QVERIFY(frame.notifyWindow() && !frame.notifyWindow()->subWindow()->isVisible());
+        QCOMPARE(frame.notifyWindow()->nicks(), QStringList{QStringLiteral("carol")});
+        Q_EMIT fixture.client().onUpdateNotifyWindow(QString());
+        QCOMPARE(frame.notifyWindow()->nicks(), QStringList());
+        button->trigger();
+        QCOMPARE(frame.notifyWindow()->subWindow()->size(), QSize(inch, inch));
+    }
+
+    void statusPanelsFollowTheEvents()
+    {
+        ClientFixture fixture(address());
+        MDI &frame = fixture.frame();
+        Q_EMIT fixture.client().onBotConnection(QStringLiteral("bob"), 2);
+        QCOMPARE(frame.statusPanel(QStringLiteral("bot_user_count")), QStringLiteral(" 2 Bot Connections "));
+        Q_EMIT fixture.client().onBotDisconnection(QStringLiteral("bob"), 0);
+        QCOMPARE(frame.statusPanel(QStringLiteral("bot_user_count")), QStringLiteral(" 0 Bot Connections "));
+        const bool enabledAfterFirst = fixture.client().scripts() != nullptr;
+        frame.toolbarButton(QStringLiteral("scripton"))->trigger();
+        QCOMPARE(frame.statusPanel(QStringLiteral("script")),
+                 enabledAfterFirst ? QStringLiteral(" Script Enabled ") : QStringLiteral(" Script Disabled "));
+        Q_EMIT fixture.client().onQueryAppVersion(QStringLiteral("Some Component v9"));
+        QVERIFY(frame.consoleWindow()->RTB()->allText().endsWith(QStringLiteral("Some Component v9")));
+    }
+
+    void shutdownWhileConnected()
+    {
+        ClientFixture fixture(address());
+        QVERIFY(fixture.connectToServer());
+        QPointer<chan> first = channel(fixture, QStringLiteral("#one"));
+        QPointer<chan> second = channel(fixture, QStringLiteral("#two"));
+        QVERIFY(first && second);
+        QPointer<WConsole> console = fixture.frame().consoleWindow();
+        fixture.frame().close();
+        QVERIFY(!fixture.server().waitForLine(QStringLiteral("QUIT")).isEmpty());
+        QStringList order = fixture.server().lines().filter(QRegularExpression(QStringLiteral("^(PART|QUIT)")));
+        QCOMPARE(order.size(), 3);
+        QCOMPARE(order.at(0), QStringLiteral("PART :#one"));
+        QCOMPARE(order.at(1), QStringLiteral("PART :#two"));
+        QVERIFY(order.at(2).startsWith(QStringLiteral("QUIT")));
+        QVERIFY(!fixture.frame().client());
+        QTRY_VERIFY(!first && !second && !console);
+    }
+
+    void aboutBox()
+    {
+        ClientFixture fixture(address());
+        fixture.frame().showAbout();
+        auto *splash = fixture.frame().findChild<frmSplash *>(QStringLiteral("frmSplash"));
+        QVERIFY(splash && splash->isVisible());
+        QCOMPARE(splash->windowTitle(), QStringLiteral("Version 1.3.82"));
+        QPointer<frmSplash> watch = splash;
+        QTest::keyClick(splash, Qt::Key_Space);
+        QTRY_VERIFY(!watch);
+        fixture.frame().showAbout();
+        watch = fixture.frame().findChild<frmSplash *>(QStringLiteral("frmSplash"));
+        QTest::mouseClick(watch, Qt::LeftButton);
+        QTRY_VERIFY(!watch);
+
+        QWidget *ident = fixture.frame().findChild<QWidget *>(QStringLiteral("IDSRV"));
+        QVERIFY(ident && !ident->isVisible());
+        QCOMPARE(ident->windowTitle(), QStringLiteral("Form1"));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
