@@ -1,0 +1,317 @@
+#include "ClientFixture.h"
+
+#include "core/DccOffer.h"
+#include "core/components/DccEngine.h"
+#include "core/components/SocketRouter.h"
+#include "windows/DCCChat.h"
+#include "windows/DCCSend.h"
+#include "windows/InputLine.h"
+#include "windows/RichTextView.h"
+#include "windows/WConsole.h"
+#include "windows/WindowsCommon.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTcpSocket>
+#include <QTest>
+
+// The other end of the client's DCC connections: a DccEngine of its own with its router.
+class DccPeer : public QObject
+{
+public:
+    DccPeer()
+    {
+        connect(&engine, &DccEngine::onAddDCCConn, this, [this](RoutedObject *ob) {
+            ++live;
+            router.Register(ob, SocketRouter::SocketMessage);
+        });
+        connect(&engine, &DccEngine::onDelDCCConn, this, [this](RoutedObject *ob) {
+            --live;
+            router.Unregister(ob, SocketRouter::SocketMessage);
+        });
+        connect(&engine, &DccEngine::onWindowOutput, this, [this](const QString &line, QObject *) { lines << line; });
+        connect(&engine, &DccEngine::onDCCFileDone, this, [this] { ++done; });
+    }
+    QObject *newWindow()
+    {
+        window.setProperty("hWnd", quint32(0x7fff0001));
+        return &window;
+    }
+    quint32 handle() const { return window.property("hWnd").toUInt(); }
+
+    DccEngine engine;
+    SocketRouter router;
+    QObject window;
+    QStringList lines;
+    int live = 0;
+    int done = 0;
+};
+
+// The DCC chat and transfer windows with the client's real DCC engine on one side and a second
+// DccEngine (or a silent socket) as the peer, over loopback.
+class TestDccWindows : public QObject
+{
+    Q_OBJECT
+
+    static QString address() { return QStringLiteral("127.43.0.2"); }
+
+    // Waits for the next offer the client sends to `nick` through the server.
+    static std::optional<DccOffer> nextOffer(ClientFixture &fixture, const QString &type, int skip = 0)
+    {
+        const QString marker = QStringLiteral(":\x01" "DCC ");
+        const DccOffer::Kind kind = type == QLatin1String("CHAT") ? DccOffer::Kind::Chat : DccOffer::Kind::Send;
+        std::optional<DccOffer> found;
+        QTest::qWaitFor([&] {
+            int seen = 0;
+            for (const QString &line : fixture.server().lines()) {
+                const qsizetype start = line.indexOf(marker);
+                if (start < 0)
+                    continue;
+                const std::optional<DccOffer> offer = DccOffer::parse(QStringLiteral("tester"), line.mid(start + marker.size()));
+                if (offer && offer->kind == kind && seen++ == skip) {
+                    found = offer;
+                    return true;
+                }
+            }
+            return false;
+        }, 5000);
+        return found;
+    }
+
+    static QString writeFile(const QTemporaryDir &dir, const QString &name, qint64 size)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        QByteArray block(64 * 1024, 'x');
+        for (qint64 left = size; left > 0; left -= block.size())
+            file.write(block.constData(), std::min<qint64>(left, block.size()));
+        return path;
+    }
+
+    static DCCSend *onlyTransferWindow(ClientFixture &fixture)
+    {
+        WindowRegistry *wins = fixture.client().dccWins();
+        return wins->size() == 1 ? qobject_cast<DCCSend *>(wins->at(0)->windowObject()) : nullptr;
+    }
+
+    static DCCChat *startChat(ClientFixture &fixture, DccPeer &peer)
+    {
+        fixture.frame().setNickPromptForTests([](const QString &, const QString &) { return QStringLiteral("bob"); });
+        fixture.frame().toolbarButton(QStringLiteral("dcc chat"))->trigger();
+        const std::optional<DccOffer> offer = nextOffer(fixture, QStringLiteral("CHAT"));
+        if (!offer)
+            return nullptr;
+        peer.engine.AcceptChat(QStringLiteral("tester"), offer->address, offer->port, peer.newWindow());
+        return qobject_cast<DCCChat *>(fixture.client().dccWins()->at(0)->windowObject());
+    }
+
+    static void type(InputLine *input, const QString &text)
+    {
+        QTest::keyClicks(input, text);
+        QTest::keyClick(input, Qt::Key_Return);
+    }
+
+private Q_SLOTS:
+    void cleanup() { Common::SetFilePickerForTests({}); }
+
+    void chatEnterRules()
+    {
+        ClientFixture fixture(address());
+        QVERIFY2(fixture.server().listening(), qPrintable(fixture.server().errorString()));
+        QVERIFY(fixture.connectToServer());
+        DccPeer peer;
+        DCCChat *chat = startChat(fixture, peer);
+        QVERIFY(chat);
+        QCOMPARE(chat->tag(), QString::number(chat->handle()));
+        QVERIFY(QTest::qWaitFor([&] { return peer.live == 1; }, 5000));
+
+        type(chat->inputLine(), QStringLiteral("/whois carol"));
+        QVERIFY(!fixture.server().waitForLine(QStringLiteral("WHOIS")).isEmpty());
+        type(chat->inputLine(), QStringLiteral("hello"));
+        QVERIFY(QTest::qWaitFor([&] { return !peer.lines.isEmpty(); }, 5000));
+        QCOMPARE(peer.lines, QStringList{QStringLiteral("<tester>   hello")});   // the command never went over the chat
+        QCOMPARE(chat->outputView()->allText(), QStringLiteral("[[tester]]   hello"));
+
+        // The peer ends the chat: the input is locked, the window stays registered.
+        peer.engine.CloseConnection(peer.handle());
+        QVERIFY(QTest::qWaitFor([&] { return chat->caption().endsWith(QStringLiteral(" [Session Closed]")); }, 5000));
+        QVERIFY(chat->inputLine()->isReadOnly());
+        QTest::keyClick(chat->inputLine(), Qt::Key_Down);
+        QCOMPARE(chat->inputLine()->text(), QStringLiteral("hello"));
+        QTest::keyClicks(chat->inputLine(), QStringLiteral("more"));
+        QCOMPARE(chat->inputLine()->text(), QStringLiteral("hello"));
+        QCOMPARE(fixture.client().dccWins()->size(), 1);
+
+        chat->closeWindow();
+        QVERIFY(fixture.client().dccWins()->isEmpty());
+    }
+
+    void minimizedChatStaysMinimized()
+    {
+        ClientFixture fixture(address());
+        auto *chat = qobject_cast<DCCChat *>(fixture.frame().createDccChatWindow()->windowObject());
+        chat->showWindow();
+        chat->subWindow()->showMinimized();
+        QTest::qWait(50);
+        QVERIFY(chat->subWindow()->isVisible());
+        QVERIFY(chat->subWindow()->isMinimized());
+        QVERIFY(!Common::HiddenByMinimize);
+        chat->closeWindow();
+    }
+
+    void transferCompletes()
+    {
+        ClientFixture fixture(address());
+        QVERIFY(fixture.connectToServer());
+        QTemporaryDir files;
+        const qint64 size = 300 * 1024 + 17;
+        const QString path = writeFile(files, QStringLiteral("song.ogg"), size);
+        Common::SetFilePickerForTests([path] { return QStringList{path}; });
+        fixture.frame().setNickPromptForTests([](const QString &, const QString &) { return QStringLiteral("bob"); });
+        fixture.frame().toolbarButton(QStringLiteral("dcc send"))->trigger();
+        DCCSend *window = onlyTransferWindow(fixture);
+        QVERIFY(window);
+        const std::optional<DccOffer> offer = nextOffer(fixture, QStringLiteral("SEND"));
+        QVERIFY(offer);
+        QCOMPARE(offer->size, size);
+
+        DccPeer peer;
+        peer.engine.AcceptFile(QStringLiteral("tester"), files.filePath(QStringLiteral("received.ogg")), offer->size,
+                               offer->address, offer->port, 1024, peer.newWindow());
+        QVERIFY(QTest::qWaitFor([&] { return window->caption().endsWith(QStringLiteral(" [Completed]")); }, 10000));
+        QVERIFY(window->caption().startsWith(QStringLiteral("[bob] DCC ")));
+        QCOMPARE(window->progressValue(), size);
+        QCOMPARE(window->progressBar()->value(), window->progressBar()->maximum());
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("song.ogg"));
+        QVERIFY(!window->rateText().isEmpty());
+        QVERIFY(!window->watchdog()->isActive());
+        QVERIFY(window->TransferActive);
+        window->closeWindow();
+        QVERIFY(!window->TransferActive);
+        QVERIFY(fixture.client().dccWins()->isEmpty());
+        QTRY_COMPARE(peer.done, 1);
+        QCOMPARE(QFileInfo(files.filePath(QStringLiteral("received.ogg"))).size(), size);
+    }
+
+    void stalledTransferTimesOut()
+    {
+        ClientFixture::Settings settings;
+        settings.dccTimeOutSeconds = 1;
+        ClientFixture fixture(address(), settings);
+        QVERIFY(fixture.connectToServer());
+        QTemporaryDir files;
+        const QString path = writeFile(files, QStringLiteral("big.bin"), 32 * 1024 * 1024);
+        Common::SetFilePickerForTests([path] { return QStringList{path}; });
+        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
+        DCCSend *window = onlyTransferWindow(fixture);
+        QVERIFY(window);
+        const std::optional<DccOffer> offer = nextOffer(fixture, QStringLiteral("SEND"));
+        QVERIFY(offer);
+        // A peer that connects and then neither reads nor acknowledges anything.
+        QTcpSocket silent;
+        silent.setReadBufferSize(1);
+        silent.connectToHost(offer->address, offer->port);
+        QVERIFY(silent.waitForConnected(3000));
+        QVERIFY(QTest::qWaitFor([&] { return window->caption().endsWith(QStringLiteral(" [DCC Timed Out!]")); }, 10000));
+        QVERIFY(!window->TransferActive);
+        QVERIFY(!window->watchdog()->isActive());
+        QVERIFY(window->progressValue() < window->progressMaximum());
+        window->closeWindow();   // the connection was closed once already
+        QVERIFY(fixture.client().dccWins()->isEmpty());
+    }
+
+    void threeFilesThreeWindowsThreeOffers()
+    {
+        ClientFixture fixture(address());
+        QVERIFY(fixture.connectToServer());
+        QTemporaryDir files;
+        QStringList paths;
+        for (const char *name : {"a.txt", "b.txt", "c.txt"})
+            paths << writeFile(files, QString::fromLatin1(name), 1000);
+        Common::SetFilePickerForTests([paths] { return paths; });
+        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
+        WindowRegistry *wins = fixture.client().dccWins();
+        QCOMPARE(wins->size(), 3);
+        QSet<QString> keys;
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(qobject_cast<DCCSend *>(wins->at(i)->windowObject()));
+            keys.insert(wins->keys().at(i));
+            QCOMPARE(wins->keys().at(i), QString::number(wins->at(i)->handle()));
+        }
+        QCOMPARE(keys.size(), 3);
+        QStringList names;
+        for (int i = 0; i < 3; ++i) {
+            const std::optional<DccOffer> offer = nextOffer(fixture, QStringLiteral("SEND"), i);
+            QVERIFY(offer);
+            names << offer->fileName;
+        }
+        QCOMPARE(names, (QStringList{"a.txt", "b.txt", "c.txt"}));
+        QCOMPARE(fixture.server().lines().filter(QStringLiteral("PRIVMSG bob :\x01" "DCC SEND")).size(), 3);
+    }
+
+    void cancelOrNoNickOpensNothing()
+    {
+        ClientFixture fixture(address());
+        Common::SetFilePickerForTests([] { return QStringList(); });
+        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
+        QVERIFY(fixture.client().dccWins()->isEmpty());
+
+        bool asked = false;
+        Common::SetFilePickerForTests([&asked] { asked = true; return QStringList{QStringLiteral("/etc/hostname")}; });
+        fixture.frame().setNickPromptForTests([](const QString &, const QString &) { return QString(); });
+        fixture.frame().toolbarButton(QStringLiteral("dcc send"))->trigger();
+        fixture.frame().toolbarButton(QStringLiteral("dcc chat"))->trigger();
+        QVERIFY(!asked);
+        QVERIFY(fixture.client().dccWins()->isEmpty());
+    }
+
+    void cleanHouseEmptiesDccWins()
+    {
+        ClientFixture fixture(address());
+        QVERIFY(fixture.connectToServer());
+        DccPeer peer;
+        QVERIFY(startChat(fixture, peer));
+        QTemporaryDir files;
+        const QString path = writeFile(files, QStringLiteral("f.bin"), 4096);
+        Common::SetFilePickerForTests([path] { return QStringList{path, path}; });
+        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
+        QCOMPARE(fixture.client().dccWins()->size(), 3);
+        QList<QPointer<QObject>> windows;
+        for (int i = 0; i < 3; ++i)
+            windows << fixture.client().dccWins()->at(i)->windowObject();
+
+        fixture.frame().disconnectCommand();   // disconnecting leaves them open
+        QCOMPARE(fixture.client().dccWins()->size(), 3);
+        fixture.client().CleanHouse();
+        QVERIFY(fixture.client().dccWins()->isEmpty());
+        for (const QPointer<QObject> &window : windows) {
+            if (auto *transfer = qobject_cast<DCCSend *>(window.data()))
+                QVERIFY(!transfer->TransferActive);
+        }
+        QTRY_VERIFY(std::all_of(windows.begin(), windows.end(), [](const QPointer<QObject> &w) { return w.isNull(); }));
+    }
+
+    void progressScalesSixtyFourBitCounts()
+    {
+        ClientFixture fixture(address());
+        auto *window = qobject_cast<DCCSend *>(fixture.frame().createDccTransferWindow()->windowObject());
+        const qint64 huge = qint64(6) * 1024 * 1024 * 1024;   // 6 GiB
+        window->setProgressRange(0, huge);
+        window->setProgressValue(huge / 2);
+        QCOMPARE(window->progressValue(), huge / 2);
+        QCOMPARE(window->progressMaximum(), huge);
+        QCOMPARE(window->progressBar()->value(), DCCSend::BarSteps / 2);
+        window->setProgressValue(huge);
+        QCOMPARE(window->progressBar()->value(), DCCSend::BarSteps);
+        window->showFailure(QStringLiteral("peer closed the connection early"));
+        QVERIFY(window->caption().endsWith(QStringLiteral(" [peer closed the connection early]")));
+        QCOMPARE(window->findChild<QProgressBar *>(QStringLiteral("ProgressBar1")), window->progressBar());
+        window->closeWindow();
+    }
+};
+
+QTEST_MAIN(TestDccWindows)
+#include "tst_dccwindows.moc"
