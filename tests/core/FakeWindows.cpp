@@ -142,6 +142,18 @@ QString FakeScriptHost::name(QObject *object)
     return object->property("hWnd").toString();
 }
 
+int FreeLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QString IdentPortSetting()
+{
+    return QStringLiteral("IDENTD/PORT=%1").arg(FreeLoopbackPort());
+}
+
 void WriteSettings(const QString &path, const QStringList &settings)
 {
     IniFile ini(path);

@@ -248,5 +248,10 @@ struct ClientFixture
     FakeOutput &console() { return windows.consoleWindow.out; }
 };
 
+// A loopback port that nothing listens on right now.
+int FreeLoopbackPort();
+// The ident responder's port for a test client: a free one, never the privileged 113.
+QString IdentPortSetting();
+
 // Writes "SECTION/KEY=value" lines into an INI file.
 void WriteSettings(const QString &path, const QStringList &settings);

@@ -20,19 +20,11 @@
 
 namespace {
 
-// A loopback port that nothing listens on (the ident responder's port in these tests).
-int FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 QStringList BaseSettings()
 {
     return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/USERNAME=tv", "CLIENT/REALNAME=Tarvex Test",
             "CLIENT/QUIT=See you", "CLIENT/RETRIES=0", "CLIENT/SERVERNAME=irc.example.invalid",
-            QStringLiteral("IDENTD/PORT=%1").arg(FreePort()), "IDENTD/IDENTNAME=tvident", "IDENTD/IDENTSYS=UNIX"};
+            IdentPortSetting(), "IDENTD/IDENTNAME=tvident", "IDENTD/IDENTSYS=UNIX"};
 }
 
 } // namespace
@@ -258,7 +250,7 @@ private Q_SLOTS:
     void failedConnectionIsReportedInRed()
     {
         ClientFixture f(m_folder->path(), BaseSettings());
-        f.client->ProcessUserCommands(&f.console(), QStringLiteral("/server 127.0.0.1 %1").arg(FreePort()), QString());
+        f.client->ProcessUserCommands(&f.console(), QStringLiteral("/server 127.0.0.1 %1").arg(FreeLoopbackPort()), QString());
         QVERIFY(QTest::qWaitFor([&] { return !f.console().lines.filter("Could not connect").isEmpty(); }, 10000));
         const int line = int(f.console().lines.indexOf(f.console().lines.filter("Could not connect").first()));
         QVERIFY2(f.console().lines.at(line).contains("127.0.0.1"), qPrintable(f.console().lines.at(line)));

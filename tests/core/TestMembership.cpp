@@ -1,0 +1,224 @@
+// Nick lists of channel windows: names replies, joins, parts, quits, kicks, nick changes, modes.
+
+#include "FakeWindows.h"
+
+#include "core/WindowRegistry.h"
+#include "text/Palette.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QStringList Settings()
+{
+    return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/RETRIES=0", IdentPortSetting(),
+            "COLOR/JOINCOLOR=2", "COLOR/PARTCOLOR=3", "COLOR/KICKCOLOR=4", "COLOR/MODECOLOR=6", "COLOR/NOTICECOLOR=5"};
+}
+
+} // namespace
+
+class TestMembership : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_fixture = std::make_unique<ClientFixture>(m_folder->path(), Settings());
+        m_fixture->scripts->setEnabled(true);
+    }
+    void cleanup() { m_fixture.reset(); }
+
+    // Steps: "names|nicks", "join|nick", "part|nick", "quit|nick", "kick|nick", "nick|old|new",
+    // "mode|modes|params", all on the channel #c.
+    void nickList_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("texts");   // the list's texts, first row first
+        QTest::newRow("names with prefixes") << QStringList{"names|@op +voice plain"}
+                                             << QStringList{"plain", "+voice", "@op"};
+        QTest::newRow("repeated names reply in other case")
+            << QStringList{"names|@op alice", "names|@OP Alice bob"} << QStringList{"bob", "alice", "@op"};
+        QTest::newRow("blanks between names") << QStringList{"names|a  b "} << QStringList{"b", "a"};
+        QTest::newRow("other user joins first, once") << QStringList{"names|x", "join|alice", "join|ALICE"}
+                                                      << QStringList{"alice", "x"};
+        QTest::newRow("part removes") << QStringList{"names|x y", "part|X"} << QStringList{"y"};
+        QTest::newRow("op then deop of a voiced member")
+            << QStringList{"names|+v", "mode|+o|v", "mode|-o|v"} << QStringList{"v"};
+        QTest::newRow("voice replaces the op prefix") << QStringList{"names|@o", "mode|+v|o"} << QStringList{"+o"};
+        QTest::newRow("devoice of an operator shows the bare nick") << QStringList{"names|@o", "mode|-v|o"}
+                                                                    << QStringList{"o"};
+        QTest::newRow("more letters than parameters") << QStringList{"names|a b", "mode|+oov|a b"}
+                                                      << QStringList{"+b", "@a"};
+        QTest::newRow("modes without a nick change nothing")
+            << QStringList{"names|a", "mode|+bntk|*!*@host key"} << QStringList{"a"};
+        QTest::newRow("mode for a missing nick") << QStringList{"names|a", "mode|+o|ghost"} << QStringList{"a"};
+        QTest::newRow("nick change of an op keeps @ and goes first")
+            << QStringList{"names|@op plain", "nick|op|newop"} << QStringList{"@newop", "plain"};
+        QTest::newRow("nick change of a voiced member") << QStringList{"names|+vv x", "nick|VV|ww"}
+                                                        << QStringList{"+ww", "x"};
+        QTest::newRow("nick change of a plain member") << QStringList{"names|p x", "nick|p|q"}
+                                                       << QStringList{"q", "x"};
+        QTest::newRow("kick removes") << QStringList{"names|a b", "kick|a"} << QStringList{"b"};
+        QTest::newRow("quit removes") << QStringList{"names|a b", "quit|b"} << QStringList{"a"};
+    }
+
+    void nickList()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, texts);
+        ClientFixture &f = *m_fixture;
+        CClientManager &c = *f.client;
+        FakeChannel *channel = f.join("#c");
+        for (const QString &step : steps) {
+            const QStringList p = step.split('|');
+            if (p[0] == "names")
+                c.IRC_Ob_onBeginNickList("#c", p[1]);
+            else if (p[0] == "join")
+                c.IRC_Ob_onNickJoin(p[1], "#c");
+            else if (p[0] == "part")
+                c.IRC_Ob_onNickPart(p[1], "#c");
+            else if (p[0] == "quit")
+                c.IRC_Ob_onNickQuit(p[1]);
+            else if (p[0] == "kick")
+                c.IRC_Ob_onNickKick(p[1], "#c", "op", "bye");
+            else if (p[0] == "nick")
+                c.IRC_Ob_onNickChanged(p[1], p[2]);
+            else if (p[0] == "mode")
+                c.IRC_Ob_onChanMode("op", "#c", p[1], p[2]);
+        }
+        QCOMPARE(channel->nicks.texts(), texts);
+    }
+
+    void namesKeysAreBareNicks()
+    {
+        FakeChannel *channel = m_fixture->join("#c");
+        m_fixture->client->IRC_Ob_onBeginNickList("#c", "@op +voice plain");
+        QCOMPARE(channel->nicks.keys(), QStringList({"plain", "voice", "op"}));
+    }
+
+    void ownJoinOpensTheWindowAndAsksForNames()
+    {
+        ClientFixture &f = *m_fixture;
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        QSignalSpy opened(f.client.get(), &CClientManager::onNewChannelWindow);
+        const QStringList sent = f.sentBy(server, [&] { f.client->IRC_Ob_onNickJoin("TARVEX", "#Room"); });
+        QCOMPARE(sent, QStringList({"NAMES #Room"}));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().at(0).toString(), "#Room");
+        FakeChannel *channel = f.channel("#room");
+        QVERIFY(channel);
+        QCOMPARE(channel->caption(), "[#Room]");
+        QCOMPARE(channel->tag(), "#Room");
+        QVERIFY(channel->shown);
+        QVERIFY(channel->out.lines.isEmpty());   // no line for the user's own join
+        QCOMPARE(f.scripts->calls, QStringList({"onChannelJoin(#Room|TARVEX)"}));
+    }
+
+    void membershipLines()
+    {
+        ClientFixture &f = *m_fixture;
+        FakeChannel *channel = f.join("#c");
+        f.scripts->calls.clear();
+        f.client->IRC_Ob_onNickJoin("alice", "#c");
+        f.client->IRC_Ob_onNickPart("alice", "#c");
+        f.client->IRC_Ob_onNickKick("bob", "#c", "op", "bye");
+        QCOMPARE(channel->out.lines, QStringList({"*** alice just joined this channel!", "*** alice just left this channel!",
+                                                  "*** bob was kicked by op (bye)"}));
+        QCOMPARE(channel->out.styles.at(0).colour, PaletteColour(2));
+        QCOMPARE(channel->out.styles.at(1).colour, PaletteColour(3));
+        QCOMPARE(channel->out.styles.at(2).colour, PaletteColour(4));
+        QCOMPARE(f.scripts->calls, QStringList({"onChannelJoin(#c|alice)", "onChannelPart(#c|alice)"}));
+
+        f.client->IRC_Ob_onChanMode("op", "#c", "+o", "alice");
+        QCOMPARE(f.console().last(), "*** op set +o alice on #c");
+        QCOMPARE(f.console().styles.last().colour, PaletteColour(6));
+        QCOMPARE(channel->out.lines.size(), 3);   // modes are shown in the console only
+    }
+
+    void ownPartLeavesTheWindow()
+    {
+        ClientFixture &f = *m_fixture;
+        FakeChannel *channel = f.join("#c");
+        f.client->IRC_Ob_onBeginNickList("#c", "tarvex alice");
+        f.client->IRC_Ob_onNickPart("tarvex", "#c");
+        QCOMPARE(f.channel("#c"), channel);
+        QCOMPARE(channel->nicks.texts(), QStringList({"alice", "tarvex"}));
+        QVERIFY(channel->out.lines.isEmpty());
+    }
+
+    void quitIsShownInTheConsoleAndLeavesEveryChannel()
+    {
+        ClientFixture &f = *m_fixture;
+        FakeChannel *one = f.join("#one");
+        FakeChannel *two = f.join("#two");
+        f.client->IRC_Ob_onBeginNickList("#one", "alice x");
+        f.client->IRC_Ob_onBeginNickList("#two", "Alice y");
+        f.scripts->calls.clear();
+        f.client->IRC_Ob_onNickQuit("ALICE");
+        QCOMPARE(f.console().last(), "*** ALICE just quit irc!");
+        QCOMPARE(f.console().styles.last().colour, PaletteColour(3));
+        QCOMPARE(one->nicks.texts(), QStringList({"x"}));
+        QCOMPARE(two->nicks.texts(), QStringList({"y"}));
+        QVERIFY(one->out.lines.isEmpty());
+        QVERIFY(f.scripts->calls.isEmpty());
+    }
+
+    void ownKickTakesTheWindowAwayWithoutPart()
+    {
+        ClientFixture &f = *m_fixture;
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        server.send(":tarvex!tv@localhost JOIN :#c");
+        QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") != nullptr; }));
+        FakeChannel *kicked = f.channel("#c");
+        QSignalSpy killed(f.client.get(), &CClientManager::onKillChannelWindow);
+        const QStringList sent = f.sentBy(server, [&] { server.send(":op!o@h KICK #c tarvex :out"); QTest::qWait(100); });
+        QVERIFY(sent.filter("PART").isEmpty());
+        QCOMPARE(killed.size(), 1);
+        QCOMPARE(killed.first().at(0).toString(), "#c");
+        QCOMPARE(f.channel("#c"), nullptr);
+        QVERIFY(!kicked->shown);
+
+        server.send(":tarvex!tv@localhost JOIN :#c");   // a later join opens a fresh window
+        QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") != nullptr; }));
+        QVERIFY(f.channel("#c") != kicked);
+        delete kicked;
+    }
+
+    void ownNickChangeKeepsTheOldNickAsAlternative()
+    {
+        ClientFixture &f = *m_fixture;
+        f.client->IRC_Ob_onNickChanged("Tarvex", "tv2");
+        QCOMPARE(f.client->NickName, "tv2");
+        QCOMPARE(f.client->AltNickName, "Tarvex");
+        QCOMPARE(f.console().last(), "*** Tarvex is now known as tv2!");
+        QCOMPARE(f.console().styles.last().colour, PaletteColour(5));
+        f.client->IRC_Ob_onNickChanged("alice", "alicia");   // someone else: settings unchanged
+        QCOMPARE(f.client->NickName, "tv2");
+    }
+
+    void eventsForChannelsWithoutWindowAreIgnored()
+    {
+        ClientFixture &f = *m_fixture;
+        CClientManager &c = *f.client;
+        c.IRC_Ob_onBeginNickList("#none", "@a b");
+        c.IRC_Ob_onNickJoin("alice", "#none");
+        c.IRC_Ob_onNickPart("alice", "#none");
+        c.IRC_Ob_onNickKick("tarvex", "#none", "op", "x");
+        c.IRC_Ob_onChanMode("op", "#none", "+o", "alice");
+        c.IRC_Ob_onChanMode("op", "#none", "", "");
+        QVERIFY(c.chanWins()->isEmpty());
+        QCOMPARE(f.windows.calls.filter("createChannelWindow").size(), 0);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ClientFixture> m_fixture;
+};
+
+QTEST_GUILESS_MAIN(TestMembership)
+#include "TestMembership.moc"

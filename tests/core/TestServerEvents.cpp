@@ -1,0 +1,213 @@
+// Connection events and the text the server sends: the console, channel and private windows.
+
+#include "FakeWindows.h"
+
+#include "core/WindowRegistry.h"
+#include "core/components/BotEngine.h"
+#include "core/components/DccEngine.h"
+#include "core/components/IrcEngine.h"
+#include "text/Palette.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString Marker = QString(QChar(1));
+
+QStringList Settings()
+{
+    return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/RETRIES=0", IdentPortSetting(),
+            "COLOR/MESSAGECOLOR=1", "COLOR/ACTIONCOLOR=2", "COLOR/HIGHLIGHTCOLOR=3", "COLOR/NOTICECOLOR=5",
+            "COLOR/MODECOLOR=6"};
+}
+
+} // namespace
+
+class TestServerEvents : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_fixture = std::make_unique<ClientFixture>(m_folder->path(), Settings());
+        m_fixture->scripts->setEnabled(true);
+    }
+    void cleanup() { m_fixture.reset(); }
+
+    void nickInUseAlternatesBetweenTheTwoNicks()
+    {
+        ClientFixture &f = *m_fixture;
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        server.send(":irc.test 433 * tarvex :Nickname already in use");
+        QVERIFY(!server.waitFor(QRegularExpression("^NICK :tarvex_$")).isEmpty());
+        server.send(":irc.test 433 * tarvex_ :Nickname already in use");
+        QVERIFY(!server.waitFor(QRegularExpression("^NICK :tarvex$")).isEmpty());
+        server.send(":irc.test 433 * tarvex :Nickname already in use");
+        QVERIFY(!server.waitFor(QRegularExpression("^NICK :tarvex_$")).isEmpty());
+        QCOMPARE(f.client->NickName, "tarvex_");
+        QCOMPARE(f.client->AltNickName, "tarvex");
+        QCOMPARE(f.client->irc()->NickName(), "tarvex");   // the session's own property is left alone
+        const QStringList errors = f.console().lines.filter("ERROR 433: ");
+        QCOMPARE(errors.size(), 3);
+        QCOMPARE(f.console().styles.at(f.console().lines.indexOf(errors.first())).colour, PaletteColour(4));
+    }
+
+    void otherErrorsOnlyWriteALine()
+    {
+        ClientFixture &f = *m_fixture;
+        f.client->IRC_Ob_onError(401, "No such nick");
+        QCOMPARE(f.console().lines, QStringList({"ERROR 401: No such nick"}));
+        QCOMPARE(f.client->NickName, "tarvex");
+    }
+
+    void connectAndMotdReachHostAndScripts()
+    {
+        ClientFixture &f = *m_fixture;
+        LineServer server;
+        QSignalSpy connected(f.client.get(), &CClientManager::onConnect);
+        QVERIFY(f.connectTo(server));
+        QCOMPARE(connected.size(), 1);
+        QCOMPARE(connected.first().at(0).toString(), "127.0.0.1");
+        QVERIFY(f.client->Connected);
+        const quint32 local = f.client->irc()->LocalAddress();
+        QCOMPARE(local, quint32(0x7F000001));
+        QCOMPARE(f.client->bot()->property("LocalAddress").toUInt(), local);
+        QCOMPARE(f.client->dcc()->property("LocalAddress").toUInt(), local);
+        QVERIFY(f.scripts->calls.filter("onConnectionStatusChange").isEmpty());   // not before the MOTD ends
+
+        server.send(":irc.test 376 tarvex :End of MOTD");
+        QVERIFY(QTest::qWaitFor([&] { return f.scripts->calls.contains("onConnectionStatusChange(True)"); }));
+        server.dropClient();
+        QVERIFY(QTest::qWaitFor([&] { return f.scripts->calls.contains("onConnectionStatusChange(False)"); }));
+        QVERIFY(!f.client->Connected);
+    }
+
+    void channelMessage_data()
+    {
+        QTest::addColumn<QString>("highlight");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("colour");
+        QTest::addColumn<bool>("highlighted");
+        const int message = 1, action = 2, highlightColour = 3;
+        QTest::newRow("plain") << "tarvex" << "hello all" << "<alice>   hello all" << message << false;
+        QTest::newRow("highlight in other case") << "tarvex" << "hi TarVex!" << "<alice>   hi TarVex!"
+                                                 << highlightColour << true;
+        QTest::newRow("highlight inside a word") << "vex" << "tarvexing" << "<alice>   tarvexing" << highlightColour
+                                                 << true;
+        QTest::newRow("empty highlight marks every message") << "" << "anything" << "<alice>   anything"
+                                                             << highlightColour << true;
+        QTest::newRow("action") << "zzz" << Marker + "ACTION waves" + Marker << "*alice  waves" << action << false;
+        QTest::newRow("empty action") << "zzz" << Marker + "ACTION" + Marker << "*alice " << action << false;
+        QTest::newRow("action without closing code") << "zzz" << Marker + "ACTION waves" << "*alice  wave" << action
+                                                     << false;
+        QTest::newRow("seven characters") << "zzz" << Marker + "ACTION" << "*alice " << action << false;
+        QTest::newRow("lower-case action is text") << "zzz" << Marker + "action waves" + Marker
+                                                   << "<alice>   " + Marker + "action waves" + Marker << message
+                                                   << false;
+        QTest::newRow("highlighted action keeps its colour") << "waves" << Marker + "ACTION waves" + Marker
+                                                             << "*alice  waves" << action << true;
+    }
+
+    void channelMessage()
+    {
+        QFETCH(QString, highlight);
+        QFETCH(QString, message);
+        QFETCH(QString, line);
+        QFETCH(int, colour);
+        QFETCH(bool, highlighted);
+        ClientFixture &f = *m_fixture;
+        f.client->HighLight = highlight;
+        FakeChannel *channel = f.join("#c");
+        QSignalSpy highlights(f.client.get(), &CClientManager::onHighLightEvent);
+        f.scripts->calls.clear();
+
+        f.client->IRC_Ob_onChanMsg("alice", "#c", message);
+        QCOMPARE(channel->out.lines, QStringList({line}));
+        QCOMPARE(channel->out.styles.first().colour, PaletteColour(colour));
+        QCOMPARE(highlights.size(), highlighted ? 1 : 0);
+        if (highlighted) {
+            QCOMPARE(highlights.first().at(0).toString(), "#c");
+            QCOMPARE(f.windows.sounds, QStringList({QDir(m_folder->path()).filePath("tarv2.wav")}));
+        } else {
+            QVERIFY(f.windows.sounds.isEmpty());
+        }
+        QCOMPARE(f.scripts->calls, QStringList({"onChannelMessage(alice|#c|" + message + ")"}));
+    }
+
+    void channelMessageWithoutWindowOnlyReachesScripts()
+    {
+        ClientFixture &f = *m_fixture;
+        f.client->HighLight = "";
+        QSignalSpy highlights(f.client.get(), &CClientManager::onHighLightEvent);
+        f.client->IRC_Ob_onChanMsg("alice", "#nowhere", "hello");
+        QCOMPARE(highlights.size(), 0);
+        QVERIFY(f.windows.sounds.isEmpty());
+        QCOMPARE(f.scripts->calls, QStringList({"onChannelMessage(alice|#nowhere|hello)"}));
+    }
+
+    void privateMessageInOtherCaseReachesTheOpenWindow()
+    {
+        ClientFixture &f = *m_fixture;
+        QSignalSpy opened(f.client.get(), &CClientManager::onNewMessageWindow);
+        f.client->IRC_Ob_onPrivMsg("Bob", "one");
+        f.client->IRC_Ob_onPrivMsg("BOB", "two");
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().at(0).toString(), "Bob");
+        QCOMPARE(f.client->messWins()->size(), 1);
+        FakeMessage *window = f.message("bob");
+        QVERIFY(window);
+        QCOMPARE(window->caption(), "Bob");
+        QCOMPARE(window->tag(), "Bob");
+        QVERIFY(window->shown);
+        QCOMPARE(window->out.lines, QStringList({"<Bob>   one", "<BOB>   two"}));
+        QCOMPARE(window->out.styles.first().colour, PaletteColour(1));
+    }
+
+    void consoleLines()
+    {
+        ClientFixture &f = *m_fixture;
+        f.client->IRC_Ob_onServerMessage("Welcome to the test network");
+        f.client->IRC_Ob_onNotice("NickServ", "This nick is registered");
+        f.client->IRC_Ob_onNickInvite("alice", "#party");
+        QCOMPARE(f.console().lines, QStringList({"Welcome to the test network", "[NickServ] This nick is registered",
+                                                 "*** alice invited you to #party!"}));
+        QCOMPARE(f.console().styles.at(0).colour, PaletteColour(1));
+        QCOMPARE(f.console().styles.at(1).colour, PaletteColour(5));
+        QCOMPARE(f.console().styles.at(2).colour, PaletteColour(5));
+        QVERIFY(f.client->chanWins()->isEmpty());   // an invitation joins nothing
+    }
+
+    void topicChangeSetsCaptionAndLine()
+    {
+        ClientFixture &f = *m_fixture;
+        FakeChannel *channel = f.join("#c");
+        f.client->IRC_Ob_onTopicChanged("new topic", "#C", "alice");
+        QCOMPARE(channel->caption(), "[#C] new topic");
+        QCOMPARE(channel->out.lines, QStringList({"*** alice set topic to new topic"}));
+        QCOMPARE(channel->out.styles.first().colour, PaletteColour(6));
+        f.client->IRC_Ob_onTopicChanged("elsewhere", "#none", "alice");   // no window: ignored
+        QCOMPARE(f.client->chanWins()->size(), 1);
+    }
+
+    void notifyAnswerReachesHostAndScripts()
+    {
+        ClientFixture &f = *m_fixture;
+        QSignalSpy notify(f.client.get(), &CClientManager::onUpdateNotifyWindow);
+        f.client->IRC_Ob_onNotifyNicks("alice  bob ");
+        QCOMPARE(notify.size(), 1);
+        QCOMPARE(notify.first().at(0).toString(), "alice  bob ");
+        QCOMPARE(f.scripts->calls, QStringList({"onNotifyList(alice  bob )"}));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ClientFixture> m_fixture;
+};
+
+QTEST_GUILESS_MAIN(TestServerEvents)
+#include "TestServerEvents.moc"
