@@ -31,6 +31,21 @@ class QTcpSocket;
 // - Disconnect(): queued lines still go out at once (a QUIT reaches the server), the socket
 //   lingers briefly on its own to deliver them, and no further event of this session follows.
 //
+// Server lines to events (nick = the sender's nick, or the server's name):
+//   JOIN/PART/QUIT/NICK/KICK/INVITE/TOPIC  onNickJoin/Part/Quit/Changed, onNickKick, onNickInvite,
+//                                          onTopicChanged (the user's own ones too)
+//   PRIVMSG to # & + ! targets   onChanMsg (an ACTION keeps its framing); to us onPrivMsg
+//   PRIVMSG with a CTCP query    onCTCP (an ACTION only when not to a channel); the command is the
+//                                word after code 1, with the closing code 1 when no blank follows
+//   NOTICE                       onNotice; a CTCP reply loses its framing codes
+//   MODE on a channel            onChanMode per sign run; a user mode is onServerMessage
+//   303 onNotifyNicks, 353 onBeginNickList, 376 onEndMOTD, 422 onError then onEndMOTD,
+//   400-599 onError(numeric, the reply's words after our nick), PING answered (no event),
+//   ERROR kept as the closing reason, anything else onServerMessage (a numeric's words after
+//   our nick; other commands as "nick COMMAND params").
+//
+// Outgoing: a burst of 5 lines, then one a second (setFloodControl); PONG bypasses the queue.
+//
 // Incoming lines: any length up to MaxLineLength bytes (a longer line is dropped, so a server
 // cannot make the buffer grow without bound); each decoded as UTF-8, or Latin-1 when it is not
 // valid UTF-8. Outgoing lines are encoded UTF-8.
