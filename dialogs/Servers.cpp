@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QFrame>
@@ -53,6 +54,19 @@ const char *const ColorLabels[] = {
 };
 
 constexpr int FirstLegendText = 28;   // Text28 .. Text43 show palette colours 0 .. 15
+
+// The folder itself when it exists, else its nearest existing parent, else the home folder:
+// a missing start folder would only be offered back as a name to type.
+QString NearestExistingFolder(QString path)
+{
+    while (!path.isEmpty() && !QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return !path.isEmpty() && QFileInfo(path).isDir() ? path : QDir::homePath();
+}
 
 } // namespace
 
@@ -191,6 +205,9 @@ QWidget *Servers::buildColorsPage()
         swatch->setReadOnly(true);
         swatch->setFocusPolicy(Qt::NoFocus);
         swatch->setFixedWidth(32);
+        QPalette colours = swatch->palette();   // the palette is fixed: the legend never changes
+        colours.setColor(QPalette::Base, PaletteColour(index));
+        swatch->setPalette(colours);
         auto *label = new QLabel(QString::number(index));
         label->setBuddy(swatch);
         const int column = index < 10 ? 0 : 2;   // 0..9 in one column, 10..15 in a second
@@ -277,10 +294,6 @@ void Servers::fillSetupFields()
     m_receiveFolder->setText(setting("DCC_SaveDir").toString());
     showFont(setting("FontName").toString(), setting("FontSize").toInt(), setting("FontBold").toBool());
 
-    for (int index = 0; index < int(PaletteRgb.size()); ++index) {
-        auto *swatch = ControlOf<QLineEdit>(this, QStringLiteral("Text%1").arg(FirstLegendText + index));
-        swatch->setStyleSheet(QStringLiteral("background-color: %1;").arg(PaletteColour(index).name()));
-    }
     fillServerBox();
 }
 
@@ -324,7 +337,7 @@ void Servers::chooseFont()
 void Servers::chooseReceiveFolder()
 {
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Recieve Directory"),
-                                                             m_receiveFolder->text());
+                                                             NearestExistingFolder(m_receiveFolder->text()));
     if (!folder.isEmpty())
         m_receiveFolder->setText(QDir::toNativeSeparators(folder));
 }

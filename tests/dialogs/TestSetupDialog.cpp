@@ -1,0 +1,475 @@
+#include "core/Settings.h"
+#include "dialogs/AddHost_dlg.h"
+#include "dialogs/Servers.h"
+#include "tests/dialogs/DialogTestSupport.h"
+#include "text/IniFile.h"
+#include "text/Palette.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray KnownSettings =
+    "[CLIENT]\r\n"
+    "USERNAME=alice\r\n"
+    "REALNAME=Alice Liddell\r\n"
+    "EMAIL=alice@example.org\r\n"
+    "USERINFO=down the rabbit hole\r\n"
+    "PINGREPLY=pong-reply\r\n"
+    "FINGER=finger-reply\r\n"
+    "QUIT=off to tea\r\n"
+    "RETRIES=4\r\n"
+    "NICKNAME=AliceN\r\n"
+    "ALTNICKNAME=AliceN_\r\n"
+    "HIGHLIGHT=rabbit\r\n"
+    "INVISIBLE=True\r\n"
+    "SERVERNAME=irc.old.example\r\n"
+    "[IDENTD]\r\n"
+    "IDENTNAME=aident\r\n"
+    "IDENTSYS=UNIX\r\n"
+    "[DCC]\r\n"
+    "DCCAUTOGET=True\r\n"
+    "DCCSAVEDIR=/srv/incoming\r\n"
+    "DCCPACKETSIZE=2048\r\n"
+    "DCCTIMEOUT=45\r\n"
+    "[COLOR]\r\n"
+    "MODECOLOR=1\r\nKICKCOLOR=2\r\nCTCPCOLOR=3\r\nJOINCOLOR=4\r\nPARTCOLOR=5\r\nACTIONCOLOR=6\r\n"
+    "NICKCOLOR=7\r\nNICKBACKCOLOR=8\r\nTEXTBACKCOLOR=9\r\nMESSAGECOLOR=10\r\nHIGHLIGHTCOLOR=11\r\n"
+    "NOTICECOLOR=13\r\n"
+    "[FONT]\r\n"
+    "FONTNAME=Courier New\r\n"
+    "FONTSIZE=11\r\n"
+    "FONTBOLD=True\r\n";
+
+const QByteArray ThreeServers = "irc.one.example 6667\r\nirc.two.example 6667\r\nirc.three.example 6667\r\n";
+
+QString LabelOf(const QWidget *root, const QWidget *field)
+{
+    const QList<QLabel *> labels = root->findChildren<QLabel *>();
+    for (const QLabel *label : labels)
+        if (label->buddy() == field)
+            return label->text();
+    return QString();
+}
+
+} // namespace
+
+class TestSetupDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A program folder with the known settings and `servers` as servers.ini, a settings object
+    // loaded from it as the client manager loads itself, and a shown Setup dialog on both.
+    void open(const QByteArray &servers = ThreeServers, bool withServerList = true)
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        WriteBytes(file("tarvex2.ini"), KnownSettings);
+        if (withServerList)
+            WriteBytes(file("servers.ini"), servers);
+        m_settings = std::make_unique<QObject>();
+        LoadSettingsInto(m_settings.get(), IniFile(file("tarvex2.ini")));
+        m_dialog = std::make_unique<Servers>(m_settings.get(), m_dir->path());
+        m_dialog->show();
+    }
+    QString file(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
+    QString ini(const QString &section, const QString &key) const
+    {
+        return IniFile(file("tarvex2.ini")).read(section, key);
+    }
+    template<class T> T *control(const QString &name, QWidget *root = nullptr) const
+    {
+        T *found = (root ? root : m_dialog.get())->findChild<T *>(name);
+        if (!found)
+            qWarning("no control %s", qPrintable(name));
+        return found;
+    }
+    QLineEdit *text(int number) const { return control<QLineEdit>(QStringLiteral("Text%1").arg(number)); }
+    QComboBox *serverBox() const { return control<QComboBox>(QStringLiteral("Combo1")); }
+    QStringList serverEntries() const
+    {
+        QStringList entries;
+        for (int i = 0; i < serverBox()->count(); ++i)
+            entries << serverBox()->itemText(i);
+        return entries;
+    }
+    void click(const QString &name, QWidget *root = nullptr) const
+    {
+        control<QPushButton>(name, root)->click();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QObject> m_settings;
+    std::unique_ptr<Servers> m_dialog;
+
+private Q_SLOTS:
+    void init() { m_dialog.reset(); }
+
+    void windowAndPages()
+    {
+        open();
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Setup"));
+        QVERIFY(m_dialog->isWindow());
+        auto *tabs = control<QTabWidget>("Tab1");
+        const QStringList captions{"General", "IDENTD", "DCC", "Colors", "Fonts", "Replies", "Misc"};
+        const QStringList frames{"gen_fr", "ident_fr", "dcc_fr", "color_fr", "font_fr", "reply_fr", "misc_fr"};
+        QCOMPARE(tabs->count(), captions.size());
+        for (int i = 0; i < tabs->count(); ++i) {
+            QCOMPARE(tabs->tabText(i), captions[i]);
+            QCOMPARE(tabs->widget(i)->objectName(), frames[i]);
+        }
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(control<QPushButton>("Command1")->text(), QStringLiteral("Apply"));
+        QCOMPARE(control<QPushButton>("Command2")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(control<QPushButton>("Command3")->text(), QStringLiteral("Add Server"));
+        QCOMPARE(control<QPushButton>("Command4")->text(), QStringLiteral("Remove Server"));
+    }
+
+    void fillsEveryFieldFromTheSettings_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("expected");
+        const struct { int number; const char *label; const char *expected; } rows[] = {
+            {1, "Username", "alice"}, {2, "Real Name", "Alice Liddell"}, {3, "Email", "alice@example.org"},
+            {18, "NickName", "AliceN"}, {19, "Alt NickName", "AliceN_"}, {4, "Name", "aident"},
+            {5, "System", "UNIX"}, {6, "ModeColor", "1"}, {7, "KickColor", "2"}, {8, "CTCPColor", "3"},
+            {9, "JoinColor", "4"}, {10, "PartColor", "5"}, {11, "ActionColor", "6"},
+            {12, "NickForeColor", "7"}, {13, "NickBackColor", "8"}, {14, "TextBackColor", "9"},
+            {15, "MessageColor", "10"}, {16, "HighLightColor", "11"}, {17, "NoticeColor", "13"},
+            {21, "Packet Size", "2048"}, {22, "Time Out", "45"}, {23, "USERINFO", "down the rabbit hole"},
+            {24, "FINGER", "finger-reply"}, {25, "PING", "pong-reply"}, {20, "QUIT", "off to tea"},
+            {26, "Connection Retries", "4"}, {27, "Highlight Text", "rabbit"},
+        };
+        for (const auto &row : rows)
+            QTest::addRow("Text%d", row.number) << row.number << QString::fromLatin1(row.label)
+                                               << QString::fromLatin1(row.expected);
+    }
+    void fillsEveryFieldFromTheSettings()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, label);
+        QFETCH(QString, expected);
+        open();
+        QCOMPARE(text(number)->text(), expected);
+        QCOMPARE(LabelOf(m_dialog.get(), text(number)), label);
+    }
+
+    void checkBoxesFolderAndFont()
+    {
+        open();
+        QVERIFY(control<QCheckBox>("Check1")->isChecked());   // DCCAUTOGET=True
+        auto *invisible = control<QCheckBox>("Check2");
+        QCOMPARE(invisible->text(), QStringLiteral("Invisible"));
+        QVERIFY(!invisible->isEnabled());
+        QVERIFY(!invisible->isChecked());                     // even with INVISIBLE=True
+        QCOMPARE(control<QLineEdit>("Dir1")->text(), QStringLiteral("/srv/incoming"));
+        QCOMPARE(LabelOf(m_dialog.get(), control<QLineEdit>("Dir1")), QStringLiteral("Recieve Directory"));
+        const QString fontText = control<QLabel>("Label_font")->text();
+        QVERIFY2(fontText.contains("Courier New") && fontText.contains("11") && fontText.contains("bold"),
+                 qPrintable(fontText));
+    }
+
+    void legendShowsThePalette()
+    {
+        open();
+        for (int index = 0; index < 16; ++index) {
+            QLineEdit *swatch = text(28 + index);
+            QVERIFY(swatch->isReadOnly());
+            QCOMPARE(swatch->palette().color(QPalette::Base), PaletteColour(index));
+            QCOMPARE(LabelOf(m_dialog.get(), swatch), QString::number(index));
+        }
+    }
+
+    void serverBoxShowsTheSecondEntry_data()
+    {
+        QTest::addColumn<QByteArray>("servers");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("one line") << QByteArray("irc.one.example 6667\r\n")
+                                  << QStringList{"irc.one.example"} << QString();
+        QTest::newRow("three lines")
+            << ThreeServers << QStringList{"irc.one.example", "irc.two.example", "irc.three.example"}
+            << QStringLiteral("irc.two.example");
+        QTest::newRow("an empty line") << QByteArray("a.example 6667\r\n\r\nc.example 6667\r\n")
+                                       << QStringList{"a.example", "", "c.example"} << QString();
+        QTest::newRow("a port 7000 line") << QByteArray("a.example 6667\r\nhost.example 7000\r\n")
+                                          << QStringList{"a.example", "host.example"}
+                                          << QStringLiteral("host.example");
+        QTest::newRow("LF line ends") << QByteArray("a.example 6667\nb.example 6667\n")
+                                      << QStringList{"a.example", "b.example"} << QStringLiteral("b.example");
+    }
+    void serverBoxShowsTheSecondEntry()
+    {
+        QFETCH(QByteArray, servers);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, shown);
+        open(servers);
+        QCOMPARE(serverEntries(), entries);
+        QCOMPARE(serverBox()->currentText(), shown);
+        click("Command1");   // Apply writes what the box shows, an empty text included
+        QCOMPARE(ini("CLIENT", "SERVERNAME"), shown);
+    }
+
+    void missingServerListGivesAnEmptyBox()
+    {
+        open(QByteArray(), false);
+        QCOMPARE(serverBox()->count(), 0);
+        QCOMPARE(serverBox()->currentText(), QString());
+    }
+
+    void applyWritesEveryKeyFromItsField_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("number");
+        const struct { const char *section; const char *key; int number; } rows[] = {
+            {"CLIENT", "USERNAME", 1}, {"CLIENT", "REALNAME", 2}, {"CLIENT", "EMAIL", 3},
+            {"CLIENT", "NICKNAME", 18}, {"CLIENT", "ALTNICKNAME", 19}, {"CLIENT", "USERINFO", 23},
+            {"CLIENT", "QUIT", 20}, {"CLIENT", "FINGER", 24}, {"CLIENT", "PING", 25},
+            {"CLIENT", "RETRIES", 26}, {"CLIENT", "HIGHLIGHT", 27}, {"IDENTD", "IDENTNAME", 4},
+            {"IDENTD", "IDENTSYS", 5}, {"COLOR", "MODECOLOR", 6}, {"COLOR", "KICKCOLOR", 7},
+            {"COLOR", "CTCPCOLOR", 8}, {"COLOR", "JOINCOLOR", 9}, {"COLOR", "PARTCOLOR", 10},
+            {"COLOR", "ACTIONCOLOR", 11}, {"COLOR", "NICKCOLOR", 12}, {"COLOR", "NICKBACKCOLOR", 13},
+            {"COLOR", "TEXTBACKCOLOR", 14}, {"COLOR", "MESSAGECOLOR", 15}, {"COLOR", "HIGHLIGHTCOLOR", 16},
+            {"COLOR", "NOTICECOLOR", 17}, {"DCC", "DCCPACKETSIZE", 21}, {"DCC", "DCCTIMEOUT", 22},
+        };
+        for (const auto &row : rows)
+            QTest::addRow("%s %s", row.section, row.key)
+                << QString::fromLatin1(row.section) << QString::fromLatin1(row.key) << row.number;
+    }
+    void applyWritesEveryKeyFromItsField()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(int, number);
+        open();
+        // Every field gets its own text, so a field written under the wrong key shows.
+        for (int n = 1; n <= 27; ++n)
+            text(n)->setText(QStringLiteral("value of Text%1").arg(n));
+        click("Command1");
+        QCOMPARE(ini(section, key), QStringLiteral("value of Text%1").arg(number));
+        QVERIFY(!m_dialog->isVisible());
+    }
+
+    void applyWritesThePingFieldUnderPing()
+    {
+        open();
+        text(25)->setText("new ping reply");
+        control<QCheckBox>("Check1")->setChecked(false);
+        serverBox()->setEditText("irc.chosen.example");
+        click("Command1");
+        QCOMPARE(ini("CLIENT", "PING"), QStringLiteral("new ping reply"));
+        QCOMPARE(ini("CLIENT", "PINGREPLY"), QStringLiteral("pong-reply"));
+        QCOMPARE(ini("DCC", "DCCAUTOGET"), QStringLiteral("False"));
+        QCOMPARE(ini("CLIENT", "SERVERNAME"), QStringLiteral("irc.chosen.example"));
+        QCOMPARE(ini("CLIENT", "INVISIBLE"), QStringLiteral("True"));   // not the dialog's to write
+        // Only the file changes: the client takes the values at its next connection attempt.
+        QCOMPARE(m_settings->property("PingReply").toString(), QStringLiteral("pong-reply"));
+    }
+
+    void cancelKeepsEditsWhileHiddenAndTheCloseBoxUnloads()
+    {
+        open();
+        const QByteArray before = ReadBytes(file("tarvex2.ini"));
+        auto *tabs = control<QTabWidget>("Tab1");
+        text(1)->setText("edited user");
+        tabs->setCurrentIndex(6);
+        click("Command2");
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(ReadBytes(file("tarvex2.ini")), before);
+
+        m_dialog->show();
+        QCOMPARE(text(1)->text(), QStringLiteral("edited user"));
+        QCOMPARE(tabs->currentIndex(), 6);
+
+        QVERIFY(m_dialog->close());
+        m_dialog->show();
+        QCOMPARE(text(1)->text(), QStringLiteral("alice"));
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(ReadBytes(file("tarvex2.ini")), before);
+    }
+
+    void addServerRefillsFieldsThenAddAppends()
+    {
+        open();
+        text(1)->setText("edited user");
+        text(26)->setText("99");
+        click("Command3");
+        AddHost_dlg *add = m_dialog->addHostDialog();
+        QVERIFY(add->isVisible());
+        QCOMPARE(add->windowTitle(), QStringLiteral("Add Server"));
+        QCOMPARE(text(1)->text(), QStringLiteral("alice"));
+        QCOMPARE(text(26)->text(), QStringLiteral("4"));
+
+        auto *host = control<QLineEdit>("Text1", add);
+        auto *port = control<QLineEdit>("Text2", add);
+        QCOMPARE(host->text(), QString());
+        QCOMPARE(LabelOf(add, host), QStringLiteral("Server"));
+        QCOMPARE(LabelOf(add, port), QStringLiteral("Port"));
+        host->setText("  irc.new.example ");
+        port->setText(" 7000 ");
+        QVERIFY(ModalWindowsOpenedBy([&] { click("Command1", add); }).isEmpty());
+
+        QVERIFY(!add->isVisible());
+        QCOMPARE(ReadBytes(file("servers.ini")), ThreeServers + "irc.new.example 7000\r\n");
+        QCOMPARE(serverEntries().size(), 4);
+        QCOMPARE(serverEntries().last(), QStringLiteral("irc.new.example"));
+        QCOMPARE(serverBox()->currentText(), QStringLiteral("irc.two.example"));
+
+        add->show();   // the texts typed last are still there
+        QCOMPARE(host->text(), QStringLiteral("  irc.new.example "));
+        click("Command2", add);
+        QVERIFY(!add->isVisible());
+        QCOMPARE(ReadBytes(file("servers.ini")), ThreeServers + "irc.new.example 7000\r\n");
+    }
+
+    void addToAFileWithoutALastLineEnd()
+    {
+        open("irc.one.example 6667");
+        click("Command3");
+        AddHost_dlg *add = m_dialog->addHostDialog();
+        control<QLineEdit>("Text1", add)->setText("irc.two.example");
+        control<QLineEdit>("Text2", add)->setText("6668");
+        click("Command1", add);
+        QCOMPARE(ReadBytes(file("servers.ini")), QByteArray("irc.one.example 6667\r\nirc.two.example 6668\r\n"));
+        QCOMPARE(serverEntries(), (QStringList{"irc.one.example", "irc.two.example"}));
+    }
+
+    void removeServerRemovesTheSelectedLine_data()
+    {
+        QTest::addColumn<QByteArray>("servers");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QByteArray>("remaining");
+        QTest::newRow("the third of three") << ThreeServers << 2
+                                            << QByteArray("irc.one.example 6667\r\nirc.two.example 6667\r\n");
+        QTest::newRow("the first of three") << ThreeServers << 0
+                                            << QByteArray("irc.two.example 6667\r\nirc.three.example 6667\r\n");
+        QTest::newRow("a repeated host: the selected line")
+            << QByteArray("dup.example 1\r\nx.example 2\r\ndup.example 3\r\n") << 2
+            << QByteArray("dup.example 1\r\nx.example 2\r\n");
+        QTest::newRow("last line without a line end") << QByteArray("a.example 1\r\nb.example 2") << 1
+                                                      << QByteArray("a.example 1\r\n");
+        QTest::newRow("LF lines stay LF") << QByteArray("a.example 1\nb.example 2\nc.example 3\n") << 1
+                                          << QByteArray("a.example 1\nc.example 3\n");
+        QTest::newRow("an empty entry") << QByteArray("a.example 1\r\n\r\nc.example 3\r\n") << 1
+                                        << QByteArray("a.example 1\r\nc.example 3\r\n");
+    }
+    void removeServerRemovesTheSelectedLine()
+    {
+        QFETCH(QByteArray, servers);
+        QFETCH(int, selected);
+        QFETCH(QByteArray, remaining);
+        open(servers);
+        const int before = serverBox()->count();
+        serverBox()->setCurrentIndex(selected);
+        QCOMPARE(ModalWindowsOpenedBy([&] { click("Command4"); }), QStringList());
+        QCOMPARE(ReadBytes(file("servers.ini")), remaining);
+        QCOMPARE(serverBox()->count(), before - 1);
+        QCOMPARE(serverEntries(), ReadServerListOfDialog());
+    }
+
+    void removeServerOfAnUnlistedTextRemovesNothing()
+    {
+        open();
+        serverBox()->setEditText("not.listed.example");
+        QVERIFY(ModalWindowsOpenedBy([&] { click("Command4"); }).isEmpty());
+        QCOMPARE(ReadBytes(file("servers.ini")), ThreeServers);
+        QCOMPARE(serverBox()->count(), 3);
+    }
+
+    void fontPageRoundTripsThroughTheFile()
+    {
+        open();
+        QString chosenFamily;
+        const QStringList seen = AnswerModal([&] { click("Command6"); }, [&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFontDialog *>(modal);
+            if (!dialog)
+                return false;
+            // A family with a bold face, so that the dialog can keep the bold choice.
+            dialog->setCurrentFont(QFont("DejaVu Sans", 14, QFont::Bold));
+            chosenFamily = dialog->currentFont().family();
+            dialog->accept();
+            return true;
+        });
+        QCOMPARE(seen, QStringList{"QFontDialog"});
+        QVERIFY(!chosenFamily.isEmpty());
+        click("Command1");
+        QCOMPARE(ini("FONT", "FONTNAME"), chosenFamily);
+        QCOMPARE(ini("FONT", "FONTSIZE"), QStringLiteral("14"));
+        QCOMPARE(ini("FONT", "FONTBOLD"), QStringLiteral("True"));
+
+        // Read back as the client reads its settings, a fresh dialog shows the chosen font.
+        QObject reloaded;
+        LoadSettingsInto(&reloaded, IniFile(file("tarvex2.ini")));
+        QCOMPARE(reloaded.property("FontSize").toInt(), 14);
+        QCOMPARE(reloaded.property("FontBold").toBool(), true);
+        Servers again(&reloaded, m_dir->path());
+        again.show();
+        QVERIFY(control<QLabel>("Label_font", &again)->text().startsWith(chosenFamily + ", 14 pt"));
+    }
+
+    void fontDialogCancelledChangesNothing()
+    {
+        open();
+        QCOMPARE(ModalWindowsOpenedBy([&] { click("Command6"); }), QStringList{"QFontDialog"});
+        click("Command1");
+        QCOMPARE(ini("FONT", "FONTNAME"), QStringLiteral("Courier New"));
+        QCOMPARE(ini("FONT", "FONTSIZE"), QStringLiteral("11"));
+        QCOMPARE(ini("FONT", "FONTBOLD"), QStringLiteral("True"));
+    }
+
+    void receiveFolderRoundTripsThroughTheFile()
+    {
+        open();
+        const QString target = file("downloads");
+        QVERIFY(QDir().mkpath(target));
+        const QStringList seen = AnswerModal([&] { click("Command5"); }, [&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog)
+                return false;
+            dialog->setDirectory(target);   // nothing selected: the folder shown is the choice
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            return true;
+        });
+        QCOMPARE(seen, QStringList{"QFileDialog"});
+        QCOMPARE(control<QLineEdit>("Dir1")->text(), target);
+        click("Command1");
+        QCOMPARE(ini("DCC", "DCCSAVEDIR"), target);
+
+        QObject reloaded;
+        LoadSettingsInto(&reloaded, IniFile(file("tarvex2.ini")));
+        QCOMPARE(reloaded.property("DCC_SaveDir").toString(), target);
+    }
+
+private:
+    QStringList ReadServerListOfDialog() const;
+};
+
+QStringList TestSetupDialog::ReadServerListOfDialog() const
+{
+    // What a freshly loaded dialog would list from the file now.
+    Servers fresh(m_settings.get(), m_dir->path());
+    fresh.show();
+    QStringList entries;
+    auto *box = fresh.findChild<QComboBox *>(QStringLiteral("Combo1"));
+    for (int i = 0; i < box->count(); ++i)
+        entries << box->itemText(i);
+    return entries;
+}
+
+QTEST_MAIN(TestSetupDialog)
+#include "TestSetupDialog.moc"
