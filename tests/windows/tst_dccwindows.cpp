@@ -126,6 +126,7 @@ private Q_SLOTS:
         DCCChat *chat = startChat(fixture, peer);
         QVERIFY(chat);
         QCOMPARE(chat->tag(), QString::number(chat->handle()));
+        QCOMPARE(chat->caption(), QStringLiteral("[bob] DCC Chat"));
         QVERIFY(QTest::qWaitFor([&] { return peer.live == 1; }, 5000));
 
         type(chat->inputLine(), QStringLiteral("/whois carol"));
@@ -138,6 +139,7 @@ private Q_SLOTS:
         // The peer ends the chat: the input is locked, the window stays registered.
         peer.engine.CloseConnection(peer.handle());
         QVERIFY(QTest::qWaitFor([&] { return chat->caption().endsWith(QStringLiteral(" [Session Closed]")); }, 5000));
+        QCOMPARE(chat->caption(), QStringLiteral("[bob] DCC Chat [Session Closed]"));
         QVERIFY(chat->inputLine()->isReadOnly());
         QTest::keyClick(chat->inputLine(), Qt::Key_Down);
         QCOMPARE(chat->inputLine()->text(), QStringLiteral("hello"));
