@@ -160,7 +160,8 @@ void CClientManager::acceptFile(const DccOffer &offer)
     if (!window)
         return;
     registerDccWindow(window);
-    const QString path = FreeFilePath(saveDirectory(), offer.fileName);
+    // The component never overwrites: an existing file makes it choose a free name beside it.
+    const QString path = QDir(saveDirectory()).filePath(offer.fileName);
     m_dcc->AcceptFile(offer.nick, path, offer.size, offer.address, offer.port, 1024, window->windowObject());
 }
 

@@ -2,9 +2,6 @@
 
 #include "text/Common.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 namespace {
 
 // The next blank-separated word; false when no blank follows it (the offer is too short).
@@ -104,20 +101,4 @@ QString SafeReceivedFileName(const QString &offeredName)
             return {};
     }
     return name;
-}
-
-QString FreeFilePath(const QString &folder, const QString &fileName)
-{
-    const QDir dir(folder);
-    QString candidate = dir.filePath(fileName);
-    if (!QFileInfo::exists(candidate))
-        return candidate;
-    const QFileInfo info(fileName);
-    const QString base = info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    for (int n = 1;; ++n) {
-        candidate = dir.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
 }

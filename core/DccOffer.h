@@ -26,7 +26,3 @@ struct DccOffer
 // The offered file name when it is safe to create inside the save folder: not empty, not "."
 // or "..", no control characters. Otherwise "".
 QString SafeReceivedFileName(const QString &offeredName);
-
-// A path in folder for fileName that names no existing file: fileName itself, else
-// "name (1).ext", "name (2).ext" ...
-QString FreeFilePath(const QString &folder, const QString &fileName);
