@@ -4,8 +4,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QList>
-#include <QPointer>
 #include <QQueue>
 #include <QString>
 #include <QTimer>
