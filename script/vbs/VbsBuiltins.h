@@ -1,0 +1,23 @@
+// The standard function library, registered by group into one table of built-ins.
+#pragma once
+
+#include "script/vbs/VbsInterp.h"
+
+#include <vector>
+
+namespace vbs {
+
+using BuiltinList = std::vector<BuiltinDef>;
+void addTextBuiltins(BuiltinList &list);
+void addNumberBuiltins(BuiltinList &list);   // conversions, type tests, maths, number formats
+void addDateBuiltins(BuiltinList &list);
+void addSystemBuiltins(BuiltinList &list);   // arrays, MsgBox/InputBox, CreateObject, Err, engine info
+
+// Helpers shared by the groups.
+Value makeArray(std::vector<Value> items);
+// The compare argument (vbBinaryCompare 0 / vbTextCompare 1) at index, binary when absent.
+Qt::CaseSensitivity compareArg(const Args &a, int index);
+// A count or position argument: a Long that must not be negative (else "Invalid procedure call").
+qint32 countArg(const Args &a, int index);
+
+} // namespace vbs

@@ -1,0 +1,151 @@
+#include "script/vbs/VbsEngine.h"
+
+#include "script/vbs/VbsHost.h"
+#include "script/vbs/VbsInterp.h"
+#include "script/vbs/VbsParser.h"
+
+using namespace vbs;
+
+namespace {
+VbsError toVbsError(const ScriptError &e, const Unit *unit, const QString &code)
+{
+    VbsError out;
+    out.number = e.number;
+    out.description = e.description.isEmpty() ? errorDescription(e.number) : e.description;
+    out.isSyntaxError = isCompileError(e.number) || (unit == nullptr && e.column > 0);
+    out.source = !e.source.isEmpty() ? e.source
+        : out.isSyntaxError ? QStringLiteral("Microsoft VBScript compilation error")
+                            : QStringLiteral("Microsoft VBScript runtime error");
+    out.line = e.line > 0 ? e.line : 0;
+    out.column = out.isSyntaxError && e.column > 0 ? e.column : 0;
+    if (out.line > 0) {
+        if (unit) {
+            out.lineText = unit->lineText(out.line);
+        } else {
+            Unit tmp;
+            tmp.source = code;
+            out.lineText = tmp.lineText(out.line);
+        }
+    }
+    return out;
+}
+}
+
+VbsEngine::VbsEngine() : m_interp(std::make_unique<Interp>()) {}
+
+VbsEngine::~VbsEngine() = default;
+
+bool VbsEngine::setLanguage(const QString &language)
+{
+    if (language.compare(QLatin1String("VBScript"), Qt::CaseInsensitive) != 0)
+        return false;
+    m_language = QStringLiteral("VBScript");
+    return true;
+}
+
+QString VbsEngine::language() const { return m_language; }
+
+void VbsEngine::setAllowUI(bool allow) { m_interp->allowUI = allow; }
+bool VbsEngine::allowUI() const { return m_interp->allowUI; }
+
+bool VbsEngine::addObject(const QString &name, QObject *object, bool membersGlobal)
+{
+    if (name.isEmpty() || !object)
+        return false;
+    std::shared_ptr<Context> ctx = m_interp->context();
+    const QString lower = name.toLower();
+    for (const HostEntry &h : ctx->hosts)
+        if (h.lower == lower)
+            return false;
+    HostEntry entry;
+    entry.name = name;
+    entry.lower = lower;
+    entry.object = object;
+    entry.wrapper = wrapHostObject(object);
+    entry.membersGlobal = membersGlobal;
+    ctx->hosts.push_back(entry);
+    *ctx->declareGlobal(lower) = entry.wrapper;
+    ctx->bump();
+    return true;
+}
+
+bool VbsEngine::addCode(const QString &code)
+{
+    std::shared_ptr<Unit> unit;
+    try {
+        unit = parseUnit(code);
+    } catch (const ScriptError &e) {
+        report(toVbsError(e, nullptr, code));
+        return false;
+    }
+    std::shared_ptr<Context> keep = m_interp->context();
+    InterpScope scope(*m_interp);
+    try {
+        m_interp->addUnit(unit);
+    } catch (ScriptError &e) {
+        m_interp->locate(e);
+        report(toVbsError(e, static_cast<const Unit *>(e.unit), code));
+        return false;
+    }
+    return true;
+}
+
+bool VbsEngine::hasProcedure(const QString &name) const
+{
+    return m_interp->findProc(name.toLower()) != nullptr;
+}
+
+VbsResult VbsEngine::run(const QString &procedureName, const QVariantList &args)
+{
+    VbsResult result;
+    std::shared_ptr<Context> keep = m_interp->context();
+    ProcDecl *proc = m_interp->findProc(procedureName.toLower());
+    if (!proc || proc->params.size() != size_t(args.size())) {
+        ScriptError e;
+        e.number = proc ? err::WrongArgs : err::NotDefined;
+        result.error = toVbsError(e, nullptr, QString());
+        m_lastError = result.error;
+        return result;
+    }
+    InterpScope scope(*m_interp);
+    try {
+        std::vector<Value> values;
+        values.reserve(size_t(args.size()));
+        for (const QVariant &a : args)
+            values.push_back(fromQVariant(a));
+        const Value r = m_interp->callByName(proc, values);
+        result.value = toQVariant(r);
+        result.ok = true;
+    } catch (ScriptError &e) {
+        m_interp->locate(e);
+        result.error = toVbsError(e, static_cast<const Unit *>(e.unit), QString());
+        report(result.error);
+    }
+    return result;
+}
+
+void VbsEngine::reset()
+{
+    m_interp->resetContext();
+}
+
+void VbsEngine::setErrorHandler(std::function<void(const VbsError &)> handler) { m_onError = std::move(handler); }
+
+void VbsEngine::setMsgBoxHandler(std::function<int(const QString &, int, const QString &)> handler)
+{
+    m_interp->msgBox = std::move(handler);
+}
+
+void VbsEngine::setInputBoxHandler(std::function<QString(const QString &, const QString &, const QString &)> handler)
+{
+    m_interp->inputBox = std::move(handler);
+}
+
+VbsError VbsEngine::lastError() const { return m_lastError; }
+
+void VbsEngine::report(const VbsError &e)
+{
+    m_lastError = e;
+    if (m_onError)
+        m_onError(e);
+}

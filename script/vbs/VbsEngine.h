@@ -1,0 +1,93 @@
+// The VBScript-dialect engine as a host sees it: add objects and code, run procedures, hear errors.
+//
+// Usage:
+//   VbsEngine engine;
+//   engine.setLanguage("VBScript");
+//   engine.setAllowUI(true);
+//   engine.setErrorHandler([](const VbsError &e) { ... e.number, e.description, e.line, e.lineText ... });
+//   engine.addObject("BOT", clientManager, true);
+//   engine.addCode(text);                      // false (and the error reported) on a syntax error
+//   VbsResult r = engine.run("onChannelJoinEvent", {channel, nick});
+//
+// Everything runs on the calling thread. Host methods called by scripts may call back into the
+// engine (run, addCode); reset() from inside a running script takes effect for later calls while
+// the running code finishes against what it started with.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+namespace vbs { class Interp; }
+
+struct VbsError {
+    int number = 0;          // VBScript's error number (13 "Type mismatch", 1002 "Syntax error" ...)
+    QString description;
+    QString source;          // "Microsoft VBScript runtime error" / "... compilation error" or Err.Source
+    int line = 0;            // 1-based line within the piece of code given to addCode, 0 when unknown
+    int column = 0;          // 1-based column for syntax errors, 0 otherwise
+    QString lineText;        // the text of that source line
+    bool isSyntaxError = false;
+};
+
+struct VbsResult {
+    bool ok = false;
+    QVariant value;          // the Function's result (invalid for a Sub or on failure)
+    VbsError error;          // when !ok
+};
+
+class VbsEngine {
+public:
+    VbsEngine();
+    ~VbsEngine();
+    VbsEngine(const VbsEngine &) = delete;
+    VbsEngine &operator=(const VbsEngine &) = delete;
+
+    // Only "VBScript" (any case) is accepted; returns whether the language was accepted.
+    bool setLanguage(const QString &language);
+    QString language() const;
+
+    // When false, MsgBox and InputBox raise error 70 "Permission denied".
+    void setAllowUI(bool allow);
+    bool allowUI() const;
+
+    // A named object for scripts; with membersGlobal its properties and methods are also
+    // reachable without the name. Refused (false) for an empty or already used name or a null object.
+    // The object is held weakly: once deleted, scripts get error 424 "Object required".
+    bool addObject(const QString &name, QObject *object, bool membersGlobal = false);
+
+    // Parses the code and runs its global statements. A syntax error is reported and nothing of
+    // the piece is kept; a run-time error in the global statements is reported, the procedures stay.
+    bool addCode(const QString &code);
+
+    bool hasProcedure(const QString &name) const;
+
+    // Runs a Sub or Function by name. Arguments: QString, bool, int, qint64, double, QObject*,
+    // QStringList/QVariantList (as arrays), invalid QVariant (Empty). A run-time error is reported
+    // to the error handler and returned. A missing procedure (error 35) or a wrong argument count
+    // (error 450) is returned without a report, so a host can call optional procedures quietly.
+    VbsResult run(const QString &procedureName, const QVariantList &args = {});
+
+    // Forgets all code, global variables, procedures, classes and named objects.
+    void reset();
+
+    // Called for every reported error (syntax errors in addCode, run-time errors in addCode and run).
+    void setErrorHandler(std::function<void(const VbsError &)> handler);
+    // MsgBox(prompt, buttons, title): returns the button pressed (vbOK = 1 ... vbNo = 7).
+    // Without a handler MsgBox returns vbOK.
+    void setMsgBoxHandler(std::function<int(const QString &prompt, int buttons, const QString &title)> handler);
+    // InputBox(prompt, title, default): returns the text entered ("" for Cancel).
+    void setInputBoxHandler(std::function<QString(const QString &prompt, const QString &title, const QString &defaultText)> handler);
+
+    VbsError lastError() const;
+
+private:
+    void report(const VbsError &e);
+    std::unique_ptr<vbs::Interp> m_interp;
+    std::function<void(const VbsError &)> m_onError;
+    QString m_language = QStringLiteral("VBScript");
+    VbsError m_lastError;
+};

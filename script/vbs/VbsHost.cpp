@@ -1,0 +1,274 @@
+#include "script/vbs/VbsHost.h"
+
+#include "script/vbs/VbsConvert.h"
+#include "script/vbs/VbsError.h"
+#include "script/vbs/VbsInterp.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QPointer>
+#include <QStringList>
+#include <cmath>
+
+namespace vbs {
+
+namespace {
+
+struct MetaMember {
+    int property = -1;
+    std::vector<int> methods; // overloads, by absolute method index
+};
+using MemberTable = QHash<QString, MetaMember>;
+
+// Properties (QObject's objectName included) and public methods and slots of the class itself;
+// QObject's own methods (deleteLater, ...) are not offered to scripts.
+const MemberTable &membersOf(const QMetaObject *mo)
+{
+    static QHash<const QMetaObject *, MemberTable> cache;
+    auto it = cache.find(mo);
+    if (it != cache.end())
+        return it.value();
+    MemberTable table;
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (p.isReadable())
+            table[QString::fromLatin1(p.name()).toLower()].property = i;
+    }
+    for (int i = QObject::staticMetaObject.methodCount(); i < mo->methodCount(); ++i) {
+        const QMetaMethod m = mo->method(i);
+        if (m.access() != QMetaMethod::Public)
+            continue;
+        if (m.methodType() != QMetaMethod::Method && m.methodType() != QMetaMethod::Slot)
+            continue;
+        table[QString::fromLatin1(m.name()).toLower()].methods.push_back(i);
+    }
+    return cache.insert(mo, table).value();
+}
+
+QVariant convertTo(const Value &v0, QMetaType t)
+{
+    const Value &v = v0.deref();
+    switch (t.id()) {
+    case QMetaType::QString: return v.isNull() ? QString() : toStr(v);
+    case QMetaType::Bool: return toBool(v);
+    case QMetaType::Int: return toLong(v);
+    case QMetaType::UInt: {
+        const double d = roundHalfEven(toDouble(v));
+        if (!(d >= 0 && d <= 4294967295.0)) raise(err::Overflow);
+        return uint(d);
+    }
+    case QMetaType::Short: return toInteger(v);
+    case QMetaType::LongLong: {
+        const double d = roundHalfEven(toDouble(v));
+        if (!(std::fabs(d) < 9.2e18)) raise(err::Overflow);
+        return qlonglong(d);
+    }
+    case QMetaType::Double: return toDouble(v);
+    case QMetaType::Float: return float(toDouble(v));
+    case QMetaType::QByteArray: return toStrOrEmpty(v).toUtf8();
+    case QMetaType::QVariant: return toQVariant(v);
+    case QMetaType::QStringList: {
+        if (!v.isArray()) return QStringList{toStr(v)};
+        QStringList list;
+        for (const Value &item : v.asArray()->items) list << toStrOrEmpty(item);
+        return list;
+    }
+    case QMetaType::QVariantList: {
+        if (!v.isArray()) raise(err::TypeMismatch);
+        return toQVariant(v);
+    }
+    case QMetaType::QDateTime: {
+        const double d = toDate(v);
+        return QDateTime(qDateOf(d), QTime(0, 0).addSecs(secondsOfDayOf(d)));
+    }
+    default:
+        break;
+    }
+    if (t.flags() & QMetaType::PointerToQObject) {
+        QObject *o = hostObjectOf(v);
+        if (o && t.metaObject() && !o->metaObject()->inherits(t.metaObject()))
+            raise(err::TypeMismatch);
+        QVariant r(t);
+        *static_cast<QObject **>(r.data()) = o;
+        return r;
+    }
+    QVariant q = toQVariant(v);
+    if (q.convert(t))
+        return q;
+    raise(err::TypeMismatch);
+}
+
+class HostObject : public Object {
+public:
+    explicit HostObject(QObject *o) : m_obj(o) {}
+
+    QString typeName() const override
+    {
+        return m_obj ? QString::fromLatin1(m_obj->metaObject()->className()) : QStringLiteral("Object");
+    }
+
+    const void *identity() const override { return m_obj ? static_cast<const void *>(m_obj.data()) : this; }
+
+    QObject *object() const
+    {
+        if (!m_obj) raise(err::ObjectRequired);
+        return m_obj.data();
+    }
+
+    Value invoke(Interp &in, const QString &name, Access access, Value *const *args, int argc, const Value *assigned) override
+    {
+        QObject *o = object();
+        const QMetaObject *mo = o->metaObject();
+        const MemberTable &table = membersOf(mo);
+        auto it = table.constFind(name);
+        if (name.isEmpty() || it == table.constEnd())
+            raise(err::NoMember);
+        const MetaMember &member = it.value();
+        const bool write = access == Access::Let || access == Access::Set;
+        if (member.property >= 0 && (write || member.methods.empty() || argc == 0)) {
+            const QMetaProperty p = mo->property(member.property);
+            if (write) {
+                if (argc || !p.isWritable()) raise(err::NoMember);
+                if (!p.write(o, convertTo(*assigned, p.metaType()))) raise(err::TypeMismatch);
+                return Value();
+            }
+            const Value v = fromQVariant(p.read(o));
+            return argc ? in.indexValue(v, args, argc) : v;
+        }
+        if (write || member.methods.empty())
+            raise(err::NoMember);
+        for (int index : member.methods) {
+            const QMetaMethod m = mo->method(index);
+            if (m.parameterCount() == argc)
+                return call(o, m, args, argc);
+        }
+        raise(err::WrongArgs);
+    }
+
+private:
+    static Value call(QObject *o, const QMetaMethod &m, Value *const *args, int argc)
+    {
+        std::vector<QVariant> holders(size_t(argc) + 1);
+        std::vector<void *> argv(size_t(argc) + 1, nullptr);
+        for (int i = 0; i < argc; ++i) {
+            const QMetaType t = m.parameterMetaType(i);
+            holders[size_t(i) + 1] = convertTo(*args[i], t);
+            argv[size_t(i) + 1] = t.id() == QMetaType::QVariant ? static_cast<void *>(&holders[size_t(i) + 1])
+                                                                 : holders[size_t(i) + 1].data();
+        }
+        const QMetaType rt = m.returnMetaType();
+        const bool hasReturn = rt.isValid() && rt.id() != QMetaType::Void;
+        QVariant &ret = holders[0];
+        if (hasReturn) {
+            if (rt.id() == QMetaType::QVariant) {
+                argv[0] = &ret;
+            } else {
+                ret = QVariant(rt);
+                argv[0] = ret.data();
+            }
+        }
+        QMetaObject::metacall(o, QMetaObject::InvokeMetaMethod, m.methodIndex(), argv.data());
+        return hasReturn ? fromQVariant(ret) : Value();
+    }
+
+    QPointer<QObject> m_obj;
+};
+
+} // namespace
+
+Value wrapHostObject(QObject *obj)
+{
+    return Value::object(obj ? new HostObject(obj) : nullptr);
+}
+
+bool hostHasMember(const QObject *obj, const QString &lower)
+{
+    return obj && membersOf(obj->metaObject()).contains(lower);
+}
+
+QObject *hostObjectOf(const Value &v0)
+{
+    const Value &v = v0.deref();
+    if (v.isNothing() || v.isEmpty()) return nullptr;
+    if (v.isObject())
+        if (auto *h = dynamic_cast<HostObject *>(v.asObject()))
+            return h->object();
+    raise(err::TypeMismatch);
+}
+
+QVariant toQVariant(const Value &v0)
+{
+    const Value &v = v0.deref();
+    switch (v.type()) {
+    case VT::Boolean: return v.asBool();
+    case VT::Integer: return int(v.asInt16());
+    case VT::Long: return v.asInt32();
+    case VT::Byte: return int(v.asByte());
+    case VT::Single: return double(v.asSingle());
+    case VT::Double: case VT::Currency: return v.asDouble();
+    case VT::Date: {
+        const double d = v.asDouble();
+        return QDateTime(qDateOf(d), QTime(0, 0).addSecs(secondsOfDayOf(d)));
+    }
+    case VT::String: return v.asString();
+    case VT::Array: {
+        QVariantList list;
+        for (const Value &item : v.asArray()->items) list << toQVariant(item);
+        return list;
+    }
+    case VT::Object:
+        if (!v.asObject()) return QVariant::fromValue<QObject *>(nullptr);
+        if (auto *h = dynamic_cast<HostObject *>(v.asObject()))
+            return QVariant::fromValue<QObject *>(h->object());
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+Value fromQVariant(const QVariant &q)
+{
+    if (!q.isValid())
+        return Value();
+    const QMetaType t = q.metaType();
+    switch (t.id()) {
+    case QMetaType::Bool: return Value::boolean(q.toBool());
+    case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char:
+    case QMetaType::SChar: case QMetaType::UChar:
+        return Value::lng(q.toInt());
+    case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Long: case QMetaType::ULong: {
+        const qlonglong n = q.toLongLong();
+        if (t.id() == QMetaType::ULongLong && q.toULongLong() > quint64(INT64_MAX)) return Value::dbl(double(q.toULongLong()));
+        return n >= INT32_MIN && n <= INT32_MAX ? Value::lng(qint32(n)) : Value::dbl(double(n));
+    }
+    case QMetaType::Double: case QMetaType::Float: return Value::dbl(q.toDouble());
+    case QMetaType::QString: return Value::str(q.toString());
+    case QMetaType::QChar: return Value::str(QString(q.toChar()));
+    case QMetaType::QByteArray: return Value::str(QString::fromUtf8(q.toByteArray()));
+    case QMetaType::QDateTime: return Value::date(dateFromQt(q.toDateTime()));
+    case QMetaType::QDate: return Value::date(dateFromParts(q.toDate().year(), q.toDate().month(), q.toDate().day()));
+    case QMetaType::QTime: return Value::date(q.toTime().msecsSinceStartOfDay() / 86400000.0);
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        const QVariantList list = q.toList();
+        if (qsizetype(list.size()) > MaxArrayItems) raise(err::OutOfMemory);
+        auto *a = new ArrayData;
+        a->upper = {qint32(list.size()) - 1};
+        a->items.reserve(size_t(list.size()));
+        for (const QVariant &item : list) a->items.push_back(fromQVariant(item));
+        return Value::array(a);
+    }
+    case QMetaType::Nullptr: return Value::nothing();
+    default:
+        break;
+    }
+    if (t.flags() & QMetaType::PointerToQObject)
+        return wrapHostObject(*static_cast<QObject *const *>(q.constData()));
+    if (q.canConvert<QString>())
+        return Value::str(q.toString());
+    return Value();
+}
+
+} // namespace vbs

@@ -1,0 +1,22 @@
+// Host QObjects reached late-bound through Qt's meta-object system, and the conversions
+// between script values and QVariant.
+#pragma once
+
+#include "script/vbs/VbsValue.h"
+
+#include <QObject>
+#include <QVariant>
+
+namespace vbs {
+
+// A script object for obj (Nothing for nullptr); the object is held weakly (QPointer).
+Value wrapHostObject(QObject *obj);
+// Whether obj has a readable property or an invokable method of this (lower-case) name.
+bool hostHasMember(const QObject *obj, const QString &lower);
+// The QObject behind a script value, nullptr for Nothing; Type mismatch for other values.
+QObject *hostObjectOf(const Value &v);
+
+QVariant toQVariant(const Value &v);
+Value fromQVariant(const QVariant &v);
+
+} // namespace vbs

@@ -1,0 +1,202 @@
+// The tree-walking interpreter: global state of the loaded code, call frames, statements, expressions.
+#pragma once
+
+#include "script/vbs/VbsAst.h"
+#include "script/vbs/VbsError.h"
+#include "script/vbs/VbsValue.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace vbs {
+
+class Interp;
+Interp *currentInterp();
+
+// Arguments of a built-in function, already evaluated (left-out ones are Missing).
+struct Args {
+    Value *const *v;
+    int n;
+    int count() const { return n; }
+    bool has(int i) const { return i < n && !v[i]->deref().isMissing(); }
+    const Value &operator[](int i) const { return v[i]->deref(); }
+};
+
+using BuiltinFn = Value (*)(Interp &, const Args &);
+struct BuiltinDef {
+    const char *name;
+    int minArgs;
+    int maxArgs;
+    BuiltinFn fn;
+};
+const BuiltinDef *findBuiltin(const QString &lower);
+const Value *findConstant(const QString &lower);
+
+struct HostEntry {
+    QString name;
+    QString lower;
+    QPointer<QObject> object;
+    Value wrapper;
+    bool membersGlobal = false;
+};
+
+// Everything a reset forgets: globals, procedures, classes, named objects, code.
+struct Context {
+    explicit Context(Interp *in);
+    ~Context();
+    Value *declareGlobal(const QString &lower);
+    void bump();
+
+    Interp *interp;
+    quint64 generation;
+    bool tearingDown = false;
+    std::deque<Value> storage;               // addresses stay valid as globals are added
+    QHash<QString, Value *> globals;
+    QHash<QString, ProcDecl *> procs;
+    QHash<QString, ClassDecl *> classes;
+    std::vector<std::shared_ptr<Unit>> units;
+    std::vector<HostEntry> hosts;
+};
+
+class ClassInstance;
+
+struct Frame {
+    Value *slots = nullptr;
+    Value *hidden = nullptr;     // With objects
+    const ProcDecl *proc = nullptr;
+    const Unit *unit = nullptr;
+    Context *ctx = nullptr;
+    ClassInstance *me = nullptr;
+    bool resumeNext = false;
+};
+
+// Slots of the active calls, in chunks that never move (ByRef parameters point into them).
+class SlotStack {
+public:
+    Value *push(int count);
+    void pop(int count);
+
+private:
+    static constexpr int ChunkSize = 16384;
+    struct Chunk {
+        std::unique_ptr<Value[]> values;
+        int size;
+        int used;
+    };
+    std::vector<Chunk> m_chunks;
+    size_t m_current = 0;
+    std::vector<std::pair<size_t, int>> m_marks; // chunk and count of each push
+};
+
+class ClassInstance : public Object {
+public:
+    ClassInstance(const ClassDecl *cls, Context *ctx);
+    QString typeName() const override;
+    Value invoke(Interp &in, const QString &name, Access access, Value *const *args, int argc, const Value *assigned) override;
+    const ClassDecl *decl() const { return m_cls; }
+    std::vector<Value> fields;
+
+protected:
+    void finalize() override;
+
+private:
+    const ClassDecl *m_cls;
+    Context *m_ctx;
+};
+
+class ErrObject : public Object {
+public:
+    QString typeName() const override { return QStringLiteral("ErrObject"); }
+    Value invoke(Interp &in, const QString &name, Access access, Value *const *args, int argc, const Value *assigned) override;
+    void set(const ScriptError &e);
+    void clear() { number = 0; description.clear(); source.clear(); }
+    int number = 0;
+    QString description;
+    QString source;
+};
+
+enum class Flow : quint8 { Normal, ExitDo, ExitFor, ExitProc };
+
+class Interp {
+public:
+    Interp();
+    ~Interp();
+
+    // ---- used by the engine front end
+    std::shared_ptr<Context> context() const { return m_ctx; }
+    void resetContext();
+    // Declares a piece's procedures, classes and globals, then runs its global statements.
+    void addUnit(const std::shared_ptr<Unit> &unit);
+    Value callByName(ProcDecl *proc, const std::vector<Value> &args);
+    ProcDecl *findProc(const QString &lower) const;
+
+    std::function<int(const QString &, int, const QString &)> msgBox;
+    std::function<QString(const QString &, const QString &, const QString &)> inputBox;
+    bool allowUI = false;
+    ErrObject *errObject() const { return m_err; }
+    Value errValue() const { return Value::object(m_err); }
+    double rndState = 0.5;     // Rnd's generator state
+    double lastRnd = 0;
+    bool rndSeeded = false;
+
+    // ---- used by objects and built-ins
+    Value callProc(const ProcDecl *proc, ClassInstance *me, Value *const *args, int argc, const Value *assigned);
+    Value invokeClassMember(ClassInstance *inst, const ClassMember &m, const QString &name, Object::Access access,
+                            Value *const *args, int argc, const Value *assigned);
+    Value indexValue(const Value &v, Value *const *args, int argc);
+    void assignIndexed(Value &target, Value *const *args, int argc, const Value &value, bool isSet);
+    Value newArray(const std::vector<qint32> &upper);
+    ClassInstance *currentMe() const { return m_frame ? m_frame->me : nullptr; }
+    // The error's line (and piece) when not yet known: the statement running now.
+    void locate(ScriptError &e) const;
+
+    // Guards against a runaway recursion long before the real stack ends.
+    void enterCall();
+    void leaveCall() { --m_depth; }
+    int depth() const { return m_depth; }
+
+private:
+    friend struct InterpScope;
+    Flow execBlock(const Block &b, Frame &f);
+    Flow exec(const Stmt *s, Frame &f);
+    Value eval(const Expr *e, Frame &f);
+    Value evalIdent(const IdentExpr *id, Frame &f, bool asCall);
+    Value evalMember(const MemberExpr *m, Frame &f, Object::Access access);
+    const Resolution &resolve(const IdentExpr *id, Frame &f, bool asCall);
+    Value *variableOf(const IdentExpr *id, Frame &f, bool create);
+    void assign(const AssignStmt *s, Frame &f);
+    void doCall(const CallStmt *s, Frame &f);
+    void execDim(const DimStmt *s, Frame &f);
+    Flow execFor(const ForStmt *s, Frame &f);
+    Flow execForEach(const ForEachStmt *s, Frame &f);
+    Flow execSelect(const SelectStmt *s, Frame &f);
+    bool condition(const Expr *e, Frame &f);
+    Value objectOf(const MemberExpr *m, Frame &f);
+    Value newInstance(const NewExpr *n, Frame &f);
+    bool appendInPlace(const AssignStmt *s, Frame &f);
+
+    std::shared_ptr<Context> m_ctx;
+    ErrObject *m_err;
+    SlotStack m_stack;
+    Frame *m_frame = nullptr;
+    int m_depth = 0;
+    const char *m_stackLimit = nullptr;
+    int m_line = 0;
+    const Unit *m_unit = nullptr;
+    int m_entries = 0;
+};
+
+// Makes an interpreter current (for conversions that need an object's default value)
+// and sets the stack limit at the outermost entry.
+struct InterpScope {
+    explicit InterpScope(Interp &in);
+    ~InterpScope();
+    Interp &interp;
+    Interp *previous;
+};
+
+} // namespace vbs

@@ -1,0 +1,12 @@
+// Parses a piece of code into a Unit; a syntax error is thrown as ScriptError with its line.
+#pragma once
+
+#include "script/vbs/VbsAst.h"
+
+#include <memory>
+
+namespace vbs {
+
+std::shared_ptr<Unit> parseUnit(const QString &code);
+
+} // namespace vbs

@@ -1,0 +1,151 @@
+// The Variant value of the VBScript dialect: numbers are stored inline (no heap),
+// strings as implicitly shared QString, objects and arrays as intrusive references.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace vbs {
+
+// Subtype codes are VBScript's VarType numbers; Ref is internal (a ByRef parameter slot).
+enum class VT : quint16 {
+    Empty = 0, Null = 1, Integer = 2, Long = 3, Single = 4, Double = 5, Currency = 6, Date = 7,
+    String = 8, Object = 9, Error = 10, Boolean = 11, Byte = 17, Array = 8204, Ref = 0x7fff
+};
+
+class Value;
+class Interp;
+
+// Base of everything shared by reference. The last release() finalizes (a class's
+// Class_Terminate) and deletes; nested releases are queued so long chains never recurse.
+class RefCounted {
+public:
+    RefCounted() = default;
+    RefCounted(const RefCounted &) = delete;
+    RefCounted &operator=(const RefCounted &) = delete;
+    virtual ~RefCounted() = default;
+    void retain() noexcept { ++m_refs; }
+    void release() noexcept;
+    int refCount() const noexcept { return m_refs; }
+
+protected:
+    // Runs once when the count reaches zero; the object may be retained again in it.
+    virtual void finalize() {}
+
+private:
+    friend void drainReleases(RefCounted *first) noexcept;
+    int m_refs = 0;
+};
+
+class Object;
+
+// Multi-dimensional array, zero-based, stored with the first index varying slowest.
+struct ArrayData : RefCounted {
+    std::vector<qint32> upper;    // upper bound of each dimension (-1 for an empty dimension)
+    std::vector<Value> items;
+    bool fixed = false;           // declared with sizes by Dim: ReDim refused
+};
+
+class Value {
+public:
+    Value() noexcept : m_type(VT::Empty) { m_i64 = 0; }
+    ~Value() { clear(); }
+    Value(const Value &o) : m_type(VT::Empty) { copyFrom(o); }
+    Value(Value &&o) noexcept : m_type(VT::Empty) { moveFrom(std::move(o)); }
+    Value &operator=(const Value &o) { if (this != &o) { Value t(o); clear(); moveFrom(std::move(t)); } return *this; }
+    Value &operator=(Value &&o) noexcept { if (this != &o) { clear(); moveFrom(std::move(o)); } return *this; }
+
+    static Value null() { Value v; v.m_type = VT::Null; return v; }
+    static Value boolean(bool b) { Value v; v.m_type = VT::Boolean; v.m_b = b; return v; }
+    static Value integer(qint16 i) { Value v; v.m_type = VT::Integer; v.m_i16 = i; return v; }
+    static Value lng(qint32 i) { Value v; v.m_type = VT::Long; v.m_i32 = i; return v; }
+    static Value byte(quint8 i) { Value v; v.m_type = VT::Byte; v.m_u8 = i; return v; }
+    static Value dbl(double d) { Value v; v.m_type = VT::Double; v.m_d = d; return v; }
+    static Value single(float f) { Value v; v.m_type = VT::Single; v.m_f = f; return v; }
+    static Value date(double d) { Value v; v.m_type = VT::Date; v.m_d = d; return v; }
+    static Value str(const QString &s) { Value v; v.m_type = VT::String; new (&v.m_s) QString(s); return v; }
+    static Value str(QString &&s) { Value v; v.m_type = VT::String; new (&v.m_s) QString(std::move(s)); return v; }
+    static Value object(Object *o);             // nullptr gives Nothing
+    static Value nothing() { return object(nullptr); }
+    static Value array(ArrayData *a);
+    // An argument left out (f(1, , 3)): VBScript's "parameter not found" error value.
+    static Value missing() { Value v; v.m_type = VT::Error; v.m_i32 = qint32(0x80020004u); return v; }
+    static Value ref(Value *target) { Value v; v.m_type = VT::Ref; v.m_ref = target; return v; }
+    // The smallest of Integer, Long, Double that holds n.
+    static Value fitInteger(qint64 n);
+
+    VT type() const noexcept { return m_type; }
+    bool isEmpty() const noexcept { return m_type == VT::Empty; }
+    bool isNull() const noexcept { return m_type == VT::Null; }
+    bool isString() const noexcept { return m_type == VT::String; }
+    bool isObject() const noexcept { return m_type == VT::Object; }
+    bool isNothing() const noexcept { return m_type == VT::Object && !m_ptr; }
+    bool isArray() const noexcept { return m_type == VT::Array; }
+    bool isRef() const noexcept { return m_type == VT::Ref; }
+    bool isMissing() const noexcept { return m_type == VT::Error; }
+    bool isNumeric() const noexcept;            // Integer .. Double, Currency, Byte, Boolean, Date
+
+    bool asBool() const noexcept { return m_b; }
+    qint16 asInt16() const noexcept { return m_i16; }
+    qint32 asInt32() const noexcept { return m_i32; }
+    quint8 asByte() const noexcept { return m_u8; }
+    float asSingle() const noexcept { return m_f; }
+    double asDouble() const noexcept { return m_d; }
+    const QString &asString() const noexcept { return m_s; }
+    QString &mutableString() noexcept { return m_s; }
+    inline Object *asObject() const noexcept;
+    ArrayData *asArray() const noexcept { return static_cast<ArrayData *>(m_ptr); }
+    // Array data owned by this value alone, copied first when shared (arrays have value semantics).
+    ArrayData *mutableArray();
+    Value *refTarget() const noexcept { return m_ref; }
+    // The value itself, or the variable a ByRef slot points at.
+    Value &deref() noexcept { return m_type == VT::Ref ? *m_ref : *this; }
+    const Value &deref() const noexcept { return m_type == VT::Ref ? *m_ref : *this; }
+
+    void clear() noexcept
+    {
+        if (m_type == VT::String) m_s.~QString();
+        else if ((m_type == VT::Object || m_type == VT::Array) && m_ptr) m_ptr->release();
+        m_type = VT::Empty;
+        m_i64 = 0;
+    }
+
+private:
+    void copyFrom(const Value &o);
+    void moveFrom(Value &&o) noexcept;
+
+    VT m_type;
+    union {
+        bool m_b;
+        qint16 m_i16;
+        qint32 m_i32;
+        qint64 m_i64;
+        quint8 m_u8;
+        float m_f;
+        double m_d;
+        QString m_s;
+        RefCounted *m_ptr;
+        Value *m_ref;
+    };
+};
+
+// Objects reachable from scripts: class instances, Dictionary, Err, host QObjects.
+class Object : public RefCounted {
+public:
+    enum class Access { Get, Call, Let, Set };
+    virtual QString typeName() const = 0;
+    // name is the member's name in lower case, empty for the default member. For Let/Set, assigned
+    // holds the new value. args point at the caller's values (ByRef parameters may write them).
+    virtual Value invoke(Interp &in, const QString &name, Access access, Value *const *args, int argc,
+                         const Value *assigned) = 0;
+    // What Is compares: host wrappers of the same QObject are the same object.
+    virtual const void *identity() const { return this; }
+    // For Each: fills out and returns true when the object is a collection.
+    virtual bool enumerate(Interp &, std::vector<Value> &) { return false; }
+};
+
+inline Object *Value::asObject() const noexcept { return static_cast<Object *>(m_ptr); }
+
+} // namespace vbs

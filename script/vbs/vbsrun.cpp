@@ -1,0 +1,99 @@
+// vbsrun FILE: runs a script file outside the client, with a WScript object.
+#include "script/vbs/VbsEngine.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+// Thrown by WScript.Quit to leave the script at once with an exit code.
+struct QuitRequest {
+    int code;
+};
+
+class WScriptObject : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString ScriptName READ scriptName CONSTANT)
+    Q_PROPERTY(QString ScriptFullName READ scriptFullName CONSTANT)
+    Q_PROPERTY(QString Version READ version CONSTANT)
+public:
+    explicit WScriptObject(const QString &path) : m_path(path) {}
+    QString scriptName() const { return QFileInfo(m_path).fileName(); }
+    QString scriptFullName() const { return QFileInfo(m_path).absoluteFilePath(); }
+    QString version() const { return QStringLiteral("5.8"); }
+
+    Q_INVOKABLE void Echo() { out() << Qt::endl; }
+    Q_INVOKABLE void Echo(const QString &text) { out() << text << Qt::endl; }
+    Q_INVOKABLE void Echo(const QString &a, const QString &b) { out() << a << ' ' << b << Qt::endl; }
+    Q_INVOKABLE void Echo(const QString &a, const QString &b, const QString &c) { out() << a << ' ' << b << ' ' << c << Qt::endl; }
+    Q_INVOKABLE void Quit() { throw QuitRequest{0}; }
+    Q_INVOKABLE void Quit(int code) { throw QuitRequest{code}; }
+    Q_INVOKABLE void Sleep(int) {}
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: vbsrun FILE\n");
+        return 2;
+    }
+    const QString path = args.at(1);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "vbsrun: cannot open %s\n", qPrintable(path));
+        return 2;
+    }
+    const QByteArray bytes = file.readAll();
+    QString code = QString::fromUtf8(bytes);
+    if (code.toUtf8() != bytes)
+        code = QString::fromLatin1(bytes);
+
+    VbsEngine engine;
+    WScriptObject wscript(path);
+    bool failed = false;
+    engine.setAllowUI(true);
+    engine.setErrorHandler([&](const VbsError &e) {
+        failed = true;
+        out().flush();
+        std::fprintf(stderr, "%s(%d) %s %d: %s\n", qPrintable(path), e.line,
+                     e.isSyntaxError ? "compilation error" : "runtime error", e.number, qPrintable(e.description));
+        if (!e.lineText.isEmpty())
+            std::fprintf(stderr, "    %s\n", qPrintable(e.lineText.trimmed()));
+    });
+    engine.setMsgBoxHandler([](const QString &prompt, int, const QString &) {
+        out() << prompt << Qt::endl;
+        return 1;
+    });
+    engine.setInputBoxHandler([](const QString &prompt, const QString &, const QString &def) {
+        out() << prompt << Qt::endl;
+        return def;
+    });
+    engine.addObject(QStringLiteral("WScript"), &wscript, false);
+    try {
+        engine.addCode(code);
+    } catch (const QuitRequest &q) {
+        out().flush();
+        return q.code;
+    }
+    out().flush();
+    return failed ? 1 : 0;
+}
+
+#include "vbsrun.moc"
