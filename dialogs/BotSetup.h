@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class BotEngine;
+class BotUserList;
+class BotUserListView;
+class BotUserManager;
+class QLineEdit;
+class QTabWidget;
+
+// The Bot Setup dialog. It exists from the client manager's creation to shutdown, shown or
+// hidden: its handle is the bot server's notification window and its "Status" page holds the
+// live list of connected bot users (ListView1). "OK" and the close box only hide it, so the
+// list and the handle survive; deleting it is the only way to unload it.
+//
+// Pages: "Status" (the user list; "Max Connections" and "Port" of the bot server, applied
+// when a field is left or Enter is pressed), "User Manager" (the bot accounts in tarvex2.ini),
+// "Vocab Manager", "Channel Profiles" and "Bans" (layouts only).
+class BotSetup : public QWidget
+{
+    Q_OBJECT
+public:
+    // `settingsFile`: the tarvex2.ini whose [BOTACCOUNTS] section holds the bot accounts.
+    explicit BotSetup(const QString &settingsFile, QWidget *parent = nullptr);
+
+    // Process-unique native handle (also the property "hWnd").
+    quint32 handle() const { return m_handle; }
+    BotUserListView *userList();
+
+    // The bot server whose Port and MaxConnections the "Status" page edits; the page then
+    // shows its current values. May be set once the client manager has created it.
+    void setBotServer(BotEngine *bot);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QWidget *buildStatusPage();
+    QWidget *buildVocabPage();
+    QWidget *buildChannelProfilesPage();
+    QWidget *buildBansPage();
+    void applyServerNumber(QLineEdit *field, const char *property, int minimum, int maximum);
+    void showServerNumbers();
+
+    quint32 m_handle;
+    QTabWidget *m_tabs = nullptr;
+    BotUserList *m_users = nullptr;
+    BotUserManager *m_accounts = nullptr;
+    QLineEdit *m_maxConnections = nullptr;
+    QLineEdit *m_port = nullptr;
+    QPointer<BotEngine> m_bot;
+};
