@@ -1,0 +1,248 @@
+// DCC connection objects, transfer windows (size in words, watchdog, progress, completion,
+// failure) and the bot server's users.
+
+#include "FakeWindows.h"
+
+#include "core/TransferText.h"
+#include "core/WindowRegistry.h"
+#include "core/components/BotEngine.h"
+#include "core/components/SocketRouter.h"
+#include "text/Palette.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class FakeConnection : public RoutedObject
+{
+};
+
+class FakeBotUser : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString User MEMBER user)
+public:
+    explicit FakeBotUser(const QString &name) : user(name) {}
+    QString user;
+};
+
+} // namespace
+
+class TestDccBotEvents : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_fixture = std::make_unique<ClientFixture>(m_folder->path(),
+                                                    QStringList{IdentPortSetting(), "COLOR/MESSAGECOLOR=1", "DCC/DCCTIMEOUT=45"});
+        m_fixture->scripts->setEnabled(true);
+    }
+    void cleanup() { m_fixture.reset(); }
+
+    void sizeInWords_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("0") << qint64(0) << "0 Bytes";
+        QTest::newRow("999") << qint64(999) << "999 Bytes";
+        QTest::newRow("1000") << qint64(1000) << "1 Kilobytes";
+        QTest::newRow("1500 half to even") << qint64(1500) << "2 Kilobytes";
+        QTest::newRow("2500 half to even") << qint64(2500) << "2 Kilobytes";
+        QTest::newRow("2501") << qint64(2501) << "3 Kilobytes";
+        QTest::newRow("999999") << qint64(999999) << "1000 Kilobytes";
+        QTest::newRow("1000000") << qint64(1000000) << "1 Megabytes";
+        QTest::newRow("1500000") << qint64(1500000) << "2 Megabytes";
+        QTest::newRow("2500000") << qint64(2500000) << "2 Megabytes";
+        QTest::newRow("3500000") << qint64(3500000) << "4 Megabytes";
+        QTest::newRow("over 4 GiB") << qint64(5000000000LL) << "5000 Megabytes";
+        QTest::newRow("largest") << qint64(9223372036854775807LL) << "9223372036855 Megabytes";
+    }
+
+    void sizeInWords()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, words);
+        QCOMPARE(SizeInWords(bytes), words);
+    }
+
+    void transferStartSetsUpTheWindow()
+    {
+        FakeTransfer *transfer = openTransfer();
+        m_fixture->client->DCC_Ob_onDCCFileStart("alice", "/home/me/files/report.pdf", "10.0.0.7", 2500000, 1024,
+                                                transfer, "SEND");
+        QCOMPARE(transfer->caption(), "[alice] DCC SEND");
+        QCOMPARE(transfer->progressMin, qint64(0));
+        QCOMPARE(transfer->progressMax, qint64(2500000));
+        QCOMPARE(transfer->labels[1], "10.0.0.7");
+        QCOMPARE(transfer->labels[2], "report.pdf");
+        QCOMPARE(transfer->labels[3], "2 Megabytes");
+        QVERIFY(transfer->watchdogRunning);
+        QCOMPARE(transfer->watchdogMs, 45000);
+    }
+
+    void watchdogInterval_data()
+    {
+        QTest::addColumn<int>("timeOut");
+        QTest::addColumn<int>("watchdogMs");
+        QTest::addColumn<int>("keptTimeOut");
+        QTest::newRow("59 stays") << 59 << 59000 << 59;
+        QTest::newRow("60 becomes 30 and stays so") << 60 << 30000 << 30;
+        QTest::newRow("600 becomes 30") << 600 << 30000 << 30;
+        QTest::newRow("1") << 1 << 1000 << 1;
+        QTest::newRow("0 means 30 s") << 0 << 30000 << 0;
+        QTest::newRow("negative means 30 s") << -5 << 30000 << -5;
+    }
+
+    void watchdogInterval()
+    {
+        QFETCH(int, timeOut);
+        QFETCH(int, watchdogMs);
+        QFETCH(int, keptTimeOut);
+        m_fixture->client->DCC_TimeOut = timeOut;
+        FakeTransfer *transfer = openTransfer();
+        m_fixture->client->DCC_Ob_onDCCFileStart("alice", "f", "1.2.3.4", 10, 1024, transfer, "GET");
+        QCOMPARE(transfer->watchdogMs, watchdogMs);
+        QCOMPARE(m_fixture->client->DCC_TimeOut, keptTimeOut);
+    }
+
+    void progressIsClampedAndRearmsTheWatchdog_data()
+    {
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<qint64>("chunk");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("adds") << qint64(100) << qint64(200) << qint64(300);
+        QTest::newRow("clamped at the maximum") << qint64(900) << qint64(500) << qint64(1000);
+        QTest::newRow("maximum minus one stays") << qint64(999) << qint64(1) << qint64(999);
+        QTest::newRow("at the maximum stays") << qint64(1000) << qint64(5) << qint64(1000);
+    }
+
+    void progressIsClampedAndRearmsTheWatchdog()
+    {
+        QFETCH(qint64, value);
+        QFETCH(qint64, chunk);
+        QFETCH(qint64, expected);
+        FakeTransfer *transfer = openTransfer();
+        m_fixture->client->DCC_Ob_onDCCFileStart("alice", "f", "1.2.3.4", 1000, 1024, transfer, "GET");
+        transfer->value = value;
+        m_fixture->client->DCC_Ob_onUpdateProgress(chunk, transfer);
+        QCOMPARE(transfer->value, expected);
+        QCOMPARE(transfer->watchdogRestarts, 1);
+    }
+
+    void completionFillsTheBarAndStopsTheWatchdog()
+    {
+        FakeTransfer *transfer = openTransfer();
+        CClientManager &c = *m_fixture->client;
+        c.DCC_Ob_onDCCFileStart("alice", "f", "1.2.3.4", 6000000000LL, 1024, transfer, "GET");
+        c.DCC_Ob_onUpdateProgress(1000, transfer);
+        c.DCC_Ob_onDCCFileDone("alice", "f", "1.2.3.4", 6000000000LL, transfer);
+        QCOMPARE(transfer->value, qint64(6000000000LL));
+        QCOMPARE(transfer->caption(), "[alice] DCC GET [Completed]");
+        QVERIFY(!transfer->watchdogRunning);
+    }
+
+    void failureIsShownInTheWindowAndTheConsole()
+    {
+        FakeTransfer *transfer = openTransfer();
+        CClientManager &c = *m_fixture->client;
+        c.DCC_Ob_onDCCFileStart("alice", "f", "1.2.3.4", 100, 1024, transfer, "GET");
+        c.DCC_Ob_onDCCFailed("Peer closed early at 10 of 100 bytes", transfer);
+        QCOMPARE(transfer->failure, "Peer closed early at 10 of 100 bytes");
+        QVERIFY(!transfer->watchdogRunning);
+        QCOMPARE(m_fixture->console().last(), "[DCC] [alice] DCC GET: Peer closed early at 10 of 100 bytes");
+        QCOMPARE(m_fixture->console().styles.last().colour, PaletteColour(4));
+    }
+
+    void chatLinesAndEnd()
+    {
+        m_fixture->client->StartDccChat("bob");
+        FakeChat *chat = m_fixture->windows.chats.last();
+        chat->setCaption("DCC Chat bob");
+        CClientManager &c = *m_fixture->client;
+        c.DCC_Ob_onWindowOutput("<bob> hi there", chat);
+        QCOMPARE(chat->out.lines, QStringList({"<bob> hi there"}));
+        QCOMPARE(chat->out.styles.first().colour, PaletteColour(1));
+        c.DCC_Ob_onDCCChatClose("bob", chat);
+        QCOMPARE(chat->caption(), "DCC Chat bob [Session Closed]");
+        QVERIFY(chat->locked);
+        QCOMPARE(c.dccWins()->size(), 1);
+    }
+
+    void eventsForUnknownWindowsAreIgnored()
+    {
+        CClientManager &c = *m_fixture->client;
+        QObject stranger;
+        c.DCC_Ob_onWindowOutput("x", &stranger);
+        c.DCC_Ob_onDCCChatClose("x", &stranger);
+        c.DCC_Ob_onDCCFileStart("x", "f", "h", 1, 1, &stranger, "GET");
+        c.DCC_Ob_onUpdateProgress(1, nullptr);
+        c.DCC_Ob_onDCCFileDone("x", "f", "h", 1, &stranger);
+        c.DCC_Ob_onDCCFailed("x", &stranger);
+        QVERIFY(m_fixture->console().lines.isEmpty());
+    }
+
+    void connectionObjectsAreRegisteredWithTheRouter()
+    {
+        CClientManager &c = *m_fixture->client;
+        FakeConnection connection;
+        c.DCC_Ob_onAddDCCConn(&connection);
+        QVERIFY(c.router()->IsRegistered(&connection));
+        c.DCC_Ob_onDelDCCConn(&connection);
+        QVERIFY(!c.router()->IsRegistered(&connection));
+    }
+
+    void twoBotUsers()
+    {
+        CClientManager &c = *m_fixture->client;
+        FakeBotUserList &list = m_fixture->windows.botUsers;
+        QSignalSpy joined(&c, &CClientManager::onBotConnection);
+        QSignalSpy left(&c, &CClientManager::onBotDisconnection);
+        FakeBotUser ann("ann"), ben("ben");
+
+        c.BOT_Ob_onUserJoin("ann", "ann.example", 1);
+        c.BOT_Ob_onUserJoin("ben", "ben.example", 2);
+        QCOMPARE(joined.size(), 2);
+        QCOMPARE(joined.at(1), QVariantList({"ben", 2}));
+        QCOMPARE(list.users.size(), 2);
+        QCOMPARE(list.users.at(0).text, "ann");
+        QCOMPARE(list.users.at(1).text, "ben");
+
+        c.BOT_Ob_onUserCommand(&ann, "op", "#c ann");
+        c.BOT_Ob_onUserCommand(&ben, "say", "hello");
+        c.BOT_Ob_onUserCommand(&ann, "kick", "#c bob");
+        QCOMPARE(list.users.at(0).lastCommand, "<kick> #c bob");
+        QCOMPARE(list.users.at(1).lastCommand, "<say> hello");
+        QCOMPARE(m_fixture->scripts->calls, QStringList({"onBotCommands(ann|op|#c ann)", "onBotCommands(ben|say|hello)",
+                                                         "onBotCommands(ann|kick|#c bob)"}));
+
+        c.BOT_Ob_onUserPart("ann", 1);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first(), QVariantList({"ann", 1}));
+        QCOMPARE(list.users.size(), 1);
+        QCOMPARE(list.users.first().key, "ben");
+
+        c.BOT_Ob_onUserJoin("ben", "other.example", 2);   // the same name again: still one entry
+        QCOMPARE(list.users.size(), 1);
+    }
+
+private:
+    FakeTransfer *openTransfer()
+    {
+        QFile file(m_folder->filePath("payload"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("x");
+        file.close();
+        m_fixture->client->SendFilesTo("alice", {file.fileName()});
+        return m_fixture->windows.transfers.last();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ClientFixture> m_fixture;
+};
+
+QTEST_GUILESS_MAIN(TestDccBotEvents)
+#include "TestDccBotEvents.moc"
