@@ -291,6 +291,8 @@ bool CClientManager::SendFromScriptToWindow(const QString &szKey, const QString 
     WindowView *window = registry->find(szKey);
     if (!window) {
         lastScriptError = QStringLiteral("SendFromScriptToWindow: no window is open for \"%1\"").arg(szKey);
+        if (m_scripts)
+            m_scripts->raiseScriptError(lastScriptError);   // from a script: an error at its calling line
         return false;
     }
     AppendLine(window->output(), szLine, CLR_CTCP);

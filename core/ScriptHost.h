@@ -22,6 +22,10 @@ public:
     virtual void Reset() = 0;
     // Registers an object for scripts under a name; false when the name is taken.
     virtual bool AddObject(QObject *object, const QString &name) = 0;
+    // Called by a member that scripts call (SendFromScriptToWindow) when it fails: while a script
+    // is running, the failure becomes a run-time error at the calling line of that script (this
+    // call then does not return). Outside a script it does nothing.
+    virtual void raiseScriptError(const QString &/*description*/) {}
 
     virtual void onChannelMessage(const QString &szSender, const QString &szChannel, const QString &szLine) = 0;
     virtual void onConnectionStatusChange(bool Status) = 0;

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/ScriptHost.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+class SocketRouter;
+class VbsEngine;
+struct VbsError;
+
+// The script host: runs the user's event procedures of required.scp and user.scp on the
+// VBScript-dialect engine. It starts disabled and without code; Reset loads both files from the
+// program directory and enables it. Scripts reach the objects registered with AddObject (the
+// client manager as "BOT") by name, and their members also as global names.
+//
+// The host shows nothing itself: its message boxes, and the MsgBox and InputBox of scripts, go
+// through the callbacks the window layer installs with setUi. While one of them is open the
+// router holds the client's component events back, so no event runs inside a script's box.
+class CScriptManager : public ScriptHost
+{
+public:
+    struct Ui {
+        // A modal box with a warning icon and an OK button (the "Script Error" report).
+        std::function<void(const QString &title, const QString &text)> warning;
+        // A script's MsgBox: VBScript's buttons and icon flags; returns the button pressed
+        // (vbOK = 1 ... vbNo = 7).
+        std::function<int(const QString &prompt, int buttons, const QString &title)> messageBox;
+        // A script's InputBox: returns the text entered, "" for Cancel.
+        std::function<QString(const QString &prompt, const QString &title, const QString &defaultText)> inputBox;
+    };
+
+    // The most objects that can be registered.
+    static constexpr int MaxObjects = 255;
+
+    // Files are read from programDirectory; router may be null (no events to hold).
+    CScriptManager(const QString &programDirectory, SocketRouter *router);
+    ~CScriptManager() override;
+
+    // A factory for CClientManager: the host on the client's program directory and router, with ui.
+    static ScriptHostFactory factory(Ui ui);
+
+    void setUi(Ui ui);
+
+    bool isEnabled() const override { return Enabled; }
+    void setEnabled(bool enabled) override { Enabled = enabled; }
+    void Reset() override;
+    bool AddObject(QObject *Ob, const QString &szName) override;
+    void raiseScriptError(const QString &description) override;
+
+    void onChannelMessage(const QString &szSender, const QString &szChannel, const QString &szLine) override;
+    void onConnectionStatusChange(bool Status) override;
+    bool onNotifyList(const QString &szNotifyList) override;
+    bool onChannelJoin(const QString &szChannel, const QString &szNick) override;
+    bool onChannelPart(const QString &szChannel, const QString &szNick) override;
+    bool onBotCommands(QObject *UserOb, const QString &szCommand, const QString &szParams) override;
+    void onCTCPCommand(const QString &szSender, const QString &szCommand, const QString &szParams) override;
+    void onChanCommands(QObject *ChannelWindow, const QString &szCommand, const QString &szParams) override;
+    void onMsgCommands(QObject *MessageWindow, const QString &szCommand, const QString &szParams) override;
+    void onConsoleCommands(QObject *ConsoleWindow, const QString &szCommand, const QString &szParams) override;
+
+private:
+    struct Registered {
+        QString name;
+        QPointer<QObject> object;
+    };
+
+    // Runs the procedure when enabled; true when it ran to its end (or the host is disabled).
+    bool runEvent(const QString &procedure, const QVariantList &args);
+    void loadFile(const QString &fileName);
+    void showScriptError(const VbsError &error);
+    // Runs a box of the window layer with the component events held meanwhile.
+    template <typename Box> auto withEventsHeld(Box &&box);
+
+    QString m_programDirectory;
+    QPointer<SocketRouter> m_router;
+    std::unique_ptr<VbsEngine> ScriptEngine;
+    bool Enabled = false;
+    QList<Registered> Objects;   // in the order of registration; names unique without regard to case
+    Ui m_ui;
+};
