@@ -44,7 +44,7 @@ bool LineServer::waitForClient(int timeoutMs)
 QString LineServer::waitFor(const QRegularExpression &pattern, int timeoutMs)
 {
     QString found;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             for (qsizetype i = m_consumed; i < all.size(); ++i) {
                 if (pattern.match(all.at(i)).hasMatch()) {

@@ -82,6 +82,30 @@ private Q_SLOTS:
         QCOMPARE(f.console().lines, QStringList({status}));
     }
 
+    void identAnswersOnlyForTheClientsOwnConnection()
+    {
+        LineServer server;
+        ClientFixture f(m_folder->path(), BaseSettings());
+        QVERIFY(f.connectTo(server));
+        const quint16 ident = f.client->ident()->serverPort();
+        QVERIFY(ident != 0);
+        const auto ask = [&](const QString &query) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, ident);
+            if (!socket.waitForConnected(3000))
+                return QString();
+            socket.write(query.toLatin1() + "\r\n");
+            if (!QTest::qWaitFor([&] { return socket.canReadLine(); }, 3000))
+                return QString();
+            return QString::fromLatin1(socket.readLine()).trimmed();
+        };
+        const quint16 local = f.client->irc()->localPort();
+        const QString own = ask(QStringLiteral("%1, %2").arg(local).arg(server.port()));
+        QVERIFY2(own.contains("USERID") && own.contains("UNIX") && own.contains("tvident"), qPrintable(own));
+        const QString other = ask(QStringLiteral("%1, %2").arg(local).arg(server.port() + 1));
+        QVERIFY2(other.contains("NO-USER"), qPrintable(other));
+    }
+
     void firstStartWritesSettingsFile()
     {
         ClientFixture f(m_folder->path());
