@@ -55,8 +55,6 @@ Value floatResult(int rank, double r)
     return Value::dbl(r);
 }
 
-bool isNullish(const Value &v) { return v.deref().isNull(); }
-
 // Operand of \ and Mod: rounded to a whole number within the Long range.
 qint64 wholeOf(const Num &n)
 {

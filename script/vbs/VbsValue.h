@@ -46,6 +46,7 @@ struct ArrayData : RefCounted {
     std::vector<qint32> upper;    // upper bound of each dimension (-1 for an empty dimension)
     std::vector<Value> items;
     bool fixed = false;           // declared with sizes by Dim: ReDim refused
+    ~ArrayData() override;        // defined below, where Value is complete (clang needs it)
 };
 
 class Value {
@@ -147,5 +148,6 @@ public:
 };
 
 inline Object *Value::asObject() const noexcept { return static_cast<Object *>(m_ptr); }
+inline ArrayData::~ArrayData() = default;
 
 } // namespace vbs

@@ -1,0 +1,115 @@
+' Classes: fields, properties, methods, Me, default members, Initialize and Terminate.
+Class Counter
+    Private m_count
+    Public Label
+
+    Private Sub Class_Initialize()
+        m_count = 0
+        Label = "unnamed"
+    End Sub
+
+    Private Sub Class_Terminate()
+        Echo "terminate " & Label
+    End Sub
+
+    Public Property Get Count()
+        Count = m_count
+    End Property
+
+    Public Property Let Count(v)
+        If v < 0 Then Err.Raise 5
+        m_count = v
+    End Property
+
+    Public Sub Increment()
+        m_count = m_count + 1
+    End Sub
+
+    Public Function Twice()
+        Twice = Me.Count * 2
+    End Function
+End Class
+
+Dim c, c2, p, x
+Set c = New Counter
+ok c.Label = "unnamed", "Class_Initialize runs"
+c.Increment
+c.increment
+ok c.Count = 2, "Property Get and methods"
+c.Count = 10
+ok c.Count = 10, "Property Let"
+ok c.Twice() = 20, "Me"
+ok TypeName(c) = "Counter" And IsObject(c), "TypeName of an instance"
+c.Label = "first"
+Set c2 = c
+Set c = Nothing
+Echo "still referenced"
+Set c2 = Nothing
+Echo "released"
+
+Set p = New Counter
+p.Label = "second"
+On Error Resume Next
+x = p.m_count
+ok Err.Number = 438, "private members are hidden from outside"
+Err.Clear
+p.Count = -1
+ok Err.Number = 5 And p.Count = 0, "an error raised in a Property Let"
+Err.Clear
+p.NoSuchMember
+ok Err.Number = 438, "an unknown member"
+Err.Clear
+On Error GoTo 0
+
+Class Bag
+    Private items
+    Private Sub Class_Initialize()
+        Set items = CreateObject("Scripting.Dictionary")
+    End Sub
+    Public Default Property Get Item(k)
+        Item = items(k)
+    End Property
+    Public Property Let Item(k, v)
+        items(k) = v
+    End Property
+    Public Property Set Held(o)
+        Set items("held") = o
+    End Property
+    Public Property Get Held()
+        Set Held = items("held")
+    End Property
+End Class
+
+Dim bag
+Set bag = New Bag
+bag.Item("a") = 1
+bag("b") = 2
+ok bag("a") = 1 And bag.Item("b") = 2, "default property"
+Set bag.Held = p
+ok bag.Held Is p, "Property Set"
+Set bag = Nothing
+Set p = Nothing
+
+Class Node
+    Public Value
+    Public NextNode
+End Class
+
+Dim head, node, i
+Set head = Nothing
+For i = 1 To 3
+    Set node = New Node
+    node.Value = i
+    Set node.NextNode = head
+    Set head = node
+Next
+ok head.Value = 3 And head.NextNode.NextNode.Value = 1, "objects linked through fields"
+For i = 1 To 100000
+    Set node = New Node
+    Set node.NextNode = head
+    Set head = node
+Next
+Set node = Nothing
+Set head = Nothing
+ok True, "a long chain of objects is released without deep recursion"
+Echo "end"
