@@ -164,11 +164,12 @@ void WriteSettings(const QString &path, const QStringList &settings)
     }
 }
 
-ClientFixture::ClientFixture(const QString &programDirectory, const QStringList &settings, bool withScriptHost)
+ClientFixture::ClientFixture(const QString &programDirectory, const QStringList &settings, bool withScriptHost,
+                             ScriptHostFactory scriptHost)
 {
     WriteSettings(QDir(programDirectory).filePath(QStringLiteral("tarvex2.ini")), settings);
-    ScriptHostFactory factory;
-    if (withScriptHost) {
+    ScriptHostFactory factory = std::move(scriptHost);
+    if (withScriptHost && !factory) {
         factory = [this](CClientManager &) {
             windows.calls.append(QStringLiteral("createScriptHost"));
             auto host = std::make_unique<FakeScriptHost>();

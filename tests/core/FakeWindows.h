@@ -227,8 +227,9 @@ private:
 struct ClientFixture
 {
     // settings: "SECTION/KEY=value" lines written to tarvex2.ini before the client is created.
+    // scriptHost: a host of the test's own, used instead of the recording one.
     explicit ClientFixture(const QString &programDirectory, const QStringList &settings = {},
-                           bool withScriptHost = true);
+                           bool withScriptHost = true, ScriptHostFactory scriptHost = {});
     ~ClientFixture();
 
     FakeWindowFactory windows;
