@@ -5,6 +5,7 @@
 
 #include "core/TransferText.h"
 #include "core/WindowRegistry.h"
+#include "core/components/BotAccounts.h"
 #include "core/components/BotEngine.h"
 #include "core/components/SocketRouter.h"
 #include "text/Palette.h"
@@ -227,6 +228,61 @@ private Q_SLOTS:
 
         c.BOT_Ob_onUserJoin("ben", "other.example", 2);   // the same name again: still one entry
         QCOMPARE(list.users.size(), 1);
+    }
+
+    void botUsersLogInOverLoopback()
+    {
+        ClientFixture &f = *m_fixture;
+        BotAccounts accounts(QDir(m_folder->path()).filePath("tarvex2.ini"));
+        QVERIFY(accounts.setAccount("ann", "ann pass", 1, 1000));
+        QVERIFY(accounts.setAccount("ben", "ben pass", 1, 1000));
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        QSignalSpy joined(f.client.get(), &CClientManager::onBotConnection);
+
+        // Each user asks for a login over IRC, takes the bot's chat offer and logs in.
+        const auto logIn = [&](const QString &nick, const QByteArray &password) -> std::unique_ptr<QTcpSocket> {
+            server.send(QStringLiteral(":%1!u@h PRIVMSG tarvex :\x01LOGIN\x01").arg(nick).toUtf8());
+            const QRegularExpression offerLine(QStringLiteral("^PRIVMSG %1 :\\x01DCC CHAT chat 2130706433 (\\d+)\\x01$").arg(nick));
+            const QString offer = server.waitFor(offerLine);
+            if (offer.isEmpty())
+                return nullptr;
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, quint16(offerLine.match(offer).captured(1).toInt()));
+            const auto answer = [&](const QByteArray &prompt, const QByteArray &reply) {
+                if (!QTest::qWaitFor([&] { return socket->canReadLine(); }, 5000)
+                    || !socket->readLine().trimmed().startsWith(prompt))
+                    return false;
+                socket->write(reply + "\r\n");
+                return true;
+            };
+            if (!answer("Account name", nick.toUtf8()) || !answer("Password", password))
+                return nullptr;
+            return socket;
+        };
+        std::unique_ptr<QTcpSocket> ann = logIn("ann", "ann pass");
+        QVERIFY(ann);
+        QVERIFY(QTest::qWaitFor([&] { return joined.size() == 1; }, 5000));
+        std::unique_ptr<QTcpSocket> ben = logIn("ben", "ben pass");
+        QVERIFY(ben);
+        QVERIFY(QTest::qWaitFor([&] { return joined.size() == 2; }, 5000));
+        QCOMPARE(joined.at(1).at(1).toInt(), 2);
+
+        FakeBotUserList &list = f.windows.botUsers;
+        QCOMPARE(list.users.size(), 2);
+        ann->write("op #c ann\r\n");
+        ben->write("say hello there\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return f.scripts->calls.size() == 2; }, 5000));
+        QCOMPARE(list.users.at(0).lastCommand, "<op> #c ann");
+        QCOMPARE(list.users.at(1).lastCommand, "<say> hello there");
+        QCOMPARE(f.scripts->calls, QStringList({"onBotCommands(ann|op|#c ann)", "onBotCommands(ben|say|hello there)"}));
+
+        QSignalSpy left(f.client.get(), &CClientManager::onBotDisconnection);
+        ann->disconnectFromHost();
+        QVERIFY(QTest::qWaitFor([&] { return left.size() == 1; }, 5000));
+        QCOMPARE(left.first(), QVariantList({"ann", 1}));
+        QCOMPARE(list.users.size(), 1);
+        QCOMPARE(list.users.first().key, "ben");
     }
 
 private:
