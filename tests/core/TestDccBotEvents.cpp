@@ -230,6 +230,44 @@ private Q_SLOTS:
         QCOMPARE(list.users.size(), 1);
     }
 
+    void sentFileRunsOverLoopback()
+    {
+        ClientFixture &f = *m_fixture;
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        QFile file(m_folder->filePath("photo.jpg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray content(200000, 'p');
+        file.write(content);
+        file.close();
+
+        f.client->SendFilesTo("bob", {file.fileName()});
+        FakeTransfer *transfer = f.windows.transfers.last();
+        QVERIFY(transfer->shown);
+        const QRegularExpression offerLine("^PRIVMSG bob :\\x01DCC SEND photo.jpg 2130706433 (\\d+) 200000\\x01$");
+        const QString offer = server.waitFor(offerLine);
+        QVERIFY(!offer.isEmpty());
+
+        QTcpSocket peer;
+        peer.connectToHost(QHostAddress::LocalHost, quint16(offerLine.match(offer).captured(1).toInt()));
+        QByteArray received;
+        connect(&peer, &QTcpSocket::readyRead, this, [&] {
+            received += peer.readAll();
+            const quint32 total = quint32(received.size());
+            const char ack[4] = {char(total >> 24), char(total >> 16), char(total >> 8), char(total)};
+            peer.write(ack, 4);
+        });
+        QVERIFY(QTest::qWaitFor([&] { return transfer->caption().endsWith(" [Completed]"); }, 10000));
+        QCOMPARE(received, content);
+        QCOMPARE(transfer->caption(), "[bob] DCC SEND [Completed]");
+        QCOMPARE(transfer->labels[1], "127.0.0.1");
+        QCOMPARE(transfer->labels[2], "photo.jpg");
+        QCOMPARE(transfer->labels[3], "200 Kilobytes");
+        QCOMPARE(transfer->value, qint64(200000));
+        QVERIFY(transfer->watchdogRestarts >= 1);
+        QVERIFY(!transfer->watchdogRunning);
+    }
+
     void botUsersLogInOverLoopback()
     {
         ClientFixture &f = *m_fixture;
