@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/Views.h"
+
 #include <QPointer>
 #include <QWidget>
 
 class BotEngine;
 class BotUserList;
-class BotUserListView;
 class BotUserManager;
 class QLineEdit;
 class QTabWidget;

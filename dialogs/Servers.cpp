@@ -330,8 +330,8 @@ void Servers::chooseFont()
     QFont current = m_fontSample->font();
     bool chosen = false;
     const QFont font = QFontDialog::getFont(&chosen, current, this, QStringLiteral("Font"));
-    if (chosen)
-        showFont(font.family(), font.pointSize(), font.bold());
+    if (chosen)   // a font sized in pixels has no point size: keep the size set before
+        showFont(font.family(), font.pointSize() > 0 ? font.pointSize() : m_fontSize, font.bold());
 }
 
 void Servers::chooseReceiveFolder()
