@@ -94,6 +94,10 @@ public:
     quint16 peerPort() const;
     bool isConnected() const;
 
+    // Handles one server line (without CR LF) as if it had just been read: for tests and fuzzing.
+    // Returns false when a handler of its event released the session.
+    bool dispatchLine(const QByteArray &line) { return processLine(line); }
+
     // Tuning (defaults suit real servers): a burst of `burst` lines, then one every intervalMs.
     void setFloodControl(int burst, int intervalMs);
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
