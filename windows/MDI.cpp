@@ -227,7 +227,11 @@ bool MDI::askYesNo(const QString &question, const QString &title)
 
 void MDI::playSound(const QString &path)
 {
-    // Asynchronous; a missing file or audio device stays silent.
+    // Asynchronous; a missing file or audio device stays silent. A flood of highlighted lines
+    // plays the sound at most twice a second.
+    if (m_lastSound.isValid() && m_lastSound.elapsed() < 500)
+        return;
+    m_lastSound.start();
     if (!QFileInfo::exists(path))
         return;
     if (!m_sound)

@@ -3,6 +3,7 @@
 #include "core/Views.h"
 #include "windows/MdiDialogs.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -130,6 +131,7 @@ private:
     QPointer<IDSRV> m_ident;
     QPointer<frmSplash> m_splash;
     QSoundEffect *m_sound = nullptr;
+    QElapsedTimer m_lastSound;
     std::function<bool(const QString &, const QString &)> m_answerForTests;
     std::function<QString(const QString &, const QString &)> m_promptForTests;
     bool m_shutDown = false;

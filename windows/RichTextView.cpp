@@ -12,6 +12,8 @@ RichTextView::RichTextView(const QString &objectName, QWidget *parent)
     setUndoRedoEnabled(false);   // an undo stack would grow with every line
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_flushTimer.setSingleShot(true);
+    connect(&m_flushTimer, &QTimer::timeout, this, &RichTextView::flush);
 }
 
 bool RichTextView::followsEnd() const
@@ -20,10 +22,16 @@ bool RichTextView::followsEnd() const
     return bar->value() >= bar->maximum();
 }
 
+namespace {
+// Lines wait at most this long (about one screen frame) and go in together: a flood costs one
+// layout and one paint of the visible page per frame, not per line.
+constexpr int FlushDelayMs = 15;
+// A burst longer than this goes in at once rather than waiting.
+constexpr qsizetype MaxPendingLines = 4096;
+} // namespace
+
 void RichTextView::appendStyledLine(const QString &text, const LineStyle &style)
 {
-    const bool follow = followsEnd();
-
     QTextCharFormat format;
     format.setForeground(style.colour);
     if (!style.fontName.isEmpty())
@@ -31,24 +39,52 @@ void RichTextView::appendStyledLine(const QString &text, const LineStyle &style)
     format.setFontPointSize(style.fontSize > 0 ? style.fontSize : 10);
     format.setFontWeight(style.bold ? QFont::Bold : QFont::Normal);
 
+    if (m_pending.isEmpty())
+        m_flushTimer.start(FlushDelayMs);
+    m_pending.append({text, format});
+    if (m_pending.size() >= MaxPendingLines)
+        flush();
+}
+
+void RichTextView::flush()
+{
+    m_flushTimer.stop();
+    if (m_pending.isEmpty())
+        return;
+    const bool follow = followsEnd();
     // A private cursor: the user's own selection and caret stay where they are.
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    const QStringList lines = text.split(lineBreak);
-    for (const QString &line : lines) {
-        if (m_empty)
-            m_empty = false;
-        else
-            cursor.insertBlock(QTextBlockFormat(), format);
-        cursor.setBlockCharFormat(format);
-        cursor.insertText(line, format);
+    for (const PendingLine &pending : std::as_const(m_pending)) {
+        const QStringList lines = pending.text.split(lineBreak);
+        for (const QString &line : lines) {
+            if (m_empty) {
+                m_empty = false;
+                cursor.setBlockCharFormat(pending.format);
+            } else {
+                cursor.insertBlock(QTextBlockFormat(), pending.format);
+            }
+            cursor.insertText(line, pending.format);
+        }
     }
     cursor.endEditBlock();
-
+    m_pending.clear();
     if (follow)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+int RichTextView::lineCount()
+{
+    flush();
+    return document()->blockCount() - (m_empty ? 1 : 0);
+}
+
+QString RichTextView::allText()
+{
+    flush();
+    return m_empty ? QString() : toPlainText();
 }
 
 void RichTextView::setBackgroundColour(const QColor &colour)

@@ -58,12 +58,14 @@ private Q_SLOTS:
         RichTextView view(QStringLiteral("RTB"));
         view.appendStyledLine(QStringLiteral("one"), style(Qt::black));
         view.appendStyledLine(QStringLiteral("two"), style(Qt::black));
+        view.flush();
         QTextCursor selection(view.document());
         selection.setPosition(0);
         selection.setPosition(2, QTextCursor::KeepAnchor);
         view.setTextCursor(selection);
         view.appendStyledLine(QStringLiteral("three"), style(Qt::black));
         QCOMPARE(view.allText(), QStringLiteral("one\ntwo\nthree"));
+        QCOMPARE(view.textCursor().selectedText(), QStringLiteral("on"));   // the user's selection stays
     }
 
     void followsTheEndOnlyWhileTheUserIsThere()
@@ -74,18 +76,22 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         for (int i = 0; i < 200; ++i)
             view.appendStyledLine(QStringLiteral("line %1").arg(i), style(Qt::black));
+        QCOMPARE(view.lineCount(), 200);   // a burst of lines goes in together
         QScrollBar *bar = view.verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
 
         bar->setValue(bar->maximum() / 2);   // the user scrolls up to read
         const int reading = bar->value();
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 20; ++i) {
             view.appendStyledLine(QStringLiteral("more %1").arg(i), style(Qt::black));
+            QCoreApplication::processEvents();
+        }
         QCOMPARE(bar->value(), reading);
 
         bar->setValue(bar->maximum());       // and back to the end
         view.appendStyledLine(QStringLiteral("followed"), style(Qt::black));
+        QTRY_COMPARE(view.document()->lastBlock().text(), QStringLiteral("followed"));
         QCOMPARE(bar->value(), bar->maximum());
     }
 

@@ -1,0 +1,102 @@
+// Socket to view: a local fake server floods one channel; every line must reach the channel
+// window. Prints lines per second and the process's peak memory.
+//   QT_QPA_PLATFORM=offscreen bench_channel_flood [lines=100000]
+
+#include "core/CClientManager.h"
+#include "core/WindowRegistry.h"
+#include "windows/MDI.h"
+#include "windows/RichTextView.h"
+#include "windows/chan.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+double PeakMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const QString address = QStringLiteral("127.43.0.9");   // the client always dials port 6667
+
+    QTemporaryDir home;
+    qputenv("TARVEX_HOME", home.path().toLocal8Bit());
+    QFile ini(home.filePath(QStringLiteral("tarvex2.ini")));
+    if (!ini.open(QIODevice::WriteOnly))
+        return 1;
+    ini.write(QStringLiteral("[CLIENT]\r\nSERVERNAME=%1\r\nNICKNAME=bench\r\nHIGHLIGHT=bench\r\nRETRIES=0\r\n").arg(address).toUtf8());
+    ini.close();
+
+    QTcpServer server;
+    if (!server.listen(QHostAddress(address), 6667)) {
+        std::fprintf(stderr, "cannot listen on %s:6667: %s\n", qPrintable(address), qPrintable(server.errorString()));
+        return 1;
+    }
+    MDI frame;
+    frame.resize(1000, 700);
+    frame.show();
+    frame.connectCommand();
+    if (!server.waitForNewConnection(5000))
+        return 1;
+    QTcpSocket *peer = server.nextPendingConnection();
+    if (!QTest::qWaitFor([&] { return frame.client()->Connected; }, 5000))
+        return 1;
+    peer->write(":bench!b@localhost JOIN :#flood\r\n");
+    if (!QTest::qWaitFor([&] { return frame.client()->chanWins()->find(QStringLiteral("#flood")); }, 5000))
+        return 1;
+    auto *window = qobject_cast<chan *>(frame.client()->chanWins()->find(QStringLiteral("#flood"))->windowObject());
+    const int start = window->chanrtb()->lineCount();
+
+    // The server writes the flood as fast as the socket takes it, a chunk at a time, so that
+    // the process's memory is the client's and not a copy of the whole flood.
+    int written = 0;
+    qint64 floodBytes = 0;
+    auto writeMore = [&] {
+        while (written < lines && peer->bytesToWrite() < 256 * 1024) {
+            QByteArray chunk;
+            for (int end = std::min(lines, written + 1000); written < end; ++written)
+                chunk += ":user" + QByteArray::number(written % 40) + "!u@host PRIVMSG #flood :flood line number "
+                         + QByteArray::number(written) + " with a little text after it\r\n";
+            floodBytes += chunk.size();
+            peer->write(chunk);
+        }
+    };
+    QObject::connect(peer, &QTcpSocket::bytesWritten, peer, writeMore);
+
+    const double before = PeakMegabytes();
+    QElapsedTimer clock;
+    clock.start();
+    writeMore();
+    // Looks at the view only every 50 ms: looking puts the waiting lines in at once.
+    bool all = false;
+    while (!all && clock.elapsed() < 120000) {
+        QTest::qWait(50);
+        all = window->chanrtb()->lineCount() - start >= lines;
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const int got = window->chanrtb()->lineCount() - start;
+
+    std::printf("channel lines sent: %d, shown: %d (%s)\n", lines, got, all ? "every line kept" : "LINES MISSING");
+    std::printf("time: %.2f s, %.0f lines/s (aim: at least 50000)\n", seconds, got / seconds);
+    std::printf("peak memory (maxrss): %.1f MB (aim: under 60 MB for 100000 lines); %.1f MB before the flood, "
+                "%.1f MB of channel text sent\n",
+                PeakMegabytes(), before, floodBytes / 1048576.0);
+    frame.close();
+    return all ? 0 : 2;
+}
