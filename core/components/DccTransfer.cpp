@@ -9,9 +9,9 @@
 namespace {
 constexpr qint64 ProgressStep = 64 * 1024;
 constexpr qint64 ProgressInterval = 50; // ms
-constexpr qint64 BlockSize = 256 * 1024;
-constexpr qint64 SocketHighWater = 1024 * 1024;  // bytes waiting in the socket before we pause
-constexpr qint64 SendAheadWindow = 8 * 1024 * 1024;  // unacknowledged bytes at most
+constexpr qint64 BlockSize = 1024 * 1024;
+constexpr qint64 SocketHighWater = 4 * 1024 * 1024;  // bytes waiting in the socket before we pause
+constexpr qint64 SendAheadWindow = 16 * 1024 * 1024;  // unacknowledged bytes at most
 constexpr int MaxAlternativeNames = 1000;
 
 QString baseName(const QString &path)

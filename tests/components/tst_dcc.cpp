@@ -284,7 +284,8 @@ void TestDcc::receiverClosingEarlyFailsTheSend()
 {
     // A receiver that connects, sends nonsense acknowledgements (past the size, backwards),
     // never reads, and hangs up.
-    const qint64 size = 16 * 1024 * 1024;
+    // Larger than the send-ahead window and what the system buffers, so it cannot all leave.
+    const qint64 size = 48 * 1024 * 1024;
     const QString source = m_dir->filePath(QStringLiteral("out/big.bin"));
     writeFile(source, randomBytes(size));
     m_bob->autoAccept = false;
