@@ -61,6 +61,7 @@ bool VbsEngine::addObject(const QString &name, QObject *object, bool membersGlob
     entry.name = name;
     entry.lower = lower;
     entry.object = object;
+    entry.meta = object->metaObject();
     entry.wrapper = wrapHostObject(object);
     entry.membersGlobal = membersGlobal;
     ctx->hosts.push_back(entry);

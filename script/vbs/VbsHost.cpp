@@ -183,9 +183,9 @@ Value wrapHostObject(QObject *obj)
     return Value::object(obj ? new HostObject(obj) : nullptr);
 }
 
-bool hostHasMember(const QObject *obj, const QString &lower)
+bool hostHasMember(const QMetaObject *meta, const QString &lower)
 {
-    return obj && membersOf(obj->metaObject()).contains(lower);
+    return meta && membersOf(meta).contains(lower);
 }
 
 QObject *hostObjectOf(const Value &v0)

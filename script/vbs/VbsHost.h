@@ -11,8 +11,8 @@ namespace vbs {
 
 // A script object for obj (Nothing for nullptr); the object is held weakly (QPointer).
 Value wrapHostObject(QObject *obj);
-// Whether obj has a readable property or an invokable method of this (lower-case) name.
-bool hostHasMember(const QObject *obj, const QString &lower);
+// Whether the class has a readable property or an invokable method of this (lower-case) name.
+bool hostHasMember(const QMetaObject *meta, const QString &lower);
 // The QObject behind a script value, nullptr for Nothing; Type mismatch for other values.
 QObject *hostObjectOf(const Value &v);
 

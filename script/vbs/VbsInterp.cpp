@@ -579,7 +579,7 @@ const Resolution &Interp::resolve(const IdentExpr *id, Frame &f, bool asCall)
     } else {
         for (size_t i = 0; i < c.hosts.size() && r.kind == RK::Unresolved; ++i) {
             const HostEntry &h = c.hosts[i];
-            if (h.membersGlobal && h.object && hostHasMember(h.object, id->lower)) {
+            if (h.membersGlobal && hostHasMember(h.meta, id->lower)) {
                 r.kind = RK::HostGlobal;
                 r.index = int(i);
             }

@@ -40,6 +40,7 @@ struct HostEntry {
     QString name;
     QString lower;
     QPointer<QObject> object;
+    const QMetaObject *meta = nullptr; // kept: a deleted object's members still resolve (to error 424)
     Value wrapper;
     bool membersGlobal = false;
 };

@@ -72,8 +72,7 @@ int main(int argc, char **argv)
     engine.setErrorHandler([&](const VbsError &e) {
         failed = true;
         out().flush();
-        std::fprintf(stderr, "%s(%d) %s %d: %s\n", qPrintable(path), e.line,
-                     e.isSyntaxError ? "compilation error" : "runtime error", e.number, qPrintable(e.description));
+        std::fprintf(stderr, "%s(%d) error %d: %s\n", qPrintable(path), e.line, e.number, qPrintable(e.description));
         if (!e.lineText.isEmpty())
             std::fprintf(stderr, "    %s\n", qPrintable(e.lineText.trimmed()));
     });

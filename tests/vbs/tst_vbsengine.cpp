@@ -1,0 +1,437 @@
+// The engine as a host uses it: error reports, running procedures, host objects, limits, vbsrun.
+#include "script/vbs/VbsEngine.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A host object like the client manager: properties and invokable methods.
+class FakeBot : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString NickName READ nickName WRITE setNickName)
+    Q_PROPERTY(int Port READ port WRITE setPort)
+    Q_PROPERTY(bool Connected READ connected)
+public:
+    QString nickName() const { return m_nick; }
+    void setNickName(const QString &n) { m_nick = n; }
+    int port() const { return m_port; }
+    void setPort(int p) { m_port = p; }
+    bool connected() const { return true; }
+
+    Q_INVOKABLE void Send(const QString &line) { sent << line; }
+    Q_INVOKABLE int Add(int a, int b) { return a + b; }
+    Q_INVOKABLE double Half(double x) { return x / 2; }
+    Q_INVOKABLE qint64 Big() const { return qint64(1) << 40; }
+    Q_INVOKABLE QString Describe(const QVariant &v) const { return QString::fromLatin1(v.typeName()) + u':' + v.toString(); }
+    Q_INVOKABLE QObject *Child() { return child; }
+    Q_INVOKABLE QString NameOf(QObject *o) const { return o ? o->objectName() : QStringLiteral("none"); }
+    Q_INVOKABLE QStringList Parts() const { return {QStringLiteral("a"), QStringLiteral("b")}; }
+    Q_INVOKABLE void ResetEngine() { if (engine) engine->reset(); }
+
+    QStringList sent;
+    QObject *child = nullptr;
+    VbsEngine *engine = nullptr;
+
+private:
+    QString m_nick = QStringLiteral("tarvex");
+    int m_port = 6667;
+};
+
+struct Recorder {
+    QList<VbsError> errors;
+    std::function<void(const VbsError &)> handler() { return [this](const VbsError &e) { errors << e; }; }
+};
+
+} // namespace
+
+class TestVbsEngine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void language();
+    void syntaxErrorReport_data();
+    void syntaxErrorReport();
+    void syntaxErrorKeepsNothing();
+    void runtimeErrorReport();
+    void runtimeErrorInGlobalCode();
+    void runArgumentsAndResult();
+    void runMissingOrMiscounted();
+    void hostObjectMembers();
+    void hostObjectGlobalMembers();
+    void hostObjectErrors_data();
+    void hostObjectErrors();
+    void deletedHostObject();
+    void deepRecursion();
+    void userInterface();
+    void reset();
+    void resetWhileRunning();
+    void vbsrun_data();
+    void vbsrun();
+};
+
+void TestVbsEngine::language()
+{
+    VbsEngine engine;
+    QVERIFY(engine.setLanguage(QStringLiteral("VBScript")));
+    QVERIFY(engine.setLanguage(QStringLiteral("vbscript")));
+    QVERIFY(!engine.setLanguage(QStringLiteral("JScript")));
+    QCOMPARE(engine.language(), QStringLiteral("VBScript"));
+}
+
+void TestVbsEngine::syntaxErrorReport_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("lineText");
+    QTest::newRow("missing parenthesis") << "x = 1\r\ny = (2 + 3\r\nz = 4" << 1006 << 2 << "y = (2 + 3";
+    QTest::newRow("unterminated string") << "a = \"open\nb = 1" << 1033 << 1 << "a = \"open";
+    QTest::newRow("Loop without Do") << "For i = 1 To 3\nNext\n  Loop" << 1024 << 3 << "  Loop";
+    QTest::newRow("missing Then") << "If x = 1\n  y = 2\nEnd If" << 1017 << 1 << "If x = 1";
+    QTest::newRow("Next without For") << "Sub A()\n  Next\nEnd Sub" << 1024 << 2 << "  Next";
+    QTest::newRow("name redefined") << "Dim a\nDim b, a" << 1041 << 2 << "Dim b, a";
+    QTest::newRow("invalid character") << "x = 1 $ 2" << 1032 << 1 << "x = 1 $ 2";
+    QTest::newRow("Exit For outside a loop") << "Sub A()\n  Exit For\nEnd Sub" << 1039 << 2 << "  Exit For";
+    QTest::newRow("continued line") << "x = 1 + _\n  * 2" << 1023 << 2 << "  * 2";
+}
+
+void TestVbsEngine::syntaxErrorReport()
+{
+    QFETCH(QString, code);
+    QFETCH(int, number);
+    QFETCH(int, line);
+    QFETCH(QString, lineText);
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    QVERIFY(!engine.addCode(code));
+    QCOMPARE(rec.errors.size(), 1);
+    const VbsError &e = rec.errors.first();
+    QCOMPARE(e.number, number);
+    QCOMPARE(e.line, line);
+    QCOMPARE(e.lineText, lineText);
+    QVERIFY(e.isSyntaxError);
+    QVERIFY(!e.description.isEmpty());
+    QCOMPARE(e.source, QStringLiteral("Microsoft VBScript compilation error"));
+}
+
+void TestVbsEngine::syntaxErrorKeepsNothing()
+{
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    QVERIFY(!engine.addCode(QStringLiteral("Sub Good()\nEnd Sub\nx = (")));
+    QVERIFY(!engine.hasProcedure(QStringLiteral("Good")));
+    QVERIFY(engine.addCode(QStringLiteral("Sub Good()\nEnd Sub")));
+    QVERIFY(engine.hasProcedure(QStringLiteral("good")));
+}
+
+void TestVbsEngine::runtimeErrorReport()
+{
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    QVERIFY(engine.addCode(QStringLiteral("Sub Outer(n)\r\n  Inner n\r\nEnd Sub\r\nSub Inner(n)\r\n  Dim a\r\n  a = n / 0\r\nEnd Sub\r\n")));
+    const VbsResult r = engine.run(QStringLiteral("Outer"), {1});
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, 11);
+    QCOMPARE(r.error.description, QStringLiteral("Division by zero"));
+    QCOMPARE(r.error.line, 6);
+    QCOMPARE(r.error.lineText, QStringLiteral("  a = n / 0"));
+    QVERIFY(!r.error.isSyntaxError);
+    QCOMPARE(rec.errors.size(), 1);
+    QCOMPARE(rec.errors.first().line, 6);
+    // the engine stays usable
+    QVERIFY(engine.addCode(QStringLiteral("Function One()\n One = 1\nEnd Function")));
+    QCOMPARE(engine.run(QStringLiteral("One")).value.toInt(), 1);
+}
+
+void TestVbsEngine::runtimeErrorInGlobalCode()
+{
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    QVERIFY(!engine.addCode(QStringLiteral("Sub Kept()\nEnd Sub\nx = 1\nErr.Raise 5000, \"src\", \"custom text\"\ny = 2")));
+    QCOMPARE(rec.errors.size(), 1);
+    QCOMPARE(rec.errors.first().number, 5000);
+    QCOMPARE(rec.errors.first().description, QStringLiteral("custom text"));
+    QCOMPARE(rec.errors.first().source, QStringLiteral("src"));
+    QCOMPARE(rec.errors.first().line, 4);
+    QVERIFY(engine.hasProcedure(QStringLiteral("Kept")));
+}
+
+void TestVbsEngine::runArgumentsAndResult()
+{
+    VbsEngine engine;
+    FakeBot bot;
+    bot.setObjectName(QStringLiteral("botty"));
+    QVERIFY(engine.addCode(QStringLiteral(
+        "Function Describe(s, b, i, big, d, o)\n"
+        "  Describe = TypeName(s) & \":\" & s & \" \" & TypeName(b) & \":\" & b & \" \" & TypeName(i) & \":\" & i & \" \" & _\n"
+        "    TypeName(big) & \":\" & big & \" \" & TypeName(d) & \":\" & d & \" \" & o.NickName\n"
+        "End Function\n"
+        "Function Sum(a, b)\n  Sum = a + b\nEnd Function\n"
+        "Function Texts()\n  Texts = Array(\"x\", 2)\nEnd Function\n"
+        "Function Self(o)\n  Set Self = o\nEnd Function\n"
+        "Sub NoResult()\nEnd Sub\n")));
+    VbsResult r = engine.run(QStringLiteral("describe"),
+                             {QStringLiteral("hi"), true, 42, qint64(5000000000), 2.5, QVariant::fromValue<QObject *>(&bot)});
+    QVERIFY2(r.ok, qPrintable(r.error.description));
+    QCOMPARE(r.value.toString(), QStringLiteral("String:hi Boolean:True Long:42 Double:5000000000 Double:2.5 tarvex"));
+    r = engine.run(QStringLiteral("Sum"), {2, 3});
+    QCOMPARE(r.value, QVariant(5));
+    r = engine.run(QStringLiteral("Sum"), {QStringLiteral("2"), 3});
+    QCOMPARE(r.value.toDouble(), 5.0);
+    r = engine.run(QStringLiteral("Texts"));
+    QCOMPARE(r.value.toList(), (QVariantList{QStringLiteral("x"), 2}));
+    r = engine.run(QStringLiteral("Self"), {QVariant::fromValue<QObject *>(&bot)});
+    QCOMPARE(r.value.value<QObject *>(), &bot);
+    r = engine.run(QStringLiteral("NoResult"));
+    QVERIFY(r.ok);
+    QVERIFY(!r.value.isValid());
+}
+
+void TestVbsEngine::runMissingOrMiscounted()
+{
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    QVERIFY(engine.addCode(QStringLiteral("Sub Two(a, b)\nEnd Sub")));
+    VbsResult r = engine.run(QStringLiteral("Nope"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, 35);
+    r = engine.run(QStringLiteral("Two"), {1});
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, 450);
+    QVERIFY(rec.errors.isEmpty());
+}
+
+void TestVbsEngine::hostObjectMembers()
+{
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    FakeBot bot;
+    QObject child;
+    child.setObjectName(QStringLiteral("kid"));
+    bot.child = &child;
+    QVERIFY(engine.addObject(QStringLiteral("BOT"), &bot, false));
+    QVERIFY(!engine.addObject(QStringLiteral("bot"), &bot, false));
+    QVERIFY(engine.addCode(QStringLiteral(
+        "BOT.NickName = \"newnick\"\n"
+        "bot.port = \"7000\"\n"
+        "BOT.Send \"PRIVMSG #a :\" & BOT.Add(2, 3) & \" \" & BOT.half(5) & \" \" & bot.NICKNAME\n"
+        "Call BOT.Send(TypeName(BOT.Big()) & \" \" & BOT.Big())\n"
+        "BOT.Send BOT.Describe(1) & \" \" & BOT.Describe(\"t\") & \" \" & BOT.Describe(True)\n"
+        "Dim c\n"
+        "Set c = BOT.Child()\n"
+        "BOT.Send c.objectName & \" \" & BOT.NameOf(c) & \" \" & BOT.NameOf(Nothing) & \" \" & (c Is BOT.Child)\n"
+        "BOT.Send Join(BOT.Parts(), \"+\") & \" \" & BOT.Connected & \" \" & TypeName(BOT)\n")));
+    QVERIFY2(rec.errors.isEmpty(), rec.errors.isEmpty() ? "" : qPrintable(rec.errors.first().description));
+    QCOMPARE(bot.nickName(), QStringLiteral("newnick"));
+    QCOMPARE(bot.port(), 7000);
+    QCOMPARE(bot.sent, (QStringList{QStringLiteral("PRIVMSG #a :5 2.5 newnick"), QStringLiteral("Double 1099511627776"),
+                                    QStringLiteral("int:1 QString:t bool:true"), QStringLiteral("kid kid none True"),
+                                    QStringLiteral("a+b True FakeBot")}));
+}
+
+void TestVbsEngine::hostObjectGlobalMembers()
+{
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    FakeBot bot;
+    QVERIFY(engine.addObject(QStringLiteral("BOT"), &bot, true));
+    QVERIFY(engine.addCode(QStringLiteral(
+        "Sub onTest(text)\n"
+        "  Send text & \" \" & NickName & \" \" & Add(1, 1)\n"
+        "  BOT.Send \"prefixed\"\n"
+        "  Port = 1234\n"
+        "End Sub\n")));
+    QVERIFY(engine.run(QStringLiteral("onTest"), {QStringLiteral("hello")}).ok);
+    QCOMPARE(bot.sent, (QStringList{QStringLiteral("hello tarvex 2"), QStringLiteral("prefixed")}));
+    QCOMPARE(bot.port(), 1234);
+    QVERIFY(rec.errors.isEmpty());
+}
+
+void TestVbsEngine::hostObjectErrors_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("number");
+    QTest::newRow("unknown method") << "BOT.NoSuchThing 1" << 438;
+    QTest::newRow("unknown property") << "x = BOT.NoSuchProperty" << 438;
+    QTest::newRow("read-only property") << "BOT.Connected = False" << 438;
+    QTest::newRow("QObject's own slot") << "BOT.deleteLater" << 438;
+    QTest::newRow("wrong argument count") << "x = BOT.Add(1)" << 450;
+    QTest::newRow("argument of the wrong type") << "x = BOT.Add(\"one\", 2)" << 13;
+    QTest::newRow("object argument expected") << "x = BOT.NameOf(5)" << 13;
+    QTest::newRow("assigning a method") << "BOT.Send = 1" << 438;
+}
+
+void TestVbsEngine::hostObjectErrors()
+{
+    QFETCH(QString, statement);
+    QFETCH(int, number);
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    FakeBot bot;
+    engine.addObject(QStringLiteral("BOT"), &bot, false);
+    QVERIFY(engine.addCode(QStringLiteral("Sub T()\n  ") + statement + QStringLiteral("\nEnd Sub")));
+    const VbsResult r = engine.run(QStringLiteral("T"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, number);
+    QCOMPARE(r.error.line, 2);
+    QCOMPARE(r.error.lineText.trimmed(), statement);
+}
+
+void TestVbsEngine::deletedHostObject()
+{
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    auto *bot = new FakeBot;
+    engine.addObject(QStringLiteral("BOT"), bot, true);
+    QVERIFY(engine.addCode(QStringLiteral("Dim keep\nSet keep = BOT\nSub UseIt()\n  keep.Send \"x\"\nEnd Sub\nSub UseGlobal()\n  Send \"x\"\nEnd Sub")));
+    QVERIFY(engine.run(QStringLiteral("UseIt")).ok);
+    delete bot;
+    VbsResult r = engine.run(QStringLiteral("UseIt"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, 424);
+    r = engine.run(QStringLiteral("UseGlobal"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, 424);
+}
+
+void TestVbsEngine::deepRecursion()
+{
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    QVERIFY(engine.addCode(QStringLiteral(
+        "Function Down(n)\n  Down = Down(n + 1) + 1\nEnd Function\n"
+        "Function Guarded()\n  On Error Resume Next\n  Guarded = Down(0)\n  Guarded = Err.Number\nEnd Function\n"
+        "Class Loop1\n  Public Property Get Me1()\n    Me1 = Me.Me1\n  End Property\nEnd Class\n"
+        "Function ViaClass()\n  Dim o\n  Set o = New Loop1\n  ViaClass = o.Me1\nEnd Function\n"
+        "Function Depth(n)\n  If n = 0 Then Depth = 0 Else Depth = Depth(n - 1) + 1\nEnd Function\n")));
+    VbsResult r = engine.run(QStringLiteral("Down"), {0});
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, 28);
+    QCOMPARE(r.error.description, QStringLiteral("Out of stack space"));
+    QCOMPARE(r.error.line, 2);
+    r = engine.run(QStringLiteral("Guarded"));
+    QVERIFY(r.ok);
+    QCOMPARE(r.value.toInt(), 28);
+    r = engine.run(QStringLiteral("ViaClass"));
+    QCOMPARE(r.error.number, 28);
+    // ordinary recursion well inside the limit works
+    r = engine.run(QStringLiteral("Depth"), {1000});
+    QVERIFY(r.ok);
+    QCOMPARE(r.value.toInt(), 1000);
+}
+
+void TestVbsEngine::userInterface()
+{
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    QVERIFY(engine.addCode(QStringLiteral(
+        "Function Ask()\n  Ask = MsgBox(\"Really?\", vbYesNo + vbQuestion, \"Title\") & \"/\" & InputBox(\"Name?\", \"T\", \"def\")\nEnd Function")));
+    engine.setAllowUI(false);
+    VbsResult r = engine.run(QStringLiteral("Ask"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, 70);
+    QCOMPARE(r.error.description, QStringLiteral("Permission denied"));
+
+    engine.setAllowUI(true);
+    QString seenPrompt, seenTitle, seenDefault;
+    int seenButtons = -1;
+    engine.setMsgBoxHandler([&](const QString &prompt, int buttons, const QString &title) {
+        seenPrompt = prompt;
+        seenButtons = buttons;
+        seenTitle = title;
+        return 6; // vbYes
+    });
+    engine.setInputBoxHandler([&](const QString &, const QString &, const QString &def) {
+        seenDefault = def;
+        return QStringLiteral("typed");
+    });
+    r = engine.run(QStringLiteral("Ask"));
+    QVERIFY(r.ok);
+    QCOMPARE(r.value.toString(), QStringLiteral("6/typed"));
+    QCOMPARE(seenPrompt, QStringLiteral("Really?"));
+    QCOMPARE(seenButtons, 4 + 32);
+    QCOMPARE(seenTitle, QStringLiteral("Title"));
+    QCOMPARE(seenDefault, QStringLiteral("def"));
+}
+
+void TestVbsEngine::reset()
+{
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    FakeBot bot;
+    engine.addObject(QStringLiteral("BOT"), &bot, true);
+    QVERIFY(engine.addCode(QStringLiteral("Dim g\ng = 5\nFunction GetG()\n GetG = g\nEnd Function")));
+    QCOMPARE(engine.run(QStringLiteral("GetG")).value.toInt(), 5);
+    engine.reset();
+    QVERIFY(!engine.hasProcedure(QStringLiteral("GetG")));
+    QVERIFY(engine.addCode(QStringLiteral("Function Probe()\n Probe = IsEmpty(g) & \" \" & TypeName(BOT)\nEnd Function")));
+    QCOMPARE(engine.run(QStringLiteral("Probe")).value.toString(), QStringLiteral("True Empty"));
+    QVERIFY(engine.addObject(QStringLiteral("BOT"), &bot, true));
+}
+
+void TestVbsEngine::resetWhileRunning()
+{
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    FakeBot bot;
+    bot.engine = &engine;
+    engine.addObject(QStringLiteral("BOT"), &bot, true);
+    QVERIFY(engine.addCode(QStringLiteral(
+        "Dim g\ng = \"before\"\n"
+        "Sub Work()\n  Dim local\n  local = g\n  ResetEngine\n  Send local & \" \" & g\n  g = \"after\"\n  Send g\nEnd Sub")));
+    QVERIFY(engine.run(QStringLiteral("Work")).ok);
+    QCOMPARE(bot.sent, (QStringList{QStringLiteral("before before"), QStringLiteral("after")}));
+    QVERIFY(!engine.hasProcedure(QStringLiteral("Work")));
+}
+
+void TestVbsEngine::vbsrun_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("expectedOut");
+    QTest::addColumn<QString>("expectedErr");
+    QTest::newRow("echo") << "WScript.Echo \"hello\"\nWScript.Echo 1 + 1\nMsgBox \"box\"" << 0 << "hello\n2\nbox\n" << "";
+    QTest::newRow("quit") << "WScript.Echo \"a\"\nWScript.Quit 3\nWScript.Echo \"b\"" << 3 << "a\n" << "";
+    QTest::newRow("runtime error") << "WScript.Echo \"a\"\nx = 1 / 0\nWScript.Echo \"b\"" << 1 << "a\n"
+                                   << "FILE(2) error 11: Division by zero\n    x = 1 / 0\n";
+    QTest::newRow("syntax error") << "WScript.Echo \"a\"\nIf Then" << 1 << ""
+                                  << "FILE(2) error 1023: Expected expression\n    If Then\n";
+}
+
+void TestVbsEngine::vbsrun()
+{
+    QFETCH(QString, script);
+    QFETCH(int, exitCode);
+    QFETCH(QString, expectedOut);
+    QFETCH(QString, expectedErr);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("test.vbs"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(script.toUtf8());
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral(VBSRUN_PATH), {path});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), exitCode);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), expectedOut);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString(expectedErr).replace(QStringLiteral("FILE"), path));
+}
+
+QTEST_GUILESS_MAIN(TestVbsEngine)
+#include "tst_vbsengine.moc"
