@@ -29,6 +29,7 @@ private Q_SLOTS:
     void missingFileReadsEmpty();
     void writeFailureKeepsOldFile();
     void latin1FileIsDecoded();
+    void exampleScriptIsInBlockLayout();
 };
 
 void TestScriptFiles::roundTrip_data()
@@ -154,6 +155,15 @@ void TestScriptFiles::latin1FileIsDecoded()
     file.write("MsgBox \"gr\xfc\xdf\"\r\n");
     file.close();
     QCOMPARE(ReadScriptFile(file.fileName()), QString::fromUtf8("MsgBox \"grüß\"\r\n"));
+}
+
+void TestScriptFiles::exampleScriptIsInBlockLayout()
+{
+    // The editor opens and saves the shipped example without changing a byte.
+    const QString example = ReadScriptFile(QStringLiteral(TARVEX_EXAMPLES "/required.scp"));
+    const ScriptBlocks blocks = ParseRequiredScript(example);
+    QCOMPARE(blocks.headers().size(), 10);
+    QCOMPARE(blocks.toText(), example);
 }
 
 QTEST_GUILESS_MAIN(TestScriptFiles)
