@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cmath>
 
 namespace vbs {
 
@@ -19,26 +20,38 @@ constexpr size_t StackReserve = 512 * 1024;        // left untouched below the l
 constexpr size_t MaxStackBudget = 6 * 1024 * 1024;
 
 // Evaluated arguments: pointers to the caller's variables (ByRef) or to temporaries.
+// Temporaries are constructed only when there are arguments: most calls have few or none.
 struct ArgBuf {
     static constexpr int Inline = 6;
-    Value inlineTemps[Inline];
+    ArgBuf() = default;
+    ArgBuf(const ArgBuf &) = delete;
+    ArgBuf &operator=(const ArgBuf &) = delete;
+    ~ArgBuf()
+    {
+        if (!heapTemps)
+            for (int i = 0; i < n; ++i) temps[i].~Value();
+    }
+
+    void reserve(int count)
+    {
+        if (count > Inline) {
+            heapTemps.reset(new Value[size_t(count)]);
+            heapPtrs.reset(new Value *[size_t(count)]);
+            temps = heapTemps.get();
+            ptrs = heapPtrs.get();
+        } else {
+            for (int i = 0; i < count; ++i) new (&temps[i]) Value();
+        }
+        n = count;
+    }
+
+    alignas(Value) unsigned char raw[Inline * sizeof(Value)];
     Value *inlinePtrs[Inline];
     std::unique_ptr<Value[]> heapTemps;
     std::unique_ptr<Value *[]> heapPtrs;
     Value **ptrs = inlinePtrs;
-    Value *temps = inlineTemps;
+    Value *temps = reinterpret_cast<Value *>(raw);
     int n = 0;
-
-    void reserve(int count)
-    {
-        n = count;
-        if (count > Inline) {
-            heapTemps.reset(new Value[count]);
-            heapPtrs.reset(new Value *[count]);
-            temps = heapTemps.get();
-            ptrs = heapPtrs.get();
-        }
-    }
 };
 } // namespace
 
@@ -921,6 +934,60 @@ Value Interp::newInstance(const NewExpr *n, Frame &f)
 
 // ---------------------------------------------------------------- expressions
 
+namespace {
+// Whole numbers and Doubles without the general promotion rules; false leaves it to them.
+inline bool fastBinary(BinOp op, const Value &l, const Value &r, Value &out)
+{
+    const VT tl = l.type(), tr = r.type();
+    const bool wl = tl == VT::Integer || tl == VT::Long, wr = tr == VT::Integer || tr == VT::Long;
+    if (wl && wr) {
+        const qint64 x = tl == VT::Integer ? l.asInt16() : l.asInt32();
+        const qint64 y = tr == VT::Integer ? r.asInt16() : r.asInt32();
+        const bool isLong = tl == VT::Long || tr == VT::Long;
+        qint64 n;
+        switch (op) {
+        case BinOp::Add: n = x + y; break;
+        case BinOp::Sub: n = x - y; break;
+        case BinOp::Mul: n = x * y; break;
+        case BinOp::Mod: if (!y) return false; n = x % y; break;
+        case BinOp::IntDiv: if (!y) return false; n = x / y; break;
+        case BinOp::Eq: out = Value::boolean(x == y); return true;
+        case BinOp::Ne: out = Value::boolean(x != y); return true;
+        case BinOp::Lt: out = Value::boolean(x < y); return true;
+        case BinOp::Le: out = Value::boolean(x <= y); return true;
+        case BinOp::Gt: out = Value::boolean(x > y); return true;
+        case BinOp::Ge: out = Value::boolean(x >= y); return true;
+        default: return false;
+        }
+        if (!isLong && n >= -32768 && n <= 32767) out = Value::integer(qint16(n));
+        else if (n >= INT32_MIN && n <= INT32_MAX) out = Value::lng(qint32(n));
+        else out = Value::dbl(double(n));
+        return true;
+    }
+    const bool dl = tl == VT::Double || wl, dr = tr == VT::Double || wr;
+    if (!(dl && dr) || (tl != VT::Double && tr != VT::Double))
+        return false;
+    const double x = tl == VT::Double ? l.asDouble() : tl == VT::Integer ? l.asInt16() : l.asInt32();
+    const double y = tr == VT::Double ? r.asDouble() : tr == VT::Integer ? r.asInt16() : r.asInt32();
+    double d;
+    switch (op) {
+    case BinOp::Add: d = x + y; break;
+    case BinOp::Sub: d = x - y; break;
+    case BinOp::Mul: d = x * y; break;
+    case BinOp::Eq: out = Value::boolean(x == y); return true;
+    case BinOp::Ne: out = Value::boolean(x != y); return true;
+    case BinOp::Lt: out = Value::boolean(x < y); return true;
+    case BinOp::Le: out = Value::boolean(x <= y); return true;
+    case BinOp::Gt: out = Value::boolean(x > y); return true;
+    case BinOp::Ge: out = Value::boolean(x >= y); return true;
+    default: return false;
+    }
+    if (!std::isfinite(d)) return false;
+    out = Value::dbl(d);
+    return true;
+}
+}
+
 Value Interp::eval(const Expr *e, Frame &f)
 {
     switch (e->kind) {
@@ -947,6 +1014,9 @@ Value Interp::eval(const Expr *e, Frame &f)
         const auto *b = static_cast<const BinaryExpr *>(e);
         const Value l = eval(b->left.get(), f);
         const Value r = eval(b->right.get(), f);
+        Value fast;
+        if (fastBinary(b->op, l, r, fast))
+            return fast;
         switch (b->op) {
         case BinOp::Add: case BinOp::Sub: case BinOp::Mul: case BinOp::Div:
         case BinOp::IntDiv: case BinOp::Mod: case BinOp::Pow:

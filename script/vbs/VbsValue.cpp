@@ -93,34 +93,15 @@ ArrayData *Value::mutableArray()
     return a;
 }
 
-void Value::copyFrom(const Value &o)
-{
-    m_type = o.m_type;
-    switch (o.m_type) {
-    case VT::String:
-        new (&m_s) QString(o.m_s);
-        break;
-    case VT::Object:
-    case VT::Array:
-        m_ptr = o.m_ptr;
-        if (m_ptr) m_ptr->retain();
-        break;
-    default:
-        m_i64 = o.m_i64;
-    }
-}
-
-void Value::moveFrom(Value &&o) noexcept
+void Value::copyShared(const Value &o)
 {
     m_type = o.m_type;
     if (o.m_type == VT::String) {
-        new (&m_s) QString(std::move(o.m_s));
-        o.m_s.~QString();
+        new (&m_s) QString(o.m_s);
     } else {
-        m_i64 = o.m_i64;
+        m_ptr = o.m_ptr;
+        if (m_ptr) m_ptr->retain();
     }
-    o.m_type = VT::Empty;
-    o.m_i64 = 0;
 }
 
 } // namespace vbs

@@ -114,8 +114,28 @@ public:
     }
 
 private:
-    void copyFrom(const Value &o);
-    void moveFrom(Value &&o) noexcept;
+    void copyFrom(const Value &o)
+    {
+        if (o.m_type == VT::String || o.m_type == VT::Object || o.m_type == VT::Array) {
+            copyShared(o);
+            return;
+        }
+        m_type = o.m_type;
+        m_i64 = o.m_i64;
+    }
+    void moveFrom(Value &&o) noexcept
+    {
+        m_type = o.m_type;
+        if (o.m_type == VT::String) {
+            new (&m_s) QString(std::move(o.m_s));
+            o.m_s.~QString();
+        } else {
+            m_i64 = o.m_i64;
+        }
+        o.m_type = VT::Empty;
+        o.m_i64 = 0;
+    }
+    void copyShared(const Value &o);
 
     VT m_type;
     union {

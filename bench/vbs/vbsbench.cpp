@@ -1,0 +1,88 @@
+// vbsbench: times loops with arithmetic, string appends and function calls in the script engine.
+#include "script/vbs/VbsEngine.h"
+
+#include <QElapsedTimer>
+#include <cstdio>
+
+namespace {
+
+const char *const Code = R"(
+Function LoopTest(n)
+    Dim i, x
+    x = 0
+    For i = 1 To n
+        x = x + i * 2 Mod 7
+    Next
+    LoopTest = x
+End Function
+
+Function WhileTest(n)
+    Dim i, x
+    i = 0
+    x = 0.5
+    Do While i < n
+        i = i + 1
+        x = x * 1.0000001 + 1
+    Loop
+    WhileTest = i
+End Function
+
+Function ConcatTest(n)
+    Dim s, i
+    s = ""
+    For i = 1 To n
+        s = s & "x"
+    Next
+    ConcatTest = Len(s)
+End Function
+
+Function Add2(a, b)
+    Add2 = a + b
+End Function
+
+Function CallTest(n)
+    Dim i, t
+    t = 0
+    For i = 1 To n
+        t = Add2(t, i)
+    Next
+    CallTest = t
+End Function
+
+Dim g_i, g_x
+Sub GlobalLoop(n)
+    g_x = 0
+    For g_i = 1 To n
+        g_x = g_x + g_i
+    Next
+End Sub
+)";
+
+void timeRun(VbsEngine &engine, const char *what, const char *proc, int n)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const VbsResult r = engine.run(QString::fromLatin1(proc), {n});
+    const double secs = timer.nsecsElapsed() / 1e9;
+    std::printf("%-42s %10d  %8.3f s  %s\n", what, n, secs,
+                r.ok ? qPrintable(r.value.toString()) : qPrintable(QStringLiteral("error ") + r.error.description));
+}
+
+} // namespace
+
+int main()
+{
+    VbsEngine engine;
+    if (!engine.addCode(QString::fromLatin1(Code))) {
+        std::fprintf(stderr, "vbsbench: %s\n", qPrintable(engine.lastError().description));
+        return 1;
+    }
+    timeRun(engine, "For loop with arithmetic (aim 3M < 0.5 s)", "LoopTest", 3000000);
+    timeRun(engine, "For loop with arithmetic", "LoopTest", 10000000);
+    timeRun(engine, "Do While loop with Double arithmetic", "WhileTest", 3000000);
+    timeRun(engine, "For loop over global variables", "GlobalLoop", 3000000);
+    timeRun(engine, "s = s & \"x\" (aim 200k < 0.1 s)", "ConcatTest", 200000);
+    timeRun(engine, "s = s & \"x\"", "ConcatTest", 1000000);
+    timeRun(engine, "two-argument Function calls (aim 1M < 0.35 s)", "CallTest", 1000000);
+    return 0;
+}
