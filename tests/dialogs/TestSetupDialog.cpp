@@ -391,6 +391,30 @@ private Q_SLOTS:
         QCOMPARE(serverBox()->count(), 3);
     }
 
+    void removeServerWhenTheFileIsGoneKeepsTheEntry()
+    {
+        open();
+        QVERIFY(QFile::remove(file("servers.ini")));
+        serverBox()->setCurrentIndex(0);
+        QCOMPARE(ModalWindowsOpenedBy([&] { click("Command4"); }), QStringList{"QMessageBox"});
+        QCOMPARE(serverBox()->count(), 3);
+        QVERIFY(!QFile::exists(file("servers.ini")));
+    }
+
+    void addServerThatCannotBeWrittenIsNotListed()
+    {
+        open();
+        QVERIFY(QFile::remove(file("servers.ini")));
+        QVERIFY(QDir().mkdir(file("servers.ini")));   // a folder in its place cannot be appended to
+        click("Command3");
+        AddHost_dlg *add = m_dialog->addHostDialog();
+        control<QLineEdit>("Text1", add)->setText("irc.new.example");
+        control<QLineEdit>("Text2", add)->setText("6667");
+        QCOMPARE(ModalWindowsOpenedBy([&] { click("Command1", add); }), QStringList{"QMessageBox"});
+        QVERIFY(add->isVisible());
+        QVERIFY(!serverEntries().contains("irc.new.example"));
+    }
+
     void fontPageRoundTripsThroughTheFile()
     {
         open();
