@@ -7,8 +7,7 @@
 #include <QTcpSocket>
 
 namespace {
-constexpr qint64 ProgressStep = 64 * 1024;
-constexpr qint64 ProgressInterval = 50; // ms
+constexpr qint64 ProgressInterval = 50; // ms between progress reports
 constexpr qint64 BlockSize = 1024 * 1024;
 constexpr qint64 SocketHighWater = 4 * 1024 * 1024;  // bytes waiting in the socket before we pause
 constexpr qint64 SendAheadWindow = 16 * 1024 * 1024;  // unacknowledged bytes at most
@@ -43,7 +42,8 @@ bool DccTransfer::reportProgress(qint64 total, bool force)
     const qint64 chunk = total - m_reported;
     if (chunk <= 0)
         return true;
-    if (!force && chunk < ProgressStep && m_sinceReport.elapsed() < ProgressInterval)
+    // The first step at once, then at most one report per interval, however fast the bytes move.
+    if (!force && m_reported > 0 && m_sinceReport.elapsed() < ProgressInterval)
         return true;
     m_reported = total;
     m_sinceReport.restart();
@@ -176,6 +176,10 @@ void DccReceive::finishFile()
         end(QStringLiteral("Disk full or not writable (%1); the file is incomplete").arg(m_file.errorString()));
         return;
     }
+    if (!m_file.exists()) {
+        end(QStringLiteral("The file %1 vanished while it was being received").arg(baseName(m_file.fileName())));
+        return;
+    }
     complete();
 }
 
@@ -240,9 +244,8 @@ void DccSend::pump()
     }
 }
 
-void DccSend::written(qint64 bytes)
+void DccSend::written(qint64)
 {
-    m_written += bytes;
     pump();
 }
 
@@ -270,10 +273,7 @@ void DccSend::peerClosed()
     readable();
     if (hasEnded())
         return;
-    // A peer that closes once every byte has left without a final acknowledgement got it all.
-    if (m_written == m_size && m_sent == m_size) {
-        complete();
-        return;
-    }
+    // Only an acknowledgement tells what the peer received: bytes that have merely left may
+    // still be lost with the connection (readable() has completed a fully acknowledged one).
     end(QStringLiteral("Peer closed early at %1").arg(partialNote(m_acked)));
 }

@@ -6,8 +6,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-// A file transfer: its file, its size and progress reports coalesced into steps of at least
-// 64 KiB or 50 ms, so that a fast transfer is not slowed by its progress bar.
+// A file transfer: its file, its size and progress reports coalesced to one per 50 ms at most,
+// so that a fast transfer is not slowed by its progress bar.
 class DccTransfer : public DccConnection
 {
     Q_OBJECT
@@ -61,7 +61,8 @@ private:
 };
 
 // Offers a file and sends it to the peer that connects, ahead of the acknowledgements
-// within a window, until the final acknowledgement arrives.
+// within a window. It is complete when the peer has acknowledged every byte, whether the
+// peer closes after that or leaves the closing to us.
 class DccSend : public DccTransfer
 {
     Q_OBJECT
@@ -79,7 +80,6 @@ private:
     void pump();
 
     DccProtocol::AckDecoder m_acks{0};
-    qint64 m_sent = 0;     // handed to the socket
-    qint64 m_written = 0;  // passed on to the system
+    qint64 m_sent = 0;  // handed to the socket
     qint64 m_acked = 0;
 };

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 QByteArray randomBytes(qint64 size)
 {
@@ -64,9 +67,14 @@ private Q_SLOTS:
     void unacceptedOfferTimesOut();
     void closingMidTransferEndsBothSides();
     void refusedConnectionIsReported();
+    void missingSourceIsReported();
+    void shrinkingSourceFailsTheSend();
+    void fullDiskFailsTheReceive();
+    void eventsWaitWhileTheClientHoldsThem();
 
 private:
     void sendAndWait(const QString &name, const QByteArray &content);
+    void sendAndWaitForSender(const QString &name, const QByteArray &content);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DccTestSide> m_alice;
@@ -182,6 +190,16 @@ void TestDcc::sendAndWait(const QString &name, const QByteArray &content)
     QCOMPARE(m_bob->failures, QStringList());
     QTRY_COMPARE(m_alice->live, 0);
     QTRY_COMPARE(m_bob->live, 0);
+}
+
+void TestDcc::sendAndWaitForSender(const QString &name, const QByteArray &content)
+{
+    const QString source = m_dir->filePath(QStringLiteral("out/") + name);
+    writeFile(source, content);
+    m_alice->engine.SendFile(QStringLiteral("bob"), source, content.size(), 1024, m_alice->newWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->done + m_alice->failures.size() > 0, 20000);
+    QCOMPARE(m_alice->failures, QStringList());
+    QTRY_COMPARE(m_alice->live, 0);
 }
 
 void TestDcc::sendsFile_data()
@@ -369,6 +387,72 @@ void TestDcc::refusedConnectionIsReported()
     QCOMPARE(m_bob->failures[0], QStringLiteral("Refused by peer (127.0.0.1:%1)").arg(port));
     QCOMPARE(m_bob->chatClosed, 1);
     QTRY_COMPARE(m_bob->live, 0);
+}
+
+void TestDcc::missingSourceIsReported()
+{
+    const QString missing = m_dir->filePath(QStringLiteral("out/not-there.txt"));
+    m_alice->engine.SendFile(QStringLiteral("bob"), missing, 10, 1024, m_alice->newWindow());
+    QCOMPARE(m_alice->failures.size(), 1);
+    QVERIFY2(m_alice->failures[0].startsWith(QStringLiteral("Cannot read ") + missing), qPrintable(m_alice->failures[0]));
+    QVERIFY(m_alice->offersSent.isEmpty());
+    QTRY_COMPARE(m_alice->live, 0);
+}
+
+void TestDcc::shrinkingSourceFailsTheSend()
+{
+    const qint64 size = 64 * 1024 * 1024;
+    const QString source = m_dir->filePath(QStringLiteral("out/shrinking.bin"));
+    writeFile(source, randomBytes(size));
+    m_alice->onFirstProgress = [source] { QFile::resize(source, 1024 * 1024); };
+    m_alice->engine.SendFile(QStringLiteral("bob"), source, size, 1024, m_alice->newWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(m_alice->failures.size(), 1, 10000);
+    QVERIFY2(m_alice->failures[0].startsWith(QStringLiteral("The file vanished or shrank while sending")),
+             qPrintable(m_alice->failures[0]));
+    QTRY_COMPARE(m_bob->failures.size(), 1);
+    QVERIFY2(m_bob->failures[0].startsWith(QStringLiteral("Peer closed early at ")), qPrintable(m_bob->failures[0]));
+    QCOMPARE(m_alice->done + m_bob->done, 0);
+}
+
+void TestDcc::fullDiskFailsTheReceive()
+{
+    // A file size limit makes writes fail as a full disk does.
+    const QByteArray content = randomBytes(3 * 1024 * 1024);
+    const QString source = m_dir->filePath(QStringLiteral("out/too-big.bin"));
+    writeFile(source, content);
+    QDir().mkpath(m_bob->saveDir);
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 1024 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    m_alice->engine.SendFile(QStringLiteral("bob"), source, content.size(), 1024, m_alice->newWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_bob->failures.isEmpty(), 10000);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY2(m_bob->failures[0].startsWith(QStringLiteral("Disk full or not writable")), qPrintable(m_bob->failures[0]));
+    QVERIFY2(m_bob->failures[0].endsWith(QStringLiteral("the partial file is kept")), qPrintable(m_bob->failures[0]));
+    QTRY_COMPARE(m_alice->failures.size(), 1);
+    QCOMPARE(m_alice->done + m_bob->done, 0);
+    QTRY_COMPARE(m_bob->live, 0);
+    QVERIFY(QFileInfo(m_bob->saveDir + QStringLiteral("/too-big.bin")).size() <= 1024 * 1024);
+}
+
+void TestDcc::eventsWaitWhileTheClientHoldsThem()
+{
+    // Bob's client has a question open: his events wait, his transfer goes on.
+    const QByteArray content = randomBytes(1024 * 1024);
+    m_bob->router.HoldEvents();
+    sendAndWaitForSender(QStringLiteral("held.bin"), content);
+    QCOMPARE(m_bob->events, QStringList());
+    QCOMPARE(m_bob->live, 1);
+    m_bob->router.ReleaseEvents();
+    const QString target = m_bob->saveDir + QStringLiteral("/held.bin");
+    QCOMPARE(m_bob->events, (QStringList{QStringLiteral("start GET ") + target, QStringLiteral("done ") + target}));
+    QCOMPARE(m_bob->progressTotal, content.size());
+    QCOMPARE(m_bob->live, 0);
+    QCOMPARE(readFile(target), content);
 }
 
 QTEST_GUILESS_MAIN(TestDcc)
