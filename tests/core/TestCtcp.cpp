@@ -11,6 +11,7 @@
 #include "text/Palette.h"
 
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -302,6 +303,25 @@ private Q_SLOTS:
         const QStringList files = QDir(m_saveDir).entryList(QDir::Files);
         QCOMPARE(files.size(), 2);
         QVERIFY(QDir(m_folder->path()).entryList({"etc"}).isEmpty());   // nothing outside the folder
+    }
+
+    void emptySaveFolderMeansTheDownloadFolder()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        QDir(downloads).removeRecursively();
+        ClientFixture &f = *m_fixture;
+        f.client->DCC_SaveDir = "";
+        QTcpServer sender;
+        QVERIFY(sender.listen(QHostAddress::LocalHost, 0));
+        f.windows.answer = [](const QString &) { return true; };
+        f.client->IRC_Ob_onCTCP("alice", "DCC", QStringLiteral("SEND song.ogg %1 %2 4").arg(Loopback).arg(sender.serverPort()) + M);
+        QVERIFY(sender.waitForNewConnection(5000));
+        sender.nextPendingConnection()->write("data");
+        FakeTransfer *transfer = f.windows.transfers.first();
+        QVERIFY(QTest::qWaitFor([&] { return transfer->caption().endsWith(" [Completed]"); }, 5000));
+        QVERIFY(QFile::exists(QDir(downloads).filePath("song.ogg")));
+        QDir(downloads).removeRecursively();
     }
 
     void offersWaitWhileAQuestionIsOpen()
