@@ -245,6 +245,7 @@ private Q_SLOTS:
         LineServer server;
         QStringList settings = BaseSettings();
         ClientFixture f(m_folder->path(), settings);
+        f.client->hWnd = 4242;   // the main window's handle, given to every session
         QVERIFY(f.connectTo(server));
         QCOMPARE(f.client->irc()->ServerName(), "127.0.0.1");
         QCOMPARE(f.client->irc()->ServerPort(), server.port());
@@ -255,9 +256,15 @@ private Q_SLOTS:
         server.dropClient();
         QVERIFY(QTest::qWaitFor([&] { return !f.client->Connected; }));
         f.client->ConnectToIrc();
-        QCOMPARE(f.client->irc()->ServerName(), "irc.example.invalid");
-        QCOMPARE(f.client->irc()->ServerPort(), 6667);
-        QCOMPARE(f.client->irc()->NickName(), "renamed");
+        IrcEngine *session = f.client->irc();
+        QCOMPARE(session->ServerName(), "irc.example.invalid");
+        QCOMPARE(session->ServerPort(), 6667);
+        QCOMPARE(session->NickName(), "renamed");
+        QCOMPARE(session->Username(), "tv");
+        QCOMPARE(session->RealName(), "Tarvex Test");
+        QCOMPARE(session->Retries(), 0);
+        QCOMPARE(session->LocalAddress(), quint32(0));
+        QCOMPARE(session->hWnd(), quint32(4242));
     }
 
     void serverCommandWhileConnectedDisconnectsFirst()

@@ -145,6 +145,7 @@ private Q_SLOTS:
         channel->setObjectName("chanRoom");
         f.client->IRC_Ob_onPrivMsg("Bob", "hi");
         f.message("Bob")->setObjectName("messgBob");
+        f.join("&local")->setObjectName("chanLocal");   // a channel of another prefix
         f.scripts->calls.clear();
         FakeOutput box;
         const QStringList sent = f.sentBy(m_server, [&] {
@@ -153,12 +154,14 @@ private Q_SLOTS:
             f.client->ProcessUserCommands(&box, "/hello", QString(""));
             f.client->ProcessUserCommands(&box, "/hello there", std::nullopt);   // a DCC chat: no window to hand over
             f.client->ProcessUserCommands(&box, "/hello there", QString("#nowhere"));
+            f.client->ProcessUserCommands(&box, "/hello local", QString("&local"));
         });
         QVERIFY(sent.isEmpty());
         QVERIFY(box.lines.isEmpty());
         QCOMPARE(f.scripts->calls, QStringList({"onChanCommands(chanRoom|/Slap|Bob with a trout)",
                                                 "onMsgCommands(messgBob|/SLAP|alice)",
-                                                "onConsoleCommands(WConsole|/hello|)"}));
+                                                "onConsoleCommands(WConsole|/hello|)",
+                                                "onChanCommands(chanLocal|/hello|local)"}));
         f.scripts->setEnabled(false);
         f.scripts->calls.clear();
         f.client->ProcessUserCommands(&box, "/slap x", QString("#room"));
