@@ -158,7 +158,8 @@ Value fnDateAdd(Interp &, const Args &a)
     const double n = std::trunc(toDouble(a[1]));
     if (a[2].isNull()) return Value::null();
     const double d = dateArg(a, 2);
-    if (std::fabs(n) > 1e9) raise(err::InvalidCall);
+    if (std::fabs(n) > 4e9) raise(err::InvalidCall);
+    if (iv <= Interval::Month && std::fabs(n) > 120000) raise(err::InvalidCall);
     const qint64 count = qint64(n);
     auto addMonths = [&](qint64 months) {
         const QDate base = qDateOf(d);

@@ -258,6 +258,7 @@ Value fnEscape(Interp &, const Args &a)
     const QString s = textOf(a[0]);
     QString out;
     for (QChar c : s) {
+        checkStringLength(out.size() + 6);
         const char16_t u = c.unicode();
         if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || QStringLiteral("@*_+-./").contains(c))
             out += c;

@@ -31,6 +31,13 @@ VbsError toVbsError(const ScriptError &e, const Unit *unit, const QString &code)
 }
 }
 
+VbsError VbsEngine::outOfMemory() const
+{
+    ScriptError e;
+    e.number = err::OutOfMemory;
+    return toVbsError(e, nullptr, QString());
+}
+
 VbsEngine::VbsEngine() : m_interp(std::make_unique<Interp>()) {}
 
 VbsEngine::~VbsEngine() = default;
@@ -87,6 +94,9 @@ bool VbsEngine::addCode(const QString &code)
         m_interp->locate(e);
         report(toVbsError(e, static_cast<const Unit *>(e.unit), code));
         return false;
+    } catch (const std::bad_alloc &) {
+        report(outOfMemory());
+        return false;
     }
     return true;
 }
@@ -120,6 +130,9 @@ VbsResult VbsEngine::run(const QString &procedureName, const QVariantList &args)
     } catch (ScriptError &e) {
         m_interp->locate(e);
         result.error = toVbsError(e, static_cast<const Unit *>(e.unit), QString());
+        report(result.error);
+    } catch (const std::bad_alloc &) {
+        result.error = outOfMemory();
         report(result.error);
     }
     return result;

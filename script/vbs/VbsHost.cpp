@@ -198,7 +198,10 @@ QObject *hostObjectOf(const Value &v0)
     raise(err::TypeMismatch);
 }
 
-QVariant toQVariant(const Value &v0)
+namespace {
+constexpr int MaxNestedArrays = 64; // deeper nesting converts to an invalid QVariant
+
+QVariant toQVariantAt(const Value &v0, int depth)
 {
     const Value &v = v0.deref();
     switch (v.type()) {
@@ -214,8 +217,9 @@ QVariant toQVariant(const Value &v0)
     }
     case VT::String: return v.asString();
     case VT::Array: {
+        if (depth >= MaxNestedArrays) return QVariant();
         QVariantList list;
-        for (const Value &item : v.asArray()->items) list << toQVariant(item);
+        for (const Value &item : v.asArray()->items) list << toQVariantAt(item, depth + 1);
         return list;
     }
     case VT::Object:
@@ -226,6 +230,12 @@ QVariant toQVariant(const Value &v0)
     default:
         return QVariant();
     }
+}
+} // namespace
+
+QVariant toQVariant(const Value &v)
+{
+    return toQVariantAt(v, 0);
 }
 
 Value fromQVariant(const QVariant &q)

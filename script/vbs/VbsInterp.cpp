@@ -734,7 +734,7 @@ Value Interp::indexValue(const Value &v0, Value *const *args, int argc)
     const Value &v = v0.deref();
     if (v.isArray()) {
         const ArrayData *a = v.asArray();
-        if (size_t(argc) != a->upper.size()) raise(err::Subscript);
+        if (argc == 0 || size_t(argc) != a->upper.size()) raise(err::Subscript);
         qsizetype idx = 0;
         for (int d = 0; d < argc; ++d) {
             const qint32 i = toLong(*args[d]);
@@ -755,7 +755,7 @@ void Interp::assignIndexed(Value &target0, Value *const *args, int argc, const V
     Value &target = target0.deref();
     if (target.isArray()) {
         const ArrayData *ro = target.asArray();
-        if (size_t(argc) != ro->upper.size()) raise(err::Subscript);
+        if (argc == 0 || size_t(argc) != ro->upper.size()) raise(err::Subscript);
         qsizetype idx = 0;
         for (int d = 0; d < argc; ++d) {
             const qint32 i = toLong(*args[d]);
@@ -990,6 +990,9 @@ inline bool fastBinary(BinOp op, const Value &l, const Value &r, Value &out)
 
 Value Interp::eval(const Expr *e, Frame &f)
 {
+    char probe; // long operator chains recurse here without a call
+    if (&probe < m_stackLimit)
+        raise(err::OutOfStack);
     switch (e->kind) {
     case EK::Literal:
         return static_cast<const LiteralExpr *>(e)->value;

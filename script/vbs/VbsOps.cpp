@@ -55,6 +55,14 @@ Value floatResult(int rank, double r)
     return Value::dbl(r);
 }
 
+// Dates run from 1 January 100 to 31 December 9999.
+Value checkedDate(double d)
+{
+    if (!(d >= -657434.0 && d < 2958466.0))
+        raise(err::Overflow);
+    return Value::date(d);
+}
+
 // Operand of \ and Mod: rounded to a whole number within the Long range.
 qint64 wholeOf(const Num &n)
 {
@@ -93,7 +101,7 @@ Value arith(BinOp op, const Value &av, const Value &bv)
             r = floatResult(rank, op == BinOp::Add ? a.d + b.d : op == BinOp::Sub ? a.d - b.d : a.d * b.d);
         }
         if (op != BinOp::Mul && (a.isDate || b.isDate) && !(op == BinOp::Sub && a.isDate && b.isDate))
-            return Value::date(toDouble(r));
+            return checkedDate(toDouble(r));
         return r;
     }
     case BinOp::Div: {
@@ -136,7 +144,7 @@ Value negate(const Value &av)
     const Value &a = av.deref();
     switch (a.type()) {
     case VT::Null: return Value::null();
-    case VT::Date: return Value::date(-a.asDouble());
+    case VT::Date: return checkedDate(-a.asDouble());
     case VT::Single: return Value::single(-a.asSingle());
     case VT::Double: return Value::dbl(-a.asDouble());
     default: {

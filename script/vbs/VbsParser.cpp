@@ -9,7 +9,8 @@ namespace vbs {
 
 namespace {
 
-constexpr int MaxNesting = 200; // deeper expressions or blocks are refused, not recursed into
+constexpr int MaxNesting = 200;        // deeper expressions or blocks are refused, not recursed into
+constexpr int MaxStatementNodes = 10000; // operators and member accesses in one statement
 
 class Parser {
 public:
@@ -105,6 +106,7 @@ private:
 
     StmtPtr parseStatement(bool topLevel)
     {
+        m_statementNodes = 0;
         const Token &t = cur();
         if (t.kind != Tok::Word && !(t.kind == Tok::Op && t.text == u"."))
             fail(err::ExpectedStatement);
@@ -802,8 +804,15 @@ private:
     // ---- expressions, lowest precedence first
     ExprPtr parseExpression() { Depth d(*this); return parseImp(); }
 
+    // Long operator chains make deep trees without nesting: they are counted instead.
+    void countNode()
+    {
+        if (++m_statementNodes > MaxStatementNodes) fail(err::OutOfStack);
+    }
+
     ExprPtr binary(BinOp op, ExprPtr l, ExprPtr r, int line, int column)
     {
+        countNode();
         auto b = std::make_unique<BinaryExpr>();
         b->line = line;
         b->column = column;
@@ -984,6 +993,7 @@ private:
         Depth d(*this);
         ExprPtr e = parsePrimary();
         while (true) {
+            countNode();
             if (isOp(".") && !cur().spaceBefore) {
                 next();
                 if (cur().kind != Tok::Word) fail(err::ExpectedIdent);
@@ -1097,6 +1107,7 @@ private:
     std::vector<Token> m_tokens;
     size_t m_pos = 0;
     int m_depth = 0;
+    int m_statementNodes = 0;
     std::shared_ptr<Unit> m_unit;
     ProcDecl *m_proc = nullptr;
     int m_hiddenCount = 0;

@@ -63,6 +63,8 @@ private Q_SLOTS:
     void hostObjectErrors();
     void deletedHostObject();
     void deepRecursion();
+    void hostileScripts_data();
+    void hostileScripts();
     void userInterface();
     void reset();
     void resetWhileRunning();
@@ -329,6 +331,60 @@ void TestVbsEngine::deepRecursion()
     r = engine.run(QStringLiteral("Depth"), {1000});
     QVERIFY(r.ok);
     QCOMPARE(r.value.toInt(), 1000);
+}
+
+void TestVbsEngine::hostileScripts_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("number");
+    QTest::newRow("deep parentheses") << QStringLiteral("x = ") + QString(5000, u'(') + u'1' + QString(5000, u')') << 28;
+    QString chain = QStringLiteral("x = 1");
+    for (int i = 0; i < 50000; ++i)
+        chain += QStringLiteral(" + 1");
+    QTest::newRow("long operator chain") << chain << 28;
+    QString nots = QStringLiteral("x = ");
+    for (int i = 0; i < 10000; ++i)
+        nots += QStringLiteral("Not ");
+    QTest::newRow("many Not") << nots + u'1' << 28;
+    QString members = QStringLiteral("x = Err");
+    for (int i = 0; i < 20000; ++i)
+        members += QStringLiteral(".Number");
+    QTest::newRow("long member chain") << members << 28;
+    QString ifs;
+    for (int i = 0; i < 1000; ++i)
+        ifs += QStringLiteral("If True Then\n");
+    QTest::newRow("deeply nested blocks") << ifs << 28;
+    QTest::newRow("doubling a string") << "s = \"x\"\nDo\n  s = s & s\nLoop" << 14;
+    QTest::newRow("huge String()") << "s = String(100000000, \"a\")" << 14;
+    QTest::newRow("huge Space()") << "s = Space(2 ^ 31)" << 6;
+    QTest::newRow("huge ReDim") << "ReDim a(50000, 50000)" << 7;
+    QTest::newRow("date past 9999") << "x = #12/31/9999# + 1" << 6;
+    QTest::newRow("DateAdd far away") << "x = DateAdd(\"m\", 2000000000, Now)" << 5;
+    QTest::newRow("recursive Class_Initialize")
+        << "Class C\n  Sub Class_Initialize()\n    Set x = New C\n  End Sub\nEnd Class\nSet y = New C" << 28;
+    QTest::newRow("recursive default property")
+        << "Class C\n  Public Default Property Get V()\n    V = Me + 1\n  End Property\nEnd Class\nSet o = New C\nx = o + 1" << 28;
+    QTest::newRow("default property returning the object")
+        << "Class C\n  Public Default Property Get V()\n    Set V = Me\n  End Property\nEnd Class\nSet o = New C\nx = o + 1" << 13;
+    QTest::newRow("error inside Class_Terminate is contained")
+        << "Class C\n  Sub Class_Terminate()\n    x = 1 / 0\n  End Sub\nEnd Class\nSet o = New C\nSet o = Nothing\nErr.Raise 9" << 9;
+    QTest::newRow("index an empty array") << "Dim a()\nx = a()" << 9;
+    QTest::newRow("index with no subscripts") << "Dim a(2)\nx = a()" << 9;
+}
+
+void TestVbsEngine::hostileScripts()
+{
+    QFETCH(QString, code);
+    QFETCH(int, number);
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    QVERIFY(!engine.addCode(code));
+    QCOMPARE(rec.errors.size(), 1);
+    QCOMPARE(rec.errors.first().number, number);
+    // the engine still works afterwards
+    QVERIFY(engine.addCode(QStringLiteral("Function F()\n F = 1\nEnd Function")));
+    QCOMPARE(engine.run(QStringLiteral("F")).value.toInt(), 1);
 }
 
 void TestVbsEngine::userInterface()
