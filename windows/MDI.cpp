@@ -76,6 +76,7 @@ MDI::MDI(std::unique_ptr<MdiDialogs> dialogs, QWidget *parent)
     setWindowTitle(QStringLiteral("- T a r v e x -"));
     if (QIcon::themeName().isEmpty())
         QIcon::setThemeName(QStringLiteral("Adwaita"));
+    setWindowIcon(FrameIcon());
 
     // The frame's own controls exist before the client manager, which loads windows through it.
     m_area = new QMdiArea;
@@ -154,7 +155,13 @@ QMdiSubWindow *MDI::addChild(ChildWindow *window, const QSize &size)
     QMdiSubWindow *subWindow = m_area->addSubWindow(window);
     subWindow->setAttribute(Qt::WA_DeleteOnClose);
     window->attachTo(subWindow);
-    subWindow->resize(size);
+    subWindow->setWindowIcon(windowIcon());
+    // Cascade new windows from the top left and keep them inside the client area.
+    const QSize area = m_area->isVisible() ? m_area->viewport()->size() : size + QSize(200, 200);
+    const int step = 26 * ((m_area->subWindowList().size() - 1) % 8);
+    subWindow->resize(std::max(200, std::min(size.width(), area.width() - step)),
+                      std::max(120, std::min(size.height(), area.height() - step)));
+    subWindow->move(step, step);
     subWindow->hide();
     return subWindow;
 }

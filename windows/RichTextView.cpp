@@ -11,7 +11,7 @@ RichTextView::RichTextView(const QString &objectName, QWidget *parent)
     setReadOnly(true);
     setUndoRedoEnabled(false);   // an undo stack would grow with every line
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);   // no caret in an output view
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &RichTextView::flush);
 }

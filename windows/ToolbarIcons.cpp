@@ -56,6 +56,11 @@ QIcon ToolbarIcon(const QString &key)
     return QIcon::fromTheme(QString::fromLatin1(picture.themeName), Badge(picture.colour, QString::fromUtf8(picture.glyph)));
 }
 
+QIcon FrameIcon()
+{
+    return Badge(QColor(20, 60, 130), QStringLiteral("T"));
+}
+
 QIcon ChannelTabIcon()
 {
     return Badge(QColor(40, 100, 180), QStringLiteral("#"));

@@ -7,6 +7,7 @@
 // else drawn here), the channel and conversation tab pictures, and the transfer window's and
 // About box's pictures.
 QIcon ToolbarIcon(const QString &key);
+QIcon FrameIcon();
 QIcon ChannelTabIcon();
 QIcon MessageTabIcon();
 QPixmap TransferPicture(int size);

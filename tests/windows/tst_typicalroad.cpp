@@ -1,0 +1,124 @@
+#include "core/CClientManager.h"
+#include "core/WindowRegistry.h"
+#include "core/components/IrcEngine.h"
+#include "core/components/SocketRouter.h"
+#include "tests/support/NgircdServer.h"
+#include "windows/InputLine.h"
+#include "windows/KeyedTabBar.h"
+#include "windows/MDI.h"
+#include "windows/NickList.h"
+#include "windows/RichTextView.h"
+#include "windows/WConsole.h"
+#include "windows/chan.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+// The everyday road through the real client against a real ngircd: connect, join a channel from
+// the console, see the other member, read a message that names the user, answer it, leave.
+class TestTypicalRoad : public QObject
+{
+    Q_OBJECT
+
+    static void type(InputLine *input, const QString &text)
+    {
+        input->setFocus();
+        QTest::keyClicks(input, text);
+        QTest::keyClick(input, Qt::Key_Return);
+    }
+
+private Q_SLOTS:
+    void channelJoinedAndMessageReceived()
+    {
+        if (!NgircdServer::available())
+            QSKIP("ngircd is not installed");
+        NgircdServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+        QTemporaryDir home;
+        qputenv("TARVEX_HOME", home.path().toLocal8Bit());
+        QFile ini(home.filePath(QStringLiteral("tarvex2.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[CLIENT]\r\nSERVERNAME=127.0.0.1\r\nNICKNAME=walker\r\nHIGHLIGHT=walker\r\nRETRIES=0\r\n");
+        ini.close();
+
+        MDI frame;
+        frame.resize(900, 620);
+        frame.show();
+        CClientManager &client = *frame.client();
+        WConsole *console = frame.consoleWindow();
+
+        // The other member, a session of its own.
+        SocketRouter router;
+        IrcEngine alice;
+        alice.sethWnd(1);
+        router.Register(&alice, SocketRouter::SocketMessage);
+        alice.setServerName(server.host());
+        alice.setServerPort(server.port());
+        alice.setNickName(QStringLiteral("alice"));
+        alice.setUsername(QStringLiteral("alice"));
+        alice.setRealName(QStringLiteral("Alice"));
+        QSignalSpy aliceReady(&alice, &IrcEngine::onEndMOTD);
+        QSignalSpy aliceHears(&alice, &IrcEngine::onChanMsg);
+        QSignalSpy aliceSeesPart(&alice, &IrcEngine::onNickPart);
+        alice.Connect();
+        QVERIFY(aliceReady.wait(10000));
+
+        type(console->inputLine(), QStringLiteral("/server %1 %2").arg(server.host()).arg(server.port()));
+        QTRY_VERIFY_WITH_TIMEOUT(client.Connected, 10000);
+        QTRY_COMPARE(frame.statusPanel(QStringLiteral("connected_status")),
+                     QStringLiteral(" Connected to %1 ").arg(server.host()));
+        QTRY_VERIFY_WITH_TIMEOUT(console->RTB()->allText().contains(QStringLiteral("IrcEngine")), 5000);
+
+        // 1-3: "/join" typed in the console opens the channel window with its tab and nick list.
+        type(console->inputLine(), QStringLiteral("/join #road"));
+        QTRY_VERIFY_WITH_TIMEOUT(client.chanWins()->find(QStringLiteral("#road")), 10000);
+        auto *window = qobject_cast<chan *>(client.chanWins()->find(QStringLiteral("#road"))->windowObject());
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(frame.tabs()->keys(), (QStringList{"Console", "#road"}));
+        QTRY_COMPARE(window->nicklist()->text(QStringLiteral("walker")), QStringLiteral("@walker"));
+
+        alice.SendData(QStringLiteral("JOIN #road\r\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(window->nicklist()->has(QStringLiteral("alice")), 10000);
+        QCOMPARE(window->nicklist()->keys(), (QStringList{"walker", "alice"}));   // the operator first
+
+        // 4: a member's message that names the user is shown highlighted and marks the tab.
+        console->inputLine()->setFocus();
+        alice.SendData(QStringLiteral("PRIVMSG #road :walker: good morning\r\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(window->chanrtb()->allText().contains(QStringLiteral("<alice>   walker: good morning")), 10000);
+        const QTextBlock shown = window->chanrtb()->document()->lastBlock();
+        QCOMPARE(shown.begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));   // CLR_HIGHLIGHT 12
+        const int tab = frame.tabs()->indexOfKey(QStringLiteral("#road"));
+        QVERIFY(frame.tabs()->isHighlighted(tab));
+
+        // 5: the answer typed in the channel window is echoed and reaches the other member.
+        type(window->sendrtb(), QStringLiteral("morning, alice"));
+        QVERIFY(!frame.tabs()->isHighlighted(tab));
+        QVERIFY(window->chanrtb()->allText().endsWith(QStringLiteral("[[walker]]   morning, alice")));
+        QTRY_VERIFY_WITH_TIMEOUT(!aliceHears.isEmpty(), 10000);
+        QCOMPARE(aliceHears.first().at(0).toString(), QStringLiteral("walker"));
+        QCOMPARE(aliceHears.first().at(1).toString(), QStringLiteral("#road"));
+        QCOMPARE(aliceHears.first().at(2).toString(), QStringLiteral("morning, alice"));
+
+        // Leaving: closing the frame parts the channel, then quits.
+        frame.close();
+        QVERIFY(!frame.client());
+        QTRY_COMPARE_WITH_TIMEOUT(aliceSeesPart.size(), 1, 10000);
+        QCOMPARE(aliceSeesPart.first().at(0).toString(), QStringLiteral("walker"));
+        // The QUIT reaches only members of shared channels: ask the server whether walker is gone.
+        QSignalSpy online(&alice, &IrcEngine::onNotifyNicks);
+        bool gone = false;
+        for (int attempt = 0; attempt < 20 && !gone; ++attempt) {
+            alice.SendData(QStringLiteral("ISON walker\r\n"));
+            gone = online.wait(2000) && !online.last().at(0).toString().contains(QStringLiteral("walker"));
+        }
+        QVERIFY(gone);
+        alice.Disconnect();
+    }
+};
+
+QTEST_MAIN(TestTypicalRoad)
+#include "tst_typicalroad.moc"
