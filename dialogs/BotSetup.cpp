@@ -94,6 +94,9 @@ QWidget *BotSetup::buildStatusPage()
     layout->addWidget(m_users, 1);
     layout->addLayout(side);
 
+    // A field left with text the server cannot use shows the server's value again.
+    m_maxConnections->installEventFilter(this);
+    m_port->installEventFilter(this);
     connect(m_maxConnections, &QLineEdit::editingFinished, this, [this] {
         applyServerNumber(m_maxConnections, "MaxConnections", 1, 9999);
     });
@@ -172,6 +175,14 @@ void BotSetup::applyServerNumber(QLineEdit *field, const char *property, int min
     if (m_bot && ok && value >= minimum && value <= maximum)
         m_bot->setProperty(property, value);
     showServerNumbers();   // what the field shows is what the bot server uses
+}
+
+bool BotSetup::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && (watched == m_port || watched == m_maxConnections)
+        && !static_cast<QLineEdit *>(watched)->hasAcceptableInput())
+        showServerNumbers();
+    return QWidget::eventFilter(watched, event);
 }
 
 void BotSetup::closeEvent(QCloseEvent *event)

@@ -214,6 +214,9 @@ private Q_SLOTS:
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(bot.port(), port);
         QCOMPARE(bot.maxConnections(), limit);
+        QFocusEvent leave(QEvent::FocusOut);   // leaving the field shows what the server uses
+        QApplication::sendEvent(edit, &leave);
+        QCOMPARE(edit->text(), QString::number(field == "Text2" ? port : limit));
     }
 
     void accountsRoundTripAsSaltedHashes()
