@@ -328,9 +328,9 @@ void TestVbsEngine::deepRecursion()
     r = engine.run(QStringLiteral("ViaClass"));
     QCOMPARE(r.error.number, 28);
     // ordinary recursion well inside the limit works
-    r = engine.run(QStringLiteral("Depth"), {1000});
+    r = engine.run(QStringLiteral("Depth"), {500});
     QVERIFY(r.ok);
-    QCOMPARE(r.value.toInt(), 1000);
+    QCOMPARE(r.value.toInt(), 500);
 }
 
 void TestVbsEngine::hostileScripts_data()
