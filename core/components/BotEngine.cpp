@@ -148,6 +148,9 @@ void BotEngine::startSession(BotUser *user)
     });
     user->m_timer->start(m_loginTimeout * 1000);
     user->Send(QStringLiteral("Account name:"));
+    // Lines that came before we listened to the socket raised no notification of their own.
+    if (user->m_socket->bytesAvailable() > 0)
+        readLines(user);
 }
 
 void BotEngine::readLines(BotUser *user)

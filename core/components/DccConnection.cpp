@@ -63,6 +63,9 @@ void DccConnection::acceptPeer()
         m_deadline->stop();
         m_connected = true;
         started();
+        // Bytes that came before we listened to the socket raised no notification of their own.
+        if (!m_ended && m_socket->bytesAvailable() > 0)
+            readable();
     }
 }
 
@@ -139,6 +142,7 @@ void DccConnection::finish(const QString &failure, bool quiet)
         return;
     m_ended = true;
     m_deadline->stop();
+    ending(!quiet && failure.isEmpty());
     if (m_server)
         m_server->close();
     releaseSocket();

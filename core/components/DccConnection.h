@@ -39,6 +39,9 @@ protected:
     virtual void readable() = 0;     // bytes have arrived
     virtual void peerClosed() = 0;   // the peer closed or the connection broke
     virtual void written(qint64 bytes) { Q_UNUSED(bytes); }
+    // The connection is ending (completed: the chat or transfer ran to its end): last chance to
+    // tidy up, before any outcome is raised.
+    virtual void ending(bool completed) { Q_UNUSED(completed); }
     // Raises the outcome of an ending (failure is "" for a normal end). Returns false when
     // the object was released meanwhile.
     virtual bool raiseOutcome(const QString &failure);

@@ -150,8 +150,8 @@ void DccReceive::readable()
         if (got <= 0)
             break;
         if (m_file.write(buffer, got) != got) {
-            end(QStringLiteral("Disk full or not writable (%1) after %2; the partial file is kept")
-                    .arg(m_file.errorString(), partialNote(m_received)));
+            end(QStringLiteral("Disk full or not writable (%1) at %2%3")
+                    .arg(m_file.errorString(), partialNote(m_received), keptNote()));
             return;
         }
         m_received += got;
@@ -188,9 +188,21 @@ void DccReceive::peerClosed()
     readable();
     if (hasEnded())
         return;
+    end(QStringLiteral("Peer closed early at %1%2").arg(partialNote(m_received), keptNote()));
+}
+
+QString DccReceive::keptNote() const
+{
+    return m_received > 0 ? QStringLiteral("; the partial file %1 is kept").arg(baseName(m_file.fileName())) : QString();
+}
+
+void DccReceive::ending(bool completed)
+{
+    const bool created = m_file.isOpen();
     m_file.close();
-    end(QStringLiteral("Peer closed early at %1; the partial file %2 is kept")
-            .arg(partialNote(m_received), baseName(m_file.fileName())));
+    // A file that never got a byte is no partial file worth keeping.
+    if (created && !completed && m_received == 0 && m_size > 0)
+        m_file.remove();
 }
 
 // ---- sending ----

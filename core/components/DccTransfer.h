@@ -52,9 +52,12 @@ protected:
     void started() override;
     void readable() override;
     void peerClosed() override;
+    void ending(bool completed) override;
 
 private:
     bool openFreeFile(const QString &path, QString *failure);
+    // "; the partial file NAME is kept" once some bytes are on disk.
+    QString keptNote() const;
     void finishFile();
 
     qint64 m_received = 0;

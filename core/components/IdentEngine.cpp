@@ -106,6 +106,9 @@ void IdentEngine::acceptClients()
         client->idle.start(m_idleTimeout * 1000);
         routeSocket(socket, &QTcpSocket::readyRead, [this, socket] { readQueries(socket); });
         routeSocket(socket, &QTcpSocket::disconnected, [this, socket] { dropClient(socket); });
+        // A query that came before we listened to the socket raised no notification of its own.
+        if (socket->bytesAvailable() > 0)
+            readQueries(socket);
     }
 }
 

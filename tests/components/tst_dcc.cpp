@@ -387,6 +387,14 @@ void TestDcc::refusedConnectionIsReported()
     QCOMPARE(m_bob->failures[0], QStringLiteral("Refused by peer (127.0.0.1:%1)").arg(port));
     QCOMPARE(m_bob->chatClosed, 1);
     QTRY_COMPARE(m_bob->live, 0);
+
+    // A refused file leaves no empty file behind.
+    m_bob->engine.AcceptFile(QStringLiteral("alice"), m_bob->saveDir + QStringLiteral("/never.bin"), 100,
+                             QStringLiteral("127.0.0.1"), port, 1024, m_bob->newWindow());
+    QTRY_COMPARE(m_bob->failures.size(), 2);
+    QCOMPARE(m_bob->failures[1], QStringLiteral("Refused by peer (127.0.0.1:%1)").arg(port));
+    QCOMPARE(m_bob->chatClosed, 1);
+    QVERIFY(!QFileInfo::exists(m_bob->saveDir + QStringLiteral("/never.bin")));
 }
 
 void TestDcc::missingSourceIsReported()
@@ -432,7 +440,8 @@ void TestDcc::fullDiskFailsTheReceive()
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     QVERIFY2(m_bob->failures[0].startsWith(QStringLiteral("Disk full or not writable")), qPrintable(m_bob->failures[0]));
-    QVERIFY2(m_bob->failures[0].endsWith(QStringLiteral("the partial file is kept")), qPrintable(m_bob->failures[0]));
+    QVERIFY2(m_bob->failures[0].endsWith(QStringLiteral("; the partial file too-big.bin is kept")),
+             qPrintable(m_bob->failures[0]));
     QTRY_COMPARE(m_alice->failures.size(), 1);
     QCOMPARE(m_alice->done + m_bob->done, 0);
     QTRY_COMPARE(m_bob->live, 0);
