@@ -62,6 +62,7 @@ private Q_SLOTS:
     void secondAttemptMaySucceed();
     void noAccountsRefusesEveryLogin();
     void unansweredOfferTimesOut();
+    void silentLoginTimesOut();
     void twoUsers();
     void droppedConnectionParts();
     void scriptDisconnectsUser();
@@ -293,6 +294,21 @@ void TestBot::unansweredOfferTimesOut()
     QTest::qWait(1500);
     ChatClient late;
     QVERIFY(!late.connectTo(*offer));
+    QCOMPARE(m_events, QStringList());
+}
+
+void TestBot::silentLoginTimesOut()
+{
+    m_bot->setLoginTimeout(1);
+    const std::optional<DccOffer> offer = beginLogin(QStringLiteral("someone"));
+    QVERIFY(offer);
+    ChatClient client;
+    QVERIFY(client.connectTo(*offer));
+    QCOMPARE(client.nextLine(), QStringLiteral("Account name:"));
+    client.say("alice");
+    QCOMPARE(client.nextLine(), QStringLiteral("Password:"));
+    QCOMPARE(client.nextLine(3000), QStringLiteral("Login timed out."));
+    QVERIFY(client.closedByBot());
     QCOMPARE(m_events, QStringList());
 }
 
