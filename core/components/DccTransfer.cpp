@@ -52,7 +52,8 @@ bool DccTransfer::reportProgress(qint64 total, bool force)
 
 void DccTransfer::complete()
 {
-    if (!reportProgress(m_size, true))
+    // A handler of the last progress report may have closed the window already.
+    if (!reportProgress(m_size, true) || hasEnded())
         return;
     const QString path = m_file.fileName();
     if (!raiseForWindow([=, this](QObject *window) {
@@ -216,6 +217,12 @@ void DccSend::start()
 {
     if (!DccProtocol::isUsableNick(m_nick)) {
         end(QStringLiteral("Cannot offer a file to \"%1\": not a nick").arg(m_nick));
+        return;
+    }
+    const QFileInfo source(m_file.fileName());
+    if (!source.isFile()) {
+        end(QStringLiteral("Cannot read %1: %2")
+                .arg(m_file.fileName(), source.exists() ? QStringLiteral("not a file") : QStringLiteral("no such file")));
         return;
     }
     if (!m_file.open(QIODevice::ReadOnly)) {
