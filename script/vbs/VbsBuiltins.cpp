@@ -2,6 +2,7 @@
 
 #include "script/vbs/VbsConvert.h"
 #include "script/vbs/VbsDictionary.h"
+#include "script/vbs/VbsParser.h"
 
 #include <QHash>
 
@@ -91,6 +92,34 @@ Value fnCreateObject(Interp &, const Args &a)
     raise(err::CannotCreate);
 }
 
+// Code given to Execute, ExecuteGlobal and Eval runs at global scope; a syntax error in it is
+// raised at the calling statement.
+std::shared_ptr<Unit> parseGiven(const QString &code)
+{
+    try {
+        return parseUnit(code);
+    } catch (ScriptError &e) {
+        raise(e.number, e.description);
+    }
+}
+
+Value fnExecuteGlobal(Interp &in, const Args &a)
+{
+    in.addUnit(parseGiven(toStrOrEmpty(a[0])));
+    return Value();
+}
+
+Value fnEval(Interp &in, const Args &a)
+{
+    // The result goes to a global whose bracketed name no script can write.
+    static const QString resultName = QStringLiteral(" eval result ");
+    in.addUnit(parseGiven(QStringLiteral("[") + resultName + QStringLiteral("] = ") + toStrOrEmpty(a[0])));
+    Value *slot = in.context()->declareGlobal(resultName);
+    Value result = std::move(*slot);
+    slot->clear();
+    return result;
+}
+
 Value fnErr(Interp &in, const Args &) { return in.errValue(); }
 Value fnScriptEngine(Interp &, const Args &) { return Value::str(QStringLiteral("VBScript")); }
 Value fnMajor(Interp &, const Args &) { return Value::lng(5); }
@@ -174,6 +203,9 @@ void addSystemBuiltins(BuiltinList &list)
         {"InputBox", 1, 7, fnInputBox},
         {"CreateObject", 1, 2, fnCreateObject},
         {"Err", 0, 0, fnErr},
+        {"Execute", 1, 1, fnExecuteGlobal},
+        {"ExecuteGlobal", 1, 1, fnExecuteGlobal},
+        {"Eval", 1, 1, fnEval},
         {"ScriptEngine", 0, 0, fnScriptEngine},
         {"ScriptEngineMajorVersion", 0, 0, fnMajor},
         {"ScriptEngineMinorVersion", 0, 0, fnMinor},

@@ -39,8 +39,7 @@ Value fnCCur(Interp &, const Args &a)
 {
     const double d = toDouble(a[0]);
     if (std::fabs(d) > 922337203685477.0) raise(err::Overflow);
-    Value v = Value::dbl(roundHalfEven(d * 10000.0) / 10000.0);
-    return v;
+    return Value::currency(roundHalfEven(d * 10000.0) / 10000.0);
 }
 
 // Int and Fix keep whole-number types and work on the rest as Double.

@@ -66,6 +66,7 @@ public:
     static Value dbl(double d) { Value v; v.m_type = VT::Double; v.m_d = d; return v; }
     static Value single(float f) { Value v; v.m_type = VT::Single; v.m_f = f; return v; }
     static Value date(double d) { Value v; v.m_type = VT::Date; v.m_d = d; return v; }
+    static Value currency(double d) { Value v; v.m_type = VT::Currency; v.m_d = d; return v; }
     static Value str(const QString &s) { Value v; v.m_type = VT::String; new (&v.m_s) QString(s); return v; }
     static Value str(QString &&s) { Value v; v.m_type = VT::String; new (&v.m_s) QString(std::move(s)); return v; }
     static Value object(Object *o);             // nullptr gives Nothing
