@@ -1,3 +1,4 @@
+#include "script/ScriptDialogs.h"
 #include "windows/MDI.h"
 
 #include <QApplication>
@@ -6,7 +7,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvex II"));
-    MDI frame;
+    MDI frame(std::make_unique<ScriptDialogs>());
     frame.show();
     return app.exec();
 }

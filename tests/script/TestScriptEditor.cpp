@@ -1,18 +1,15 @@
 // The script editor window on real files in a temporary program directory.
 #include "script/ScriptEditor.h"
+#include "BoxAnswers.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -27,38 +24,6 @@ const char *const TwoProcedures = "Sub onChannelJoinEvent(szChannel, szNick)\n\n
                                   "Send \"join\"\n\nEnd Sub\n\n"
                                   "Sub onChannelPartEvent(szChannel, szNick)\n\n"
                                   "Send \"part\"\n\nEnd Sub\n\n";
-
-// What a message box showed, and that one was shown at all.
-struct SeenBox {
-    int count = 0;
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-// Answers every message box that opens from now on with `button` while `seen` lives.
-void answerBoxes(const std::shared_ptr<SeenBox> &seen, QMessageBox::StandardButton button)
-{
-    auto *timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, seen, button] {
-        if (seen.use_count() == 1) {
-            timer->deleteLater();
-            return;
-        }
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        ++seen->count;
-        seen->title = box->windowTitle();
-        seen->text = box->text();
-        seen->icon = box->icon();
-        if (QAbstractButton *answer = box->button(button))
-            answer->click();
-        else
-            box->reject();
-    });
-    timer->start(5);
-}
 
 } // namespace
 
@@ -212,7 +177,6 @@ void TestScriptEditor::failedWriteIsToldAndKeepsEdits()
     writeFile("required.scp", crlf(TwoProcedures));
     QVERIFY(QDir(m_dir->path()).mkdir("user.scp"));   // a folder where the file should go
     auto editor = std::make_unique<ScriptEditor>(m_dir->path());
-    QPointer<ScriptEditor> watched = editor.get();
     editor->show();
     editBox(*editor)->setPlainText("Send \"unsaved\"\n");
 

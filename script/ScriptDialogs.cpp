@@ -1,0 +1,147 @@
+#include "script/ScriptDialogs.h"
+
+#include "core/CClientManager.h"
+#include "core/components/SocketRouter.h"
+#include "windows/MDI.h"
+#include "windows/WindowsCommon.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <array>
+
+namespace {
+
+// VBScript's MsgBox buttons (the low three bits), in the order its default-button flags count.
+const std::array<QList<QMessageBox::StandardButton>, 6> ButtonSets = {{
+    {QMessageBox::Ok},
+    {QMessageBox::Ok, QMessageBox::Cancel},
+    {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore},
+    {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel},
+    {QMessageBox::Yes, QMessageBox::No},
+    {QMessageBox::Retry, QMessageBox::Cancel},
+}};
+
+QString BoxTitle(const QString &title)
+{
+    return title.isEmpty() ? QApplication::applicationName() : title;
+}
+
+} // namespace
+
+ScriptMessageBoxLayout ScriptMessageBoxLayoutOf(int vbButtons)
+{
+    const int set = vbButtons & 0x7;
+    const QList<QMessageBox::StandardButton> &buttons = ButtonSets[size_t(set < int(ButtonSets.size()) ? set : 0)];
+    ScriptMessageBoxLayout layout;
+    for (QMessageBox::StandardButton button : buttons)
+        layout.buttons |= button;
+    switch (vbButtons & 0x70) {
+    case 16: layout.icon = QMessageBox::Critical; break;
+    case 32: layout.icon = QMessageBox::Question; break;
+    case 48: layout.icon = QMessageBox::Warning; break;
+    case 64: layout.icon = QMessageBox::Information; break;
+    default: break;
+    }
+    const int defaultIndex = (vbButtons & 0x300) >> 8;
+    layout.defaultButton = buttons.value(defaultIndex, buttons.first());
+    return layout;
+}
+
+int ScriptMessageBoxAnswer(QMessageBox::StandardButton pressed)
+{
+    switch (pressed) {
+    case QMessageBox::Ok: return 1;
+    case QMessageBox::Abort: return 3;
+    case QMessageBox::Retry: return 4;
+    case QMessageBox::Ignore: return 5;
+    case QMessageBox::Yes: return 6;
+    case QMessageBox::No: return 7;
+    default: return 2;   // vbCancel, also for a box closed without a button
+    }
+}
+
+CScriptManager::Ui ScriptDialogCallbacks(std::function<QWidget *()> parentOf)
+{
+    CScriptManager::Ui ui;
+    ui.warning = [parentOf](const QString &title, const QString &text) {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parentOf());
+        box.exec();
+    };
+    ui.messageBox = [parentOf](const QString &prompt, int buttons, const QString &title) {
+        const ScriptMessageBoxLayout layout = ScriptMessageBoxLayoutOf(buttons);
+        QMessageBox box(layout.icon, BoxTitle(title), prompt, layout.buttons, parentOf());
+        box.setDefaultButton(layout.defaultButton);
+        return ScriptMessageBoxAnswer(QMessageBox::StandardButton(box.exec()));
+    };
+    ui.inputBox = [parentOf](const QString &prompt, const QString &title, const QString &defaultText) {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(parentOf(), BoxTitle(title), prompt, QLineEdit::Normal, defaultText, &ok);
+        return ok ? text : QString();
+    };
+    return ui;
+}
+
+ScriptDialogs::ScriptDialogs() = default;
+ScriptDialogs::~ScriptDialogs() = default;
+
+ScriptHostFactory ScriptDialogs::scriptHostFactory()
+{
+    // The host is created inside the client manager's construction, before clientReady names the
+    // frame: the dialogs look their parent up when they open.
+    return CScriptManager::factory(ScriptDialogCallbacks([this] { return m_frame.data(); }));
+}
+
+void ScriptDialogs::clientReady(CClientManager &client, QWidget *frame)
+{
+    SetupDialogs::clientReady(client, frame);
+    m_client = &client;
+    m_frame = frame;
+}
+
+void ScriptDialogs::showScriptEditor()
+{
+    auto *frame = qobject_cast<MDI *>(m_frame.data());
+    if (!frame || !m_client)
+        return;
+    if (!m_editor) {
+        m_editor = new ScriptEditor(m_client->programDirectory());
+        QPointer<SocketRouter> router = m_client->router();
+        m_editor->setModalHooks([router] { if (router) router->HoldEvents(); },
+                                [router] { if (router) router->ReleaseEvents(); });
+        QMdiSubWindow *subWindow = frame->clientArea()->addSubWindow(m_editor);
+        subWindow->setAttribute(Qt::WA_DeleteOnClose);
+        subWindow->setWindowIcon(frame->windowIcon());
+        subWindow->resize(640, 480);
+        QObject::connect(subWindow, &QMdiSubWindow::windowStateChanged, subWindow,
+                         [](Qt::WindowStates, Qt::WindowStates state) {
+                             if (!state.testFlag(Qt::WindowMinimized))
+                                 Common::LastWindowStateMaximized = state.testFlag(Qt::WindowMaximized);
+                         });
+    }
+    auto *subWindow = qobject_cast<QMdiSubWindow *>(m_editor->parentWidget());
+    m_editor->show();
+    if (subWindow) {
+        subWindow->show();
+        frame->clientArea()->setActiveSubWindow(subWindow);
+    }
+}
+
+void ScriptDialogs::unload(const QString &name)
+{
+    if (name != QLatin1String("ScriptEditor")) {
+        SetupDialogs::unload(name);
+        return;
+    }
+    if (!m_editor)
+        return;
+    // At shutdown the question is asked once and the window goes whatever the answer.
+    m_editor->AskToSaveChanges();
+    if (QWidget *subWindow = m_editor->parentWidget())
+        delete subWindow;
+    else
+        delete m_editor;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/CScriptManager.h"
+#include "dialogs/BotSetup.h"   // complete types for SetupDialogs' inline getters
+#include "dialogs/Servers.h"
+#include "dialogs/SetupDialogs.h"
+#include "script/ScriptEditor.h"
+
+#include <QMessageBox>
+#include <QPointer>
+
+#include <functional>
+
+
+// The dialog layer with scripting: the script host of the client manager, whose error reports
+// and script message and input boxes are Qt dialogs over the main window, and the script editor
+// as a child window of the main window.
+class ScriptDialogs : public SetupDialogs
+{
+public:
+    ScriptDialogs();
+    ~ScriptDialogs() override;
+
+    ScriptHostFactory scriptHostFactory() override;
+    void clientReady(CClientManager &client, QWidget *frame) override;
+    // Shows the one script editor, loading it (and so reading both files) when it is not open.
+    void showScriptEditor() override;
+    // "ScriptEditor": asks the editor's close question and closes it; other names as before.
+    void unload(const QString &name) override;
+
+    ScriptEditor *scriptEditor() const { return m_editor; }
+
+private:
+    QPointer<CClientManager> m_client;
+    QPointer<QWidget> m_frame;
+    QPointer<ScriptEditor> m_editor;
+};
+
+// A script's MsgBox as a QMessageBox: VBScript's button, icon and default-button flags, and the
+// number VBScript returns for the button pressed.
+struct ScriptMessageBoxLayout {
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+ScriptMessageBoxLayout ScriptMessageBoxLayoutOf(int vbButtons);
+int ScriptMessageBoxAnswer(QMessageBox::StandardButton pressed);
+
+// The window-layer callbacks of the script host: Qt dialogs over the widget parentOf() gives
+// when they open.
+CScriptManager::Ui ScriptDialogCallbacks(std::function<QWidget *()> parentOf);

@@ -1,0 +1,179 @@
+// The script layer in the real main window: the editor as a child window, the script commands
+// of the menu and toolbar, the status panel, and script boxes as Qt dialogs.
+#include "core/CClientManager.h"
+#include "core/Settings.h"
+#include "core/components/SocketRouter.h"
+#include "script/ScriptDialogs.h"
+#include "text/IniFile.h"
+#include "windows/MDI.h"
+#include "BoxAnswers.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(QMessageBox::StandardButtons)
+
+class TestScriptDialogs : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void messageBoxLayout_data();
+    void messageBoxLayout();
+    void answers_data();
+    void answers();
+    void editorAndScriptCommandsInTheFrame();
+    void scriptErrorIsAWarningOverTheFrame();
+
+private:
+    void writeScript(const QString &name, const QByteArray &code);
+    QAction *menuAction(MDI &frame, const QString &name) const { return frame.findChild<QAction *>(name); }
+
+    QTemporaryDir m_home;
+};
+
+void TestScriptDialogs::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("TARVEX_HOME", m_home.path().toLocal8Bit());
+    const QString settings = QDir(m_home.path()).filePath("tarvex2.ini");
+    QVERIFY(EnsureDefaultSettingsFile(settings));
+    QTcpServer probe;   // ident on a free port: the standard one needs privileges
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    IniFile(settings).write("IDENTD", "PORT", QString::number(probe.serverPort()));
+}
+
+void TestScriptDialogs::writeScript(const QString &name, const QByteArray &code)
+{
+    QFile file(QDir(m_home.path()).filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(code);
+}
+
+void TestScriptDialogs::messageBoxLayout_data()
+{
+    QTest::addColumn<int>("vbButtons");
+    QTest::addColumn<QMessageBox::StandardButtons>("buttons");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("defaultButton");
+    QTest::newRow("vbOKOnly") << 0 << QMessageBox::StandardButtons(QMessageBox::Ok) << int(QMessageBox::NoIcon)
+                              << int(QMessageBox::Ok);
+    QTest::newRow("vbOKCancel + vbCritical") << 1 + 16 << (QMessageBox::Ok | QMessageBox::Cancel)
+                                             << int(QMessageBox::Critical) << int(QMessageBox::Ok);
+    QTest::newRow("vbAbortRetryIgnore + vbDefaultButton3")
+        << 2 + 512 << (QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore) << int(QMessageBox::NoIcon)
+        << int(QMessageBox::Ignore);
+    QTest::newRow("vbYesNoCancel + vbExclamation + vbDefaultButton2")
+        << 3 + 48 + 256 << (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) << int(QMessageBox::Warning)
+        << int(QMessageBox::No);
+    QTest::newRow("vbYesNo + vbQuestion") << 4 + 32 << (QMessageBox::Yes | QMessageBox::No)
+                                          << int(QMessageBox::Question) << int(QMessageBox::Yes);
+    QTest::newRow("vbRetryCancel + vbInformation + default beyond the buttons")
+        << 5 + 64 + 768 << (QMessageBox::Retry | QMessageBox::Cancel) << int(QMessageBox::Information)
+        << int(QMessageBox::Retry);
+    QTest::newRow("unknown button set") << 7 << QMessageBox::StandardButtons(QMessageBox::Ok)
+                                        << int(QMessageBox::NoIcon) << int(QMessageBox::Ok);
+}
+
+void TestScriptDialogs::messageBoxLayout()
+{
+    QFETCH(int, vbButtons);
+    QFETCH(QMessageBox::StandardButtons, buttons);
+    QFETCH(int, icon);
+    QFETCH(int, defaultButton);
+    const ScriptMessageBoxLayout layout = ScriptMessageBoxLayoutOf(vbButtons);
+    QCOMPARE(layout.buttons, buttons);
+    QCOMPARE(int(layout.icon), icon);
+    QCOMPARE(int(layout.defaultButton), defaultButton);
+}
+
+void TestScriptDialogs::answers_data()
+{
+    QTest::addColumn<int>("pressed");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("OK") << int(QMessageBox::Ok) << 1;
+    QTest::newRow("Cancel") << int(QMessageBox::Cancel) << 2;
+    QTest::newRow("Abort") << int(QMessageBox::Abort) << 3;
+    QTest::newRow("Retry") << int(QMessageBox::Retry) << 4;
+    QTest::newRow("Ignore") << int(QMessageBox::Ignore) << 5;
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << 6;
+    QTest::newRow("No") << int(QMessageBox::No) << 7;
+    QTest::newRow("closed") << int(QMessageBox::NoButton) << 2;
+}
+
+void TestScriptDialogs::answers()
+{
+    QFETCH(int, pressed);
+    QFETCH(int, answer);
+    QCOMPARE(ScriptMessageBoxAnswer(QMessageBox::StandardButton(pressed)), answer);
+}
+
+void TestScriptDialogs::editorAndScriptCommandsInTheFrame()
+{
+    writeScript("required.scp", "Sub onNotifyListEvent(szNotifyList)\r\n\r\nx = 1\r\n\r\nEnd Sub\r\n\r\n");
+    auto owned = std::make_unique<ScriptDialogs>();
+    ScriptDialogs *dialogs = owned.get();
+    auto frame = std::make_unique<MDI>(std::move(owned));
+    frame->show();
+    CClientManager *client = frame->client();
+    QVERIFY(dynamic_cast<CScriptManager *>(client->scripts()));
+    QCOMPARE(frame->statusPanel("script"), QString());
+
+    // The toolbar button and the menu item show the one editor, as a child window of the frame.
+    QVERIFY(!dialogs->scriptEditor());
+    frame->toolbarButton("script editor")->trigger();
+    QPointer<ScriptEditor> editor = dialogs->scriptEditor();
+    QVERIFY(editor);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(frame->clientArea()->activeSubWindow()->widget(), editor.data());
+    QVERIFY(menuAction(*frame, "scedit_mnu"));
+    menuAction(*frame, "scedit_mnu")->trigger();
+    QCOMPARE(dialogs->scriptEditor(), editor.data());
+
+    // Tools > Scripts > Reset, then the "scripton" button twice.
+    menuAction(*frame, "screset_mnu")->trigger();
+    QVERIFY(client->scripts()->isEnabled());
+    QCOMPARE(frame->statusPanel("script"), QStringLiteral(" Script Enabled "));
+    frame->toolbarButton("scripton")->trigger();
+    QVERIFY(!client->scripts()->isEnabled());
+    QCOMPARE(frame->statusPanel("script"), QStringLiteral(" Script Disabled "));
+    frame->toolbarButton("scripton")->trigger();
+    QCOMPARE(frame->statusPanel("script"), QStringLiteral(" Script Enabled "));
+
+    // Closing the frame asks the editor's question once; No leaves the file as it was.
+    auto seen = std::make_shared<SeenBox>();
+    answerBoxes(seen, QMessageBox::No);
+    QVERIFY(frame->close());
+    QCOMPARE(seen->count, 1);
+    QCOMPARE(seen->text, QStringLiteral("Would you like to save any changes?"));
+    QVERIFY(!editor);
+    QFile file(QDir(m_home.path()).filePath("user.scp"));
+    QVERIFY(!file.exists());
+}
+
+void TestScriptDialogs::scriptErrorIsAWarningOverTheFrame()
+{
+    writeScript("required.scp", "Sub onNotifyListEvent(szNotifyList)\r\n\r\nx = (1\r\n\r\nEnd Sub\r\n\r\n");
+    MDI frame(std::make_unique<ScriptDialogs>());
+    frame.show();
+    auto seen = std::make_shared<SeenBox>();
+    answerBoxes(seen, QMessageBox::Ok);
+    frame.findChild<QAction *>("screset_mnu")->trigger();
+    QCOMPARE(seen->count, 1);
+    QCOMPARE(seen->title, QStringLiteral("Script Error"));
+    QCOMPARE(seen->text, QStringLiteral("There was an error in your script! x = (1"));
+    QCOMPARE(seen->icon, QMessageBox::Warning);
+    QVERIFY(!frame.client()->router()->isHolding());
+    QCOMPARE(frame.statusPanel("script"), QStringLiteral(" Script Enabled "));
+}
+
+QTEST_MAIN(TestScriptDialogs)
+#include "TestScriptDialogs.moc"
