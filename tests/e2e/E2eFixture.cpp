@@ -1,0 +1,134 @@
+#include "E2eFixture.h"
+
+#include "dialogs/BotSetup.h"
+#include "dialogs/Servers.h"
+#include "dialogs/SetupDialogs.h"
+#include "windows/InputLine.h"
+#include "windows/RichTextView.h"
+#include "windows/WConsole.h"
+#include "windows/chan.h"
+#include "windows/messg.h"
+#include "core/WindowRegistry.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTextBlock>
+
+namespace {
+
+// The ident responder of the client under test must not take the privileged port 113.
+int FreeLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+E2eFixture::E2eFixture(const Settings &settings) : m_settings(settings)
+{
+    qputenv("TARVEX_HOME", m_home.path().toLocal8Bit());
+    QDir(m_home.path()).mkpath(QStringLiteral("downloads"));
+    QFile ini(m_home.filePath(QStringLiteral("tarvex2.ini")));
+    if (ini.open(QIODevice::WriteOnly)) {
+        ini.write(QStringLiteral("[CLIENT]\r\nSERVERNAME=%1\r\nNICKNAME=%2\r\nALTNICKNAME=%2_\r\nHIGHLIGHT=%2\r\n"
+                                 "RETRIES=%3\r\nUSERNAME=%2\r\nREALNAME=End To End\r\nQUIT=%4\r\nPINGREPLY=%5\r\n"
+                                 "[IDENTD]\r\nPORT=%7\r\n[DCC]\r\nDCCTIMEOUT=30\r\nDCCSAVEDIR=%6\r\n")
+                      .arg(m_relay.address(), settings.nick)
+                      .arg(settings.retries)
+                      .arg(settings.quitMessage, settings.pingReply, downloads())
+                      .arg(FreeLoopbackPort())
+                      .toUtf8());
+    }
+    ini.close();
+    m_frame = std::make_unique<MDI>(std::make_unique<SetupDialogs>());
+    m_frame->setQuestionAnswerForTests([this](const QString &question, const QString &title) {
+        questions.append({question, title});
+        return answer ? answer(question) : false;
+    });
+    m_frame->resize(1000, 700);
+    m_frame->show();
+}
+
+E2eFixture::~E2eFixture()
+{
+    m_frame.reset();
+    m_server.stop();
+}
+
+bool E2eFixture::startServer()
+{
+    if (!m_relay.listening()) {
+        m_error = QStringLiteral("relay: ") + m_relay.errorString();
+        return false;
+    }
+    if (!m_server.start()) {
+        m_error = m_server.errorString();
+        return false;
+    }
+    m_relay.setTarget(m_server.host(), m_server.port());
+    return true;
+}
+
+bool E2eFixture::restartServer()
+{
+    m_server.stop();
+    return startServer();
+}
+
+bool E2eFixture::connectFromMenu()
+{
+    QAction *connectItem = m_frame->findChild<QAction *>(QStringLiteral("connect_mnu"));
+    if (!connectItem)
+        return false;
+    connectItem->trigger();
+    return waitForText(consoleText(), QStringLiteral("Welcome to the Internet Relay Network"), 10000);
+}
+
+std::unique_ptr<RawIrcClient> E2eFixture::peer(const QString &nick)
+{
+    auto session = std::make_unique<RawIrcClient>();
+    if (!session->connectAndRegister(m_server.host(), m_server.port(), nick))
+        return nullptr;
+    return session;
+}
+
+RichTextView *E2eFixture::consoleText() { return m_frame->consoleWindow()->RTB(); }
+InputLine *E2eFixture::consoleInput() { return m_frame->consoleWindow()->inputLine(); }
+
+chan *E2eFixture::channel(const QString &name)
+{
+    WindowView *window = client().chanWins()->find(name);
+    return window ? qobject_cast<chan *>(window->windowObject()) : nullptr;
+}
+
+messg *E2eFixture::message(const QString &nick)
+{
+    WindowView *window = client().messWins()->find(nick);
+    return window ? qobject_cast<messg *>(window->windowObject()) : nullptr;
+}
+
+void E2eFixture::type(InputLine *input, const QString &text)
+{
+    input->setFocus();
+    QTest::keyClicks(input, text);
+    QTest::keyClick(input, Qt::Key_Return);
+}
+
+bool E2eFixture::waitForText(RichTextView *view, const QString &text, int timeoutMs)
+{
+    return view && QTest::qWaitFor([&] { return view->allText().contains(text); }, timeoutMs);
+}
+
+QColor E2eFixture::colourOf(RichTextView *view, const QString &text)
+{
+    view->flush();
+    for (QTextBlock block = view->document()->lastBlock(); block.isValid(); block = block.previous()) {
+        if (block.text().contains(text))
+            return block.begin().fragment().charFormat().foreground().color();
+    }
+    return {};
+}

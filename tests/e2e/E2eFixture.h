@@ -1,0 +1,80 @@
+#pragma once
+
+#include "LoopbackRelay.h"
+#include "tests/support/NgircdServer.h"
+#include "tests/support/RawIrcClient.h"
+
+#include "core/CClientManager.h"
+#include "windows/MDI.h"
+
+#include <QPair>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class InputLine;
+class RichTextView;
+class chan;
+class messg;
+
+// The whole client against a real ngircd: the main window with its dialog layer, offscreen,
+// with its own program directory (TARVEX_HOME in a temporary folder) whose settings name the
+// relay's loopback address; the relay forwards port 6667 there to the server's free port.
+// Questions are answered by `answer` (No without one) and recorded.
+class E2eFixture
+{
+public:
+    struct Settings {
+        QString nick = QStringLiteral("tester");
+        int retries = 0;
+        QString quitMessage = QStringLiteral("See you");
+        QString pingReply = QStringLiteral("pong-reply");
+    };
+
+    E2eFixture() : E2eFixture(Settings()) {}
+    explicit E2eFixture(const Settings &settings);
+    ~E2eFixture();
+
+    // Starts the server and points the relay at it; false (with why in error()) on failure.
+    bool startServer();
+    // Restarts a stopped server (it comes back on a new free port) and points the relay there.
+    bool restartServer();
+    QString error() const { return m_error; }
+
+    NgircdServer &server() { return m_server; }
+    LoopbackRelay &relay() { return m_relay; }
+    MDI &frame() { return *m_frame; }
+    bool hasFrame() const { return m_frame != nullptr; }
+    CClientManager &client() { return *m_frame->client(); }
+    QString home() const { return m_home.path(); }
+    QString downloads() const { return m_home.filePath(QStringLiteral("downloads")); }
+
+    // File > Connect, then waits for the server's welcome in the console.
+    bool connectFromMenu();
+    // A peer session registered with the server under `nick`.
+    std::unique_ptr<RawIrcClient> peer(const QString &nick);
+
+    RichTextView *consoleText();
+    InputLine *consoleInput();
+    chan *channel(const QString &name);
+    messg *message(const QString &nick);
+
+    // Focuses the input line, types the text key by key and presses Enter.
+    static void type(InputLine *input, const QString &text);
+    // Waits until the view shows a line containing `text`.
+    static bool waitForText(RichTextView *view, const QString &text, int timeoutMs = 5000);
+    // The colour of the last line of the view that contains `text` (invalid when none).
+    static QColor colourOf(RichTextView *view, const QString &text);
+
+    std::function<bool(const QString &question)> answer;
+    QList<QPair<QString, QString>> questions;   // (question, title)
+
+private:
+    Settings m_settings;
+    QTemporaryDir m_home;
+    NgircdServer m_server;
+    LoopbackRelay m_relay;
+    std::unique_ptr<MDI> m_frame;
+    QString m_error;
+};

@@ -1,0 +1,292 @@
+// The whole client against a real ngircd: connecting from the menu, the road of a channel
+// message and its answer, private messages, CTCP answers, kicks, nick collisions, a lost
+// connection with its one reconnect, the notify poll and Exit while connected.
+#include "E2eFixture.h"
+
+#include "core/WindowRegistry.h"
+#include "text/Palette.h"
+#include "windows/InputLine.h"
+#include "windows/KeyedTabBar.h"
+#include "windows/NickList.h"
+#include "windows/NotifyFrm.h"
+#include "windows/RichTextView.h"
+#include "windows/chan.h"
+#include "windows/messg.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QLocale>
+#include <QMdiArea>
+#include <QTest>
+
+namespace {
+
+const QString Ctcp(QChar(1));
+
+// A peer line sent by `nick` as the server relays it: ":nick!~nick@host COMMAND ...".
+QRegularExpression fromNick(const QString &nick, const QString &rest)
+{
+    return QRegularExpression(QStringLiteral("^:") + QRegularExpression::escape(nick) + QStringLiteral("!\\S+ ")
+                              + rest);
+}
+
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+    // A started server and a client connected from the File menu.
+    static bool connected(E2eFixture &fixture)
+    {
+        if (!fixture.startServer()) {
+            qWarning("%s", qPrintable(fixture.error()));
+            return false;
+        }
+        return fixture.connectFromMenu();
+    }
+
+    // "/join" typed in the console; waits for the channel window with the user's own nick listed.
+    static chan *joinFromConsole(E2eFixture &fixture, const QString &channel)
+    {
+        E2eFixture::type(fixture.consoleInput(), QStringLiteral("/join ") + channel);
+        chan *window = nullptr;
+        QTest::qWaitFor([&] {
+            window = fixture.channel(channel);
+            return window && window->nicklist()->has(fixture.client().NickName);
+        }, 5000);
+        return window;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!NgircdServer::available())
+            QSKIP("ngircd is not installed");
+    }
+
+    void channelMessageRoad()
+    {
+        E2eFixture fixture;
+        QVERIFY(connected(fixture));
+        QCOMPARE(fixture.frame().statusPanel(QStringLiteral("connected_status")).trimmed(),
+                 QStringLiteral("Connected to ") + fixture.relay().address());
+        // The version lines of the client and its components come first.
+        QVERIFY(fixture.consoleText()->allText().contains(QStringLiteral("IrcEngine")));
+
+        auto peer = fixture.peer(QStringLiteral("peer"));
+        QVERIFY(peer);
+        chan *window = joinFromConsole(fixture, QStringLiteral("#road"));
+        QVERIFY(window);
+        QVERIFY(fixture.frame().tabs()->indexOfKey(QStringLiteral("#road")) >= 0);
+        QCOMPARE(fixture.consoleInput()->text(), QString());
+
+        peer->send("JOIN #road");
+        QVERIFY(QTest::qWaitFor([&] { return window->nicklist()->has(QStringLiteral("peer")); }, 5000));
+
+        // Another window has the focus: the channel's tab lights up for a line with the highlight word.
+        fixture.frame().selectTab(QStringLiteral("Console"));
+        peer->send("PRIVMSG #road :hello tester, are you there?");
+        QVERIFY(E2eFixture::waitForText(window->chanrtb(), QStringLiteral("<peer>   hello tester, are you there?")));
+        QCOMPARE(E2eFixture::colourOf(window->chanrtb(), QStringLiteral("<peer>   hello tester")),
+                 PaletteColour(fixture.client().CLR_HIGHLIGHT));
+        const int tab = fixture.frame().tabs()->indexOfKey(QStringLiteral("#road"));
+        QVERIFY(QTest::qWaitFor([&] { return fixture.frame().tabs()->isHighlighted(tab); }, 2000));
+
+        // A line without the word keeps the message colour.
+        peer->send("PRIVMSG #road :just chatting");
+        QVERIFY(E2eFixture::waitForText(window->chanrtb(), QStringLiteral("<peer>   just chatting")));
+        QCOMPARE(E2eFixture::colourOf(window->chanrtb(), QStringLiteral("just chatting")),
+                 PaletteColour(fixture.client().CLR_MESSAGE));
+
+        E2eFixture::type(window->sendrtb(), QStringLiteral("yes, here"));
+        QVERIFY(!peer->waitFor(fromNick(QStringLiteral("tester"), QStringLiteral("PRIVMSG #road :yes, here$"))).isEmpty());
+        QVERIFY(window->chanrtb()->allText().contains(QStringLiteral("[[tester]]   yes, here")));
+    }
+
+    void privateMessageOpensMessageWindow()
+    {
+        E2eFixture fixture;
+        QVERIFY(connected(fixture));
+        auto peer = fixture.peer(QStringLiteral("friend"));
+        QVERIFY(peer);
+        peer->send("PRIVMSG tester :psst, a word in private");
+        QVERIFY(QTest::qWaitFor([&] { return fixture.message(QStringLiteral("friend")) != nullptr; }, 5000));
+        messg *window = fixture.message(QStringLiteral("friend"));
+        QVERIFY(E2eFixture::waitForText(window->outputView(), QStringLiteral("<friend>   psst, a word in private")));
+        QVERIFY(fixture.frame().tabs()->indexOfKey(QStringLiteral("friend")) >= 0);
+
+        E2eFixture::type(window->inputLine(), QStringLiteral("go on"));
+        QVERIFY(!peer->waitFor(fromNick(QStringLiteral("tester"), QStringLiteral("PRIVMSG friend :go on$"))).isEmpty());
+
+        // A second message goes into the same window.
+        peer->send("PRIVMSG tester :more");
+        QVERIFY(E2eFixture::waitForText(window->outputView(), QStringLiteral("<friend>   more")));
+        QCOMPARE(fixture.client().messWins()->size(), 1);
+    }
+
+    void ctcpQueriesAnswered_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("reply");   // empty: the local date and time
+        QTest::newRow("VERSION") << "VERSION" << "Tarvex II  (v1.3)";
+        QTest::newRow("version in lower case") << "version" << "Tarvex II  (v1.3)";
+        QTest::newRow("PING") << "PING" << "pong-reply";
+        QTest::newRow("TIME") << "TIME" << QString();
+    }
+
+    void ctcpQueriesAnswered()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, reply);
+        E2eFixture fixture;
+        QVERIFY(connected(fixture));
+        auto peer = fixture.peer(QStringLiteral("asker"));
+        QVERIFY(peer);
+        const QString before = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+        peer->send(("PRIVMSG tester :" + Ctcp + query + Ctcp).toUtf8());
+        const QString word = query.toUpper();
+        const QString line = peer->waitFor(fromNick(QStringLiteral("tester"), QStringLiteral("NOTICE asker :")));
+        QVERIFY2(!line.isEmpty(), "no reply");
+        const QString after = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+        const QString text = line.section(QStringLiteral(" :"), 1);
+        if (reply.isEmpty())
+            QVERIFY2(text == Ctcp + word + ' ' + before + Ctcp || text == Ctcp + word + ' ' + after + Ctcp, qPrintable(text));
+        else
+            QCOMPARE(text, Ctcp + word + ' ' + reply + Ctcp);
+        QVERIFY(fixture.consoleText()->allText().contains(QStringLiteral("[") + word + QStringLiteral("] asker")));
+    }
+
+    void kickTakesTheChannelWindowAway()
+    {
+        E2eFixture fixture;
+        QVERIFY(connected(fixture));
+        auto op = fixture.peer(QStringLiteral("op"));
+        QVERIFY(op);
+        op->send("JOIN #kick");   // first in: operator
+        QVERIFY(!op->waitFor(QRegularExpression(QStringLiteral(" 366 op #kick "))).isEmpty());
+        chan *window = joinFromConsole(fixture, QStringLiteral("#kick"));
+        QVERIFY(window);
+        QCOMPARE(window->nicklist()->text(QStringLiteral("op")), QStringLiteral("@op"));
+        const QPointer<chan> watched(window);
+
+        op->send("KICK #kick tester :out you go");
+        QVERIFY(QTest::qWaitFor([&] { return fixture.client().chanWins()->find(QStringLiteral("#kick")) == nullptr; }, 5000));
+        QCOMPARE(fixture.frame().tabs()->indexOfKey(QStringLiteral("#kick")), -1);
+        QVERIFY(!watched || !watched->isVisible());
+        // No PART follows a kick: the server never hears of the channel again from us.
+        fixture.client().Send(QStringLiteral("PRIVMSG op :after the kick\r\n"));
+        QVERIFY(!op->waitFor(fromNick(QStringLiteral("tester"), QStringLiteral("PRIVMSG op :after the kick"))).isEmpty());
+        QVERIFY(!op->received().join('\n').contains(QStringLiteral("PART #kick")));
+    }
+
+    void nickCollisionAtConnectTakesTheOtherNick()
+    {
+        E2eFixture fixture;
+        QVERIFY(fixture.startServer());
+        auto holder = fixture.peer(QStringLiteral("tester"));
+        QVERIFY(holder);
+        QVERIFY(fixture.connectFromMenu());
+        QCOMPARE(fixture.client().NickName, QStringLiteral("tester_"));
+        QVERIFY(fixture.consoleText()->allText().contains(QStringLiteral("ERROR 433")));
+        // The server knows the client by its other nick.
+        holder->send("PRIVMSG tester_ :are you my twin?");
+        QVERIFY(QTest::qWaitFor([&] { return fixture.message(QStringLiteral("tester")) != nullptr; }, 5000));
+    }
+
+    void lostConnectionReconnectsOnceAfterTheInterval()
+    {
+        E2eFixture::Settings settings;
+        settings.retries = 1;
+        E2eFixture fixture(settings);
+        fixture.frame().setReconnectIntervalForTests(1500);
+        QVERIFY(connected(fixture));
+        QCOMPARE(fixture.relay().connectionsAccepted(), 1);
+        joinFromConsole(fixture, QStringLiteral("#back"));
+
+        fixture.server().stop();
+        QVERIFY(QTest::qWaitFor([&] { return !fixture.client().Connected; }, 5000));
+        QCOMPARE(fixture.frame().statusPanel(QStringLiteral("connected_status")).trimmed(), QStringLiteral("Disconnected"));
+        QVERIFY(fixture.frame().reconnectTimer()->isActive());
+        QVERIFY(fixture.restartServer());
+
+        // Nothing before the interval, one attempt after it, and no second one.
+        QTest::qWait(700);
+        QCOMPARE(fixture.relay().connectionsAccepted(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return fixture.relay().connectionsAccepted() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return fixture.client().Connected; }, 5000));
+        QVERIFY(E2eFixture::waitForText(fixture.consoleText(), QStringLiteral("Welcome to the Internet Relay Network")));
+        QTest::qWait(3500);
+        QCOMPARE(fixture.relay().connectionsAccepted(), 2);
+        QVERIFY(!fixture.frame().reconnectTimer()->isActive());
+        // The new session works.
+        auto peer = fixture.peer(QStringLiteral("peer"));
+        QVERIFY(peer);
+        peer->send("PRIVMSG tester :welcome back");
+        QVERIFY(QTest::qWaitFor([&] { return fixture.message(QStringLiteral("peer")) != nullptr; }, 5000));
+    }
+
+    void requestedDisconnectDoesNotReconnect()
+    {
+        E2eFixture::Settings settings;
+        settings.retries = 3;
+        E2eFixture fixture(settings);
+        fixture.frame().setReconnectIntervalForTests(300);
+        QVERIFY(connected(fixture));
+        fixture.frame().findChild<QAction *>(QStringLiteral("disconnect_mnu"))->trigger();
+        QVERIFY(!fixture.client().Connected);
+        QTest::qWait(1200);
+        QCOMPARE(fixture.relay().connectionsAccepted(), 1);
+        QVERIFY(!fixture.frame().reconnectTimer()->isActive());
+    }
+
+    void notifyPollShowsWhoIsOnline()
+    {
+        E2eFixture fixture;
+        QVERIFY(connected(fixture));
+        auto peer = fixture.peer(QStringLiteral("buddy"));
+        QVERIFY(peer);
+        E2eFixture::type(fixture.consoleInput(), QStringLiteral("/notify buddy nobody"));
+        fixture.frame().notifyTimer()->setInterval(200);   // the poll itself runs as every minute
+        QVERIFY(QTest::qWaitFor([&] {
+            return fixture.frame().notifyWindow() && fixture.frame().notifyWindow()->nicks() == QStringList{QStringLiteral("buddy")};
+        }, 5000));
+    }
+
+    void exitWhileConnectedPartsQuitsAndClosesEverything()
+    {
+        E2eFixture fixture;
+        QVERIFY(connected(fixture));
+        auto peer = fixture.peer(QStringLiteral("witness"));
+        QVERIFY(peer);
+        for (const char *name : {"#one", "#two"}) {
+            peer->send(QByteArray("JOIN ") + name);
+            QVERIFY(joinFromConsole(fixture, QString::fromLatin1(name)));
+        }
+        peer->send("PRIVMSG tester :hi");
+        QVERIFY(QTest::qWaitFor([&] { return fixture.message(QStringLiteral("witness")) != nullptr; }, 5000));
+        QPointer<QMdiArea> area = fixture.frame().clientArea();
+        QVERIFY(area->subWindowList().size() >= 4);
+
+        fixture.frame().findChild<QAction *>(QStringLiteral("exit_mnu"))->trigger();
+        QVERIFY(!peer->waitFor(fromNick(QStringLiteral("tester"), QStringLiteral("PART #one"))).isEmpty());
+        QVERIFY(!peer->waitFor(fromNick(QStringLiteral("tester"), QStringLiteral("PART #two"))).isEmpty());
+        // The client left both channels before its QUIT, so only the server sees that.
+        QVERIFY(QTest::qWaitFor([&] { return fixture.relay().fromClients().contains("QUIT :See you\r\n"); }, 5000));
+        const QByteArray sent = fixture.relay().fromClients();
+        for (const char *part : {"PART #one", "PART #two"})
+            QVERIFY(sent.contains(part) && sent.indexOf(part) < sent.indexOf("QUIT :"));
+        QVERIFY(!fixture.frame().isVisible());
+        QVERIFY(fixture.frame().client() == nullptr);
+        QVERIFY(QTest::qWaitFor([&] {
+            for (QMdiSubWindow *sub : area->subWindowList()) {
+                if (sub->isVisible())
+                    return false;
+            }
+            return true;
+        }, 3000));
+    }
+};
+
+QTEST_MAIN(TestSession)
+#include "tst_session.moc"
