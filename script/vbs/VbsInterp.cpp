@@ -20,6 +20,9 @@ constexpr size_t StackReserve = 512 * 1024;        // left untouched below the l
 constexpr size_t MaxStackBudget = 6 * 1024 * 1024;
 
 // Evaluated arguments: pointers to the caller's variables (ByRef) or to temporaries.
+
+} // namespace
+
 // Temporaries are constructed only when there are arguments: most calls have few or none.
 struct ArgBuf {
     static constexpr int Inline = 6;
@@ -53,7 +56,6 @@ struct ArgBuf {
     Value *temps = reinterpret_cast<Value *>(raw);
     int n = 0;
 };
-} // namespace
 
 Interp *currentInterp() { return t_current; }
 
@@ -317,7 +319,7 @@ Flow Interp::exec(const Stmt *s, Frame &f)
     case SK::Const:
         for (const auto &[target, value] : static_cast<const ConstStmt *>(s)->items) {
             Value v = eval(value.get(), f);
-            if (Value *var = variableOf(target.get(), f, true)) *var = std::move(v);
+            if (Value *var = variableOf(target.get(), f)) *var = std::move(v);
         }
         return Flow::Normal;
     case SK::If: {
@@ -373,7 +375,7 @@ Flow Interp::exec(const Stmt *s, Frame &f)
         m_err->clear();
         return Flow::Normal;
     case SK::Erase: {
-        Value *var = variableOf(static_cast<const EraseStmt *>(s)->target.get(), f, false);
+        Value *var = variableOf(static_cast<const EraseStmt *>(s)->target.get(), f);
         if (!var || !var->isArray()) raise(err::TypeMismatch);
         ArrayData *a = var->mutableArray();
         if (a->fixed) {
@@ -418,7 +420,7 @@ void Interp::execDim(const DimStmt *s, Frame &f)
 {
     for (const DimItem &item : s->items) {
         if (!item.isArray && s->kind == SK::Dim) continue;
-        Value *var = variableOf(item.target.get(), f, true);
+        Value *var = variableOf(item.target.get(), f);
         if (!var) raise(err::IllegalAssign);
         if (s->kind == SK::Dim && item.dims.empty()) {
             *var = Value::array(new ArrayData);
@@ -457,7 +459,7 @@ Flow Interp::execFor(const ForStmt *s, Frame &f)
     const Value to = scalar(eval(s->to.get(), f));
     const Value step = s->step ? scalar(eval(s->step.get(), f)) : Value::integer(1);
     if (from.isNull() || to.isNull() || step.isNull()) raise(err::InvalidNull);
-    Value *var = variableOf(s->var.get(), f, true);
+    Value *var = variableOf(s->var.get(), f);
     if (!var) raise(err::IllegalAssign);
     auto isWhole = [](const Value &v) { return v.type() == VT::Integer || v.type() == VT::Long; };
     auto whole = [](const Value &v) { return v.type() == VT::Integer ? qint64(v.asInt16()) : qint64(v.asInt32()); };
@@ -492,7 +494,7 @@ Flow Interp::execFor(const ForStmt *s, Frame &f)
 Flow Interp::execForEach(const ForEachStmt *s, Frame &f)
 {
     const Value coll = eval(s->collection.get(), f);
-    Value *var = variableOf(s->var.get(), f, true);
+    Value *var = variableOf(s->var.get(), f);
     if (!var) raise(err::IllegalAssign);
     if (coll.isArray()) {
         const ArrayData *a = coll.asArray(); // held by coll: later changes to the variable copy it
@@ -621,7 +623,7 @@ const Resolution &Interp::resolve(const IdentExpr *id, Frame &f, bool asCall)
     return r;
 }
 
-Value *Interp::variableOf(const IdentExpr *id, Frame &f, bool)
+Value *Interp::variableOf(const IdentExpr *id, Frame &f)
 {
     const Resolution &r = resolve(id, f, false);
     switch (r.kind) {
@@ -633,26 +635,21 @@ Value *Interp::variableOf(const IdentExpr *id, Frame &f, bool)
     }
 }
 
-namespace {
-void evalArgsInto(ArgBuf &buf, const ExprList &args, Frame &f, Interp &in,
-                  Value (Interp::*evalFn)(const Expr *, Frame &), Value *(Interp::*varFn)(const IdentExpr *, Frame &, bool))
+void Interp::evalArgs(ArgBuf &buf, const ExprList &args, Frame &f)
 {
     buf.reserve(int(args.size()));
     for (size_t i = 0; i < args.size(); ++i) {
         const Expr *a = args[i].get();
         if (a->kind == EK::Ident && !static_cast<const IdentExpr *>(a)->hasArgs) {
-            if (Value *var = (in.*varFn)(static_cast<const IdentExpr *>(a), f, true)) {
-                buf.ptrs[i] = var;
+            if (Value *var = variableOf(static_cast<const IdentExpr *>(a), f)) {
+                buf.ptrs[i] = var; // a variable goes ByRef
                 continue;
             }
         }
-        buf.temps[i] = a->kind == EK::Missing ? Value::missing() : (in.*evalFn)(a, f);
+        buf.temps[i] = a->kind == EK::Missing ? Value::missing() : eval(a, f);
         buf.ptrs[i] = &buf.temps[i];
     }
 }
-}
-
-#define EVAL_ARGS(buf, list, frame) evalArgsInto(buf, list, frame, *this, &Interp::eval, &Interp::variableOf)
 
 Value Interp::evalIdent(const IdentExpr *id, Frame &f, bool asCall)
 {
@@ -677,30 +674,30 @@ Value Interp::evalIdent(const IdentExpr *id, Frame &f, bool asCall)
             return v;
         }
         ArgBuf b;
-        EVAL_ARGS(b, id->args, f);
+        evalArgs(b, id->args, f);
         const Value held = current(); // arguments may have changed the variable
         return indexValue(held, b.ptrs, b.n);
     }
     case RK::Proc: {
         ArgBuf b;
-        EVAL_ARGS(b, id->args, f);
+        evalArgs(b, id->args, f);
         return callProc(r.proc, nullptr, b.ptrs, b.n, nullptr);
     }
     case RK::ClassProc: {
         ArgBuf b;
-        EVAL_ARGS(b, id->args, f);
-        return invokeClassMember(f.me, *r.member, id->lower, asCall ? Object::Access::Call : Object::Access::Get,
+        evalArgs(b, id->args, f);
+        return invokeClassMember(f.me, *r.member, asCall ? Object::Access::Call : Object::Access::Get,
                                  b.ptrs, b.n, nullptr);
     }
     case RK::Builtin: {
         ArgBuf b;
-        EVAL_ARGS(b, id->args, f);
+        evalArgs(b, id->args, f);
         if (b.n < r.builtin->minArgs || b.n > r.builtin->maxArgs) raise(err::WrongArgs);
         return r.builtin->fn(*this, Args{b.ptrs, b.n});
     }
     case RK::HostGlobal: {
         ArgBuf b;
-        EVAL_ARGS(b, id->args, f);
+        evalArgs(b, id->args, f);
         const HostEntry &h = f.ctx->hosts[size_t(r.index)];
         if (!h.object || !h.wrapper.isObject()) raise(err::ObjectRequired);
         return h.wrapper.asObject()->invoke(*this, id->lower, asCall ? Object::Access::Call : Object::Access::Get,
@@ -725,7 +722,7 @@ Value Interp::evalMember(const MemberExpr *m, Frame &f, Object::Access access)
 {
     const Value obj = objectOf(m, f);
     ArgBuf b;
-    EVAL_ARGS(b, m->args, f);
+    evalArgs(b, m->args, f);
     return obj.asObject()->invoke(*this, m->lower, access, b.ptrs, b.n, nullptr);
 }
 
@@ -778,7 +775,7 @@ void Interp::assignIndexed(Value &target0, Value *const *args, int argc, const V
 
 bool Interp::appendInPlace(const AssignStmt *s, Frame &f)
 {
-    Value *var = variableOf(static_cast<const IdentExpr *>(s->target.get()), f, false);
+    Value *var = variableOf(static_cast<const IdentExpr *>(s->target.get()), f);
     if (!var || !var->isString())
         return false;
     QString pieces[4];
@@ -815,19 +812,19 @@ void Interp::assign(const AssignStmt *s, Frame &f)
     case EK::Ident: {
         const auto *id = static_cast<const IdentExpr *>(t);
         ArgBuf b;
-        if (id->hasArgs) EVAL_ARGS(b, id->args, f);
+        if (id->hasArgs) evalArgs(b, id->args, f);
         const Resolution &r = resolve(id, f, false);
         switch (r.kind) {
         case RK::Local:
         case RK::Field:
         case RK::Global: {
-            Value *var = variableOf(id, f, true);
+            Value *var = variableOf(id, f);
             if (id->hasArgs) assignIndexed(*var, b.ptrs, b.n, v, s->isSet);
             else *var = std::move(v);
             return;
         }
         case RK::ClassProc:
-            invokeClassMember(f.me, *r.member, id->lower, access, b.ptrs, b.n, &v);
+            invokeClassMember(f.me, *r.member, access, b.ptrs, b.n, &v);
             return;
         case RK::HostGlobal: {
             const HostEntry &h = f.ctx->hosts[size_t(r.index)];
@@ -845,7 +842,7 @@ void Interp::assign(const AssignStmt *s, Frame &f)
         const auto *m = static_cast<const MemberExpr *>(t);
         const Value obj = objectOf(m, f);
         ArgBuf b;
-        EVAL_ARGS(b, m->args, f);
+        evalArgs(b, m->args, f);
         obj.asObject()->invoke(*this, m->lower, access, b.ptrs, b.n, &v);
         return;
     }
@@ -854,7 +851,7 @@ void Interp::assign(const AssignStmt *s, Frame &f)
         Value base = eval(a->base.get(), f);
         if (!base.isObject()) raise(err::TypeMismatch);
         ArgBuf b;
-        EVAL_ARGS(b, a->args, f);
+        evalArgs(b, a->args, f);
         assignIndexed(base, b.ptrs, b.n, v, s->isSet);
         return;
     }
@@ -878,7 +875,7 @@ void Interp::doCall(const CallStmt *s, Frame &f)
     }
 }
 
-Value Interp::invokeClassMember(ClassInstance *inst, const ClassMember &m, const QString &, Object::Access access,
+Value Interp::invokeClassMember(ClassInstance *inst, const ClassMember &m, Object::Access access,
                                 Value *const *args, int argc, const Value *assigned)
 {
     using A = Object::Access;
@@ -1004,7 +1001,7 @@ Value Interp::eval(const Expr *e, Frame &f)
         const auto *a = static_cast<const ApplyExpr *>(e);
         const Value base = eval(a->base.get(), f);
         ArgBuf b;
-        EVAL_ARGS(b, a->args, f);
+        evalArgs(b, a->args, f);
         return indexValue(base, b.ptrs, b.n);
     }
     case EK::Neg:
@@ -1057,7 +1054,7 @@ Value ClassInstance::invoke(Interp &in, const QString &name, Access access, Valu
     if (key.isEmpty() || it == m_cls->members.constEnd() || (!it->isPublic && in.currentMe() != this))
         raise(err::NoMember);
     const Value keep = Value::object(this);
-    return in.invokeClassMember(this, it.value(), key, access, args, argc, assigned);
+    return in.invokeClassMember(this, it.value(), access, args, argc, assigned);
 }
 
 void ClassInstance::finalize()

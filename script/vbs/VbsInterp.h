@@ -64,6 +64,7 @@ struct Context {
 };
 
 class ClassInstance;
+struct ArgBuf;
 
 struct Frame {
     Value *slots = nullptr;
@@ -146,7 +147,7 @@ public:
 
     // ---- used by objects and built-ins
     Value callProc(const ProcDecl *proc, ClassInstance *me, Value *const *args, int argc, const Value *assigned);
-    Value invokeClassMember(ClassInstance *inst, const ClassMember &m, const QString &name, Object::Access access,
+    Value invokeClassMember(ClassInstance *inst, const ClassMember &m, Object::Access access,
                             Value *const *args, int argc, const Value *assigned);
     Value indexValue(const Value &v, Value *const *args, int argc);
     void assignIndexed(Value &target, Value *const *args, int argc, const Value &value, bool isSet);
@@ -168,7 +169,9 @@ private:
     Value evalIdent(const IdentExpr *id, Frame &f, bool asCall);
     Value evalMember(const MemberExpr *m, Frame &f, Object::Access access);
     const Resolution &resolve(const IdentExpr *id, Frame &f, bool asCall);
-    Value *variableOf(const IdentExpr *id, Frame &f, bool create);
+    // The storage of a variable (creating an implicit one), nullptr when the name is no variable.
+    Value *variableOf(const IdentExpr *id, Frame &f);
+    void evalArgs(ArgBuf &buf, const ExprList &args, Frame &f);
     void assign(const AssignStmt *s, Frame &f);
     void doCall(const CallStmt *s, Frame &f);
     void execDim(const DimStmt *s, Frame &f);
