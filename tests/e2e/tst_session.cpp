@@ -274,8 +274,8 @@ private Q_SLOTS:
         // The client left both channels before its QUIT, so only the server sees that.
         QVERIFY(QTest::qWaitFor([&] { return fixture.relay().fromClients().contains("QUIT :See you\r\n"); }, 5000));
         const QByteArray sent = fixture.relay().fromClients();
-        for (const char *part : {"PART #one", "PART #two"})
-            QVERIFY(sent.contains(part) && sent.indexOf(part) < sent.indexOf("QUIT :"));
+        for (const char *part : {"PART :#one\r\n", "PART :#two\r\n"})
+            QVERIFY2(sent.contains(part) && sent.indexOf(part) < sent.indexOf("QUIT :"), sent.constData());
         QVERIFY(!fixture.frame().isVisible());
         QVERIFY(fixture.frame().client() == nullptr);
         QVERIFY(QTest::qWaitFor([&] {
