@@ -48,6 +48,15 @@ struct ArgBuf {
         n = count;
     }
 
+    // An array element passed to a procedure: copied in, and back out when the callee changed it.
+    struct ElementArg {
+        int index;
+        const IdentExpr *array;
+        std::vector<Value> subscripts;
+        Value original;
+    };
+    std::vector<ElementArg> elements;
+
     alignas(Value) unsigned char raw[Inline * sizeof(Value)];
     Value *inlinePtrs[Inline];
     std::unique_ptr<Value[]> heapTemps;
@@ -635,19 +644,71 @@ Value *Interp::variableOf(const IdentExpr *id, Frame &f)
     }
 }
 
-void Interp::evalArgs(ArgBuf &buf, const ExprList &args, Frame &f)
+void Interp::evalArgs(ArgBuf &buf, const ExprList &args, Frame &f, bool elementsByRef)
 {
     buf.reserve(int(args.size()));
     for (size_t i = 0; i < args.size(); ++i) {
         const Expr *a = args[i].get();
-        if (a->kind == EK::Ident && !static_cast<const IdentExpr *>(a)->hasArgs) {
-            if (Value *var = variableOf(static_cast<const IdentExpr *>(a), f)) {
-                buf.ptrs[i] = var; // a variable goes ByRef
-                continue;
+        buf.ptrs[i] = &buf.temps[i];
+        if (a->kind == EK::Ident) {
+            const auto *id = static_cast<const IdentExpr *>(a);
+            if (!id->hasArgs) {
+                if (Value *var = variableOf(id, f)) {
+                    buf.ptrs[i] = var; // a variable goes ByRef
+                    continue;
+                }
+            } else if (elementsByRef) {
+                const Resolution &r = resolve(id, f, false);
+                const bool isVariable = r.kind == RK::Local || r.kind == RK::Field || r.kind == RK::Global;
+                if (isVariable && variableOf(id, f)->isArray()) {
+                    ArgBuf::ElementArg element{int(i), id, {}, Value()};
+                    for (const auto &s : id->args) element.subscripts.push_back(eval(s.get(), f));
+                    std::vector<Value *> ptrs;
+                    for (Value &s : element.subscripts) ptrs.push_back(&s);
+                    buf.temps[i] = indexValue(*variableOf(id, f), ptrs.data(), int(ptrs.size()));
+                    element.original = buf.temps[i];
+                    buf.elements.push_back(std::move(element));
+                    continue;
+                }
             }
         }
         buf.temps[i] = a->kind == EK::Missing ? Value::missing() : eval(a, f);
-        buf.ptrs[i] = &buf.temps[i];
+    }
+}
+
+namespace {
+bool sameValue(const Value &a, const Value &b)
+{
+    if (a.type() != b.type()) return false;
+    switch (a.type()) {
+    case VT::String: return a.asString() == b.asString();
+    case VT::Object: return a.asObject() == b.asObject();
+    case VT::Array: return a.asArray() == b.asArray();
+    case VT::Boolean: return a.asBool() == b.asBool();
+    case VT::Integer: return a.asInt16() == b.asInt16();
+    case VT::Long: return a.asInt32() == b.asInt32();
+    case VT::Byte: return a.asByte() == b.asByte();
+    case VT::Single: return a.asSingle() == b.asSingle();
+    case VT::Double: case VT::Date: case VT::Currency: return a.asDouble() == b.asDouble();
+    default: return true;
+    }
+}
+}
+
+void Interp::writeBackElements(ArgBuf &buf, Frame &f)
+{
+    for (ArgBuf::ElementArg &element : buf.elements) {
+        const Value &now = buf.temps[element.index];
+        if (sameValue(now, element.original)) continue;
+        Value *var = variableOf(element.array, f);
+        if (!var || !var->isArray()) continue;
+        std::vector<Value *> ptrs;
+        for (Value &s : element.subscripts) ptrs.push_back(&s);
+        try {
+            assignIndexed(*var, ptrs.data(), int(ptrs.size()), now, false);
+        } catch (const ScriptError &) {
+            // the array changed shape meanwhile: the element no longer exists
+        }
     }
 }
 
@@ -680,14 +741,18 @@ Value Interp::evalIdent(const IdentExpr *id, Frame &f, bool asCall)
     }
     case RK::Proc: {
         ArgBuf b;
-        evalArgs(b, id->args, f);
-        return callProc(r.proc, nullptr, b.ptrs, b.n, nullptr);
+        evalArgs(b, id->args, f, true);
+        Value result = callProc(r.proc, nullptr, b.ptrs, b.n, nullptr);
+        writeBackElements(b, f);
+        return result;
     }
     case RK::ClassProc: {
         ArgBuf b;
-        evalArgs(b, id->args, f);
-        return invokeClassMember(f.me, *r.member, asCall ? Object::Access::Call : Object::Access::Get,
-                                 b.ptrs, b.n, nullptr);
+        evalArgs(b, id->args, f, true);
+        Value result = invokeClassMember(f.me, *r.member, asCall ? Object::Access::Call : Object::Access::Get,
+                                         b.ptrs, b.n, nullptr);
+        writeBackElements(b, f);
+        return result;
     }
     case RK::Builtin: {
         ArgBuf b;
@@ -722,8 +787,11 @@ Value Interp::evalMember(const MemberExpr *m, Frame &f, Object::Access access)
 {
     const Value obj = objectOf(m, f);
     ArgBuf b;
-    evalArgs(b, m->args, f);
-    return obj.asObject()->invoke(*this, m->lower, access, b.ptrs, b.n, nullptr);
+    const bool scripted = dynamic_cast<ClassInstance *>(obj.asObject()) != nullptr;
+    evalArgs(b, m->args, f, scripted);
+    Value result = obj.asObject()->invoke(*this, m->lower, access, b.ptrs, b.n, nullptr);
+    writeBackElements(b, f);
+    return result;
 }
 
 Value Interp::indexValue(const Value &v0, Value *const *args, int argc)

@@ -171,7 +171,9 @@ private:
     const Resolution &resolve(const IdentExpr *id, Frame &f, bool asCall);
     // The storage of a variable (creating an implicit one), nullptr when the name is no variable.
     Value *variableOf(const IdentExpr *id, Frame &f);
-    void evalArgs(ArgBuf &buf, const ExprList &args, Frame &f);
+    // elementsByRef: array elements are passed ByRef too (to script procedures).
+    void evalArgs(ArgBuf &buf, const ExprList &args, Frame &f, bool elementsByRef = false);
+    void writeBackElements(ArgBuf &buf, Frame &f);
     void assign(const AssignStmt *s, Frame &f);
     void doCall(const CallStmt *s, Frame &f);
     void execDim(const DimStmt *s, Frame &f);

@@ -529,8 +529,11 @@ private:
                 next();
                 while (!isOp(")")) {
                     if (cur().kind != Tok::Number) fail(err::ExpectedInteger);
-                    f.dims.push_back(int(cur().value.type() == VT::Double ? cur().value.asDouble()
-                                         : cur().value.type() == VT::Long ? cur().value.asInt32() : cur().value.asInt16()));
+                    const double bound = cur().value.type() == VT::Double ? cur().value.asDouble()
+                                         : cur().value.type() == VT::Long ? cur().value.asInt32() : cur().value.asInt16();
+                    // A literal beyond a Long is no array bound (and would not convert).
+                    if (!(bound >= 0 && bound <= 2147483647.0)) fail(err::ExpectedInteger);
+                    f.dims.push_back(int(bound));
                     next();
                     if (isOp(",")) next();
                     else if (!isOp(")")) fail(err::ExpectedRParen);

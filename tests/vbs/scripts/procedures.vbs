@@ -92,3 +92,19 @@ Function Sum3(p, q, r)
     Sum3 = p + q + r
 End Function
 ok Sum3(1, 2, 3) = 6, "three arguments"
+Dim arr2
+arr2 = Array(3, 1, 2)
+Swap arr2(0), arr2(1)
+ok arr2(0) = 1 And arr2(1) = 3, "array elements are passed ByRef"
+Sub SetFirst(v)
+    arr2(0) = "set inside"
+End Sub
+SetFirst arr2(0)
+ok arr2(0) = "set inside", "an element left unchanged by the callee is not written back"
+Sub SwapIn2D(m)
+    Swap m(0, 0), m(1, 1)
+End Sub
+ReDim grid(1, 1)
+grid(0, 0) = "a" : grid(1, 1) = "b"
+SwapIn2D grid
+ok grid(0, 0) = "b" And grid(1, 1) = "a", "two-dimensional elements ByRef"
