@@ -54,6 +54,10 @@ private Q_SLOTS:
     void acknowledgementBytes();
     void acknowledgementsSplitAnywhere();
     void offerLines();
+    void splitsLines_data();
+    void splitsLines();
+    void alternativeNames_data();
+    void alternativeNames();
 
     void chatBothWays();
     void sendsFile_data();
@@ -144,6 +148,53 @@ void TestDcc::offerLines()
                                         123),
              QStringLiteral("PRIVMSG bob :\x01" "DCC SEND \"my _big_ file.zip\" 16909060 6000 123\x01\r\n"));
     QCOMPARE(DccProtocol::offeredName(QStringLiteral("evil\r\nQUIT")), QStringLiteral("evil__QUIT"));
+}
+
+void TestDcc::splitsLines_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("CR LF and bare LF") << QList<QByteArray>{"one\r\ntwo\nthr", "ee\r", "\n"}
+                                       << QStringList{"one", "two", "three"};
+    QTest::newRow("CR inside a line stays") << QList<QByteArray>{"a\rb\n"} << QStringList{"a\rb"};
+    QTest::newRow("empty lines") << QList<QByteArray>{"\n\r\n"} << QStringList{"", ""};
+    QTest::newRow("no line end yet") << QList<QByteArray>{"partial"} << QStringList{};
+    QTest::newRow("over-long line cut, rest dropped")
+        << QList<QByteArray>{QByteArray(10, 'x'), QByteArray(5000, 'y'), "\nnext\n"}
+        << QStringList{QString(10, QLatin1Char('x')) + QString(4086, QLatin1Char('y')), "next"};
+    QTest::newRow("invalid UTF-8 read as Latin-1") << QList<QByteArray>{"caf\xe9\n"}
+                                                   << QStringList{QString::fromLatin1("caf\xe9")};
+}
+
+void TestDcc::splitsLines()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QStringList, lines);
+    DccProtocol::LineReader reader;
+    QStringList got;
+    for (const QByteArray &piece : pieces) {
+        reader.append(piece);
+        while (std::optional<QByteArray> line = reader.next())
+            got << DccProtocol::decodeLine(*line);
+    }
+    QCOMPARE(got, lines);
+}
+
+void TestDcc::alternativeNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("extension") << QStringLiteral("photo.jpg") << QStringLiteral("photo (2).jpg");
+    QTest::newRow("two dots") << QStringLiteral("src.tar.gz") << QStringLiteral("src.tar (2).gz");
+    QTest::newRow("no extension") << QStringLiteral("README") << QStringLiteral("README (2)");
+    QTest::newRow("hidden file") << QStringLiteral(".profile") << QStringLiteral(".profile (2)");
+}
+
+void TestDcc::alternativeNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, second);
+    QCOMPARE(DccProtocol::numberedName(name, 2), second);
 }
 
 void TestDcc::chatBothWays()
