@@ -107,7 +107,7 @@ void DCCSend::showRate()
     const QString rate = QLocale().formattedDataSize(static_cast<qint64>(bytesPerSecond), 1, QLocale::DataSizeTraditionalFormat)
                          + QStringLiteral("/s");
     if (m_value >= m_maximum) {
-        m_rate->setText(QStringLiteral("%1 in %2").arg(rate, Duration(elapsedMs / 1000)));
+        m_rate->setText(QStringLiteral("Done in %1, average %2").arg(Duration(elapsedMs / 1000), rate));
         return;
     }
     const qint64 secondsLeft = static_cast<qint64>((m_maximum - m_value) / std::max(bytesPerSecond, 1.0));

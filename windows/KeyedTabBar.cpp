@@ -66,8 +66,7 @@ void KeyedTabBar::setHighlighted(int index, bool on)
     data.insert(QString::fromLatin1(HighlightProperty), on);
     setTabData(index, data);
     setTabTextColor(index, on ? HighlightColour() : QColor());
-    updateGeometry();
-    update();
+    setTabText(index, tabText(index));   // the bar measures its tabs again (bold text is wider)
 }
 
 bool KeyedTabBar::isHighlighted(int index) const

@@ -525,8 +525,10 @@ void MDI::exitCommand()
 
 void MDI::showAbout()
 {
-    if (!m_splash)
+    if (!m_splash) {
         m_splash = new frmSplash(this);
+        m_splash->move(geometry().center() - m_splash->rect().center());
+    }
     m_splash->show();
     m_splash->raise();
     m_splash->activateWindow();
@@ -601,7 +603,7 @@ NotifyFrm *MDI::loadNotifyWindow()
     if (!m_notify) {
         m_notify = new NotifyFrm;
         QMdiSubWindow *subWindow = m_area->addSubWindow(
-            m_notify, Qt::SubWindow | Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+            m_notify, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
         subWindow->setAttribute(Qt::WA_DeleteOnClose);
         m_notify->attachTo(subWindow);
         subWindow->resize(TwipsToPixels(2175, this), TwipsToPixels(3690, this));
