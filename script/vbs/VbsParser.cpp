@@ -99,10 +99,17 @@ private:
     }
     void expectEnd(Kw what, int error)
     {
-        if (!isEnd(what)) fail(error);
+        if (!isEnd(what)) fail(cur().kind == Tok::EndOfCode ? err::ExpectedEnd : error);
         next();
         next();
     }
+
+    // The block being parsed, for "End ..." lines that close the wrong one.
+    struct OpenBlock {
+        OpenBlock(Parser &p, int error) : parser(p) { parser.m_openBlocks.push_back(error); }
+        ~OpenBlock() { parser.m_openBlocks.pop_back(); }
+        Parser &parser;
+    };
 
     StmtPtr parseStatement(bool topLevel)
     {
@@ -126,6 +133,7 @@ private:
             parseClass();
             return nullptr;
         case Kw::Property: fail(err::MustBeInClass);
+        case Kw::End: fail(m_openBlocks.empty() ? err::ExpectedStatement : m_openBlocks.back());
         case Kw::If: return parseIf();
         case Kw::Select: return parseSelect();
         case Kw::For: return parseFor();
@@ -435,6 +443,7 @@ private:
             fail(err::Syntax);
         expectEndOfStatement();
 
+        OpenBlock open(*this, endError);
         ProcDecl *saved = m_proc;
         const int savedHidden = m_hiddenCount;
         std::vector<IdentExpr *> savedIdents;
@@ -597,6 +606,7 @@ private:
             if (isEnd(Kw::If)) { next(); next(); }
             return s;
         }
+        OpenBlock open(*this, err::ExpectedIf);
         auto stop = [this](const Token &) { return isKw(Kw::ElseIf) || isKw(Kw::Else) || isEnd(Kw::If); };
         s->branches.emplace_back(std::move(cond), parseBlock(stop));
         while (isKw(Kw::ElseIf)) {
@@ -636,6 +646,7 @@ private:
         s->subject = parseExpression();
         expectEndOfStatement();
         skipSeparators();
+        OpenBlock open(*this, err::ExpectedSelect);
         auto stop = [this](const Token &) { return isKw(Kw::Case) || isEnd(Kw::Select); };
         while (isKw(Kw::Case)) {
             next();
@@ -748,6 +759,7 @@ private:
         auto s = node<WithStmt>();
         next();
         s->object = parseExpression();
+        OpenBlock open(*this, err::ExpectedWith);
         s->slot = m_hiddenCount++;
         m_withSlots.push_back(s->slot);
         s->body = parseBlock(stopAtEnd(Kw::With));
@@ -1117,6 +1129,7 @@ private:
     std::vector<int> m_withSlots;
     std::vector<ExitStmt::What> m_loops;
     std::vector<IdentExpr *> m_idents;
+    std::vector<int> m_openBlocks;
 };
 
 } // namespace

@@ -96,6 +96,8 @@ void TestVbsEngine::syntaxErrorReport_data()
     QTest::newRow("invalid character") << "x = 1 $ 2" << 1032 << 1 << "x = 1 $ 2";
     QTest::newRow("Exit For outside a loop") << "Sub A()\n  Exit For\nEnd Sub" << 1039 << 2 << "  Exit For";
     QTest::newRow("continued line") << "x = 1 + _\n  * 2" << 1023 << 2 << "  * 2";
+    QTest::newRow("End Sub closing an If") << "Sub A()\n  If x Then\n    y = 1\nEnd Sub" << 1012 << 4 << "End Sub";
+    QTest::newRow("missing End at the end") << "Sub A()\n  y = 1\n" << 1014 << 3 << "";
 }
 
 void TestVbsEngine::syntaxErrorReport()
