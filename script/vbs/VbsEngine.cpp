@@ -7,6 +7,8 @@
 using namespace vbs;
 
 namespace {
+constexpr int AutomationError = 440; // what a host method's exception becomes
+
 VbsError toVbsError(const ScriptError &e, const Unit *unit, const QString &code)
 {
     VbsError out;
@@ -31,11 +33,13 @@ VbsError toVbsError(const ScriptError &e, const Unit *unit, const QString &code)
 }
 }
 
-VbsError VbsEngine::outOfMemory() const
+// An exception from a host method or the allocator, reported as a script error.
+VbsError VbsEngine::failure(int number) const
 {
     ScriptError e;
-    e.number = err::OutOfMemory;
-    return toVbsError(e, nullptr, QString());
+    e.number = number;
+    e.line = m_interp->currentLine();
+    return toVbsError(e, m_interp->currentUnit(), QString());
 }
 
 VbsEngine::VbsEngine() : m_interp(std::make_unique<Interp>()) {}
@@ -95,7 +99,10 @@ bool VbsEngine::addCode(const QString &code)
         report(toVbsError(e, static_cast<const Unit *>(e.unit), code));
         return false;
     } catch (const std::bad_alloc &) {
-        report(outOfMemory());
+        report(failure(err::OutOfMemory));
+        return false;
+    } catch (const std::exception &) {
+        report(failure(AutomationError));
         return false;
     }
     return true;
@@ -132,7 +139,10 @@ VbsResult VbsEngine::run(const QString &procedureName, const QVariantList &args)
         result.error = toVbsError(e, static_cast<const Unit *>(e.unit), QString());
         report(result.error);
     } catch (const std::bad_alloc &) {
-        result.error = outOfMemory();
+        result.error = failure(err::OutOfMemory);
+        report(result.error);
+    } catch (const std::exception &) {
+        result.error = failure(AutomationError);
         report(result.error);
     }
     return result;

@@ -86,7 +86,7 @@ public:
 
 private:
     void report(const VbsError &e);
-    VbsError outOfMemory() const;
+    VbsError failure(int number) const;
     std::unique_ptr<vbs::Interp> m_interp;
     std::function<void(const VbsError &)> m_onError;
     QString m_language = QStringLiteral("VBScript");

@@ -276,6 +276,8 @@ Value fromQVariant(const QVariant &q)
     }
     if (t.flags() & QMetaType::PointerToQObject)
         return wrapHostObject(*static_cast<QObject *const *>(q.constData()));
+    if (t.flags() & QMetaType::IsEnumeration)
+        return Value::lng(q.toInt());
     if (q.canConvert<QString>())
         return Value::str(q.toString());
     return Value();

@@ -155,6 +155,8 @@ public:
     ClassInstance *currentMe() const { return m_frame ? m_frame->me : nullptr; }
     // The error's line (and piece) when not yet known: the statement running now.
     void locate(ScriptError &e) const;
+    int currentLine() const { return m_line; }
+    const Unit *currentUnit() const { return m_unit; }
 
     // Guards against a runaway recursion long before the real stack ends.
     void enterCall();

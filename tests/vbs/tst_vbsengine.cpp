@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <stdexcept>
 
 namespace {
 
@@ -13,7 +14,11 @@ class FakeBot : public QObject {
     Q_PROPERTY(QString NickName READ nickName WRITE setNickName)
     Q_PROPERTY(int Port READ port WRITE setPort)
     Q_PROPERTY(bool Connected READ connected)
+    Q_PROPERTY(Level Priority READ priority)
 public:
+    enum Level { Low, High };
+    Q_ENUM(Level)
+    Level priority() const { return High; }
     QString nickName() const { return m_nick; }
     void setNickName(const QString &n) { m_nick = n; }
     int port() const { return m_port; }
@@ -29,6 +34,7 @@ public:
     Q_INVOKABLE QString NameOf(QObject *o) const { return o ? o->objectName() : QStringLiteral("none"); }
     Q_INVOKABLE QStringList Parts() const { return {QStringLiteral("a"), QStringLiteral("b")}; }
     Q_INVOKABLE void ResetEngine() { if (engine) engine->reset(); }
+    Q_INVOKABLE void Explode() { throw std::runtime_error("host failure"); }
 
     QStringList sent;
     QObject *child = nullptr;
@@ -62,6 +68,7 @@ private Q_SLOTS:
     void hostObjectErrors_data();
     void hostObjectErrors();
     void deletedHostObject();
+    void hostExceptionAndEnum();
     void deepRecursion();
     void hostileScripts_data();
     void hostileScripts();
@@ -306,6 +313,25 @@ void TestVbsEngine::deletedHostObject()
     r = engine.run(QStringLiteral("UseGlobal"));
     QVERIFY(!r.ok);
     QCOMPARE(r.error.number, 424);
+}
+
+void TestVbsEngine::hostExceptionAndEnum()
+{
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    FakeBot bot;
+    engine.addObject(QStringLiteral("BOT"), &bot, false);
+    QVERIFY(engine.addCode(QStringLiteral("Function P()\n  P = BOT.Priority\nEnd Function\nSub Boom()\n  BOT.Explode\nEnd Sub")));
+    const VbsResult p = engine.run(QStringLiteral("P"));
+    QVERIFY(p.ok);
+    QCOMPARE(p.value.toInt(), int(FakeBot::High));
+    const VbsResult r = engine.run(QStringLiteral("Boom"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, 440);
+    QCOMPARE(r.error.line, 5);
+    QCOMPARE(rec.errors.size(), 1);
+    QVERIFY(engine.run(QStringLiteral("P")).ok);
 }
 
 void TestVbsEngine::deepRecursion()
