@@ -308,7 +308,7 @@ void MDI::removeTab(const QString &key)
 
 void MDI::tabClicked(int index)
 {
-    if (index < 0 || !NetClient)
+    if (index < 0 || !NetClient || m_shutDown)
         return;
     Tab1->setCurrentIndex(index);
     if (Common::HiddenByMinimize) {

@@ -161,6 +161,11 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("[[tester]]   hello")));
         QVERIFY(!text.contains(QStringLiteral("[[tester]]   /whois")));
 
+        // While the channel window is active the frame shows the channel's menus.
+        fixture.frame().clientArea()->setActiveSubWindow(window->subWindow());
+        QCOMPARE(fixture.frame().menuBar()->actions().value(0), window->menus().value(0)->menuAction());
+        QVERIFY(window->findChild<QAction *>(QStringLiteral("disconect_mnu")));
+
         window->UpdateMeFromScript(QStringLiteral("from a script"));
         QVERIFY(window->chanrtb()->allText().endsWith(QStringLiteral("from a script")));
 
@@ -292,6 +297,58 @@ private Q_SLOTS:
         frame.tabClicked(frame.tabs()->indexOfKey(QStringLiteral("MyConsole")));
         QVERIFY(frame.consoleWindow()->subWindow()->isVisible());
         QCOMPARE(frame.clientArea()->activeSubWindow(), frame.consoleWindow()->subWindow());
+    }
+
+    void tabRestoresInTheLastWindowState()
+    {
+        ClientFixture fixture(address());
+        QVERIFY(fixture.connectToServer());
+        MDI &frame = fixture.frame();
+        chan *first = channel(fixture, QStringLiteral("#one"));
+        chan *second = channel(fixture, QStringLiteral("#two"));
+        QVERIFY(first && second);
+        second->subWindow()->showMinimized();
+        QTRY_VERIFY(!second->subWindow()->isVisible());
+        first->subWindow()->showMaximized();   // the last resize of a conversation window
+        QTRY_VERIFY(Common::LastWindowStateMaximized);
+        Common::HiddenByMinimize = false;
+        frame.tabClicked(frame.tabs()->indexOfKey(QStringLiteral("#two")));
+        QVERIFY(second->subWindow()->isVisible());
+        QVERIFY(second->subWindow()->isMaximized());
+    }
+
+    void layoutInTwips_data()
+    {
+        QTest::addColumn<int>("width");    // client area, twips
+        QTest::addColumn<int>("height");
+        QTest::newRow("ordinary") << 9000 << 6000;
+        QTest::newRow("narrower than the nick list") << 1500 << 3000;
+        QTest::newRow("very low") << 4000 << 150;
+    }
+
+    void layoutInTwips()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        ClientFixture fixture(address());
+        auto *window = qobject_cast<chan *>(fixture.frame().createChannelWindow()->windowObject());
+        window->showWindow();
+        WConsole *console = fixture.frame().consoleWindow();
+        const auto px = [window](int twips) { return qRound(twips * window->logicalDpiY() / 1440.0); };
+        for (QWidget *client : {static_cast<QWidget *>(window), static_cast<QWidget *>(console)}) {
+            const QSize size(px(width), px(height));
+            client->parentWidget()->resize(client->parentWidget()->size() + size - client->size());
+            QTRY_COMPARE(client->size(), size);
+        }
+        const int outputWidth = std::max(px(width - 1635), 0);
+        const int outputHeight = std::max(px(height - 275), 0);
+        QCOMPARE(window->chanrtb()->geometry(), QRect(0, 0, outputWidth, outputHeight));
+        QCOMPARE(window->sendrtb()->geometry(), QRect(0, outputHeight, outputWidth, px(375)));
+        QCOMPARE(window->nicklist()->geometry(), QRect(outputWidth, 0, px(1695), px(std::max(height - 275, 0) + 375 + 40)));
+        // The console keeps its output's top border above the client area.
+        const int consoleHeight = std::max(px(height - 255), 0);
+        QCOMPARE(console->RTB()->geometry(), QRect(0, px(-50), px(width), consoleHeight));
+        QCOMPARE(console->inputLine()->geometry(), QRect(0, px(-50) + consoleHeight, px(width), px(375)));
     }
 
     void consoleComesBackAfterClosing()
