@@ -1,0 +1,174 @@
+// Run-time state around the interpreter: the loaded code's globals, call slots, the current
+// interpreter and its stack limit, class instances and the Err object.
+#include "script/vbs/VbsInterp.h"
+
+#include "script/vbs/VbsConvert.h"
+
+#include <pthread.h>
+
+#include <atomic>
+
+namespace vbs {
+
+namespace {
+thread_local Interp *t_current = nullptr;
+std::atomic<quint64> g_generation{1};
+
+constexpr size_t StackReserve = 512 * 1024;        // left untouched below the limit
+constexpr size_t MaxStackBudget = 6 * 1024 * 1024;
+} // namespace
+
+Interp *currentInterp() { return t_current; }
+
+// ---------------------------------------------------------------- Context
+
+Context::Context(Interp *in) : interp(in), generation(g_generation++) {}
+
+Context::~Context()
+{
+    tearingDown = true;
+    for (Value &v : storage) v.clear();
+    hosts.clear();
+}
+
+Value *Context::declareGlobal(const QString &lower)
+{
+    auto it = globals.constFind(lower);
+    if (it != globals.constEnd())
+        return it.value();
+    storage.emplace_back();
+    Value *slot = &storage.back();
+    globals.insert(lower, slot);
+    bump();
+    return slot;
+}
+
+void Context::bump() { generation = g_generation++; }
+
+// ---------------------------------------------------------------- SlotStack
+
+Value *SlotStack::push(int count)
+{
+    if (m_chunks.empty() || m_chunks[m_current].size - m_chunks[m_current].used < count) {
+        const size_t next = m_chunks.empty() || m_chunks[m_current].used == 0 ? m_current : m_current + 1;
+        if (next >= m_chunks.size() || m_chunks[next].size < count) {
+            const int size = std::max(ChunkSize, count);
+            Chunk c{std::unique_ptr<Value[]>(new Value[size]), size, 0};
+            m_chunks.insert(m_chunks.begin() + qsizetype(std::min(next, m_chunks.size())), std::move(c));
+        }
+        m_current = next;
+    }
+    Chunk &c = m_chunks[m_current];
+    Value *p = &c.values[c.used];
+    c.used += count;
+    m_marks.emplace_back(m_current, count);
+    return p;
+}
+
+void SlotStack::pop(int count)
+{
+    const size_t chunk = m_marks.back().first;
+    Chunk &c = m_chunks[chunk];
+    // Clearing may run Class_Terminate, which pushes above this frame: the range stays reserved.
+    for (int i = c.used - count; i < c.used; ++i)
+        c.values[i].clear();
+    c.used -= count;
+    m_marks.pop_back();
+    m_current = m_marks.empty() ? 0 : m_marks.back().first;
+}
+
+// ---------------------------------------------------------------- InterpScope
+
+InterpScope::InterpScope(Interp &in) : interp(in), previous(t_current)
+{
+    t_current = &in;
+    if (in.m_entries++ == 0) {
+        char probe;
+        const char *here = &probe;
+        const char *limit = here - std::min(MaxStackBudget, size_t(1) << 20);
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void *addr = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr) {
+                const char *lowest = static_cast<const char *>(addr) + StackReserve;
+                limit = std::max(lowest, here - std::min<ptrdiff_t>(MaxStackBudget, here - static_cast<const char *>(addr)));
+            }
+            pthread_attr_destroy(&attr);
+        }
+        in.m_stackLimit = limit;
+    }
+}
+
+InterpScope::~InterpScope()
+{
+    --interp.m_entries;
+    t_current = previous;
+}
+
+// ---------------------------------------------------------------- class instances and Err
+
+ClassInstance::ClassInstance(const ClassDecl *cls, Context *ctx) : fields(cls->fields.size()), m_cls(cls), m_ctx(ctx) {}
+
+QString ClassInstance::typeName() const { return m_cls->name; }
+
+Value ClassInstance::invoke(Interp &in, const QString &name, Access access, Value *const *args, int argc, const Value *assigned)
+{
+    const QString &key = name.isEmpty() ? m_cls->defaultMember : name;
+    auto it = m_cls->members.constFind(key);
+    if (key.isEmpty() || it == m_cls->members.constEnd() || (!it->isPublic && in.currentMe() != this))
+        raise(err::NoMember);
+    const Value keep = Value::object(this);
+    return in.invokeClassMember(this, it.value(), access, args, argc, assigned);
+}
+
+void ClassInstance::finalize()
+{
+    if (!m_cls->terminate || !m_ctx || m_ctx->tearingDown)
+        return;
+    Interp *in = m_ctx->interp;
+    InterpScope scope(*in);
+    in->callProc(m_cls->terminate, this, nullptr, 0, nullptr);
+}
+
+void ErrObject::set(const ScriptError &e)
+{
+    number = e.number;
+    description = e.description.isEmpty() ? errorDescription(e.number) : e.description;
+    source = e.source.isEmpty()
+        ? (isCompileError(e.number) ? QStringLiteral("Microsoft VBScript compilation error")
+                                     : QStringLiteral("Microsoft VBScript runtime error"))
+        : e.source;
+}
+
+Value ErrObject::invoke(Interp &, const QString &name, Access access, Value *const *args, int argc, const Value *assigned)
+{
+    const bool write = access == Access::Let || access == Access::Set;
+    if (name.isEmpty() || name == u"number") {
+        if (write) { number = toLong(*assigned); return Value(); }
+        return Value::lng(number);
+    }
+    if (name == u"description") {
+        if (write) { description = toStr(*assigned); return Value(); }
+        return Value::str(description);
+    }
+    if (name == u"source") {
+        if (write) { source = toStr(*assigned); return Value(); }
+        return Value::str(source);
+    }
+    if (name == u"helpfile") return write ? Value() : Value::str(QString());
+    if (name == u"helpcontext") return write ? Value() : Value::lng(0);
+    if (name == u"clear" && !write) { clear(); return Value(); }
+    if (name == u"raise" && !write) {
+        const Args a{args, argc};
+        if (!a.has(0)) raise(err::ArgNotOptional);
+        ScriptError e;
+        e.number = toLong(a[0]);
+        if (a.has(1)) e.source = toStr(a[1]);
+        e.description = a.has(2) ? toStr(a[2]) : errorDescription(e.number);
+        throw e;
+    }
+    raise(err::NoMember);
+}
+
+} // namespace vbs
