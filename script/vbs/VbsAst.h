@@ -156,6 +156,7 @@ struct CaseItem {
     enum Kind { Value, Range, Is } kind = Value;
     BinOp op = BinOp::Eq;
     ExprPtr a, b;
+    bool aLiteral = false, bLiteral = false; // for the comparison rule of literals
 };
 
 struct SelectStmt : Stmt {

@@ -383,29 +383,20 @@ Flow Interp::execForEach(const ForEachStmt *s, Frame &f)
     return Flow::Normal;
 }
 
-namespace {
-bool isLiteralExpr(const Expr *e)
-{
-    if (e->kind != EK::Literal) return false;
-    const VT t = static_cast<const LiteralExpr *>(e)->value.type();
-    return t == VT::String || t == VT::Integer || t == VT::Long || t == VT::Double;
-}
-}
-
 Flow Interp::execSelect(const SelectStmt *s, Frame &f)
 {
     const Value subject = scalar(eval(s->subject.get(), f));
     for (const auto &[items, block] : s->cases) {
         for (const CaseItem &item : items) {
             const Value a = eval(item.a.get(), f);
-            const bool lit = isLiteralExpr(item.a.get());
+            const bool lit = item.aLiteral;
             bool match = false;
             if (item.kind == CaseItem::Value) {
                 match = compare(subject, a, false, lit) == 0;
             } else if (item.kind == CaseItem::Range) {
                 const Value b = eval(item.b.get(), f);
                 const int lo = compare(subject, a, false, lit);
-                const int hi = compare(subject, b, false, isLiteralExpr(item.b.get()));
+                const int hi = compare(subject, b, false, item.bLiteral);
                 match = lo != CompareNull && hi != CompareNull && lo >= 0 && hi <= 0;
             } else {
                 const Value r = comparison(item.op, subject, a, false, lit);

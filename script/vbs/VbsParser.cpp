@@ -674,6 +674,8 @@ private:
                         item.b = parseExpression();
                     }
                 }
+                item.aLiteral = isLiteralOperand(*item.a);
+                item.bLiteral = item.b && isLiteralOperand(*item.b);
                 items.push_back(std::move(item));
                 if (!isOp(",")) break;
                 next();
