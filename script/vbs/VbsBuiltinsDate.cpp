@@ -210,7 +210,7 @@ Value fnDateDiff(Interp &, const Args &a)
     case Interval::Minute: r = floorDiv(s2, 60) - floorDiv(s1, 60); break;
     case Interval::Second: r = s2 - s1; break;
     }
-    return Value::fitInteger(r).type() == VT::Double ? Value::dbl(double(r)) : Value::lng(qint32(r));
+    return r >= INT32_MIN && r <= INT32_MAX ? Value::lng(qint32(r)) : Value::dbl(double(r));
 }
 
 Value fnDatePart(Interp &, const Args &a)
