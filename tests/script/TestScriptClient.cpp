@@ -211,6 +211,11 @@ void TestScriptClient::exampleScriptsRunInTheClient()
     QVERIFY(part.isEmpty());
     QCOMPARE(channel()->out.last(), QStringLiteral("carol has left #tarvex."));
     QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join('\n')));
+
+    // The released session's socket lingers until the server closes it: let it go.
+    m_fixture.reset();
+    server.dropClient();
+    QTest::qWait(200);
 }
 
 QTEST_GUILESS_MAIN(TestScriptClient)
