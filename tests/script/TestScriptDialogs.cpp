@@ -2,10 +2,13 @@
 // of the menu and toolbar, the status panel, and script boxes as Qt dialogs.
 #include "core/CClientManager.h"
 #include "core/Settings.h"
+#include "core/WindowRegistry.h"
 #include "core/components/SocketRouter.h"
 #include "script/ScriptDialogs.h"
 #include "text/IniFile.h"
 #include "windows/MDI.h"
+#include "windows/RichTextView.h"
+#include "windows/chan.h"
 #include "BoxAnswers.h"
 
 #include <QAction>
@@ -32,6 +35,7 @@ private Q_SLOTS:
     void answers();
     void editorAndScriptCommandsInTheFrame();
     void scriptErrorIsAWarningOverTheFrame();
+    void exampleSlapInARealChannelWindow();
 
 private:
     void writeScript(const QString &name, const QByteArray &code);
@@ -173,6 +177,27 @@ void TestScriptDialogs::scriptErrorIsAWarningOverTheFrame()
     QCOMPARE(seen->icon, QMessageBox::Warning);
     QVERIFY(!frame.client()->router()->isHolding());
     QCOMPARE(frame.statusPanel("script"), QStringLiteral(" Script Enabled "));
+}
+
+void TestScriptDialogs::exampleSlapInARealChannelWindow()
+{
+    for (const char *name : {"required.scp", "user.scp"}) {
+        QFile example(QDir(QStringLiteral(TARVEX_EXAMPLES)).filePath(name));
+        QVERIFY(example.open(QIODevice::ReadOnly));
+        writeScript(name, example.readAll());
+    }
+    MDI frame(std::make_unique<ScriptDialogs>());
+    frame.show();
+    CClientManager &client = *frame.client();
+    client.IRC_Ob_onNickJoin(client.NickName, "#tarvex");   // opens the channel window
+    auto *window = dynamic_cast<chan *>(client.chanWins()->find("#tarvex"));
+    QVERIFY(window);
+    frame.findChild<QAction *>("screset_mnu")->trigger();
+
+    // The window's caption names the channel and UpdateMeFromScript writes into chanrtb.
+    client.ProcessUserCommands(window->chanrtb(), "/slap bob", QStringLiteral("#tarvex"));
+    QVERIFY2(window->chanrtb()->allText().contains("*" + client.NickName + " slaps bob around a bit with a large trout"),
+             qPrintable(window->chanrtb()->allText()));
 }
 
 QTEST_MAIN(TestScriptDialogs)
