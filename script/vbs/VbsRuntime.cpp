@@ -68,11 +68,13 @@ Value *SlotStack::push(int count)
 void SlotStack::pop(int count)
 {
     const size_t chunk = m_marks.back().first;
-    Chunk &c = m_chunks[chunk];
-    // Clearing may run Class_Terminate, which pushes above this frame: the range stays reserved.
-    for (int i = c.used - count; i < c.used; ++i)
-        c.values[i].clear();
-    c.used -= count;
+    // Clearing may run Class_Terminate, which pushes above this frame (and may add chunks, so no
+    // reference into m_chunks is held): the range stays reserved until it is cleared.
+    Value *values = m_chunks[chunk].values.get();
+    const int used = m_chunks[chunk].used;
+    for (int i = used - count; i < used; ++i)
+        values[i].clear();
+    m_chunks[chunk].used -= count;
     m_marks.pop_back();
     m_current = m_marks.empty() ? 0 : m_marks.back().first;
 }
