@@ -112,4 +112,19 @@ Next
 Set node = Nothing
 Set head = Nothing
 ok True, "a long chain of objects is released without deep recursion"
+Class Heavy
+    Private Sub Class_Terminate()
+        Echo "heavy " & Deep(700)
+    End Sub
+End Class
+Function Deep(n)
+    Dim a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15
+    Dim b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15
+    If n = 0 Then Deep = 0 Else Deep = Deep(n - 1) + 1
+End Function
+Sub MakeHeavy()
+    Dim h
+    Set h = New Heavy
+End Sub
+MakeHeavy ' Terminate runs while the Sub's slots are released, and needs many more
 Echo "end"
