@@ -62,9 +62,7 @@ public:
         }
         if (name == u"add") {
             need(2);
-            const QString k = keyOf(a[0]);
-            if (m_index.contains(k)) raise(err::KeyExists);
-            insert(k, a[0], a[1]);
+            add(a[0], a[1]);
             return Value();
         }
         if (name == u"exists") {
@@ -110,6 +108,13 @@ public:
             return Value::lng(m_compareMode);
         }
         raise(err::NoMember);
+    }
+
+    void add(const Value &key, const Value &item)
+    {
+        const QString k = keyOf(key);
+        if (m_index.contains(k)) raise(err::KeyExists);
+        insert(k, key, item);
     }
 
 private:
@@ -175,9 +180,13 @@ private:
 
 } // namespace
 
-Value newDictionary()
+Value newDictionary(const std::vector<std::pair<Value, Value>> &pairs)
 {
-    return Value::object(new Dictionary);
+    auto *d = new Dictionary;
+    Value v = Value::object(d);
+    for (const auto &[key, item] : pairs)
+        d->add(key, item);
+    return v;
 }
 
 } // namespace vbs

@@ -1,6 +1,7 @@
 #include "script/vbs/VbsHost.h"
 
 #include "script/vbs/VbsConvert.h"
+#include "script/vbs/VbsDictionary.h"
 #include "script/vbs/VbsError.h"
 #include "script/vbs/VbsInterp.h"
 
@@ -270,12 +271,27 @@ Value fromQVariant(const QVariant &q)
         for (const QVariant &item : list) a->items.push_back(fromQVariant(item));
         return Value::array(a);
     }
+    case QMetaType::QVariantMap: {
+        std::vector<std::pair<Value, Value>> pairs;
+        const QVariantMap map = q.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            pairs.emplace_back(Value::str(it.key()), fromQVariant(it.value()));
+        return newDictionary(pairs);
+    }
     case QMetaType::Nullptr: return Value::nothing();
     default:
         break;
     }
     if (t.flags() & QMetaType::PointerToQObject)
         return wrapHostObject(*static_cast<QObject *const *>(q.constData()));
+    if (t == QMetaType::fromType<QObjectList>()) {
+        std::vector<Value> items;
+        for (QObject *o : q.value<QObjectList>()) items.push_back(wrapHostObject(o));
+        auto *a = new ArrayData;
+        a->upper = {qint32(items.size()) - 1};
+        a->items = std::move(items);
+        return Value::array(a);
+    }
     if (t.flags() & QMetaType::IsEnumeration)
         return Value::lng(q.toInt());
     if (q.canConvert<QString>())

@@ -33,6 +33,8 @@ public:
     Q_INVOKABLE QObject *Child() { return child; }
     Q_INVOKABLE QString NameOf(QObject *o) const { return o ? o->objectName() : QStringLiteral("none"); }
     Q_INVOKABLE QStringList Parts() const { return {QStringLiteral("a"), QStringLiteral("b")}; }
+    Q_INVOKABLE QVariantMap Settings() const { return {{QStringLiteral("Nick"), QStringLiteral("tv")}, {QStringLiteral("Port"), 6667}}; }
+    Q_INVOKABLE QObjectList Windows() const { return {child, child}; }
     Q_INVOKABLE void ResetEngine() { if (engine) engine->reset(); }
     Q_INVOKABLE void Explode() { throw std::runtime_error("host failure"); }
 
@@ -238,13 +240,18 @@ void TestVbsEngine::hostObjectMembers()
         "Dim c\n"
         "Set c = BOT.Child()\n"
         "BOT.Send c.objectName & \" \" & BOT.NameOf(c) & \" \" & BOT.NameOf(Nothing) & \" \" & (c Is BOT.Child)\n"
-        "BOT.Send Join(BOT.Parts(), \"+\") & \" \" & BOT.Connected & \" \" & TypeName(BOT)\n")));
+        "BOT.Send Join(BOT.Parts(), \"+\") & \" \" & BOT.Connected & \" \" & TypeName(BOT)\n"
+        "Dim s, w\n"
+        "Set s = BOT.Settings()\n"
+        "BOT.Send s(\"Nick\") & \" \" & s(\"Port\") & \" \" & s.Count\n"
+        "For Each w In BOT.Windows() : BOT.Send w.objectName : Next\n")));
     QVERIFY2(rec.errors.isEmpty(), rec.errors.isEmpty() ? "" : qPrintable(rec.errors.first().description));
     QCOMPARE(bot.nickName(), QStringLiteral("newnick"));
     QCOMPARE(bot.port(), 7000);
     QCOMPARE(bot.sent, (QStringList{QStringLiteral("PRIVMSG #a :5 2.5 newnick"), QStringLiteral("Double 1099511627776"),
                                     QStringLiteral("int:1 QString:t bool:true"), QStringLiteral("kid kid none True"),
-                                    QStringLiteral("a+b True FakeBot")}));
+                                    QStringLiteral("a+b True FakeBot"), QStringLiteral("tv 6667 2"),
+                                    QStringLiteral("kid"), QStringLiteral("kid")}));
 }
 
 void TestVbsEngine::hostObjectGlobalMembers()
