@@ -546,8 +546,7 @@ inline bool fastBinary(BinOp op, const Value &l, const Value &r, Value &out)
 
 Value Interp::eval(const Expr *e, Frame &f)
 {
-    char probe; // long operator chains recurse here without a call
-    if (&probe < m_stackLimit)
+    if (stackExhausted()) // long operator chains recurse here without a call
         raise(err::OutOfStack);
     switch (e->kind) {
     case EK::Literal:

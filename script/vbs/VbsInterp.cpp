@@ -31,8 +31,7 @@ void Interp::resetContext()
 
 void Interp::enterCall()
 {
-    char probe;
-    if (++m_depth > MaxCallDepth || (m_stackLimit && &probe < m_stackLimit)) {
+    if (++m_depth > MaxCallDepth || stackExhausted()) {
         --m_depth;
         raise(err::OutOfStack);
     }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -162,6 +163,11 @@ public:
     void enterCall();
     void leaveCall() { --m_depth; }
     int depth() const { return m_depth; }
+    bool stackExhausted() const
+    {
+        char probe;
+        return reinterpret_cast<uintptr_t>(&probe) < m_stackLimit;
+    }
 
 private:
     friend struct InterpScope;
@@ -192,7 +198,7 @@ private:
     SlotStack m_stack;
     Frame *m_frame = nullptr;
     int m_depth = 0;
-    const char *m_stackLimit = nullptr;
+    uintptr_t m_stackLimit = 0;     // lowest stack address calls and expressions may reach
     int m_line = 0;
     const Unit *m_unit = nullptr;
     int m_entries = 0;

@@ -81,23 +81,38 @@ void SlotStack::pop(int count)
 
 // ---------------------------------------------------------------- InterpScope
 
+namespace {
+// The lowest usable address of this thread's stack (looked up once per thread), null if unknown.
+const char *stackFloor()
+{
+    thread_local const char *floor = [] {
+        const char *result = nullptr;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void *addr = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr)
+                result = static_cast<const char *>(addr) + StackReserve;
+            pthread_attr_destroy(&attr);
+        }
+        return result;
+    }();
+    return floor;
+}
+}
+
 InterpScope::InterpScope(Interp &in) : interp(in), previous(t_current)
 {
     t_current = &in;
     if (in.m_entries++ == 0) {
         char probe;
-        const char *here = &probe;
-        const char *limit = here - std::min(MaxStackBudget, size_t(1) << 20);
-        pthread_attr_t attr;
-        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            void *addr = nullptr;
-            size_t size = 0;
-            if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr) {
-                const char *lowest = static_cast<const char *>(addr) + StackReserve;
-                limit = std::max(lowest, here - std::min<ptrdiff_t>(MaxStackBudget, here - static_cast<const char *>(addr)));
-            }
-            pthread_attr_destroy(&attr);
-        }
+        const auto here = reinterpret_cast<uintptr_t>(&probe);
+        const auto floor = reinterpret_cast<uintptr_t>(stackFloor());
+        // At most MaxStackBudget below here, and never below the floor (1 MB when unknown).
+        const uintptr_t budget = floor ? MaxStackBudget : uintptr_t(1) << 20;
+        uintptr_t limit = here > budget ? here - budget : 0;
+        if (floor && limit < floor)
+            limit = floor;
         in.m_stackLimit = limit;
     }
 }
