@@ -115,7 +115,12 @@ void ScriptDialogs::showScriptEditor()
         QMdiSubWindow *subWindow = frame->clientArea()->addSubWindow(m_editor);
         subWindow->setAttribute(Qt::WA_DeleteOnClose);
         subWindow->setWindowIcon(frame->windowIcon());
-        subWindow->resize(640, 480);
+        // Cascaded from the top left like the conversation windows, and kept inside the area.
+        const QSize area = frame->clientArea()->viewport()->size();
+        const int step = 26 * ((frame->clientArea()->subWindowList().size() - 1) % 8);
+        subWindow->resize(std::max(240, std::min(640, area.width() - step)),
+                          std::max(160, std::min(480, area.height() - step)));
+        subWindow->move(step, step);
         QObject::connect(subWindow, &QMdiSubWindow::windowStateChanged, subWindow,
                          [](Qt::WindowStates, Qt::WindowStates state) {
                              if (!state.testFlag(Qt::WindowMinimized))

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -49,6 +50,7 @@ ScriptEditor::ScriptEditor(const QString &programDirectory, QWidget *parent)
     QFont font(QStringLiteral("Monospace"));
     font.setStyleHint(QFont::TypeWriter);
     EditBox->setFont(font);
+    EditBox->setTabStopDistance(4 * QFontMetricsF(font).horizontalAdvance(u' '));
 
     auto *layout = new QVBoxLayout(this);
     layout->setMenuBar(menuBar);
