@@ -248,6 +248,16 @@ bool IrcEngine::readIncoming()
             m_skippingLongLine = false;
             continue;
         }
+        // A handler may hold the thread in a modal question: its event loop reads on from
+        // here, so lines already received (a PING among them) are handled meanwhile.
+        if (!m_readOnPosted && m_inbox.indexOf('\n', m_inboxPos) >= 0) {
+            m_readOnPosted = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_readOnPosted = false;
+                if (isRouted())
+                    readIncoming();
+            }, Qt::QueuedConnection);
+        }
         const QByteArray line = QByteArray::fromRawData(m_inbox.constData() + start, newline - start);
         if (!processLine(line))
             return false;

@@ -188,6 +188,7 @@ private:
     QByteArray m_inbox;
     qsizetype m_inboxPos = 0;        // start of the first line not yet handled
     bool m_skippingLongLine = false;
+    bool m_readOnPosted = false;     // a queued readIncoming() will handle the lines left
 
     // Outgoing flood control
     QQueue<QByteArray> m_outbox;

@@ -1,0 +1,321 @@
+// A hostile server and hostile peers against the whole client: garbage, endless and split
+// lines, invalid encodings, CTCP floods and DCC offers with dangerous names, sizes and ports.
+// The client must stay up and responsive, answer within its rate limit, write nothing outside
+// its save folder and ask no more questions than it allows.
+#include "E2eFixture.h"
+#include "tests/support/FakeIrcServer.h"
+
+#include "core/WindowRegistry.h"
+#include "windows/InputLine.h"
+#include "windows/RichTextView.h"
+#include "windows/chan.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+
+const QByteArray Ctcp("\x01");
+
+// Every file below `root` with its size and modification time.
+QMap<QString, QPair<qint64, QDateTime>> snapshot(const QString &root)
+{
+    QMap<QString, QPair<qint64, QDateTime>> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        files.insert(info.absoluteFilePath(), {info.size(), info.lastModified()});
+    }
+    return files;
+}
+
+// Files that are new or changed under `root` since `before`.
+QStringList changedFiles(const QString &root, const QMap<QString, QPair<qint64, QDateTime>> &before)
+{
+    QStringList changed;
+    const auto after = snapshot(root);
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (before.value(it.key()) != it.value())
+            changed.append(it.key());
+    }
+    return changed;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256) : QByteArray();
+}
+
+// The sending side of a DCC file offer, by hand: accepts one connection, writes the content
+// and reads the receiver's acknowledgements.
+class RawDccSender : public QObject
+{
+public:
+    explicit RawDccSender(const QByteArray &content) : m_content(content)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++connections;
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+                socket->write(m_content);
+            }
+        });
+    }
+    int port() const { return m_server.serverPort(); }
+    int connections = 0;
+
+private:
+    QTcpServer m_server;
+    QByteArray m_content;
+};
+
+} // namespace
+
+class TestHostile : public QObject
+{
+    Q_OBJECT
+
+    // The client connected to the fake server with "/server" typed in the console, welcomed.
+    static bool connect(E2eFixture &fixture, FakeIrcServer &fake)
+    {
+        if (!fake.listen())
+            return false;
+        E2eFixture::type(fixture.consoleInput(), QStringLiteral("/server 127.0.0.1 %1").arg(fake.port()));
+        if (!fake.waitForClient() || !fake.waitForReceived("USER "))
+            return false;
+        fake.send(":fake.server 001 tester :Welcome to the Internet Relay Network tester\r\n");
+        return E2eFixture::waitForText(fixture.consoleText(), QStringLiteral("Welcome to the Internet Relay Network"));
+    }
+
+    // The client still reads and answers: a PING is answered and a channel line is shown.
+    static bool responsive(E2eFixture &fixture, FakeIrcServer &fake, const QByteArray &token)
+    {
+        fake.send("PING :" + token + "\r\n");
+        if (!fake.waitForReceived("PONG :" + token + "\r\n", 10000))
+            return false;
+        if (!fixture.client().chanWins()->find(QStringLiteral("#h")))
+            fake.send(":tester!u@h JOIN :#h\r\n");
+        fake.send(":peer!u@h PRIVMSG #h :alive " + token + "\r\n");
+        return QTest::qWaitFor([&] {
+            chan *window = fixture.channel(QStringLiteral("#h"));
+            return window && window->chanrtb()->allText().contains(QStringLiteral("<peer>   alive ") + QString::fromLatin1(token));
+        }, 10000);
+    }
+
+    static int countReceived(const FakeIrcServer &fake, const QByteArray &needle)
+    {
+        return int(fake.received().count(needle));
+    }
+
+private Q_SLOTS:
+    void garbageLongLinesAndBadEncodings()
+    {
+        E2eFixture fixture;
+        FakeIrcServer fake;
+        QVERIFY(connect(fixture, fake));
+        QRandomGenerator random(1234);
+        QByteArray garbage(64 * 1024, Qt::Uninitialized);
+        for (char &c : garbage)
+            c = char(random.bounded(256));
+        fake.send(garbage + "\r\n");
+        fake.send(":peer!u@h PRIVMSG #h :" + QByteArray(100 * 1024, 'A') + "\r\n");   // one 100 KB line
+        fake.send(QByteArray(100 * 1024, 'B'));                                       // and one without end yet
+        fake.send("\r\n");
+        fake.send(":tester!u@h JOIN :#h\r\n");
+        fake.send(":peer!u@h PRIVMSG #h :nul\0inside\r\n");
+        fake.send(QByteArray("\0\0\0\r\n", 5));
+        fake.send(":peer!u@h PRIVMSG #h :bad utf-8 \xff\xfe\xc3\x28 \xed\xa0\x80 end\r\n");
+        fake.send(":peer!u@h PRIVMSG tester :" + Ctcp + "DCC SEND \xff\xfe 2130706433 1 1" + Ctcp + "\r\n");
+        fake.send(":\r\n:x\r\n: : : :\r\n@@@ :a 001\r\n:a 353 tester = #h :@@@ + +@ @\r\n:a MODE #h +kkkkkkkkllll\r\n");
+        fake.send(":peer!u@h KICK\r\n:peer!u@h NICK\r\n:peer!u@h TOPIC\r\n:a 303 tester\r\n:a 433\r\n");
+        QVERIFY(responsive(fixture, fake, "after-garbage"));
+        // The long line was dropped whole; the invalid UTF-8 line is shown (read as Latin-1).
+        chan *window = fixture.channel(QStringLiteral("#h"));
+        QVERIFY(!window->chanrtb()->allText().contains(QStringLiteral("AAAAAAAAAA")));
+        QVERIFY(window->chanrtb()->allText().contains(QStringLiteral("<peer>   bad utf-8 ")));
+        QVERIFY(fixture.client().Connected);
+    }
+
+    void linesSplitAtEveryByte()
+    {
+        E2eFixture fixture;
+        FakeIrcServer fake;
+        QVERIFY(connect(fixture, fake));
+        const QByteArray lines = ":tester!u@h JOIN :#h\r\n:peer!u@h PRIVMSG #h :one byte at a time, \xc3\xa9t\xc3\xa9\r\n"
+                                 "PING :split\r\n";
+        for (char byte : lines) {
+            fake.send(QByteArray(1, byte));
+            QTest::qWait(1);
+        }
+        QVERIFY(fake.waitForReceived("PONG :split\r\n"));
+        chan *window = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (window = fixture.channel(QStringLiteral("#h"))) != nullptr; }, 5000));
+        QVERIFY(E2eFixture::waitForText(window->chanrtb(), QStringLiteral("<peer>   one byte at a time, \u00e9t\u00e9")));
+    }
+
+    void ctcpFloodIsAnsweredWithinTheRateLimit()
+    {
+        E2eFixture fixture;
+        FakeIrcServer fake;
+        QVERIFY(connect(fixture, fake));
+        QByteArray flood;
+        for (int i = 0; i < 3000; ++i) {
+            static const char *queries[] = {"VERSION", "PING", "TIME", "CLIENTINFO", "USERINFO", "FINGER"};
+            flood += ":flooder" + QByteArray::number(i % 7) + "!u@h PRIVMSG tester :" + Ctcp + queries[i % 6] + Ctcp + "\r\n";
+        }
+        QElapsedTimer clock;
+        clock.start();
+        fake.send(flood);
+        QVERIFY(responsive(fixture, fake, "after-flood"));
+        QTest::qWait(3000);
+        const int replies = countReceived(fake, "NOTICE flooder");
+        // A burst of four, then one every two seconds (plus one for rounding).
+        const int allowed = 4 + int(clock.elapsed() / 2000) + 1;
+        QVERIFY2(replies >= 1 && replies <= allowed, qPrintable(QStringLiteral("%1 replies, %2 allowed").arg(replies).arg(allowed)));
+    }
+
+    void dccOfferNamesStayInTheSaveFolder_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("savedAs");   // empty: refused without a question
+        QTest::newRow("parent traversal") << QByteArray("../../x") << "x";
+        QTest::newRow("absolute path") << QByteArray("/etc/passwd") << "passwd";
+        QTest::newRow("backslash") << QByteArray("a\\b") << "b";
+        QTest::newRow("dot dot") << QByteArray("..") << QString();
+        QTest::newRow("dot") << QByteArray(".") << QString();
+        QTest::newRow("trailing slash") << QByteArray("dir/") << QString();
+        QTest::newRow("control character") << QByteArray("bell\x07.txt") << QString();
+        QTest::newRow("escape sequence") << QByteArray("\x1b[2Jclear") << QString();
+        QTest::newRow("traversal to a control name") << QByteArray("../\x7f") << QString();
+    }
+
+    void dccOfferNamesStayInTheSaveFolder()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, savedAs);
+        E2eFixture fixture;
+        fixture.answer = [](const QString &) { return true; };
+        FakeIrcServer fake;
+        QVERIFY(connect(fixture, fake));
+        const QByteArray passwd = fileHash(QStringLiteral("/etc/passwd"));
+        const auto before = snapshot(fixture.home());
+        const QString outside = QDir::cleanPath(fixture.downloads() + QLatin1Char('/') + QString::fromUtf8(name));
+        const bool existedOutside = QFileInfo::exists(outside);
+
+        const QByteArray content("the file's content\n");
+        RawDccSender sender(content);
+        fake.send(":peer!u@h PRIVMSG tester :" + Ctcp + "DCC SEND " + name + " 2130706433 " + QByteArray::number(sender.port())
+                  + " " + QByteArray::number(content.size()) + Ctcp + "\r\n");
+        QVERIFY(responsive(fixture, fake, "after-offer"));
+
+        if (savedAs.isEmpty()) {
+            QCOMPARE(fixture.questions.size(), 0);
+            QVERIFY(fixture.consoleText()->allText().contains(QStringLiteral("cannot be saved safely")));
+            QCOMPARE(sender.connections, 0);
+            QCOMPARE(changedFiles(fixture.home(), before), QStringList());
+        } else {
+            QCOMPARE(fixture.questions.size(), 1);
+            QVERIFY(fixture.questions.first().first.startsWith(QStringLiteral("Accept ") + savedAs + QStringLiteral(" (")));
+            const QString saved = QDir(fixture.downloads()).filePath(savedAs);
+            QVERIFY(QTest::qWaitFor([&] { return QFileInfo(saved).size() == content.size(); }, 5000));
+            for (const QString &path : changedFiles(fixture.home(), before))
+                QVERIFY2(path.startsWith(fixture.downloads() + QLatin1Char('/')), qPrintable(path));
+        }
+        QCOMPARE(QFileInfo::exists(outside) && !outside.startsWith(fixture.downloads() + QLatin1Char('/')), existedOutside);
+        QCOMPARE(fileHash(QStringLiteral("/etc/passwd")), passwd);
+    }
+
+    void malformedOffersAskNothing_data()
+    {
+        QTest::addColumn<QByteArray>("offer");
+        QTest::newRow("port 0") << QByteArray("SEND f.txt 2130706433 0 10");
+        QTest::newRow("port 99999") << QByteArray("SEND f.txt 2130706433 99999 10");
+        QTest::newRow("negative port") << QByteArray("SEND f.txt 2130706433 -1 10");
+        QTest::newRow("chat port 0") << QByteArray("CHAT chat 2130706433 0");
+        QTest::newRow("chat port 99999") << QByteArray("CHAT chat 2130706433 99999");
+        QTest::newRow("size beyond 64 bits") << QByteArray("SEND f.txt 2130706433 5000 99999999999999999999999");
+        QTest::newRow("negative size") << QByteArray("SEND f.txt 2130706433 5000 -5");
+        QTest::newRow("address beyond 32 bits") << QByteArray("SEND f.txt 99999999999 5000 10");
+        QTest::newRow("no size") << QByteArray("SEND f.txt 2130706433 5000");
+        QTest::newRow("words missing") << QByteArray("SEND");
+        QTest::newRow("unknown type") << QByteArray("RESUME f.txt 5000 0");
+        QTest::newRow("empty") << QByteArray("");
+    }
+
+    void malformedOffersAskNothing()
+    {
+        QFETCH(QByteArray, offer);
+        E2eFixture fixture;
+        fixture.answer = [](const QString &) { return true; };
+        FakeIrcServer fake;
+        QVERIFY(connect(fixture, fake));
+        fake.send(":peer!u@h PRIVMSG tester :" + Ctcp + "DCC " + offer + Ctcp + "\r\n");
+        QVERIFY(responsive(fixture, fake, "after-offer"));
+        QCOMPARE(fixture.questions.size(), 0);
+        QCOMPARE(fixture.client().dccWins()->size(), 0);
+    }
+
+    void hugeSizeIsAskedAboutAndRefusable()
+    {
+        E2eFixture fixture;
+        FakeIrcServer fake;
+        QVERIFY(connect(fixture, fake));
+        fake.send(":peer!u@h PRIVMSG tester :" + Ctcp + "DCC SEND big.iso 2130706433 5000 9223372036854775807" + Ctcp + "\r\n");
+        QVERIFY(responsive(fixture, fake, "after-offer"));
+        QCOMPARE(fixture.questions.size(), 1);
+        QCOMPARE(fixture.questions.first().first,
+                 QStringLiteral("Accept big.iso (9223372036854775807 Bytes) From peer?"));
+        QCOMPARE(fixture.client().dccWins()->size(), 0);   // answered No
+    }
+
+    void serverPingIsAnsweredWhileAQuestionIsOpen()
+    {
+        E2eFixture fixture;
+        FakeIrcServer *server = nullptr;
+        bool pongWhileAsking = false;
+        fixture.answer = [&](const QString &) {
+            pongWhileAsking = QTest::qWaitFor([&] { return server->received().contains("PONG :while-asking"); }, 3000);
+            return false;
+        };
+        FakeIrcServer fake;
+        server = &fake;
+        QVERIFY(connect(fixture, fake));
+        // The PING comes in the same read as the offer, behind it.
+        fake.send(":peer!u@h PRIVMSG tester :" + Ctcp + "DCC CHAT chat 2130706433 5000" + Ctcp + "\r\nPING :while-asking\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return !fixture.questions.isEmpty(); }, 5000));
+        QVERIFY(pongWhileAsking);
+        QVERIFY(responsive(fixture, fake, "after-question"));
+    }
+
+    void offerFloodAsksOneAtATimeAndDropsTheRest()
+    {
+        E2eFixture fixture;
+        // Each question stays open a while, as a user would keep it: the event loop runs meanwhile.
+        fixture.answer = [](const QString &) {
+            QTest::qWait(300);
+            return false;
+        };
+        FakeIrcServer fake;
+        QVERIFY(connect(fixture, fake));
+        QByteArray flood;
+        for (int i = 0; i < 200; ++i)
+            flood += ":peer!u@h PRIVMSG tester :" + Ctcp + "DCC CHAT chat 2130706433 " + QByteArray::number(5000 + i) + Ctcp + "\r\n";
+        fake.send(flood);
+        QVERIFY(responsive(fixture, fake, "after-offer-flood"));
+        // The first question, and the few offers allowed to wait behind it.
+        QCOMPARE(fixture.questions.size(), 1 + CClientManager::MaxWaitingOffers);
+        QVERIFY(fixture.consoleText()->allText().contains(QStringLiteral("too many offers waiting")));
+        QCOMPARE(fixture.client().dccWins()->size(), 0);
+    }
+};
+
+QTEST_MAIN(TestHostile)
+#include "tst_hostile.moc"
