@@ -6,6 +6,7 @@
 #include "script/vbs/VbsValue.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -47,6 +48,7 @@ enum class RK : quint8 {
 struct Resolution {
     RK kind = RK::Unresolved;
     bool permanent = false;     // locals and class members never change meaning
+    bool readOnly = false;      // a Const
     quint64 generation = 0;
     int index = -1;             // Local, Field: slot; HostGlobal: object number
     Value *global = nullptr;    // Global
@@ -232,6 +234,7 @@ struct ProcDecl : Node {
     std::vector<Param> params;
     Block body;
     QHash<QString, int> locals;   // parameters, the result, Dim'd names, implicit names
+    QSet<QString> constants;      // the locals declared by Const
     int resultSlot = -1;          // Function and Property Get: the value assigned to the name
     int hiddenBase = 0;           // first slot of the With objects
     int frameSize = 0;
@@ -275,6 +278,7 @@ struct Unit {
     std::vector<std::unique_ptr<ProcDecl>> procs;
     std::vector<std::unique_ptr<ClassDecl>> classes;
     std::vector<std::pair<QString, int>> globals; // Dim'd and Const names with their line
+    QSet<QString> constants;      // the globals declared by Const
     Context *context = nullptr;   // set when the piece joins an engine's code
     QString lineText(int line) const;
 };

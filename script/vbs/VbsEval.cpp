@@ -67,6 +67,7 @@ const Resolution &Interp::resolve(const IdentExpr *id, Frame &f, bool asCall)
             r.kind = RK::Local;
             r.index = it.value();
             r.permanent = true;
+            r.readOnly = f.proc->constants.contains(id->lower);
             return r;
         }
         if (f.proc->cls) {
@@ -88,6 +89,7 @@ const Resolution &Interp::resolve(const IdentExpr *id, Frame &f, bool asCall)
     if (Value *g = c.globals.value(id->lower)) {
         r.kind = RK::Global;
         r.global = g;
+        r.readOnly = c.constants.contains(id->lower);
     } else if (ProcDecl *p = c.procs.value(id->lower)) {
         r.kind = RK::Proc;
         r.proc = p;
@@ -377,6 +379,7 @@ void Interp::assign(const AssignStmt *s, Frame &f)
         case RK::Local:
         case RK::Field:
         case RK::Global: {
+            if (r.readOnly) raise(err::IllegalAssign);
             Value *var = variableOf(id, f);
             if (id->hasArgs) assignIndexed(*var, b.ptrs, b.n, v, s->isSet);
             else *var = std::move(v);

@@ -76,6 +76,7 @@ void Interp::addUnit(const std::shared_ptr<Unit> &unit)
     unit->context = &c;
     for (const auto &g : unit->globals)
         c.declareGlobal(g.first);
+    c.constants.unite(unit->constants);
     for (const auto &p : unit->procs)
         c.procs.insert(p->lower, p.get());
     for (const auto &cls : unit->classes)

@@ -60,6 +60,7 @@ struct Context {
     QHash<QString, Value *> globals;
     QHash<QString, ProcDecl *> procs;
     QHash<QString, ClassDecl *> classes;
+    QSet<QString> constants;
     std::vector<std::shared_ptr<Unit>> units;
     std::vector<HostEntry> hosts;
 };

@@ -360,6 +360,7 @@ private:
         while (true) {
             const Token &name = expectName();
             declareLocal(name);
+            (m_proc ? m_proc->constants : m_unit->constants).insert(name.lower);
             auto target = identFromName(name);
             expectOp("=", err::ExpectedEquals);
             s->items.emplace_back(std::move(target), parseExpression());

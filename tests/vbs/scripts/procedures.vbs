@@ -108,3 +108,15 @@ ReDim grid(1, 1)
 grid(0, 0) = "a" : grid(1, 1) = "b"
 SwapIn2D grid
 ok grid(0, 0) = "b" And grid(1, 1) = "a", "two-dimensional elements ByRef"
+Const LIMIT = 10
+Function LocalConst()
+    Const INNER = "in"
+    On Error Resume Next
+    INNER = "changed"
+    LocalConst = INNER & Err.Number
+End Function
+ok LocalConst() = "in501", "a local Const cannot be assigned"
+On Error Resume Next
+LIMIT = 11
+ok LIMIT = 10 And Err.Number = 501, "a global Const cannot be assigned"
+On Error GoTo 0
