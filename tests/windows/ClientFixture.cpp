@@ -3,9 +3,9 @@
 #include <QFile>
 #include <QTest>
 
-ClientFixture::ClientFixture(const QString &address, const Settings &settings)
-    : m_server(address)
+ClientFixture::ClientFixture(const Settings &settings)
 {
+    const QString address = m_server.address();
     qputenv("TARVEX_HOME", m_home.path().toLocal8Bit());
     QFile ini(m_home.filePath(QStringLiteral("tarvex2.ini")));
     if (ini.open(QIODevice::WriteOnly)) {

@@ -11,7 +11,7 @@
 #include <memory>
 
 // A main window with its own program directory (TARVEX_HOME in a temporary folder) whose
-// settings point the client at a fake server on `address`:6667.
+// settings point the client at a fake server of its own on a free loopback address, port 6667.
 class ClientFixture
 {
 public:
@@ -21,8 +21,8 @@ public:
         int dccTimeOutSeconds = 30;
     };
 
-    explicit ClientFixture(const QString &address) : ClientFixture(address, Settings()) {}
-    ClientFixture(const QString &address, const Settings &settings);
+    ClientFixture() : ClientFixture(Settings()) {}
+    explicit ClientFixture(const Settings &settings);
 
     QString home() const { return m_home.path(); }
     MDI &frame() { return *m_frame; }

@@ -1,10 +1,16 @@
 #include "FakeIrcServer.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
-FakeIrcServer::FakeIrcServer(const QString &address)
+FakeIrcServer::FakeIrcServer()
 {
-    m_server.listen(QHostAddress(address), 6667);
+    // Start somewhere that depends on the process, so that test runs side by side differ.
+    const quint32 start = QRandomGenerator::global()->bounded(250 * 250);
+    for (quint32 attempt = 0; attempt < 500 && !m_server.isListening(); ++attempt) {
+        const quint32 n = (start + attempt) % (250 * 250);
+        m_server.listen(QHostAddress(QStringLiteral("127.43.%1.%2").arg(n / 250 + 1).arg(n % 250 + 1)), 6667);
+    }
     connect(&m_server, &QTcpServer::newConnection, this, &FakeIrcServer::accepted);
 }
 

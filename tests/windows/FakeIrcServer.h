@@ -9,12 +9,12 @@
 
 // A scripted IRC server on a loopback address for the window tests: it records every line a
 // client sends and sends whatever the test tells it to. The client always dials port 6667, so
-// each test executable listens on its own loopback address (127.43.0.N) to stay apart.
+// each server takes a loopback address of its own (127.43.x.y) that nothing else listens on.
 class FakeIrcServer : public QObject
 {
     Q_OBJECT
 public:
-    explicit FakeIrcServer(const QString &address);
+    FakeIrcServer();
 
     bool listening() const { return m_server.isListening(); }
     QString errorString() const { return m_server.errorString(); }

@@ -54,8 +54,6 @@ class TestDccWindows : public QObject
 {
     Q_OBJECT
 
-    static QString address() { return QStringLiteral("127.43.0.2"); }
-
     // Waits for the next offer the client sends to `nick` through the server.
     static std::optional<DccOffer> nextOffer(ClientFixture &fixture, const QString &type, int skip = 0)
     {
@@ -119,7 +117,7 @@ private Q_SLOTS:
 
     void chatEnterRules()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         QVERIFY2(fixture.server().listening(), qPrintable(fixture.server().errorString()));
         QVERIFY(fixture.connectToServer());
         DccPeer peer;
@@ -153,7 +151,7 @@ private Q_SLOTS:
 
     void minimizedChatStaysMinimized()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         auto *chat = qobject_cast<DCCChat *>(fixture.frame().createDccChatWindow()->windowObject());
         chat->showWindow();
         chat->subWindow()->showMinimized();
@@ -166,7 +164,7 @@ private Q_SLOTS:
 
     void transferCompletes()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
         QTemporaryDir files;
         const qint64 size = 300 * 1024 + 17;
@@ -202,7 +200,7 @@ private Q_SLOTS:
     {
         ClientFixture::Settings settings;
         settings.dccTimeOutSeconds = 1;
-        ClientFixture fixture(address(), settings);
+        ClientFixture fixture(settings);
         QVERIFY(fixture.connectToServer());
         QTemporaryDir files;
         const QString path = writeFile(files, QStringLiteral("big.bin"), 32 * 1024 * 1024);
@@ -227,7 +225,7 @@ private Q_SLOTS:
 
     void threeFilesThreeWindowsThreeOffers()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
         QTemporaryDir files;
         QStringList paths;
@@ -256,7 +254,7 @@ private Q_SLOTS:
 
     void cancelOrNoNickOpensNothing()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         Common::SetFilePickerForTests([] { return QStringList(); });
         Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
         QVERIFY(fixture.client().dccWins()->isEmpty());
@@ -272,10 +270,11 @@ private Q_SLOTS:
 
     void cleanHouseEmptiesDccWins()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
         DccPeer peer;
         QVERIFY(startChat(fixture, peer));
+        QVERIFY(QTest::qWaitFor([&] { return peer.live == 1; }, 5000));
         QTemporaryDir files;
         const QString path = writeFile(files, QStringLiteral("f.bin"), 4096);
         Common::SetFilePickerForTests([path] { return QStringList{path, path}; });
@@ -294,11 +293,12 @@ private Q_SLOTS:
                 QVERIFY(!transfer->TransferActive);
         }
         QTRY_VERIFY(std::all_of(windows.begin(), windows.end(), [](const QPointer<QObject> &w) { return w.isNull(); }));
+        QTRY_COMPARE(peer.live, 0);   // the chat's connection was closed
     }
 
     void progressScalesSixtyFourBitCounts()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         auto *window = qobject_cast<DCCSend *>(fixture.frame().createDccTransferWindow()->windowObject());
         const qint64 huge = qint64(6) * 1024 * 1024 * 1024;   // 6 GiB
         window->setProgressRange(0, huge);

@@ -26,8 +26,6 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-    static QString address() { return QStringLiteral("127.43.0.1"); }
-
     static void type(InputLine *input, const QString &text)
     {
         input->setFocus();
@@ -60,7 +58,7 @@ private Q_SLOTS:
 
     void startState()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         MDI &frame = fixture.frame();
         QCOMPARE(frame.windowTitle(), QStringLiteral("- T a r v e x -"));
         QCOMPARE(frame.statusPanel(QStringLiteral("connected_status")), QStringLiteral("Disconnected"));
@@ -104,7 +102,7 @@ private Q_SLOTS:
 
     void consoleEnterSendsCommandsAndShowsNothing()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         QVERIFY2(fixture.server().listening(), qPrintable(fixture.server().errorString()));
         QVERIFY(fixture.connectToServer());
         WConsole *console = fixture.frame().consoleWindow();
@@ -125,7 +123,7 @@ private Q_SLOTS:
 
     void messageWindowEchoesEveryLine()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
         fixture.server().send(QStringLiteral(":alice!a@localhost PRIVMSG tester :hi there"));
         QVERIFY(QTest::qWaitFor([&] { return fixture.client().messWins()->find(QStringLiteral("alice")); }, 5000));
@@ -148,7 +146,7 @@ private Q_SLOTS:
 
     void channelEchoesTextButNotCommands()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
         chan *window = channel(fixture, QStringLiteral("#chat"));
         QVERIFY(window);
@@ -195,7 +193,7 @@ private Q_SLOTS:
         QFETCH(QString, row);
         QFETCH(QString, entry);
         QFETCH(QString, sent);
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
         chan *window = channel(fixture, QStringLiteral("#chat"));
         QVERIFY(window);
@@ -221,7 +219,7 @@ private Q_SLOTS:
 
     void nickMenuEntries()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         chan *window = qobject_cast<chan *>(fixture.frame().createChannelWindow()->windowObject());
         QStringList lines;
         for (QAction *action : window->nickMenu()->actions()) {
@@ -238,7 +236,7 @@ private Q_SLOTS:
 
     void highlightUntilTheWindowGetsTheFocus()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
         chan *window = channel(fixture, QStringLiteral("#chat"));
         QVERIFY(window);
@@ -257,7 +255,7 @@ private Q_SLOTS:
 
     void kickedWindowLosesItsTabAndClosesQuietly()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
         QPointer<chan> window = channel(fixture, QStringLiteral("#chat"));
         QVERIFY(window);
@@ -271,7 +269,7 @@ private Q_SLOTS:
 
     void tabClickRules()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
         MDI &frame = fixture.frame();
         fixture.server().send(QStringLiteral(":MyConsole!m@localhost PRIVMSG tester :hello"));
@@ -301,7 +299,7 @@ private Q_SLOTS:
 
     void tabRestoresInTheLastWindowState()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
         MDI &frame = fixture.frame();
         chan *first = channel(fixture, QStringLiteral("#one"));
@@ -330,7 +328,7 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         QFETCH(int, height);
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         auto *window = qobject_cast<chan *>(fixture.frame().createChannelWindow()->windowObject());
         window->showWindow();
         WConsole *console = fixture.frame().consoleWindow();
@@ -353,7 +351,7 @@ private Q_SLOTS:
 
     void consoleComesBackAfterClosing()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         MDI &frame = fixture.frame();
         frame.consoleWindow()->closeWindow();
         QTRY_VERIFY(!frame.consoleWindow());
@@ -366,7 +364,7 @@ private Q_SLOTS:
     {
         ClientFixture::Settings settings;
         settings.retries = 2;
-        ClientFixture fixture(address(), settings);
+        ClientFixture fixture(settings);
         MDI &frame = fixture.frame();
         QVERIFY(fixture.connectToServer());
         frame.disconnectCommand();
@@ -374,7 +372,7 @@ private Q_SLOTS:
         QVERIFY(!frame.reconnectTimer()->isActive());
 
         QVERIFY(fixture.connectToServer());
-        QCOMPARE(frame.statusPanel(QStringLiteral("connected_status")), QStringLiteral(" Connected to ") + address() + u' ');
+        QCOMPARE(frame.statusPanel(QStringLiteral("connected_status")), QStringLiteral(" Connected to ") + fixture.server().address() + u' ');
         const int connections = fixture.server().connectionsSeen();
         frame.setReconnectIntervalForTests(300);
         fixture.server().dropClient();
@@ -388,7 +386,7 @@ private Q_SLOTS:
 
     void noReconnectWithoutRetries()
     {
-        ClientFixture fixture(address());   // Retries 0
+        ClientFixture fixture;   // Retries 0
         QVERIFY(fixture.connectToServer());
         fixture.server().dropClient();
         QTRY_COMPARE(fixture.frame().statusPanel(QStringLiteral("connected_status")), QStringLiteral(" Disconnected "));
@@ -408,7 +406,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, nicks);
         QFETCH(QString, sent);
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         fixture.client().NOTIFYNICKS = nicks;
         fixture.frame().notifyPoll();   // disconnected: nothing to send, nothing fails
         QVERIFY(fixture.connectToServer());
@@ -420,7 +418,7 @@ private Q_SLOTS:
 
     void notifyWindowRules()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         MDI &frame = fixture.frame();
         QAction *button = frame.toolbarButton(QStringLiteral("notify"));
         QVERIFY(!frame.notifyWindow());
@@ -457,7 +455,7 @@ private Q_SLOTS:
 
     void statusPanelsFollowTheEvents()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         MDI &frame = fixture.frame();
         Q_EMIT fixture.client().onBotConnection(QStringLiteral("bob"), 2);
         QCOMPARE(frame.statusPanel(QStringLiteral("bot_user_count")), QStringLiteral(" 2 Bot Connections "));
@@ -473,7 +471,7 @@ private Q_SLOTS:
 
     void shutdownWhileConnected()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
         QPointer<chan> first = channel(fixture, QStringLiteral("#one"));
         QPointer<chan> second = channel(fixture, QStringLiteral("#two"));
@@ -492,7 +490,7 @@ private Q_SLOTS:
 
     void aboutBox()
     {
-        ClientFixture fixture(address());
+        ClientFixture fixture;
         fixture.frame().showAbout();
         auto *splash = fixture.frame().findChild<frmSplash *>(QStringLiteral("frmSplash"));
         QVERIFY(splash && splash->isVisible());
