@@ -167,6 +167,13 @@ void VbsEngine::setInputBoxHandler(std::function<QString(const QString &, const 
 
 VbsError VbsEngine::lastError() const { return m_lastError; }
 
+bool VbsEngine::inScript() { return currentInterp() != nullptr; }
+
+void VbsEngine::raiseInScript(int number, const QString &description)
+{
+    raise(number, description.isEmpty() ? errorDescription(number) : description);
+}
+
 void VbsEngine::report(const VbsError &e)
 {
     m_lastError = e;

@@ -84,6 +84,12 @@ public:
 
     VbsError lastError() const;
 
+    // For host methods that scripts call: whether a script is running on this thread, and a way
+    // to fail the calling script statement with an error (an empty description takes VBScript's).
+    // raiseInScript throws through the engine; call it only while inScript() is true.
+    static bool inScript();
+    [[noreturn]] static void raiseInScript(int number, const QString &description = QString());
+
 private:
     void report(const VbsError &e);
     VbsError failure(int number) const;

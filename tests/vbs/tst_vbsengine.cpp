@@ -37,6 +37,11 @@ public:
     Q_INVOKABLE QObjectList Windows() const { return {child, child}; }
     Q_INVOKABLE void ResetEngine() { if (engine) engine->reset(); }
     Q_INVOKABLE void Explode() { throw std::runtime_error("host failure"); }
+    Q_INVOKABLE void Refuse()
+    {
+        if (VbsEngine::inScript())
+            VbsEngine::raiseInScript(5, QStringLiteral("not now"));
+    }
 
     QStringList sent;
     QObject *child = nullptr;
@@ -339,6 +344,9 @@ void TestVbsEngine::hostExceptionAndEnum()
     QCOMPARE(r.error.line, 5);
     QCOMPARE(rec.errors.size(), 1);
     QVERIFY(engine.run(QStringLiteral("P")).ok);
+    QVERIFY(!VbsEngine::inScript());
+    QVERIFY(engine.addCode(QStringLiteral("Function Try()\n  On Error Resume Next\n  BOT.Refuse\n  Try = Err.Number & \" \" & Err.Description\nEnd Function")));
+    QCOMPARE(engine.run(QStringLiteral("Try")).value.toString(), QStringLiteral("5 not now"));
 }
 
 void TestVbsEngine::deepRecursion()
