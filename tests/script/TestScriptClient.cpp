@@ -46,6 +46,7 @@ private Q_SLOTS:
     void unknownCommandsReachTheirProcedure();
     void switchedOffCommandsDoNothing();
     void unknownWindowIsAnErrorOfTheCallingScript();
+    void scriptResetsTheHostWhileRunning();
     void exampleScriptsRunInTheClient();
 
 private:
@@ -174,6 +175,27 @@ End Sub
     QVERIFY(!client.SendFromScriptToWindow("#nowhere", "x"));
     QVERIFY(client.SendFromScriptToWindow("#TarVex", "found in any case"));
     QCOMPARE(channel()->out.last(), QStringLiteral("found in any case"));
+}
+
+void TestScriptClient::scriptResetsTheHostWhileRunning()
+{
+    writeFile("user.scp", "Dim runs\r\nruns = runs + 1\r\n");
+    writeFile("required.scp", R"(Sub onChanCommandEvent(ChannelWindow, szCommand, szParams)
+ResetScriptEngine
+SendFromScriptToWindow "#tarvex", "still running, loads: " & runs
+End Sub
+)");
+    startClient();
+    CClientManager &client = *m_fixture->client;
+    m_fixture->join("#tarvex");
+    client.ResetScriptEngine();
+    // Reloading from inside a running procedure neither disturbs it nor stops later calls.
+    client.ProcessUserCommands(&channel()->out, "/reload", QStringLiteral("#tarvex"));
+    QCOMPARE(channel()->out.last(), QStringLiteral("still running, loads: 1"));
+    QVERIFY(client.scripts()->isEnabled());
+    client.ProcessUserCommands(&channel()->out, "/reload", QStringLiteral("#tarvex"));
+    QCOMPARE(channel()->out.last(), QStringLiteral("still running, loads: 1"));
+    QVERIFY(m_boxes.isEmpty());
 }
 
 void TestScriptClient::exampleScriptsRunInTheClient()
