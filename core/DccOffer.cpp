@@ -15,6 +15,20 @@ bool takeWord(QString &rest, QString &word)
     return true;
 }
 
+// The offered file name: a name with blanks comes in double quotes (as senders, ours among
+// them, write it); false when the offer ends before the words that must follow it.
+bool takeFileName(QString &rest, QString &name)
+{
+    if (!rest.startsWith(QLatin1Char('"')))
+        return takeWord(rest, name);
+    const qsizetype close = rest.indexOf(QStringLiteral("\" "), 1);
+    if (close < 0)
+        return false;
+    name = rest.mid(1, close - 1);
+    rest = rest.mid(close + 2);
+    return true;
+}
+
 // Offers carry the address as a decimal number; senders that use a signed 32-bit integer
 // write addresses from 128.0.0.0 up as negative numbers, which stand for the same address.
 std::optional<QString> dottedAddress(const QString &text)
@@ -59,7 +73,7 @@ std::optional<DccOffer> DccOffer::parse(const QString &nick, const QString &szEx
             return std::nullopt;
     } else if (type == QLatin1String("send")) {
         offer.kind = Kind::Send;
-        if (!takeWord(rest, word))
+        if (!takeFileName(rest, word))
             return std::nullopt;
         offer.fileName = FileNameOf(word);
     } else {

@@ -189,6 +189,7 @@ private Q_SLOTS:
         QTest::newRow("parent traversal") << QByteArray("../../x") << "x";
         QTest::newRow("absolute path") << QByteArray("/etc/passwd") << "passwd";
         QTest::newRow("backslash") << QByteArray("a\\b") << "b";
+        QTest::newRow("quoted traversal with a blank") << QByteArray("\"../../my file\"") << "my file";
         QTest::newRow("dot dot") << QByteArray("..") << QString();
         QTest::newRow("dot") << QByteArray(".") << QString();
         QTest::newRow("trailing slash") << QByteArray("dir/") << QString();
@@ -245,6 +246,7 @@ private Q_SLOTS:
         QTest::newRow("negative size") << QByteArray("SEND f.txt 2130706433 5000 -5");
         QTest::newRow("address beyond 32 bits") << QByteArray("SEND f.txt 99999999999 5000 10");
         QTest::newRow("no size") << QByteArray("SEND f.txt 2130706433 5000");
+        QTest::newRow("unterminated quote") << QByteArray("SEND \"f g.txt 2130706433 5000 10");
         QTest::newRow("words missing") << QByteArray("SEND");
         QTest::newRow("unknown type") << QByteArray("RESUME f.txt 5000 0");
         QTest::newRow("empty") << QByteArray("");

@@ -1,0 +1,150 @@
+// DCC between the whole client and a peer on the same real server: a chat and a file offered
+// by the peer and accepted by the user, and a file the user sends to the peer.
+#include "DccPeer.h"
+#include "E2eFixture.h"
+
+#include "core/DccOffer.h"
+#include "core/WindowRegistry.h"
+#include "windows/DCCChat.h"
+#include "windows/DCCSend.h"
+#include "windows/InputLine.h"
+#include "windows/RichTextView.h"
+#include "windows/WindowsCommon.h"
+
+#include <QAction>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(size);
+    for (char &c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+QString writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() ? path : QString();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestDcc : public QObject
+{
+    Q_OBJECT
+
+    // A connected client that answers Yes, and a DCC-capable peer on the same server.
+    static bool setUp(E2eFixture &fixture, DccPeer &peer)
+    {
+        fixture.answer = [](const QString &) { return true; };
+        if (!fixture.startServer() || !fixture.connectFromMenu())
+            return false;
+        return peer.connectTo(fixture.server().host(), fixture.server().port(), QStringLiteral("peer"));
+    }
+
+    template <class Window>
+    static Window *onlyDccWindow(E2eFixture &fixture)
+    {
+        Window *window = nullptr;
+        QTest::qWaitFor([&] {
+            WindowRegistry *wins = fixture.client().dccWins();
+            window = wins->size() == 1 ? qobject_cast<Window *>(wins->at(0)->windowObject()) : nullptr;
+            return window != nullptr;
+        }, 5000);
+        return window;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!NgircdServer::available())
+            QSKIP("ngircd is not installed");
+    }
+
+    void cleanup() { Common::SetFilePickerForTests({}); }
+
+    void chatOfferedByPeerIsAcceptedAndCarriesLines()
+    {
+        E2eFixture fixture;
+        DccPeer peer;
+        QVERIFY(setUp(fixture, peer));
+        peer.engine.OfferChat(QStringLiteral("tester"), peer.window());
+        DCCChat *chat = onlyDccWindow<DCCChat>(fixture);
+        QVERIFY(chat);
+        QCOMPARE(fixture.questions.size(), 1);
+        QCOMPARE(fixture.questions.first(), qMakePair(QStringLiteral("Accept DCC Chat From peer?"), QStringLiteral("Tarvex: DCC Chat")));
+        QVERIFY(QTest::qWaitFor([&] { return peer.live == 1; }, 5000));
+
+        E2eFixture::type(chat->inputLine(), QStringLiteral("hello over dcc"));
+        QVERIFY(QTest::qWaitFor([&] { return !peer.chatLines.isEmpty(); }, 5000));
+        QCOMPARE(peer.chatLines.first(), QStringLiteral("<tester>   hello over dcc"));
+        peer.engine.SendChatLine(QStringLiteral("and back"), peer.handle());
+        QVERIFY(E2eFixture::waitForText(chat->outputView(), QStringLiteral("and back")));
+    }
+
+    void fileOfferedByPeerIsAcceptedIntoTheSaveFolder()
+    {
+        E2eFixture fixture;
+        DccPeer peer;
+        QVERIFY(setUp(fixture, peer));
+        const QByteArray content = randomBytes(300 * 1024 + 17);
+        QTemporaryDir outbox;
+        const QString path = writeFile(outbox.filePath(QStringLiteral("holiday photos.tar")), content);
+        QVERIFY(!path.isEmpty());
+        peer.engine.SendFile(QStringLiteral("tester"), path, content.size(), 1024, peer.window());
+
+        DCCSend *transfer = onlyDccWindow<DCCSend>(fixture);
+        QVERIFY(transfer);
+        QCOMPARE(fixture.questions.size(), 1);
+        QCOMPARE(fixture.questions.first().second, QStringLiteral("Tarvex: DCC"));
+        QVERIFY2(fixture.questions.first().first.contains(QStringLiteral("(%1 Bytes) From peer?").arg(content.size())),
+                 qPrintable(fixture.questions.first().first));
+        QVERIFY(QTest::qWaitFor([&] { return peer.filesDone == 1; }, 15000));
+        const QStringList saved = QDir(fixture.downloads()).entryList(QDir::Files);
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(readFile(QDir(fixture.downloads()).filePath(saved.first())), content);
+        QVERIFY(QTest::qWaitFor([&] { return transfer->progressValue() == content.size(); }, 5000));
+    }
+
+    void fileSentToPeerArrivesWhole()
+    {
+        E2eFixture fixture;
+        DccPeer peer;
+        QVERIFY(setUp(fixture, peer));
+        const QByteArray content = randomBytes(200 * 1024 + 3);
+        QTemporaryDir outbox, inbox;
+        const QString path = writeFile(outbox.filePath(QStringLiteral("notes.txt")), content);
+        QVERIFY(!path.isEmpty());
+        Common::SetFilePickerForTests([path] { return QStringList{path}; });
+        fixture.frame().setNickPromptForTests([](const QString &, const QString &) { return QStringLiteral("peer"); });
+        fixture.frame().toolbarButton(QStringLiteral("dcc send"))->trigger();
+
+        const QString line = peer.irc.waitFor(QRegularExpression(QStringLiteral("PRIVMSG peer :\x01" "DCC SEND ")));
+        QVERIFY2(!line.isEmpty(), "no offer reached the peer");
+        const QString marker = QStringLiteral("\x01" "DCC ");
+        const std::optional<DccOffer> offer = DccOffer::parse(QStringLiteral("tester"), line.mid(line.indexOf(marker) + marker.size()));
+        QVERIFY(offer);
+        QCOMPARE(offer->fileName, QStringLiteral("notes.txt"));
+        QCOMPARE(offer->size, qint64(content.size()));
+        const QString target = inbox.filePath(QStringLiteral("notes.txt"));
+        peer.engine.AcceptFile(QStringLiteral("tester"), target, offer->size, offer->address, offer->port, 1024, peer.window());
+        QVERIFY(QTest::qWaitFor([&] { return peer.filesDone == 1; }, 15000));
+        QCOMPARE(readFile(target), content);
+        QVERIFY(peer.failures.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDcc)
+#include "tst_dcc.moc"
