@@ -3,42 +3,44 @@
 namespace vbs {
 
 namespace {
-// Objects whose last reference went while another one was being destroyed.
+// Objects are destroyed at once, as VBScript runs Class_Terminate when the last reference
+// goes; past this nesting (long chains of objects) they wait in a queue instead of recursing.
+constexpr int MaxNestedDestroy = 64;
 thread_local std::vector<RefCounted *> t_pending;
-thread_local bool t_draining = false;
+thread_local int t_destroyDepth = 0;
 }
 
-void drainReleases(RefCounted *first) noexcept
+void destroyReleased(RefCounted *obj) noexcept
 {
-    auto destroyOne = [](RefCounted *obj) {
-        obj->retain(); // finalize sees a live object
-        try {
-            obj->finalize();
-        } catch (...) {
-        }
-        if (obj->m_refs == 1)
-            delete obj;
-        else
-            --obj->m_refs; // resurrected by its finalizer
-    };
-    t_draining = true;
-    destroyOne(first);
-    while (!t_pending.empty()) {
-        RefCounted *next = t_pending.back();
-        t_pending.pop_back();
-        destroyOne(next);
+    obj->retain(); // finalize sees a live object
+    try {
+        obj->finalize();
+    } catch (...) {
     }
-    t_draining = false;
+    if (obj->m_refs == 1)
+        delete obj;
+    else
+        --obj->m_refs; // resurrected by its finalizer
 }
 
 void RefCounted::release() noexcept
 {
     if (--m_refs > 0)
         return;
-    if (t_draining)
+    if (t_destroyDepth >= MaxNestedDestroy) {
         t_pending.push_back(this);
-    else
-        drainReleases(this);
+        return;
+    }
+    ++t_destroyDepth;
+    destroyReleased(this);
+    if (t_destroyDepth == 1) {
+        while (!t_pending.empty()) {
+            RefCounted *next = t_pending.back();
+            t_pending.pop_back();
+            destroyReleased(next);
+        }
+    }
+    --t_destroyDepth;
 }
 
 Value Value::object(Object *o)

@@ -19,7 +19,7 @@ class Value;
 class Interp;
 
 // Base of everything shared by reference. The last release() finalizes (a class's
-// Class_Terminate) and deletes; nested releases are queued so long chains never recurse.
+// Class_Terminate) and deletes; deeply nested releases are queued so long chains never recurse.
 class RefCounted {
 public:
     RefCounted() = default;
@@ -35,7 +35,7 @@ protected:
     virtual void finalize() {}
 
 private:
-    friend void drainReleases(RefCounted *first) noexcept;
+    friend void destroyReleased(RefCounted *obj) noexcept;
     int m_refs = 0;
 };
 

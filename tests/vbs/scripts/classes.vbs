@@ -126,5 +126,18 @@ Sub MakeHeavy()
     Dim h
     Set h = New Heavy
 End Sub
+Class Parent
+    Public Child
+    Private Sub Class_Terminate()
+        Echo "parent start"
+        Set Child = Nothing
+        Echo "parent end"
+    End Sub
+End Class
+Dim family
+Set family = New Parent
+Set family.Child = New Counter
+family.Child.Label = "child"
+Set family = Nothing
 MakeHeavy ' Terminate runs while the Sub's slots are released, and needs many more
 Echo "end"
