@@ -3,8 +3,6 @@
 #include "core/CClientManager.h"
 #include "core/components/SocketRouter.h"
 #include "script/vbs/VbsEngine.h"
-#include "script/vbs/VbsError.h"
-#include "script/vbs/VbsInterp.h"
 #include "text/TextDecoding.h"
 
 #include <QDir>
@@ -98,8 +96,9 @@ void CScriptManager::loadFile(const QString &fileName)
 
 void CScriptManager::raiseScriptError(const QString &description)
 {
-    if (vbs::currentInterp())
-        vbs::raise(vbs::err::InvalidCall, description);
+    constexpr int InvalidProcedureCall = 5;
+    if (VbsEngine::inScript())
+        VbsEngine::raiseInScript(InvalidProcedureCall, description);
 }
 
 void CScriptManager::showScriptError(const VbsError &error)
