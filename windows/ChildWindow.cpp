@@ -79,7 +79,7 @@ void ChildWindow::resizeEvent(QResizeEvent *event)
     layoutControls(!m_laidOut);
     m_laidOut = true;
     if (m_subWindow)
-        Common::LastWindowStateMaximized = m_subWindow->isMaximized();
+        Common::LastWindowState = m_subWindow->isMaximized() ? Qt::WindowMaximized : Qt::WindowNoState;
 }
 
 void ChildWindow::windowStateChanged(Qt::WindowStates state)
@@ -95,5 +95,5 @@ void ChildWindow::windowStateChanged(Qt::WindowStates state)
         }
         return;
     }
-    Common::LastWindowStateMaximized = state.testFlag(Qt::WindowMaximized);
+    Common::LastWindowState = state.testFlag(Qt::WindowMaximized) ? Qt::WindowMaximized : Qt::WindowNoState;
 }

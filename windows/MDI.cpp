@@ -330,7 +330,7 @@ void MDI::tabClicked(int index)
     if (!window || !window->subWindow())
         return;   // a tab without a registered window: nothing to bring up
     QMdiSubWindow *subWindow = window->subWindow();
-    if (Common::LastWindowStateMaximized)
+    if (Common::LastWindowState == Qt::WindowMaximized)
         subWindow->showMaximized();
     else
         subWindow->showNormal();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 #include <QStringList>
 
 #include <functional>
@@ -13,7 +14,7 @@ namespace Common {
 
 // The state (normal or maximized) of the last conversation window resized while not minimized;
 // the main window restores a window from its tab in this state.
-inline bool LastWindowStateMaximized = false;
+inline Qt::WindowState LastWindowState = Qt::WindowNoState;
 // Set by a conversation window that hid itself because the user minimized it; every tab
 // click clears it.
 inline bool HiddenByMinimize = false;

@@ -43,7 +43,7 @@ private Q_SLOTS:
     void init()
     {
         Common::HiddenByMinimize = false;
-        Common::LastWindowStateMaximized = false;
+        Common::LastWindowState = Qt::WindowNoState;
     }
 
     void firstStartWritesSettings()
@@ -308,7 +308,7 @@ private Q_SLOTS:
         second->subWindow()->showMinimized();
         QTRY_VERIFY(!second->subWindow()->isVisible());
         first->subWindow()->showMaximized();   // the last resize of a conversation window
-        QTRY_VERIFY(Common::LastWindowStateMaximized);
+        QTRY_COMPARE(Common::LastWindowState, Qt::WindowMaximized);
         Common::HiddenByMinimize = false;
         frame.tabClicked(frame.tabs()->indexOfKey(QStringLiteral("#two")));
         QVERIFY(second->subWindow()->isVisible());
