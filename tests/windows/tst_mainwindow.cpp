@@ -247,6 +247,14 @@ private Q_SLOTS:
         fixture.server().send(QStringLiteral(":bob!b@localhost PRIVMSG #chat :hey tester, look"));
         QVERIFY(QTest::qWaitFor([&] { return tabs->isHighlighted(1); }, 5000));
         QVERIFY(!tabs->isHighlighted(0));
+        window->chanrtb()->setFocus();   // and back to the console: no highlight changes there
+        fixture.frame().consoleWindow()->inputLine()->setFocus();
+        QTRY_COMPARE(tabs->currentIndex(), 0);
+        QVERIFY(!tabs->isHighlighted(1));
+        fixture.server().send(QStringLiteral(":bob!b@localhost PRIVMSG #chat :tester again"));
+        QVERIFY(QTest::qWaitFor([&] { return tabs->isHighlighted(1); }, 5000));
+        fixture.frame().consoleWindow()->RTB()->setFocus();
+        QVERIFY(tabs->isHighlighted(1));
 
         window->sendrtb()->setFocus();
         QVERIFY(QTest::qWaitFor([&] { return !tabs->isHighlighted(1); }, 2000));
