@@ -92,8 +92,8 @@ Value fnCreateObject(Interp &, const Args &a)
     raise(err::CannotCreate);
 }
 
-// Code given to Execute, ExecuteGlobal and Eval runs at global scope; a syntax error in it is
-// raised at the calling statement.
+// Code given to Execute and Eval sees the caller's variables, ExecuteGlobal's only the globals;
+// a syntax error in it is raised at the calling statement.
 std::shared_ptr<Unit> parseGiven(const QString &code)
 {
     try {
@@ -103,9 +103,15 @@ std::shared_ptr<Unit> parseGiven(const QString &code)
     }
 }
 
+Value fnExecute(Interp &in, const Args &a)
+{
+    in.executeGiven(parseGiven(toStrOrEmpty(a[0])), true);
+    return Value();
+}
+
 Value fnExecuteGlobal(Interp &in, const Args &a)
 {
-    in.addUnit(parseGiven(toStrOrEmpty(a[0])));
+    in.executeGiven(parseGiven(toStrOrEmpty(a[0])), false);
     return Value();
 }
 
@@ -113,7 +119,8 @@ Value fnEval(Interp &in, const Args &a)
 {
     // The result goes to a global whose bracketed name no script can write.
     static const QString resultName = QStringLiteral(" eval result ");
-    in.addUnit(parseGiven(QStringLiteral("[") + resultName + QStringLiteral("] = ") + toStrOrEmpty(a[0])));
+    in.context()->declareGlobal(resultName);
+    in.executeGiven(parseGiven(QStringLiteral("[") + resultName + QStringLiteral("] = ") + toStrOrEmpty(a[0])), true);
     Value *slot = in.context()->declareGlobal(resultName);
     Value result = std::move(*slot);
     slot->clear();
@@ -203,7 +210,7 @@ void addSystemBuiltins(BuiltinList &list)
         {"InputBox", 1, 7, fnInputBox},
         {"CreateObject", 1, 2, fnCreateObject},
         {"Err", 0, 0, fnErr},
-        {"Execute", 1, 1, fnExecuteGlobal},
+        {"Execute", 1, 1, fnExecute},
         {"ExecuteGlobal", 1, 1, fnExecuteGlobal},
         {"Eval", 1, 1, fnEval},
         {"ScriptEngine", 0, 0, fnScriptEngine},

@@ -97,6 +97,53 @@ void Interp::addUnit(const std::shared_ptr<Unit> &unit)
     m_unit = savedUnit;
 }
 
+void Interp::executeGiven(const std::shared_ptr<Unit> &unit, bool localScope)
+{
+    Context &c = *m_ctx;
+    unit->context = &c;
+    for (const auto &g : unit->globals)
+        c.declareGlobal(g.first);
+    c.constants.unite(unit->constants);
+    const bool declares = !unit->procs.empty() || !unit->classes.empty();
+    if (declares) {
+        for (const auto &p : unit->procs)
+            c.procs.insert(p->lower, p.get());
+        for (const auto &cls : unit->classes)
+            c.classes.insert(cls->lower, cls.get());
+        c.units.push_back(unit);
+        c.bump();
+    }
+    Frame *caller = m_frame;
+    const bool local = localScope && caller;
+    Frame f;
+    if (local) {
+        f = *caller;
+        f.resumeNext = false;
+    } else {
+        f.ctx = &c;
+    }
+    f.unit = unit.get();
+    const int slots = std::max(unit->frameSize, 1);
+    f.hidden = m_stack.push(slots);
+    if (!local)
+        f.slots = f.hidden;
+    FrameGuard guard(m_stack, slots, m_frame, &f);
+    const int savedLine = m_line;
+    const Unit *savedUnit = m_unit;
+    try {
+        execBlock(unit->code, f);
+    } catch (ScriptError &e) {
+        locate(e);
+        if (!declares && e.unit == unit.get()) {
+            e.line = savedLine;
+            e.unit = savedUnit;
+        }
+        throw;
+    }
+    m_line = savedLine;
+    m_unit = savedUnit;
+}
+
 Value Interp::callByName(ProcDecl *proc, const std::vector<Value> &args)
 {
     std::vector<Value> copies(args);

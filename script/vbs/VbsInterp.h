@@ -135,6 +135,11 @@ public:
     void resetContext();
     // Declares a piece's procedures, classes and globals, then runs its global statements.
     void addUnit(const std::shared_ptr<Unit> &unit);
+    // Execute, ExecuteGlobal, Eval: code given as text while a script runs. In local scope its
+    // names reach the calling procedure's variables. Its procedures and classes join the global
+    // ones; a piece that declares none is dropped afterwards, and its errors are placed on the
+    // calling statement.
+    void executeGiven(const std::shared_ptr<Unit> &unit, bool localScope);
     Value callByName(ProcDecl *proc, const std::vector<Value> &args);
     ProcDecl *findProc(const QString &lower) const;
 

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void syntaxErrorKeepsNothing();
     void runtimeErrorReport();
     void runtimeErrorInGlobalCode();
+    void runtimeErrorInExecutedText();
     void runArgumentsAndResult();
     void runMissingOrMiscounted();
     void hostObjectMembers();
@@ -177,6 +178,19 @@ void TestVbsEngine::runtimeErrorInGlobalCode()
     QCOMPARE(rec.errors.first().source, QStringLiteral("src"));
     QCOMPARE(rec.errors.first().line, 4);
     QVERIFY(engine.hasProcedure(QStringLiteral("Kept")));
+}
+
+void TestVbsEngine::runtimeErrorInExecutedText()
+{
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    QVERIFY(engine.addCode(QStringLiteral("Sub A()\n  x = 1\n  Execute \"y = 2\" & vbCrLf & \"z = 1 / 0\"\nEnd Sub")));
+    const VbsResult r = engine.run(QStringLiteral("A"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, 11);
+    QCOMPARE(r.error.line, 3);
+    QCOMPARE(r.error.lineText, QStringLiteral("  Execute \"y = 2\" & vbCrLf & \"z = 1 / 0\""));
 }
 
 void TestVbsEngine::runArgumentsAndResult()

@@ -15,3 +15,26 @@ x = Eval("1 / 0")
 ok Err.Number = 11, "a run-time error in Eval"
 Err.Clear
 ok TypeName(CCur(1.5)) = "Currency" And CCur(1.23456) = 1.2346, "CCur rounds to four places"
+On Error GoTo 0
+Function LocalScope()
+    Dim inner
+    inner = 5
+    Execute "inner = inner * 2"
+    LocalScope = Eval("inner + 1")
+End Function
+ok LocalScope() = 11, "Execute and Eval see the caller's local variables"
+Dim shadow
+shadow = "global"
+Function GlobalScope()
+    Dim shadow
+    shadow = "local"
+    ExecuteGlobal "shadow = shadow & ""!"""
+    GlobalScope = shadow
+End Function
+ok GlobalScope() = "local" And shadow = "global!", "ExecuteGlobal sees only the globals"
+Dim i, total
+total = 0
+For i = 1 To 2000
+    total = total + Eval("i")
+Next
+ok total = 2001000, "Eval in a loop"
