@@ -124,7 +124,8 @@ void ScriptDialogs::showScriptEditor()
         QObject::connect(subWindow, &QMdiSubWindow::windowStateChanged, subWindow,
                          [](Qt::WindowStates, Qt::WindowStates state) {
                              if (!state.testFlag(Qt::WindowMinimized))
-                                 Common::LastWindowStateMaximized = state.testFlag(Qt::WindowMaximized);
+                                 Common::LastWindowState = state.testFlag(Qt::WindowMaximized) ? Qt::WindowMaximized
+                                                                                               : Qt::WindowNoState;
                          });
     }
     auto *subWindow = qobject_cast<QMdiSubWindow *>(m_editor->parentWidget());

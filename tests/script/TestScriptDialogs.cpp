@@ -8,6 +8,7 @@
 #include "text/IniFile.h"
 #include "windows/MDI.h"
 #include "windows/RichTextView.h"
+#include "windows/WindowsCommon.h"
 #include "windows/chan.h"
 #include "BoxAnswers.h"
 
@@ -141,6 +142,15 @@ void TestScriptDialogs::editorAndScriptCommandsInTheFrame()
     QVERIFY(menuAction(*frame, "scedit_mnu"));
     menuAction(*frame, "scedit_mnu")->trigger();
     QCOMPARE(dialogs->scriptEditor(), editor.data());
+    // Its window state is the one the frame restores windows in from their tabs.
+    auto *subWindow = qobject_cast<QMdiSubWindow *>(editor->parentWidget());
+    QVERIFY(subWindow);
+    subWindow->showMaximized();
+    QCOMPARE(Common::LastWindowState, Qt::WindowMaximized);
+    subWindow->showMinimized();
+    QCOMPARE(Common::LastWindowState, Qt::WindowMaximized);
+    subWindow->showNormal();
+    QCOMPARE(Common::LastWindowState, Qt::WindowNoState);
 
     // Tools > Scripts > Reset, then the "scripton" button twice.
     menuAction(*frame, "screset_mnu")->trigger();
