@@ -334,6 +334,8 @@ void Interp::execDim(const DimStmt *s, Frame &f)
         if (!item.isArray && s->kind == SK::Dim) continue;
         Value *var = variableOf(item.target.get(), f);
         if (!var) raise(err::IllegalAssign);
+        // Dim declares once: run again (in a loop) it leaves the array as it is.
+        if (s->kind == SK::Dim && var->isArray()) continue;
         if (s->kind == SK::Dim && item.dims.empty()) {
             *var = Value::array(new ArrayData);
             continue;

@@ -54,3 +54,9 @@ Err.Clear
 On Error GoTo 0
 Erase a
 ok IsEmpty(a(0)) And UBound(a) = 2, "Erase clears a fixed array"
+Dim k
+For k = 0 To 2
+    Dim again(2)
+    again(k) = k + 1
+Next
+ok again(0) = 1 And again(1) = 2 And again(2) = 3, "Dim in a loop does not clear the array again"
