@@ -116,7 +116,7 @@ private:
         bool any = false;
         while (m_pos < m_src.size()) {
             const QChar c = m_src[m_pos];
-            if (c == u' ' || c == u'\t' || c == QChar(0xa0)) {
+            if (c == u' ' || c == u'\t' || c == QChar(0xa0) || c == QChar(0xfeff)) { // 0xfeff: a byte order mark
                 ++m_pos;
                 any = true;
             } else if (c == u'_' && continuationAhead()) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <QStringDecoder>
 #include <QTextStream>
 #include <cstdio>
 
@@ -61,8 +62,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const QByteArray bytes = file.readAll();
-    QString code = QString::fromUtf8(bytes);
-    if (code.toUtf8() != bytes)
+    // UTF-8 (with or without a byte order mark), else Latin-1.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString code = utf8(bytes);
+    if (utf8.hasError())
         code = QString::fromLatin1(bytes);
 
     VbsEngine engine;

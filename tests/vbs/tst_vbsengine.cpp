@@ -66,6 +66,7 @@ private Q_SLOTS:
     void syntaxErrorReport_data();
     void syntaxErrorReport();
     void syntaxErrorKeepsNothing();
+    void byteOrderMark();
     void runtimeErrorReport();
     void runtimeErrorInGlobalCode();
     void runtimeErrorInExecutedText();
@@ -144,6 +145,13 @@ void TestVbsEngine::syntaxErrorKeepsNothing()
     QVERIFY(!engine.hasProcedure(QStringLiteral("Good")));
     QVERIFY(engine.addCode(QStringLiteral("Sub Good()\nEnd Sub")));
     QVERIFY(engine.hasProcedure(QStringLiteral("good")));
+}
+
+void TestVbsEngine::byteOrderMark()
+{
+    VbsEngine engine;
+    QVERIFY(engine.addCode(QChar(0xfeff) + QStringLiteral("Function F()\n  F = 1\nEnd Function")));
+    QCOMPARE(engine.run(QStringLiteral("F")).value.toInt(), 1);
 }
 
 void TestVbsEngine::runtimeErrorReport()
@@ -518,6 +526,7 @@ void TestVbsEngine::vbsrun_data()
     QTest::addColumn<QString>("expectedOut");
     QTest::addColumn<QString>("expectedErr");
     QTest::newRow("echo") << "WScript.Echo \"hello\"\nWScript.Echo 1 + 1\nMsgBox \"box\"" << 0 << "hello\n2\nbox\n" << "";
+    QTest::newRow("byte order mark") << QChar(0xfeff) + QStringLiteral("WScript.Echo \"caf\u00e9\"") << 0 << "caf\u00e9\n" << "";
     QTest::newRow("quit") << "WScript.Echo \"a\"\nWScript.Quit 3\nWScript.Echo \"b\"" << 3 << "a\n" << "";
     QTest::newRow("runtime error") << "WScript.Echo \"a\"\nx = 1 / 0\nWScript.Echo \"b\"" << 1 << "a\n"
                                    << "FILE(2) error 11: Division by zero\n    x = 1 / 0\n";
