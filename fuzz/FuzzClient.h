@@ -45,6 +45,8 @@ public:
         m_fixture->windows.questions.clear();
         m_fixture->windows.chats.clear();
         m_fixture->windows.transfers.clear();
+        // Closed sockets let go of their descriptors from the event loop.
+        QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

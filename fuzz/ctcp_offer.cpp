@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     ClientFixture &fixture = fuzz.next();
     int answers = data[0];
-    fixture.windows.answer = [&answers](const QString &) {
-        const bool yes = answers & 1;
+    bool loopbackOffer = false;
+    // Yes only to offers on loopback: fuzzed addresses must not make connections elsewhere.
+    fixture.windows.answer = [&](const QString &) {
+        const bool yes = (answers & 1) && loopbackOffer;
         answers >>= 1;
         return yes;
     };
@@ -25,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         const QStringList parts = line.split(QLatin1Char('\t'));
         const QString nick = parts.value(0), command = parts.value(1), extras = parts.mid(2).join(QLatin1Char('\t'));
-        if (const std::optional<DccOffer> offer = DccOffer::parse(nick, extras); offer && offer->kind == DccOffer::Kind::Send)
+        const std::optional<DccOffer> offer = DccOffer::parse(nick, extras);
+        loopbackOffer = offer && offer->address.startsWith(QLatin1String("127."));
+        if (offer && offer->kind == DccOffer::Kind::Send)
             (void)SafeReceivedFileName(offer->fileName);
         fixture.client->IRC_Ob_onCTCP(nick, command, extras);
     }
