@@ -13,7 +13,6 @@ ConversationWindow::ConversationWindow(MDI *frame, const Design &design)
     , m_resizeTop(design.resizeTop)
 {
     m_input->setFont(design.inputFont);
-    m_input->setFrame(true);
     if (const CClientManager *core = client())
         m_output->setBackgroundColour(PaletteColour(core->CLR_TEXTBACK));
     watchFocus(m_output);

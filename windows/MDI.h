@@ -60,8 +60,8 @@ public:
     QString statusPanel(const QString &key) const;
     WConsole *consoleWindow() const;
     NotifyFrm *notifyWindow() const;
-    QTimer *notifyTimer() { return &NotifyTimer; }
-    QTimer *reconnectTimer() { return &ReConnectTimer; }
+    const QTimer *notifyTimer() const { return &NotifyTimer; }
+    const QTimer *reconnectTimer() const { return &ReConnectTimer; }
 
     // Tabs, as the conversation windows use them.
     void selectTab(const QString &key);      // selects it; a change of selection is a tab click

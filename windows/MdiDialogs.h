@@ -39,8 +39,6 @@ public:
     BotUserListView *botUserList() override { return this; }
     void unload(const QString &name) override;
 
-    QMap<QString, QString> users() const { return m_users; }
-
 private:
     void addUser(const QString &key, const QString &text) override { m_users.insert(key.toLower(), text); }
     void removeUser(const QString &key) override { m_users.remove(key.toLower()); }
