@@ -73,7 +73,7 @@ int main(int argc, char *argv[])
     const int held = view.lineCount();
     const double full = TimeAppends(view, held, measured);
 
-    std::printf("lines appended per round: %d (median of 5 rounds)\n", measured);
+    std::printf("lines appended per round: %d, in bursts of 100 each followed by a paint (median of 5 rounds)\n", measured);
     std::printf("empty view:             %8.0f ns/line\n", empty);
     std::printf("view with %7d lines: %8.0f ns/line\n", held, full);
     rusage usage {};
