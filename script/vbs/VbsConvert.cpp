@@ -208,21 +208,23 @@ QString toStr(const Value &v)
 double toDate(const Value &v)
 {
     const Value &d = v.deref();
+    double r;
     switch (d.type()) {
-    case VT::Date: return d.asDouble();
-    case VT::String: {
-        double r;
-        if (parseDate(d.asString(), r) || parseNumber(d.asString(), r))
+    case VT::Date:
+        return d.asDouble();
+    case VT::String:
+        if (parseDate(d.asString(), r))
             return r;
-        raise(err::TypeMismatch);
+        if (!parseNumber(d.asString(), r))
+            raise(err::TypeMismatch);
+        break;
+    default:
+        r = toDouble(d);
     }
-    default: {
-        const double r = toDouble(d);
-        if (!(r >= -657434 && r < 2958466))
-            raise(err::Overflow);
-        return r;
-    }
-    }
+    // Dates run from 1 January 100 to 31 December 9999.
+    if (!(r >= -657434 && r < 2958466))
+        raise(err::Overflow);
+    return r;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QMetaProperty>
 #include <QPointer>
 #include <QStringList>
+#include <cfloat>
 #include <cmath>
 
 namespace vbs {
@@ -67,7 +68,11 @@ QVariant convertTo(const Value &v0, QMetaType t)
         return qlonglong(d);
     }
     case QMetaType::Double: return toDouble(v);
-    case QMetaType::Float: return float(toDouble(v));
+    case QMetaType::Float: {
+        const double d = toDouble(v);
+        if (std::fabs(d) > FLT_MAX) raise(err::Overflow);
+        return float(d);
+    }
     case QMetaType::QByteArray: return toStrOrEmpty(v).toUtf8();
     case QMetaType::QVariant: return toQVariant(v);
     case QMetaType::QStringList: {

@@ -33,3 +33,6 @@ ok Err.Number = 6, "CByte below 0"
 Err.Clear
 x = CDate("not a date")
 ok Err.Number = 13, "CDate of non-date text"
+Err.Clear
+x = CDate("1e300")
+ok Err.Number = 6, "CDate of a number past the last date"
