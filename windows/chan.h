@@ -2,6 +2,8 @@
 
 #include "windows/ChildWindow.h"
 
+#include <functional>
+
 class InputLine;
 class NickList;
 class QMenu;
