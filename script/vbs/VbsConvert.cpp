@@ -257,6 +257,8 @@ double dateFromQt(const QDateTime &dt)
 
 QDate qDateOf(double d)
 {
+    if (!(std::fabs(d) < 1e7)) // outside any date a script can make
+        return QDate();
     double days = std::trunc(d);
     // A time that rounds to midnight belongs to the next day.
     if (std::lround(std::fabs(d - days) * 86400.0) >= 86400)
