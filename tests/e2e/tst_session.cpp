@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QMdiArea>
 #include <QTest>
@@ -196,27 +197,29 @@ private Q_SLOTS:
 
     void lostConnectionReconnectsOnceAfterTheInterval()
     {
+        constexpr int interval = 2500;   // the product waits 35 s; the test hook shortens it
         E2eFixture::Settings settings;
         settings.retries = 1;
         E2eFixture fixture(settings);
-        fixture.frame().setReconnectIntervalForTests(1500);
+        fixture.frame().setReconnectIntervalForTests(interval);
         QVERIFY(connected(fixture));
         QCOMPARE(fixture.relay().connectionsAccepted(), 1);
-        joinFromConsole(fixture, QStringLiteral("#back"));
+        QVERIFY(joinFromConsole(fixture, QStringLiteral("#back")));
 
+        QElapsedTimer sinceLost;
+        sinceLost.start();
         fixture.server().stop();
         QVERIFY(QTest::qWaitFor([&] { return !fixture.client().Connected; }, 5000));
         QCOMPARE(fixture.frame().statusPanel(QStringLiteral("connected_status")).trimmed(), QStringLiteral("Disconnected"));
         QVERIFY(fixture.frame().reconnectTimer()->isActive());
         QVERIFY(fixture.restartServer());
 
-        // Nothing before the interval, one attempt after it, and no second one.
-        QTest::qWait(700);
-        QCOMPARE(fixture.relay().connectionsAccepted(), 1);
-        QVERIFY(QTest::qWaitFor([&] { return fixture.relay().connectionsAccepted() == 2; }, 5000));
+        // One attempt, not before the interval, and no second one after it.
+        QVERIFY(QTest::qWaitFor([&] { return fixture.relay().connectionsAccepted() == 2; }, interval + 5000));
+        QVERIFY2(sinceLost.elapsed() >= interval, qPrintable(QString::number(sinceLost.elapsed())));
         QVERIFY(QTest::qWaitFor([&] { return fixture.client().Connected; }, 5000));
         QVERIFY(E2eFixture::waitForText(fixture.consoleText(), QStringLiteral("Welcome to the Internet Relay Network")));
-        QTest::qWait(3500);
+        QTest::qWait(interval + 500);
         QCOMPARE(fixture.relay().connectionsAccepted(), 2);
         QVERIFY(!fixture.frame().reconnectTimer()->isActive());
         // The new session works.
@@ -247,7 +250,9 @@ private Q_SLOTS:
         auto peer = fixture.peer(QStringLiteral("buddy"));
         QVERIFY(peer);
         E2eFixture::type(fixture.consoleInput(), QStringLiteral("/notify buddy nobody"));
-        fixture.frame().notifyTimer()->setInterval(200);   // the poll itself runs as every minute
+        QVERIFY(fixture.frame().notifyTimer()->isActive());
+        QCOMPARE(fixture.frame().notifyTimer()->interval(), 60000);
+        fixture.frame().notifyPoll();   // what the timer runs every minute
         QVERIFY(QTest::qWaitFor([&] {
             return fixture.frame().notifyWindow() && fixture.frame().notifyWindow()->nicks() == QStringList{QStringLiteral("buddy")};
         }, 5000));
