@@ -2,6 +2,7 @@
 
 #include "core/ProgramDir.h"
 #include "core/Settings.h"
+#include "core/TransferText.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
 #include "core/components/BotEngine.h"
@@ -361,6 +362,7 @@ void CClientManager::StartDccChat(const QString &nick)
     DccChatView *window = m_windows->createDccChatWindow();
     if (!window)
         return;
+    window->setCaption(DccChatCaption(nick.trimmed()));
     registerDccWindow(window);
     DCCSendchat(nick, window);
 }

@@ -4,6 +4,7 @@
 #include "core/CClientManager.h"
 
 #include "core/DccOffer.h"
+#include "core/TransferText.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
 #include "core/components/BotEngine.h"
@@ -150,6 +151,7 @@ void CClientManager::acceptChat(const DccOffer &offer)
     DccChatView *window = m_windows->createDccChatWindow();
     if (!window)
         return;
+    window->setCaption(DccChatCaption(offer.nick));
     registerDccWindow(window);
     m_dcc->AcceptChat(offer.nick, offer.address, offer.port, window->windowObject());
 }

@@ -22,3 +22,8 @@ QString SizeInWords(qint64 bytes)
         return QString::number(bytes) + QStringLiteral(" Bytes");
     return QString::number(RoundedQuotient(bytes, 1000)) + QStringLiteral(" Kilobytes");
 }
+
+QString DccChatCaption(const QString &nick)
+{
+    return QStringLiteral("[") + nick + QStringLiteral("] DCC Chat");
+}

@@ -25,11 +25,6 @@ void DCCChat::lockInput()
     inputLine()->setReadOnly(true);
 }
 
-void DCCChat::setPeer(const QString &nick)
-{
-    setWindowTitle(QStringLiteral("[") + nick + QStringLiteral("] DCC Chat"));
-}
-
 void DCCChat::enterPressed(const QString &text)
 {
     CClientManager *core = client();

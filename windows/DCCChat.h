@@ -13,7 +13,6 @@ public:
     OutputView *output() override;
     void lockInput() override;
     // Names the peer in the caption: "[nick] DCC Chat"; the chat's end is added to it later.
-    void setPeer(const QString &nick);
 
 protected:
     void enterPressed(const QString &text) override;

@@ -18,14 +18,7 @@ namespace Common {
 
 void StartDccChat(CClientManager &client, const QString &nick)
 {
-    WindowRegistry *wins = client.dccWins();
-    const int before = wins->size();
     client.StartDccChat(nick);
-    // The chat window just opened is the last one registered: its caption names the peer.
-    if (wins->size() > before) {
-        if (auto *chat = qobject_cast<DCCChat *>(wins->at(wins->size() - 1)->windowObject()))
-            chat->setPeer(nick.trimmed());
-    }
 }
 
 void PickFilesAndSend(CClientManager &client, QWidget *dialogParent, const QString &nick)

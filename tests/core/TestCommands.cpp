@@ -187,6 +187,7 @@ private Q_SLOTS:
         QCOMPARE(f.windows.chats.size(), before + 1);
         FakeChat *chat = f.windows.chats.last();
         QVERIFY(chat->shown);
+        QCOMPARE(chat->caption(), "[bob] DCC Chat");
         QCOMPARE(f.client->dccWins()->find(QString::number(chat->handle())), chat);
         QVERIFY(!m_server.waitFor(QRegularExpression("^PRIVMSG bob :\\x01DCC CHAT chat \\d+ \\d+\\x01$")).isEmpty());
         chat->closeWindow();

@@ -255,6 +255,7 @@ private Q_SLOTS:
         QCOMPARE(f.windows.chats.size(), 1);
         FakeChat *chat = f.windows.chats.first();
         QVERIFY(chat->shown);
+        QCOMPARE(chat->caption(), "[alice] DCC Chat");
         QCOMPARE(f.client->dccWins()->find(QString::number(chat->handle())), chat);
 
         QVERIFY(peer.waitForNewConnection(5000));
