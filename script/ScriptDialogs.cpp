@@ -68,11 +68,13 @@ CScriptManager::Ui ScriptDialogCallbacks(std::function<QWidget *()> parentOf)
     CScriptManager::Ui ui;
     ui.warning = [parentOf](const QString &title, const QString &text) {
         QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parentOf());
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     };
     ui.messageBox = [parentOf](const QString &prompt, int buttons, const QString &title) {
         const ScriptMessageBoxLayout layout = ScriptMessageBoxLayoutOf(buttons);
         QMessageBox box(layout.icon, BoxTitle(title), prompt, layout.buttons, parentOf());
+        box.setTextFormat(Qt::PlainText);
         box.setDefaultButton(layout.defaultButton);
         return ScriptMessageBoxAnswer(QMessageBox::StandardButton(box.exec()));
     };

@@ -41,6 +41,7 @@ DCCSend::DCCSend(MDI *frame)
     for (int i = 0; i < 3; ++i) {
         m_labels[i] = new QLabel(this);
         m_labels[i]->setObjectName(QString::fromLatin1(labels[i].name));
+        m_labels[i]->setTextFormat(Qt::PlainText);   // peer-supplied names are never markup
         QFont font(QString::fromLatin1(labels[i].font));
         font.setPointSizeF(labels[i].points);
         m_labels[i]->setFont(font);

@@ -229,7 +229,10 @@ bool MDI::askYesNo(const QString &question, const QString &title)
 {
     if (m_answerForTests)
         return m_answerForTests(question, title);
-    return QMessageBox::question(this, title, question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    // Plain text: the question carries a peer's nick and file name, which must not render as markup.
+    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void MDI::playSound(const QString &path)
@@ -394,6 +397,7 @@ void MDI::buildStatusBar()
     for (const char *key : PanelKeys) {
         auto *panel = new QLabel;
         panel->setObjectName(QString::fromLatin1(key));
+        panel->setTextFormat(Qt::PlainText);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setMinimumWidth(60);
         statusBar()->addPermanentWidget(panel, QLatin1String(key) == QLatin1String("connected_status") ? 1 : 0);

@@ -11,10 +11,14 @@
 #include "windows/WindowsCommon.h"
 
 #include <QFile>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 // The other end of the client's DCC connections: a DccEngine of its own with its router.
 class DccPeer : public QObject
@@ -311,6 +315,34 @@ private Q_SLOTS:
         window->showFailure(QStringLiteral("peer closed the connection early"));
         QVERIFY(window->caption().endsWith(QStringLiteral(" [peer closed the connection early]")));
         QCOMPARE(window->findChild<QProgressBar *>(QStringLiteral("ProgressBar1")), window->progressBar());
+        window->closeWindow();
+    }
+
+    // A peer's nick and file name are text, never markup, in the question and in the labels.
+    void peerNamesShowAsPlainText()
+    {
+        ClientFixture fixture;
+        fixture.frame().setQuestionAnswerForTests({});   // the real question box
+        const QString name = QStringLiteral("<b>free</b><img src=x>.zip");
+        Qt::TextFormat shown = Qt::AutoText;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shown = box->textFormat();
+            text = box->text();
+            box->button(QMessageBox::No)->click();
+        });
+        QVERIFY(!fixture.frame().askYesNo(QStringLiteral("Accept ") + name + QStringLiteral("?"),
+                                          QStringLiteral("Tarvex: DCC")));
+        QCOMPARE(shown, Qt::PlainText);
+        QCOMPARE(text, QStringLiteral("Accept ") + name + QStringLiteral("?"));
+
+        auto *window = qobject_cast<DCCSend *>(fixture.frame().createDccTransferWindow()->windowObject());
+        window->setLabel(2, name);
+        auto *label = window->findChild<QLabel *>(QStringLiteral("Label2"));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->text(), name);
         window->closeWindow();
     }
 };
