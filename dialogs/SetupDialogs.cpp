@@ -15,6 +15,16 @@ void ShowAndRaise(QWidget *window)
 }
 } // namespace
 
+BotSetup *SetupDialogs::botSetup() const
+{
+    return m_botSetup;
+}
+
+Servers *SetupDialogs::setup() const
+{
+    return m_setup;
+}
+
 quint32 SetupDialogs::loadBotSetupWindow(QWidget *frame)
 {
     // The client manager reads its settings from the same program folder.

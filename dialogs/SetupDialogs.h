@@ -23,8 +23,8 @@ public:
     // "BotSetup", "Servers" (with its Add Server dialog) and "AddHost_dlg".
     void unload(const QString &name) override;
 
-    BotSetup *botSetup() const { return m_botSetup; }
-    Servers *setup() const { return m_setup; }
+    BotSetup *botSetup() const;
+    Servers *setup() const;
 
 private:
     QPointer<BotSetup> m_botSetup;
