@@ -13,6 +13,25 @@ namespace {
 
 class Dictionary : public Object {
 public:
+    Dictionary()
+    {
+        if (Interp *in = currentInterp()) {
+            m_registry = in->context()->containers;
+            m_registry->live.insert(this);
+        }
+    }
+    ~Dictionary() override
+    {
+        if (m_registry) m_registry->live.erase(this);
+    }
+    void clearContents() override
+    {
+        std::vector<Entry> gone;
+        gone.swap(m_entries);
+        m_index.clear();
+        m_count = 0;
+    }
+
     QString typeName() const override { return QStringLiteral("Dictionary"); }
 
     bool enumerate(Interp &, std::vector<Value> &out) override
@@ -172,6 +191,7 @@ private:
         m_entries.swap(live);
     }
 
+    std::shared_ptr<ContainerRegistry> m_registry;
     std::vector<Entry> m_entries;
     QHash<QString, size_t> m_index;
     size_t m_count = 0;

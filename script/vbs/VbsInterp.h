@@ -63,6 +63,7 @@ struct Context {
     QSet<QString> constants;
     std::vector<std::shared_ptr<Unit>> units;
     std::vector<HostEntry> hosts;
+    std::shared_ptr<ContainerRegistry> containers = std::make_shared<ContainerRegistry>();
 };
 
 class ClassInstance;
@@ -99,7 +100,9 @@ private:
 class ClassInstance : public Object {
 public:
     ClassInstance(const ClassDecl *cls, Context *ctx);
+    ~ClassInstance() override;
     QString typeName() const override;
+    void clearContents() override;
     Value invoke(Interp &in, const QString &name, Access access, Value *const *args, int argc, const Value *assigned) override;
     const ClassDecl *decl() const { return m_cls; }
     std::vector<Value> fields;
@@ -110,6 +113,7 @@ protected:
 private:
     const ClassDecl *m_cls;
     Context *m_ctx;
+    std::shared_ptr<ContainerRegistry> m_registry;
 };
 
 class ErrObject : public Object {

@@ -27,6 +27,12 @@ Context::Context(Interp *in) : interp(in), generation(g_generation++) {}
 Context::~Context()
 {
     tearingDown = true;
+    // Held first, emptied next, released last: objects in cycles go as well.
+    std::vector<Value> held;
+    held.reserve(containers->live.size());
+    for (Object *o : containers->live) held.push_back(Value::object(o));
+    for (Value &v : held) v.asObject()->clearContents();
+    held.clear();
     for (Value &v : storage) v.clear();
     hosts.clear();
 }
@@ -125,7 +131,22 @@ InterpScope::~InterpScope()
 
 // ---------------------------------------------------------------- class instances and Err
 
-ClassInstance::ClassInstance(const ClassDecl *cls, Context *ctx) : fields(cls->fields.size()), m_cls(cls), m_ctx(ctx) {}
+ClassInstance::ClassInstance(const ClassDecl *cls, Context *ctx)
+    : fields(cls->fields.size()), m_cls(cls), m_ctx(ctx), m_registry(ctx->containers)
+{
+    m_registry->live.insert(this);
+}
+
+ClassInstance::~ClassInstance()
+{
+    m_registry->live.erase(this);
+}
+
+void ClassInstance::clearContents()
+{
+    std::vector<Value> gone(fields.size());
+    fields.swap(gone);
+}
 
 QString ClassInstance::typeName() const { return m_cls->name; }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -166,6 +168,14 @@ public:
     virtual const void *identity() const { return this; }
     // For Each: fills out and returns true when the object is a collection.
     virtual bool enumerate(Interp &, std::vector<Value> &) { return false; }
+    // Lets go of every value held (see ContainerRegistry).
+    virtual void clearContents() {}
+};
+
+// The objects that hold other values (class instances, dictionaries) of one loaded piece of
+// code: emptied when the code is forgotten, so that reference cycles are freed too.
+struct ContainerRegistry {
+    std::unordered_set<Object *> live;
 };
 
 inline Object *Value::asObject() const noexcept { return static_cast<Object *>(m_ptr); }

@@ -139,5 +139,17 @@ Set family = New Parent
 Set family.Child = New Counter
 family.Child.Label = "child"
 Set family = Nothing
+' Cycles (freed when the engine forgets the code; a leak checker sees the difference)
+Class Link
+    Public Other
+End Class
+Dim link1, link2, selfish
+Set link1 = New Link
+Set link2 = New Link
+Set link1.Other = link2
+Set link2.Other = link1
+Set selfish = CreateObject("Scripting.Dictionary")
+selfish.Add "me", selfish
+ok link1.Other.Other Is link1 And selfish("me") Is selfish, "objects that point at each other"
 MakeHeavy ' Terminate runs while the Sub's slots are released, and needs many more
 Echo "end"
