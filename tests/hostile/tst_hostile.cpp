@@ -234,6 +234,26 @@ private Q_SLOTS:
         QCOMPARE(fileHash(QStringLiteral("/etc/passwd")), passwd);
     }
 
+    void senderOfMoreThanOfferedFillsOnlyTheOfferedSize()
+    {
+        E2eFixture fixture;
+        fixture.answer = [](const QString &) { return true; };
+        FakeIrcServer fake;
+        QVERIFY(connect(fixture, fake));
+        const QByteArray offered(4096, 'o');
+        RawDccSender sender(offered + QByteArray(1024 * 1024, 'x'));   // a megabyte beyond the offer
+        fake.send(":peer!u@h PRIVMSG tester :" + Ctcp + "DCC SEND small.bin 2130706433 " + QByteArray::number(sender.port())
+                  + " " + QByteArray::number(offered.size()) + Ctcp + "\r\n");
+        const QString saved = QDir(fixture.downloads()).filePath(QStringLiteral("small.bin"));
+        QVERIFY(QTest::qWaitFor([&] { return sender.connections == 1 && QFileInfo(saved).size() >= offered.size(); }, 5000));
+        QTest::qWait(500);
+        QCOMPARE(QFileInfo(saved).size(), qint64(offered.size()));
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), offered);
+        QVERIFY(responsive(fixture, fake, "after-oversize"));
+    }
+
     void malformedOffersAskNothing_data()
     {
         QTest::addColumn<QByteArray>("offer");
