@@ -168,15 +168,16 @@ private Q_SLOTS:
         QVERIFY(connect(fixture, fake));
         QByteArray flood;
         for (int i = 0; i < 3000; ++i) {
-            static const char *queries[] = {"VERSION", "PING", "TIME", "CLIENTINFO", "USERINFO", "FINGER"};
-            flood += ":flooder" + QByteArray::number(i % 7) + "!u@h PRIVMSG tester :" + Ctcp + queries[i % 6] + Ctcp + "\r\n";
+            static const char *queries[] = {"VERSION", "PING", "TIME", "CLIENTINFO", "USERINFO", "FINGER", "LOGIN"};
+            flood += ":flooder" + QByteArray::number(i % 5) + "!u@h PRIVMSG tester :" + Ctcp + queries[i % 7] + Ctcp + "\r\n";
         }
         QElapsedTimer clock;
         clock.start();
         fake.send(flood);
         QVERIFY(responsive(fixture, fake, "after-flood"));
         QTest::qWait(3000);
-        const int replies = countReceived(fake, "NOTICE flooder");
+        // Answers and bot logins (each offers a DCC chat) draw on the same allowance.
+        const int replies = countReceived(fake, "NOTICE flooder") + countReceived(fake, ":\x01" "DCC CHAT ");
         // A burst of four, then one every two seconds (plus one for rounding).
         const int allowed = 4 + int(clock.elapsed() / 2000) + 1;
         QVERIFY2(replies >= 1 && replies <= allowed, qPrintable(QStringLiteral("%1 replies, %2 allowed").arg(replies).arg(allowed)));
