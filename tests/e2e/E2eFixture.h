@@ -45,7 +45,6 @@ public:
     NgircdServer &server() { return m_server; }
     LoopbackRelay &relay() { return m_relay; }
     MDI &frame() { return *m_frame; }
-    bool hasFrame() const { return m_frame != nullptr; }
     CClientManager &client() { return *m_frame->client(); }
     QString home() const { return m_home.path(); }
     QString downloads() const { return m_home.filePath(QStringLiteral("downloads")); }

@@ -20,23 +20,12 @@ void LoopbackRelay::setTarget(const QString &host, int port)
     m_targetPort = port;
 }
 
-int LoopbackRelay::openConnections() const
-{
-    int open = 0;
-    for (const Pipe &pipe : m_pipes) {
-        if (pipe.client && pipe.client->state() == QAbstractSocket::ConnectedState)
-            ++open;
-    }
-    return open;
-}
-
 void LoopbackRelay::accept()
 {
     while (QTcpSocket *client = m_server.nextPendingConnection()) {
         ++m_accepted;
         auto *server = new QTcpSocket(this);
         client->setParent(this);
-        m_pipes.append(Pipe{client, server});
         // What the client sends before the server side is up waits in the client socket.
         connect(server, &QTcpSocket::connected, client, [this, client, server] { forward(client, server, true); });
         connect(client, &QTcpSocket::readyRead, server, [this, client, server] {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -25,14 +23,10 @@ public:
     void setTarget(const QString &host, int port);
     // Connections accepted so far.
     int connectionsAccepted() const { return m_accepted; }
-    int openConnections() const;
     // Every byte the clients sent through the relay, in order.
     QByteArray fromClients() const { return m_fromClients; }
 
 private:
-    struct Pipe {
-        QPointer<QTcpSocket> client, server;
-    };
     void accept();
     void forward(QTcpSocket *from, QTcpSocket *to, bool fromClient);
 
@@ -41,6 +35,5 @@ private:
     QString m_targetHost;
     int m_targetPort = 0;
     int m_accepted = 0;
-    QList<Pipe> m_pipes;
     QByteArray m_fromClients;
 };
