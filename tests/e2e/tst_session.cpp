@@ -216,7 +216,8 @@ private Q_SLOTS:
 
         // One attempt, not before the interval, and no second one after it.
         QVERIFY(QTest::qWaitFor([&] { return fixture.relay().connectionsAccepted() == 2; }, interval + 5000));
-        QVERIFY2(sinceLost.elapsed() >= interval, qPrintable(QString::number(sinceLost.elapsed())));
+        // Qt's coarse timers may fire up to 5 % early.
+        QVERIFY2(sinceLost.elapsed() >= interval * 95 / 100, qPrintable(QString::number(sinceLost.elapsed())));
         QVERIFY(QTest::qWaitFor([&] { return fixture.client().Connected; }, 5000));
         QVERIFY(E2eFixture::waitForText(fixture.consoleText(), QStringLiteral("Welcome to the Internet Relay Network")));
         QTest::qWait(interval + 500);
