@@ -9,9 +9,14 @@
 //   engine.addCode(text);                      // false (and the error reported) on a syntax error
 //   VbsResult r = engine.run("onChannelJoinEvent", {channel, nick});
 //
-// Everything runs on the calling thread. Host methods called by scripts may call back into the
-// engine (run, addCode); reset() from inside a running script takes effect for later calls while
-// the running code finishes against what it started with.
+// Host objects: their Q_PROPERTYs and their public Q_INVOKABLE methods and slots (not QObject's
+// own, such as deleteLater) are reached by name without regard to case; overloads are told apart
+// by their number of arguments. An exception thrown by a host method becomes error 440.
+//
+// Everything runs on the calling thread (one engine per thread; it needs about 1 MB of stack).
+// Host methods called by scripts may call back into the engine (run, addCode); reset() from
+// inside a running script takes effect for later calls while the running code finishes against
+// what it started with. Do not destroy the engine from inside a script call.
 #pragma once
 
 #include <QObject>
@@ -66,8 +71,10 @@ public:
     bool hasProcedure(const QString &name) const;
 
     // Runs a Sub or Function by name. Arguments: QString, bool, int, qint64, double, QObject*,
-    // QStringList/QVariantList (as arrays), invalid QVariant (Empty). A run-time error is reported
-    // to the error handler and returned. A missing procedure (error 35) or a wrong argument count
+    // QStringList/QVariantList (as arrays), QVariantMap (a Dictionary), invalid QVariant (Empty).
+    // The result: bool, int, double, QString, QDateTime, QVariantList for an array, QObject* for a
+    // host object; invalid for Empty, Null and script objects. A run-time error is reported to the
+    // error handler and returned. A missing procedure (error 35) or a wrong argument count
     // (error 450) is returned without a report, so a host can call optional procedures quietly.
     VbsResult run(const QString &procedureName, const QVariantList &args = {});
 
