@@ -45,10 +45,12 @@ E2eFixture::E2eFixture(const Settings &settings) : m_settings(settings)
     }
     ini.close();
     m_frame = std::make_unique<MDI>(std::make_unique<SetupDialogs>());
-    m_frame->setQuestionAnswerForTests([this](const QString &question, const QString &title) {
-        questions.append({question, title});
-        return answer ? answer(question) : false;
-    });
+    if (!settings.realQuestions) {
+        m_frame->setQuestionAnswerForTests([this](const QString &question, const QString &title) {
+            questions.append({question, title});
+            return answer ? answer(question) : false;
+        });
+    }
     m_frame->resize(1000, 700);
     m_frame->show();
 }

@@ -30,6 +30,7 @@ public:
         int retries = 0;
         QString quitMessage = QStringLiteral("See you");
         QString pingReply = QStringLiteral("pong-reply");
+        bool realQuestions = false;   // the frame's own message boxes instead of `answer`
     };
 
     E2eFixture() : E2eFixture(Settings()) {}

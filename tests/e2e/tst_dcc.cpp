@@ -12,6 +12,10 @@
 #include "windows/WindowsCommon.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
@@ -92,6 +96,41 @@ private Q_SLOTS:
         QCOMPARE(peer.chatLines.first(), QStringLiteral("<tester>   hello over dcc"));
         peer.engine.SendChatLine(QStringLiteral("and back"), peer.handle());
         QVERIFY(E2eFixture::waitForText(chat->outputView(), QStringLiteral("and back")));
+    }
+
+    // The frame's real message box: while it is open, what the server sends waits.
+    void questionBoxHoldsEventsUntilAnswered()
+    {
+        E2eFixture::Settings settings;
+        settings.realQuestions = true;
+        E2eFixture fixture(settings);
+        DccPeer peer;
+        QVERIFY(fixture.startServer() && fixture.connectFromMenu());
+        QVERIFY(peer.connectTo(fixture.server().host(), fixture.server().port(), QStringLiteral("peer")));
+
+        QString boxText;
+        bool shownWhileAsking = true;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            watch.stop();
+            boxText = box->text();
+            peer.irc.send("PRIVMSG tester :while you decide");
+            QTest::qWait(700);   // inside the box's own event loop
+            shownWhileAsking = fixture.message(QStringLiteral("peer")) != nullptr;
+            box->button(QMessageBox::Yes)->click();
+        });
+        watch.start();
+        peer.engine.OfferChat(QStringLiteral("tester"), peer.window());
+
+        QVERIFY(onlyDccWindow<DCCChat>(fixture));
+        QCOMPARE(boxText, QStringLiteral("Accept DCC Chat From peer?"));
+        QVERIFY(!shownWhileAsking);
+        QVERIFY(QTest::qWaitFor([&] { return fixture.message(QStringLiteral("peer")) != nullptr; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return peer.live == 1; }, 5000));
     }
 
     void fileOfferedByPeerIsAcceptedIntoTheSaveFolder()
