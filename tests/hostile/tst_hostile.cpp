@@ -10,13 +10,18 @@
 #include "windows/RichTextView.h"
 #include "windows/chan.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -336,6 +341,37 @@ private Q_SLOTS:
         // The first question, and the few offers allowed to wait behind it.
         QCOMPARE(fixture.questions.size(), 1 + CClientManager::MaxWaitingOffers);
         QVERIFY(fixture.consoleText()->allText().contains(QStringLiteral("too many offers waiting")));
+        QCOMPARE(fixture.client().dccWins()->size(), 0);
+    }
+
+    // The same flood against the frame's real message boxes, each closed with No a little later.
+    void offerFloodOpensFewQuestionBoxes()
+    {
+        E2eFixture::Settings settings;
+        settings.realQuestions = true;
+        E2eFixture fixture(settings);
+        FakeIrcServer fake;
+        QVERIFY(connect(fixture, fake));
+        int boxes = 0;
+        QPointer<QMessageBox> seen;
+        QTimer watch;
+        watch.setInterval(100);
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box == seen)
+                return;
+            seen = box;
+            ++boxes;
+            box->button(QMessageBox::No)->click();
+        });
+        watch.start();
+        QByteArray flood;
+        for (int i = 0; i < 100; ++i)
+            flood += ":peer!u@h PRIVMSG tester :" + Ctcp + "DCC SEND f" + QByteArray::number(i) + ".txt 2130706433 5000 10" + Ctcp + "\r\n";
+        fake.send(flood);
+        QVERIFY(responsive(fixture, fake, "after-box-flood"));
+        QVERIFY(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 5000));
+        QVERIFY2(boxes >= 1 && boxes <= 1 + CClientManager::MaxWaitingOffers, qPrintable(QString::number(boxes)));
         QCOMPARE(fixture.client().dccWins()->size(), 0);
     }
 };
