@@ -5,7 +5,6 @@
 #include "script/vbs/VbsOps.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -231,6 +230,12 @@ QString formatFixed(double d, int decimals, bool leadingZero, bool group)
     return s;
 }
 
+// Whether formatted digits show anything but zeros (-0.001 with two places shows as 0.00).
+bool showsNonZero(const QString &digits)
+{
+    return std::any_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+}
+
 // FormatNumber and its kin: (expression[, decimals[, leading digit[, parentheses[, grouping]]]]).
 QString formatNumberArgs(const Args &a, double d, bool groupDefault)
 {
@@ -246,7 +251,7 @@ QString formatNumberArgs(const Args &a, double d, bool groupDefault)
     const bool group = tristate(4, groupDefault);
     const int places = decimals == -1 ? 2 : decimals;
     QString body = formatFixed(d, places, leading, group);
-    const bool negative = d < 0 && body.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool negative = d < 0 && showsNonZero(body);
     if (!negative) return body;
     return parens ? u'(' + body + u')' : u'-' + body;
 }
@@ -269,7 +274,7 @@ Value fnFormatCurrency(Interp &, const Args &a)
     const double d = toDouble(a[0]);
     QString body = formatNumberArgs(a, std::fabs(d), true);
     const bool parens = !a.has(3) || toLong(a[3]) != 0;
-    if (d < 0 && body.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+    if (d < 0 && showsNonZero(body))
         return Value::str(parens ? QStringLiteral("($") + body + u')' : QStringLiteral("-$") + body);
     return Value::str(u'$' + body);
 }
