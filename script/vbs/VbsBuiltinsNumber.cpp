@@ -5,6 +5,7 @@
 #include "script/vbs/VbsOps.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
