@@ -9,6 +9,7 @@
 #include "core/components/IrcEngine.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QNetworkProxy>
 #include <QTemporaryDir>
 
@@ -56,6 +57,8 @@ private:
         m_fixture.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_inputs = 0;
+        // Accepted offers leave files; a full folder would slow the free-name search down.
+        QDir(m_home.filePath(QStringLiteral("in"))).removeRecursively();
         m_fixture = std::make_unique<ClientFixture>(
             m_home.path(),
             QStringList{QStringLiteral("CLIENT/NICKNAME=fuzz"), QStringLiteral("CLIENT/HIGHLIGHT=fuzz"),
