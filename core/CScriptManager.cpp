@@ -13,6 +13,7 @@ CScriptManager::CScriptManager(const QString &programDirectory, SocketRouter *ro
 {
     ScriptEngine->setLanguage(QStringLiteral("VBScript"));
     ScriptEngine->setAllowUI(true);
+    ScriptEngine->setTimeLimit(RunTimeLimitMs);
     ScriptEngine->setErrorHandler([this](const VbsError &error) { showScriptError(error); });
     setUi({});
 }

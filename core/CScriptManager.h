@@ -38,6 +38,9 @@ public:
 
     // The most objects that can be registered.
     static constexpr int MaxObjects = 255;
+    // An event procedure still running after this long is stopped with a script error, so a
+    // script that never ends cannot freeze the client (time in its message boxes not counted).
+    static constexpr int RunTimeLimitMs = 10000;
 
     // Files are read from programDirectory; router may be null (no events to hold).
     CScriptManager(const QString &programDirectory, SocketRouter *router);

@@ -72,6 +72,7 @@ Value fnMsgBox(Interp &in, const Args &a)
     const QString prompt = toStrOrEmpty(a[0]);
     const int buttons = a.has(1) ? toLong(a[1]) : 0;
     const QString title = a.has(2) ? toStrOrEmpty(a[2]) : QString();
+    Interp::UiPause pause(in);
     return Value::integer(qint16(in.msgBox ? in.msgBox(prompt, buttons, title) : 1));
 }
 
@@ -81,6 +82,7 @@ Value fnInputBox(Interp &in, const Args &a)
     const QString prompt = toStrOrEmpty(a[0]);
     const QString title = a.has(1) ? toStrOrEmpty(a[1]) : QString();
     const QString def = a.has(2) ? toStrOrEmpty(a[2]) : QString();
+    Interp::UiPause pause(in);
     return Value::str(in.inputBox ? in.inputBox(prompt, title, def) : QString());
 }
 

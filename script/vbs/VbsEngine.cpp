@@ -4,6 +4,8 @@
 #include "script/vbs/VbsInterp.h"
 #include "script/vbs/VbsParser.h"
 
+#include <algorithm>
+
 using namespace vbs;
 
 namespace {
@@ -42,6 +44,15 @@ VbsError VbsEngine::failure(int number) const
     return toVbsError(e, m_interp->currentUnit(), QString());
 }
 
+// A run stopped at its time limit, reported at the statement it had reached.
+VbsError VbsEngine::stopped() const
+{
+    VbsError e = failure(err::CannotPerform);
+    e.description = QStringLiteral("Script stopped: it ran longer than %1 seconds")
+                        .arg(double(m_interp->timeLimitMs) / 1000.0);
+    return e;
+}
+
 VbsEngine::VbsEngine() : m_interp(std::make_unique<Interp>()) {}
 
 VbsEngine::~VbsEngine() = default;
@@ -55,6 +66,9 @@ bool VbsEngine::setLanguage(const QString &language)
 }
 
 QString VbsEngine::language() const { return m_language; }
+
+void VbsEngine::setTimeLimit(qint64 milliseconds) { m_interp->timeLimitMs = std::max<qint64>(milliseconds, 0); }
+qint64 VbsEngine::timeLimit() const { return m_interp->timeLimitMs; }
 
 void VbsEngine::setAllowUI(bool allow) { m_interp->allowUI = allow; }
 bool VbsEngine::allowUI() const { return m_interp->allowUI; }
@@ -98,6 +112,9 @@ bool VbsEngine::addCode(const QString &code)
         m_interp->locate(e);
         report(toVbsError(e, static_cast<const Unit *>(e.unit), code));
         return false;
+    } catch (const ScriptStopped &) {
+        report(stopped());
+        return false;
     } catch (const std::bad_alloc &) {
         report(failure(err::OutOfMemory));
         return false;
@@ -137,6 +154,9 @@ VbsResult VbsEngine::run(const QString &procedureName, const QVariantList &args)
     } catch (ScriptError &e) {
         m_interp->locate(e);
         result.error = toVbsError(e, static_cast<const Unit *>(e.unit), QString());
+        report(result.error);
+    } catch (const ScriptStopped &) {
+        result.error = stopped();
         report(result.error);
     } catch (const std::bad_alloc &) {
         result.error = failure(err::OutOfMemory);

@@ -89,6 +89,11 @@ public:
     // InputBox(prompt, title, default): returns the text entered ("" for Cancel).
     void setInputBoxHandler(std::function<QString(const QString &prompt, const QString &title, const QString &defaultText)> handler);
 
+    // A run that goes on longer than this many milliseconds (time in message and input boxes not
+    // counted) is stopped with error 17, whatever On Error says; 0 (the default) sets no limit.
+    void setTimeLimit(qint64 milliseconds);
+    qint64 timeLimit() const;
+
     VbsError lastError() const;
 
     // For host methods that scripts call: whether a script is running on this thread, and a way
@@ -100,6 +105,7 @@ public:
 private:
     void report(const VbsError &e);
     VbsError failure(int number) const;
+    VbsError stopped() const;
     std::unique_ptr<vbs::Interp> m_interp;
     std::function<void(const VbsError &)> m_onError;
     QString m_language = QStringLiteral("VBScript");

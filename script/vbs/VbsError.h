@@ -12,6 +12,7 @@ enum : int {
     ObjectNotSet = 91, InvalidNull = 94, ObjectRequired = 424, CannotCreate = 429, NoMember = 438,
     NoAction = 445, ArgNotOptional = 449, WrongArgs = 450, NotCollection = 451, KeyExists = 457,
     Undefined = 500, IllegalAssign = 501, ClassNotDefined = 506, ElementNotFound = 32811,
+    CannotPerform = 17,   // also: a run stopped for going on too long
     // compilation errors
     Syntax = 1002, ExpectedColon = 1003, ExpectedLParen = 1005, ExpectedRParen = 1006,
     ExpectedIdent = 1010, ExpectedEquals = 1011, ExpectedIf = 1012, ExpectedTo = 1013,
@@ -39,6 +40,10 @@ struct ScriptError {
     int column = -1;
     const void *unit = nullptr; // the code piece the line belongs to
 };
+
+// Thrown when a run goes past its time limit. Not a ScriptError, so On Error Resume Next
+// cannot swallow it: it unwinds to the outermost run, which reports it.
+struct ScriptStopped {};
 
 [[noreturn]] void raise(int number);
 [[noreturn]] void raise(int number, const QString &description);

@@ -215,6 +215,7 @@ Flow Interp::execBlock(const Block &b, Frame &f)
 
 Flow Interp::exec(const Stmt *s, Frame &f)
 {
+    tick();
     m_line = s->line;
     m_unit = f.unit;
     switch (s->kind) {

@@ -5,6 +5,7 @@
 #include "script/vbs/VbsError.h"
 #include "script/vbs/VbsValue.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -150,6 +151,22 @@ public:
     std::function<int(const QString &, int, const QString &)> msgBox;
     std::function<QString(const QString &, const QString &, const QString &)> inputBox;
     bool allowUI = false;
+    // A run (from the outermost entry) that goes on longer than this is stopped; 0: no limit.
+    // Time spent in message and input boxes does not count.
+    qint64 timeLimitMs = 0;
+    // Counts statements and, every few thousand, compares the run's time with the limit.
+    void tick()
+    {
+        if (m_stopped || ++m_ticks >= TicksPerClockRead)
+            checkTime();
+    }
+    // Time spent while this lives (a box waiting for the user) is not counted against the limit.
+    struct UiPause {
+        explicit UiPause(Interp &in) : interp(in), started(in.m_clock.elapsed()) {}
+        ~UiPause() { interp.m_pausedMs += interp.m_clock.elapsed() - started; }
+        Interp &interp;
+        qint64 started;
+    };
     ErrObject *errObject() const { return m_err; }
     Value errValue() const { return Value::object(m_err); }
     double rndState = 0.5;     // Rnd's generator state
@@ -212,6 +229,13 @@ private:
     int m_line = 0;
     const Unit *m_unit = nullptr;
     int m_entries = 0;
+
+    void checkTime();
+    static constexpr quint32 TicksPerClockRead = 4096;
+    QElapsedTimer m_clock;          // since the outermost entry
+    qint64 m_pausedMs = 0;
+    quint32 m_ticks = 0;
+    bool m_stopped = false;         // once past the limit, every further statement stops too
 };
 
 // Makes an interpreter current (for conversions that need an object's default value)

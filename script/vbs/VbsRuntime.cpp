@@ -120,7 +120,20 @@ InterpScope::InterpScope(Interp &in) : interp(in), previous(t_current)
         if (floor && limit < floor)
             limit = floor;
         in.m_stackLimit = limit;
+        in.m_clock.start();
+        in.m_pausedMs = 0;
+        in.m_ticks = 0;
+        in.m_stopped = false;
     }
+}
+
+void Interp::checkTime()
+{
+    m_ticks = 0;
+    if (!m_stopped && (timeLimitMs <= 0 || m_clock.elapsed() - m_pausedMs <= timeLimitMs))
+        return;
+    m_stopped = true;
+    throw ScriptStopped{};
 }
 
 InterpScope::~InterpScope()

@@ -82,6 +82,9 @@ private Q_SLOTS:
     void hostileScripts_data();
     void hostileScripts();
     void userInterface();
+    void runawayStopsAtTheTimeLimit_data();
+    void runawayStopsAtTheTimeLimit();
+    void boxTimeDoesNotCount();
     void reset();
     void resetWhileRunning();
     void vbsrun_data();
@@ -450,6 +453,48 @@ void TestVbsEngine::hostileScripts()
     // the engine still works afterwards
     QVERIFY(engine.addCode(QStringLiteral("Function F()\n F = 1\nEnd Function")));
     QCOMPARE(engine.run(QStringLiteral("F")).value.toInt(), 1);
+}
+
+void TestVbsEngine::runawayStopsAtTheTimeLimit_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::newRow("endless Do") << QStringLiteral("Do\n  n = n + 1\nLoop");
+    QTest::newRow("endless While under Resume Next") << QStringLiteral("On Error Resume Next\nWhile True\n  n = 1 / 0\nWend");
+    QTest::newRow("For whose counter is set back") << QStringLiteral("For i = 1 To 2\n  i = 1\nNext");
+}
+
+// A script that never ends is stopped with error 17 at its limit, even where On Error would
+// swallow errors, and the engine goes on working.
+void TestVbsEngine::runawayStopsAtTheTimeLimit()
+{
+    QFETCH(QString, body);
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    engine.setTimeLimit(200);
+    QVERIFY(engine.addCode(QStringLiteral("Sub Spin()\n") + body + QStringLiteral("\nEnd Sub\nSub Quick()\nEnd Sub")));
+    const VbsResult r = engine.run(QStringLiteral("Spin"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, 17);
+    QVERIFY2(r.error.description.startsWith(QStringLiteral("Script stopped")), qPrintable(r.error.description));
+    QVERIFY(r.error.line > 0);
+    QCOMPARE(rec.errors.size(), 1);
+    QVERIFY(engine.run(QStringLiteral("Quick")).ok);
+}
+
+void TestVbsEngine::boxTimeDoesNotCount()
+{
+    VbsEngine engine;
+    engine.setAllowUI(true);
+    engine.setTimeLimit(100);
+    engine.setMsgBoxHandler([](const QString &, int, const QString &) {
+        QTest::qSleep(300);   // the user takes a while to answer
+        return 1;
+    });
+    QVERIFY(engine.addCode(QStringLiteral("Function Ask()\n  Ask = MsgBox(\"Sure?\")\nEnd Function")));
+    const VbsResult r = engine.run(QStringLiteral("Ask"));
+    QVERIFY2(r.ok, qPrintable(r.error.description));
+    QCOMPARE(r.value.toInt(), 1);
 }
 
 void TestVbsEngine::userInterface()
