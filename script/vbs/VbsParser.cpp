@@ -3,6 +3,7 @@
 #include "script/vbs/VbsError.h"
 #include "script/vbs/VbsLexer.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace vbs {
@@ -849,22 +850,31 @@ private:
         return t == VT::String || t == VT::Integer || t == VT::Long || t == VT::Double || t == VT::Date;
     }
 
+    bool atToken(Kw kw) const { return isKw(kw); }
+    bool atToken(const char *op) const { return isOp(op); }
+
+    // One left-associative level: operands of the next level joined by any of its operators,
+    // each a keyword (Kw) or an operator's text.
     template<class Next>
     ExprPtr leftAssoc(Next nextLevel, std::initializer_list<std::pair<Kw, BinOp>> ops)
     {
+        return leftAssocOf(nextLevel, ops);
+    }
+    template<class Next>
+    ExprPtr leftAssoc(Next nextLevel, std::initializer_list<std::pair<const char *, BinOp>> ops)
+    {
+        return leftAssocOf(nextLevel, ops);
+    }
+    template<class Next, class Token>
+    ExprPtr leftAssocOf(Next nextLevel, std::initializer_list<std::pair<Token, BinOp>> ops)
+    {
         ExprPtr l = (this->*nextLevel)();
         while (true) {
-            bool matched = false;
-            for (const auto &[kw, op] : ops) {
-                if (isKw(kw)) {
-                    const int line = cur().line, column = cur().column;
-                    next();
-                    l = binary(op, std::move(l), (this->*nextLevel)(), line, column);
-                    matched = true;
-                    break;
-                }
-            }
-            if (!matched) return l;
+            const auto hit = std::find_if(ops.begin(), ops.end(), [this](const auto &o) { return atToken(o.first); });
+            if (hit == ops.end()) return l;
+            const int line = cur().line, column = cur().column;
+            next();
+            l = binary(hit->second, std::move(l), (this->*nextLevel)(), line, column);
         }
     }
 
@@ -912,30 +922,11 @@ private:
         }
     }
 
-    template<class Next>
-    ExprPtr leftAssocOps(Next nextLevel, std::initializer_list<std::pair<const char *, BinOp>> ops)
-    {
-        ExprPtr l = (this->*nextLevel)();
-        while (true) {
-            bool matched = false;
-            for (const auto &[text, op] : ops) {
-                if (isOp(text)) {
-                    const int line = cur().line, column = cur().column;
-                    next();
-                    l = binary(op, std::move(l), (this->*nextLevel)(), line, column);
-                    matched = true;
-                    break;
-                }
-            }
-            if (!matched) return l;
-        }
-    }
-
-    ExprPtr parseConcat() { return leftAssocOps(&Parser::parseAdditive, {{"&", BinOp::Concat}}); }
-    ExprPtr parseAdditive() { return leftAssocOps(&Parser::parseMod, {{"+", BinOp::Add}, {"-", BinOp::Sub}}); }
+    ExprPtr parseConcat() { return leftAssoc(&Parser::parseAdditive, {{"&", BinOp::Concat}}); }
+    ExprPtr parseAdditive() { return leftAssoc(&Parser::parseMod, {{"+", BinOp::Add}, {"-", BinOp::Sub}}); }
     ExprPtr parseMod() { return leftAssoc(&Parser::parseIntDiv, {{Kw::Mod, BinOp::Mod}}); }
-    ExprPtr parseIntDiv() { return leftAssocOps(&Parser::parseMul, {{"\\", BinOp::IntDiv}}); }
-    ExprPtr parseMul() { return leftAssocOps(&Parser::parseUnary, {{"*", BinOp::Mul}, {"/", BinOp::Div}}); }
+    ExprPtr parseIntDiv() { return leftAssoc(&Parser::parseMul, {{"\\", BinOp::IntDiv}}); }
+    ExprPtr parseMul() { return leftAssoc(&Parser::parseUnary, {{"*", BinOp::Mul}, {"/", BinOp::Div}}); }
 
     ExprPtr parseUnary()
     {
