@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "tests/support/ScratchFile.h"
+
 #include <QTest>
 
 class TestServerList : public QObject
@@ -21,28 +23,23 @@ private:
     void writeFixture(const QByteArray &bytes);
     QByteArray contents() const;
 
-    QTemporaryDir m_dir;
-    QString m_path;
+    ScratchFile m_file{QStringLiteral("servers.ini")};
 };
 
 void TestServerList::init()
 {
-    QVERIFY(m_dir.isValid());
-    m_path = m_dir.filePath(QStringLiteral("servers.ini"));
-    QFile::remove(m_path);
+    QVERIFY(m_file.isValid());
+    m_file.remove();
 }
 
 void TestServerList::writeFixture(const QByteArray &bytes)
 {
-    QFile file(m_path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
+    m_file.write(bytes);
 }
 
 QByteArray TestServerList::contents() const
 {
-    QFile file(m_path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    return m_file.contents();
 }
 
 void TestServerList::read_data()
@@ -68,12 +65,12 @@ void TestServerList::read()
     QFETCH(QByteArray, file);
     QFETCH(QStringList, hosts);
     writeFixture(file);
-    QCOMPARE(ReadServerList(m_path), hosts);
+    QCOMPARE(ReadServerList(m_file.path()), hosts);
 }
 
 void TestServerList::readMissingFile()
 {
-    QCOMPARE(ReadServerList(m_path), QStringList());
+    QCOMPARE(ReadServerList(m_file.path()), QStringList());
 }
 
 void TestServerList::append_data()
@@ -101,22 +98,22 @@ void TestServerList::append()
     QFETCH(QByteArray, after);
     if (before != "<none>")
         writeFixture(before);
-    QVERIFY(AppendServer(m_path, host, port));
+    QVERIFY(AppendServer(m_file.path(), host, port));
     QCOMPARE(contents(), after);
 }
 
 void TestServerList::appendThenRead()
 {
-    QVERIFY(AppendServer(m_path, QStringLiteral("irc.libera.chat"), QStringLiteral("6667")));
-    QVERIFY(AppendServer(m_path, QStringLiteral(" irc.example.org "), QStringLiteral("7000")));
-    QCOMPARE(ReadServerList(m_path), (QStringList{"irc.libera.chat", "irc.example.org"}));
+    QVERIFY(AppendServer(m_file.path(), QStringLiteral("irc.libera.chat"), QStringLiteral("6667")));
+    QVERIFY(AppendServer(m_file.path(), QStringLiteral(" irc.example.org "), QStringLiteral("7000")));
+    QCOMPARE(ReadServerList(m_file.path()), (QStringList{"irc.libera.chat", "irc.example.org"}));
 }
 
 void TestServerList::appendRefusesLineBreaks()
 {
     writeFixture("a.net 1\r\n");
-    QVERIFY(!AppendServer(m_path, QStringLiteral("b.org\r\nc.com"), QStringLiteral("2")));
-    QVERIFY(!AppendServer(m_path, QStringLiteral("b.org"), QStringLiteral("2\n3")));
+    QVERIFY(!AppendServer(m_file.path(), QStringLiteral("b.org\r\nc.com"), QStringLiteral("2")));
+    QVERIFY(!AppendServer(m_file.path(), QStringLiteral("b.org"), QStringLiteral("2\n3")));
     QCOMPARE(contents(), QByteArray("a.net 1\r\n"));
 }
 

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include "tests/support/ScratchFile.h"
+
 #include <QTest>
 
 // Records the order in which settings arrive as properties.
@@ -47,29 +49,23 @@ private:
     QString write(const QByteArray &bytes);
     QByteArray contents() const;
 
-    QTemporaryDir m_dir;
-    QString m_path;
+    ScratchFile m_file{QStringLiteral("tarvex2.ini")};
 };
 
 void TestSettings::init()
 {
-    QVERIFY(m_dir.isValid());
-    m_path = m_dir.filePath(QStringLiteral("tarvex2.ini"));
-    QFile::remove(m_path);
+    QVERIFY(m_file.isValid());
+    m_file.remove();
 }
 
 QString TestSettings::write(const QByteArray &bytes)
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the fixture");
-    return m_path;
+    return m_file.write(bytes);
 }
 
 QByteArray TestSettings::contents() const
 {
-    QFile file(m_path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    return m_file.contents();
 }
 
 void TestSettings::integerText_data()
@@ -202,7 +198,7 @@ void TestSettings::readAll()
 
 void TestSettings::missingAndBadValuesTakeDefaults()
 {
-    const QList<SettingValue> fromNothing = ReadSettings(IniFile(m_dir.filePath(QStringLiteral("none.ini"))));
+    const QList<SettingValue> fromNothing = ReadSettings(IniFile(m_file.sibling(QStringLiteral("none.ini"))));
     const QList<SettingValue> fromBad =
         ReadSettings(IniFile(write("[CLIENT]\nRETRIES=many\nINVISIBLE=maybe\n[COLOR]\nMODECOLOR=red\n")));
     for (const QList<SettingValue> &values : {fromNothing, fromBad}) {
@@ -230,7 +226,7 @@ void TestSettings::loadIntoObject()
 
 void TestSettings::firstStart()
 {
-    const QString path = m_dir.filePath(QStringLiteral("fresh/tarvex2.ini"));
+    const QString path = m_file.sibling(QStringLiteral("fresh/tarvex2.ini"));
     QVERIFY(EnsureDefaultSettingsFile(path));
     const IniFile ini(path);
 
@@ -271,7 +267,7 @@ void TestSettings::firstStart()
 void TestSettings::firstStartLeavesExistingFile()
 {
     write("[CLIENT]\nNICKNAME=Mine\n");
-    QVERIFY(!EnsureDefaultSettingsFile(m_path));
+    QVERIFY(!EnsureDefaultSettingsFile(m_file.path()));
     QCOMPARE(contents(), QByteArray("[CLIENT]\nNICKNAME=Mine\n"));
 }
 
@@ -289,7 +285,7 @@ SetupFields NumberedFields()
 
 void TestSettings::applyWritesInOrder()
 {
-    IniFile ini(m_path);
+    IniFile ini(m_file.path());
     ApplySettings(ini, NumberedFields());
     QCOMPARE(contents(), QByteArray("[CLIENT]\nUSERNAME=t1\nREALNAME=t2\nEMAIL=t3\nNICKNAME=t18\nALTNICKNAME=t19\n"
                                     "USERINFO=t23\nQUIT=t20\nFINGER=t24\nPING=t25\nRETRIES=t26\nHIGHLIGHT=t27\n"
@@ -325,7 +321,7 @@ void TestSettings::applyLeavesPingReply()
 
 void TestSettings::applyUnchecked()
 {
-    IniFile ini(m_path);
+    IniFile ini(m_file.path());
     SetupFields fields = NumberedFields();
     fields.texts[QStringLiteral("Text6")] = QStringLiteral("red");
     fields.texts[QStringLiteral("Text7")] = QStringLiteral("99");
@@ -342,7 +338,7 @@ void TestSettings::applyUnchecked()
 
 void TestSettings::programDirectory()
 {
-    const QString home = m_dir.filePath(QStringLiteral("home/of/tarvex"));
+    const QString home = m_file.sibling(QStringLiteral("home/of/tarvex"));
     qputenv("TARVEX_HOME", home.toUtf8());
     QCOMPARE(ProgramDirectory(), QDir(home).absolutePath());
     QVERIFY(QDir(home).exists());

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "tests/support/ScratchFile.h"
+
 #include <QTest>
 
 class TestIniFile : public QObject
@@ -28,29 +30,23 @@ private:
     QString fixture(const QByteArray &bytes);
     QByteArray contents() const;
 
-    QTemporaryDir m_dir;
-    QString m_path;
+    ScratchFile m_file{QStringLiteral("tarvex2.ini")};
 };
 
 void TestIniFile::init()
 {
-    QVERIFY(m_dir.isValid());
-    m_path = m_dir.filePath(QStringLiteral("tarvex2.ini"));
-    QFile::remove(m_path);
+    QVERIFY(m_file.isValid());
+    m_file.remove();
 }
 
 QString TestIniFile::fixture(const QByteArray &bytes)
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the fixture");
-    return m_path;
+    return m_file.write(bytes);
 }
 
 QByteArray TestIniFile::contents() const
 {
-    QFile file(m_path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    return m_file.contents();
 }
 
 static const QByteArray Sample = "orphan=before any section\n"
@@ -129,7 +125,7 @@ void TestIniFile::readEncoding()
 
 void TestIniFile::readMissingFile()
 {
-    IniFile ini(m_dir.filePath(QStringLiteral("nothing-here.ini")));
+    IniFile ini(m_file.sibling(QStringLiteral("nothing-here.ini")));
     QCOMPARE(ini.read(QStringLiteral("CLIENT"), QStringLiteral("NICKNAME")), QString());
     QVERIFY(ini.keys(QStringLiteral("CLIENT")).isEmpty());
 }
@@ -187,12 +183,12 @@ void TestIniFile::write()
     IniFile ini(fixture(before));
     QVERIFY(ini.write(section, key, value));
     QCOMPARE(contents(), after);
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tarvex2.ini")});
+    QCOMPARE(QDir(m_file.folder()).entryList(QDir::Files), QStringList{QStringLiteral("tarvex2.ini")});
 }
 
 void TestIniFile::writeCreatesFileAndFolder()
 {
-    const QString path = m_dir.filePath(QStringLiteral("new/folder/tarvex2.ini"));
+    const QString path = m_file.sibling(QStringLiteral("new/folder/tarvex2.ini"));
     IniFile ini(path);
     QVERIFY(ini.write(QStringLiteral("CLIENT"), QStringLiteral("NICKNAME"), QStringLiteral("Tarv")));
     QVERIFY(ini.write(QStringLiteral("COLOR"), QStringLiteral("MODECOLOR"), QStringLiteral("3")));
@@ -204,7 +200,7 @@ void TestIniFile::writeCreatesFileAndFolder()
 
 void TestIniFile::writeThenReadBack()
 {
-    IniFile ini(m_path);
+    IniFile ini(m_file.path());
     const QString longValue = QString(150, 'a') + QString(150, 'b');
     QVERIFY(ini.write(QStringLiteral("CLIENT"), QStringLiteral("FINGER"), longValue));
     QCOMPARE(ini.read(QStringLiteral("client"), QStringLiteral("finger")), longValue.left(254));
@@ -241,7 +237,7 @@ void TestIniFile::writeRefusesBadNames()
 void TestIniFile::writeFailsWithoutDamage()
 {
     // The folder cannot be created (a file stands in its way): the write fails and says so.
-    const QString blocker = m_dir.filePath(QStringLiteral("blocker"));
+    const QString blocker = m_file.sibling(QStringLiteral("blocker"));
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
@@ -249,9 +245,9 @@ void TestIniFile::writeFailsWithoutDamage()
     QVERIFY(!ini.write(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("v")));
 
     // An existing file that cannot be read is never replaced by one holding only the new key.
-    if (QFile(fixture("[A]\nK=1\n")).setPermissions(QFileDevice::WriteOwner) && !QFile(m_path).open(QIODevice::ReadOnly)) {
-        QVERIFY(!IniFile(m_path).write(QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("2")));
-        QFile(m_path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (QFile(fixture("[A]\nK=1\n")).setPermissions(QFileDevice::WriteOwner) && !QFile(m_file.path()).open(QIODevice::ReadOnly)) {
+        QVERIFY(!IniFile(m_file.path()).write(QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("2")));
+        QFile(m_file.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(contents(), QByteArray("[A]\nK=1\n"));
     }
 }
