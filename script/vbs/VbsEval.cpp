@@ -287,19 +287,28 @@ Value Interp::evalMember(const MemberExpr *m, Frame &f, Object::Access access)
     return result;
 }
 
+namespace {
+// The position of an element in an array's flat storage; 9 "Subscript out of range" when the
+// subscripts do not fit its dimensions.
+size_t ElementIndex(const ArrayData &a, Value *const *args, int argc)
+{
+    if (argc == 0 || size_t(argc) != a.upper.size()) raise(err::Subscript);
+    qsizetype idx = 0;
+    for (int d = 0; d < argc; ++d) {
+        const qint32 i = toLong(*args[d]);
+        if (i < 0 || i > a.upper[size_t(d)]) raise(err::Subscript);
+        idx = idx * (qsizetype(a.upper[size_t(d)]) + 1) + i;
+    }
+    return size_t(idx);
+}
+} // namespace
+
 Value Interp::indexValue(const Value &v0, Value *const *args, int argc)
 {
     const Value &v = v0.deref();
     if (v.isArray()) {
         const ArrayData *a = v.asArray();
-        if (argc == 0 || size_t(argc) != a->upper.size()) raise(err::Subscript);
-        qsizetype idx = 0;
-        for (int d = 0; d < argc; ++d) {
-            const qint32 i = toLong(*args[d]);
-            if (i < 0 || i > a->upper[size_t(d)]) raise(err::Subscript);
-            idx = idx * (qsizetype(a->upper[size_t(d)]) + 1) + i;
-        }
-        return a->items[size_t(idx)];
+        return a->items[ElementIndex(*a, args, argc)];
     }
     if (v.isObject()) {
         if (!v.asObject()) raise(err::ObjectNotSet);
@@ -312,15 +321,8 @@ void Interp::assignIndexed(Value &target0, Value *const *args, int argc, const V
 {
     Value &target = target0.deref();
     if (target.isArray()) {
-        const ArrayData *ro = target.asArray();
-        if (argc == 0 || size_t(argc) != ro->upper.size()) raise(err::Subscript);
-        qsizetype idx = 0;
-        for (int d = 0; d < argc; ++d) {
-            const qint32 i = toLong(*args[d]);
-            if (i < 0 || i > ro->upper[size_t(d)]) raise(err::Subscript);
-            idx = idx * (qsizetype(ro->upper[size_t(d)]) + 1) + i;
-        }
-        target.mutableArray()->items[size_t(idx)] = value;
+        const size_t idx = ElementIndex(*target.asArray(), args, argc);
+        target.mutableArray()->items[idx] = value;
         return;
     }
     if (target.isObject()) {

@@ -70,19 +70,27 @@ struct FrameGuard {
 };
 }
 
-void Interp::addUnit(const std::shared_ptr<Unit> &unit)
+// Makes a piece's globals and constants known and, when it has any, its procedures and classes.
+static void Declare(Context &c, const std::shared_ptr<Unit> &unit, bool keepUnit)
 {
-    Context &c = *m_ctx;
     unit->context = &c;
     for (const auto &g : unit->globals)
         c.declareGlobal(g.first);
     c.constants.unite(unit->constants);
+    if (!keepUnit)
+        return;
     for (const auto &p : unit->procs)
         c.procs.insert(p->lower, p.get());
     for (const auto &cls : unit->classes)
         c.classes.insert(cls->lower, cls.get());
     c.units.push_back(unit);
     c.bump();
+}
+
+void Interp::addUnit(const std::shared_ptr<Unit> &unit)
+{
+    Context &c = *m_ctx;
+    Declare(c, unit, true);
 
     Frame f;
     f.slots = m_stack.push(std::max(unit->frameSize, 1));
@@ -100,19 +108,8 @@ void Interp::addUnit(const std::shared_ptr<Unit> &unit)
 void Interp::executeGiven(const std::shared_ptr<Unit> &unit, bool localScope)
 {
     Context &c = *m_ctx;
-    unit->context = &c;
-    for (const auto &g : unit->globals)
-        c.declareGlobal(g.first);
-    c.constants.unite(unit->constants);
     const bool declares = !unit->procs.empty() || !unit->classes.empty();
-    if (declares) {
-        for (const auto &p : unit->procs)
-            c.procs.insert(p->lower, p.get());
-        for (const auto &cls : unit->classes)
-            c.classes.insert(cls->lower, cls.get());
-        c.units.push_back(unit);
-        c.bump();
-    }
+    Declare(c, unit, declares);
     Frame *caller = m_frame;
     const bool local = localScope && caller;
     Frame f;
