@@ -291,9 +291,9 @@ bool CClientManager::SendFromScriptToWindow(const QString &szKey, const QString 
     WindowRegistry *registry = szKey.startsWith(QLatin1Char('#')) ? m_chanWins : m_messWins;
     WindowView *window = registry->find(szKey);
     if (!window) {
-        lastScriptError = QStringLiteral("SendFromScriptToWindow: no window is open for \"%1\"").arg(szKey);
         if (m_scripts)
-            m_scripts->raiseScriptError(lastScriptError);   // from a script: an error at its calling line
+            m_scripts->raiseScriptError(
+                QStringLiteral("SendFromScriptToWindow: no window is open for \"%1\"").arg(szKey));
         return false;
     }
     AppendLine(window->output(), szLine, CLR_CTCP);

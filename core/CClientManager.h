@@ -42,9 +42,6 @@ class CClientManager : public QObject
     Q_PROPERTY(QObject *ChanWins READ chanWinsObject CONSTANT)
     Q_PROPERTY(QObject *MessWins READ messWinsObject CONSTANT)
     Q_PROPERTY(QObject *DccWins READ dccWinsObject CONSTANT)
-    // Set when a script call failed (SendFromScriptToWindow with an unknown key); the script
-    // bridge reads it after each call it makes, turns it into a run-time error and clears it.
-    Q_PROPERTY(QString lastScriptError MEMBER lastScriptError)
 
     // Settings, in the order the settings file is read.
     Q_PROPERTY(QString Username MEMBER Username)
@@ -93,7 +90,6 @@ public:
     bool Connected = false;
     QString NOTIFYNICKS;
     quint32 hWnd = 0;
-    QString lastScriptError;
 
     QString Username, RealName, Email, UserInfo, PingReply, Finger, QuitMsg;
     int Retries = 0;
@@ -142,7 +138,8 @@ public:
     Q_INVOKABLE bool ResetScriptEngine();
     Q_INVOKABLE bool ToggleScriptStatus();
     // Writes a line into the channel ("#...") or message window registered under szKey, in
-    // CLR_CTCP. An unknown key writes nothing, returns false and sets lastScriptError.
+    // CLR_CTCP. An unknown key writes nothing and returns false; called from a script, it is a
+    // run-time error of the calling statement.
     Q_INVOKABLE bool SendFromScriptToWindow(const QString &szKey, const QString &szLine);
 
     void DCCSendchat(const QString &szNick, DccChatView *targfrm);

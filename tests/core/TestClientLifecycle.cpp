@@ -335,9 +335,8 @@ private Q_SLOTS:
         QVERIFY(f.client->SendFromScriptToWindow("bob", "to bob"));
         QCOMPARE(f.message("Bob")->out.last(), "to bob");
 
-        QVERIFY(f.client->lastScriptError.isEmpty());
         QVERIFY(!f.client->SendFromScriptToWindow("#nowhere", "lost"));
-        QVERIFY(f.client->lastScriptError.contains("#nowhere"));
+        QCOMPARE(channel->out.last(), "to the channel");
         bool result = true;
         QVERIFY(QMetaObject::invokeMethod(f.client.get(), "SendFromScriptToWindow", Q_RETURN_ARG(bool, result),
                                           Q_ARG(QString, "nobody"), Q_ARG(QString, "lost")));
