@@ -95,10 +95,9 @@ const QHash<int, const char *> &descriptions()
         {1048, "Must be defined inside a Class"},
         {1049, "Expected Let or Set or Get in property declaration"},
         {1050, "Expected 'Property'"},
-        {1051, "Number of arguments must be consistent across properties specification"},
         {1052, "Cannot have multiple default property/method in a Class"},
         {1053, "Class initialize or terminate do not have arguments"},
-        {1057, "'Default' specification must also specify 'Public'"},
+        {1057, "'Default' must go with 'Public'"},
         {32811, "Element not found"},
     };
     return table;
