@@ -496,6 +496,24 @@ Value Interp::newInstance(const NewExpr *n, Frame &f)
 // ---------------------------------------------------------------- expressions
 
 namespace {
+// The six comparisons of two plain numbers; false for any other operator.
+template<class T>
+inline bool compareNumbers(BinOp op, T x, T y, Value &out)
+{
+    bool result;
+    switch (op) {
+    case BinOp::Eq: result = x == y; break;
+    case BinOp::Ne: result = x != y; break;
+    case BinOp::Lt: result = x < y; break;
+    case BinOp::Le: result = x <= y; break;
+    case BinOp::Gt: result = x > y; break;
+    case BinOp::Ge: result = x >= y; break;
+    default: return false;
+    }
+    out = Value::boolean(result);
+    return true;
+}
+
 // Whole numbers and Doubles without the general promotion rules; false leaves it to them.
 inline bool fastBinary(BinOp op, const Value &l, const Value &r, Value &out)
 {
@@ -512,13 +530,7 @@ inline bool fastBinary(BinOp op, const Value &l, const Value &r, Value &out)
         case BinOp::Mul: n = x * y; break;
         case BinOp::Mod: if (!y) return false; n = x % y; break;
         case BinOp::IntDiv: if (!y) return false; n = x / y; break;
-        case BinOp::Eq: out = Value::boolean(x == y); return true;
-        case BinOp::Ne: out = Value::boolean(x != y); return true;
-        case BinOp::Lt: out = Value::boolean(x < y); return true;
-        case BinOp::Le: out = Value::boolean(x <= y); return true;
-        case BinOp::Gt: out = Value::boolean(x > y); return true;
-        case BinOp::Ge: out = Value::boolean(x >= y); return true;
-        default: return false;
+        default: return compareNumbers(op, x, y, out);
         }
         if (!isLong && n >= -32768 && n <= 32767) out = Value::integer(qint16(n));
         else if (n >= INT32_MIN && n <= INT32_MAX) out = Value::lng(qint32(n));
@@ -535,13 +547,7 @@ inline bool fastBinary(BinOp op, const Value &l, const Value &r, Value &out)
     case BinOp::Add: d = x + y; break;
     case BinOp::Sub: d = x - y; break;
     case BinOp::Mul: d = x * y; break;
-    case BinOp::Eq: out = Value::boolean(x == y); return true;
-    case BinOp::Ne: out = Value::boolean(x != y); return true;
-    case BinOp::Lt: out = Value::boolean(x < y); return true;
-    case BinOp::Le: out = Value::boolean(x <= y); return true;
-    case BinOp::Gt: out = Value::boolean(x > y); return true;
-    case BinOp::Ge: out = Value::boolean(x >= y); return true;
-    default: return false;
+    default: return compareNumbers(op, x, y, out);
     }
     if (!std::isfinite(d)) return false;
     out = Value::dbl(d);
