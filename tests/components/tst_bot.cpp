@@ -292,8 +292,11 @@ void TestBot::unansweredOfferTimesOut()
     const std::optional<DccOffer> offer = parseDccOffer(m_offers.value(0));
     QVERIFY(offer);
     QTest::qWait(1500);
+    // The offer's port is closed. (Another program may have taken the freed port meanwhile:
+    // then the connection succeeds, but the bot never asks for an account.)
     ChatClient late;
-    QVERIFY(!late.connectTo(*offer));
+    if (late.connectTo(*offer))
+        QCOMPARE(late.nextLine(1000), QStringLiteral("<none>"));
     QCOMPARE(m_events, QStringList());
 }
 
