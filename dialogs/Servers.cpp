@@ -301,10 +301,12 @@ void Servers::fillServerBox()
 {
     m_serverBox->clear();
     m_serverBox->addItems(ReadServerList(serverListPath()));
-    // The box shows the second server of the list; with fewer than two it shows nothing.
+    // The box shows the second server of the list. Where that gives no server (fewer than two
+    // entries, or an empty line), it shows the server in use instead, so that Apply does not
+    // write an empty server name over it.
     m_serverBox->setCurrentIndex(m_serverBox->count() >= 2 ? 1 : -1);
-    if (m_serverBox->count() < 2)
-        m_serverBox->setEditText(QString());
+    if (m_serverBox->currentText().isEmpty())
+        m_serverBox->setEditText(m_client ? m_client->property("ServerName").toString() : QString());
 }
 
 void Servers::showFont(const QString &name, int size, bool bold)

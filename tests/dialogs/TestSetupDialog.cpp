@@ -199,13 +199,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("servers");
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<QString>("shown");
+        const QString inUse = QStringLiteral("irc.old.example");   // no second server: the one in use
         QTest::newRow("one line") << QByteArray("irc.one.example 6667\r\n")
-                                  << QStringList{"irc.one.example"} << QString();
+                                  << QStringList{"irc.one.example"} << inUse;
         QTest::newRow("three lines")
             << ThreeServers << QStringList{"irc.one.example", "irc.two.example", "irc.three.example"}
             << QStringLiteral("irc.two.example");
         QTest::newRow("an empty line") << QByteArray("a.example 6667\r\n\r\nc.example 6667\r\n")
-                                       << QStringList{"a.example", "", "c.example"} << QString();
+                                       << QStringList{"a.example", "", "c.example"} << inUse;
         QTest::newRow("a port 7000 line") << QByteArray("a.example 6667\r\nhost.example 7000\r\n")
                                           << QStringList{"a.example", "host.example"}
                                           << QStringLiteral("host.example");
@@ -220,15 +221,17 @@ private Q_SLOTS:
         open(servers);
         QCOMPARE(serverEntries(), entries);
         QCOMPARE(serverBox()->currentText(), shown);
-        click("Command1");   // Apply writes what the box shows, an empty text included
+        click("Command1");   // Apply writes what the box shows
         QCOMPARE(ini("CLIENT", "SERVERNAME"), shown);
     }
 
-    void missingServerListGivesAnEmptyBox()
+    void missingServerListShowsTheServerInUse()
     {
         open(QByteArray(), false);
         QCOMPARE(serverBox()->count(), 0);
-        QCOMPARE(serverBox()->currentText(), QString());
+        QCOMPARE(serverBox()->currentText(), QStringLiteral("irc.old.example"));
+        click("Command1");
+        QCOMPARE(ini("CLIENT", "SERVERNAME"), QStringLiteral("irc.old.example"));
     }
 
     void applyWritesEveryKeyFromItsField_data()
