@@ -201,8 +201,9 @@ void DccReceive::ending(bool completed)
 {
     const bool created = m_file.isOpen();
     m_file.close();
-    // A file that never got a byte is no partial file worth keeping.
-    if (created && !completed && m_received == 0 && m_size > 0)
+    // A failed receive that never got a byte leaves nothing: no partial file worth keeping,
+    // and for an offered empty file no empty file that would look received.
+    if (created && !completed && m_received == 0)
         m_file.remove();
 }
 

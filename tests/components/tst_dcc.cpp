@@ -446,6 +446,12 @@ void TestDcc::refusedConnectionIsReported()
     QCOMPARE(m_bob->failures[1], QStringLiteral("Refused by peer (127.0.0.1:%1)").arg(port));
     QCOMPARE(m_bob->chatClosed, 1);
     QVERIFY(!QFileInfo::exists(m_bob->saveDir + QStringLiteral("/never.bin")));
+
+    // Nor does a refused offer of an empty file: the empty file on disk would look received.
+    m_bob->engine.AcceptFile(QStringLiteral("alice"), m_bob->saveDir + QStringLiteral("/empty.txt"), 0,
+                             QStringLiteral("127.0.0.1"), port, 1024, m_bob->newWindow());
+    QTRY_COMPARE(m_bob->failures.size(), 3);
+    QVERIFY(!QFileInfo::exists(m_bob->saveDir + QStringLiteral("/empty.txt")));
 }
 
 void TestDcc::missingSourceIsReported()
