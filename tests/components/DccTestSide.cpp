@@ -1,5 +1,7 @@
 #include "tests/components/DccTestSide.h"
 
+#include "tests/support/DccRouting.h"
+
 #include <QHostAddress>
 #include <QTimer>
 
@@ -39,14 +41,7 @@ DccTestSide::DccTestSide(const QString &nick, const QString &saveDir)
     : nick(nick), saveDir(saveDir), m_nextHandle(nick.size() * 100 + 1)
 {
     engine.setLocalAddress(QHostAddress(QHostAddress::LocalHost).toIPv4Address());
-    connect(&engine, &DccEngine::onAddDCCConn, this, [this](RoutedObject *ob) {
-        ++live;
-        router.Register(ob, SocketRouter::SocketMessage);
-    });
-    connect(&engine, &DccEngine::onDelDCCConn, this, [this](RoutedObject *ob) {
-        --live;
-        router.Unregister(ob, SocketRouter::SocketMessage);
-    });
+    RouteDccConnections(engine, router, this, live);
     connect(&engine, &DccEngine::onWindowOutput, this, [this](const QString &line, QObject *) {
         lines << line;
         events << QStringLiteral("line ") + line;

@@ -9,6 +9,7 @@
 #include "windows/RichTextView.h"
 #include "windows/WConsole.h"
 #include "windows/WindowsCommon.h"
+#include "tests/support/DccRouting.h"
 
 #include <QFile>
 #include <QAbstractButton>
@@ -26,14 +27,7 @@ class DccPeer : public QObject
 public:
     DccPeer()
     {
-        connect(&engine, &DccEngine::onAddDCCConn, this, [this](RoutedObject *ob) {
-            ++live;
-            router.Register(ob, SocketRouter::SocketMessage);
-        });
-        connect(&engine, &DccEngine::onDelDCCConn, this, [this](RoutedObject *ob) {
-            --live;
-            router.Unregister(ob, SocketRouter::SocketMessage);
-        });
+        RouteDccConnections(engine, router, this, live);
         connect(&engine, &DccEngine::onWindowOutput, this, [this](const QString &line, QObject *) { lines << line; });
         connect(&engine, &DccEngine::onDCCFileDone, this, [this] { ++done; });
     }
