@@ -24,6 +24,9 @@ private Q_SLOTS:
     void numeric();
     void nickOf_data();
     void nickOf();
+
+private:
+    static void compareParsed();
 };
 
 void TestIrcMessage::splitVectors_data()
@@ -55,7 +58,8 @@ void TestIrcMessage::splitVectors_data()
     }
 }
 
-void TestIrcMessage::splitVectors()
+// The parse of the row's "input" against its "tags", "prefix", "command" and "params".
+void TestIrcMessage::compareParsed()
 {
     QFETCH(QByteArray, input);
     const IrcMessage message = IrcMessage::parse(input);
@@ -63,6 +67,11 @@ void TestIrcMessage::splitVectors()
     QTEST(message.prefix, "prefix");
     QTEST(message.command, "command");
     QTEST(message.params, "params");
+}
+
+void TestIrcMessage::splitVectors()
+{
+    compareParsed();
 }
 
 void TestIrcMessage::trickyLines_data()
@@ -124,12 +133,7 @@ void TestIrcMessage::trickyLines_data()
 
 void TestIrcMessage::trickyLines()
 {
-    QFETCH(QByteArray, input);
-    const IrcMessage message = IrcMessage::parse(input);
-    QTEST(message.tags, "tags");
-    QTEST(message.prefix, "prefix");
-    QTEST(message.command, "command");
-    QTEST(message.params, "params");
+    compareParsed();
 }
 
 void TestIrcMessage::hugeLine()

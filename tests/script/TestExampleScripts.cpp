@@ -1,6 +1,7 @@
 // The example scripts of examples/scripts on the script host, with a stand-in for the client
 // that records what they send and show.
 #include "core/CScriptManager.h"
+#include "tests/script/BotUserStandIn.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,15 +42,6 @@ public:
     QStringList shown;
 };
 
-class BotUserStandIn : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(QString User MEMBER User)
-public:
-    Q_INVOKABLE void Send(const QString &line) { sent.append(line); }
-    QString User = QStringLiteral("alice");
-    QStringList sent;
-};
 
 const QString Trout = QStringLiteral(" around a bit with a large trout");
 

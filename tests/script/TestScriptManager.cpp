@@ -1,6 +1,7 @@
 // The script host on the real engine, with script files in a temporary program directory and a
 // recording object registered as "BOT".
 #include "core/CScriptManager.h"
+#include "tests/script/BotUserStandIn.h"
 #include "core/components/SocketRouter.h"
 
 #include <QDir>
@@ -31,16 +32,6 @@ public:
     explicit WindowObject(const QString &name) { setObjectName(name); }
 };
 
-// A bot user object: its name and a way to answer it.
-class BotUserObject : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(QString User MEMBER User)
-public:
-    Q_INVOKABLE void Send(const QString &line) { sent.append(line); }
-    QString User = QStringLiteral("alice");
-    QStringList sent;
-};
 
 // One procedure per event, each recording its name and arguments, half through "BOT." and half
 // through the global member names.
@@ -118,7 +109,7 @@ private:
     WindowObject m_channel{QStringLiteral("chan")};
     WindowObject m_message{QStringLiteral("messg")};
     WindowObject m_console{QStringLiteral("WConsole")};
-    BotUserObject m_user;
+    BotUserStandIn m_user;
 };
 
 void TestScriptManager::init()
