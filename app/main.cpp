@@ -1,5 +1,5 @@
-#include "script/ScriptDialogs.h"
-#include "windows/MDI.h"
+#include "editor/ScriptDialogs.h"
+#include "windows/MainWindow.h"
 
 #include <QApplication>
 
@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvex II"));
-    MDI frame(std::make_unique<ScriptDialogs>());
+    MainWindow frame(std::make_unique<ScriptDialogs>());
     frame.show();
     return app.exec();
 }

@@ -1,15 +1,15 @@
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 
 #include "core/ProgramDir.h"
 #include "core/Settings.h"
 #include "core/TransferText.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
-#include "core/components/BotEngine.h"
-#include "core/components/DccEngine.h"
-#include "core/components/IdentEngine.h"
-#include "core/components/IrcEngine.h"
-#include "core/components/SocketRouter.h"
+#include "protocol/BotEngine.h"
+#include "protocol/DccEngine.h"
+#include "protocol/IdentEngine.h"
+#include "protocol/IrcEngine.h"
+#include "protocol/SocketRouter.h"
 #include "text/AppVersion.h"
 #include "text/IniFile.h"
 #include "text/Palette.h"
@@ -22,7 +22,7 @@ namespace {
 constexpr int IdentPort = 113;
 } // namespace
 
-CClientManager::CClientManager(WindowFactory *windows, const QString &programDirectory,
+ClientManager::ClientManager(WindowFactory *windows, const QString &programDirectory,
                                ScriptHostFactory makeScriptHost, QObject *parent)
     : QObject(parent), m_windows(windows), m_programDirectory(programDirectory)
 {
@@ -44,7 +44,7 @@ CClientManager::CClientManager(WindowFactory *windows, const QString &programDir
     }
 }
 
-CClientManager::~CClientManager()
+ClientManager::~ClientManager()
 {
     // No component event may reach a half-released client.
     for (QObject *component : {static_cast<QObject *>(m_irc.get()), static_cast<QObject *>(m_ident.get()),
@@ -60,33 +60,33 @@ CClientManager::~CClientManager()
     m_bot.reset();
 }
 
-QObject *CClientManager::chanWinsObject() const { return m_chanWins; }
-QObject *CClientManager::messWinsObject() const { return m_messWins; }
-QObject *CClientManager::dccWinsObject() const { return m_dccWins; }
+QObject *ClientManager::chanWinsObject() const { return m_chanWins; }
+QObject *ClientManager::messWinsObject() const { return m_messWins; }
+QObject *ClientManager::dccWinsObject() const { return m_dccWins; }
 
-QString CClientManager::settingsPath() const
+QString ClientManager::settingsPath() const
 {
     return QDir(m_programDirectory).filePath(SettingsFileName());
 }
 
-void CClientManager::LoadSettings()
+void ClientManager::LoadSettings()
 {
     LoadSettingsInto(this, IniFile(settingsPath()));
 }
 
-void CClientManager::StartBotEngine()
+void ClientManager::StartBotEngine()
 {
     m_bot = std::make_unique<BotEngine>();
     m_bot->setProperty("hWnd", m_windows->loadBotSetupWindow());
     m_router->Register(m_bot.get(), SocketRouter::SocketMessage);
     m_bot->setLineSender([this](const QString &line) { Send(line); });
     m_bot->setAccountsFile(settingsPath());
-    connect(m_bot.get(), &BotEngine::onUserJoin, this, &CClientManager::BOT_Ob_onUserJoin);
-    connect(m_bot.get(), &BotEngine::onUserPart, this, &CClientManager::BOT_Ob_onUserPart);
-    connect(m_bot.get(), &BotEngine::onUserCommand, this, &CClientManager::BOT_Ob_onUserCommand);
+    connect(m_bot.get(), &BotEngine::onUserJoin, this, &ClientManager::handleBotUserJoined);
+    connect(m_bot.get(), &BotEngine::onUserPart, this, &ClientManager::handleBotUserParted);
+    connect(m_bot.get(), &BotEngine::onUserCommand, this, &ClientManager::handleBotUserCommand);
 }
 
-void CClientManager::StartIdentEngine()
+void ClientManager::StartIdentEngine()
 {
     m_ident = std::make_unique<IdentEngine>();
     m_ident->setProperty("hWnd", m_windows->loadIdentWindow());
@@ -103,13 +103,13 @@ void CClientManager::StartIdentEngine()
     m_ident->setConnectionLookup([this](quint16 localPort, quint16 remotePort) {
         return m_irc && localPort != 0 && m_irc->localPort() == localPort && m_irc->peerPort() == remotePort;
     });
-    connect(m_ident.get(), &IdentEngine::onStatusChanged, this, &CClientManager::showIdentStatus);
+    connect(m_ident.get(), &IdentEngine::onStatusChanged, this, &ClientManager::showIdentStatus);
     m_ident->Listen();
     // The console is shown only after the client exists: write the note once the loop runs.
     QTimer::singleShot(0, this, [this] { showIdentStatus(m_ident->property("Status").toString()); });
 }
 
-void CClientManager::showIdentStatus(const QString &status)
+void ClientManager::showIdentStatus(const QString &status)
 {
     if (status.isEmpty() || status == m_identStatusShown)
         return;
@@ -117,49 +117,49 @@ void CClientManager::showIdentStatus(const QString &status)
     AppendLine(consoleOutput(), status, CLR_NOTICE);
 }
 
-void CClientManager::CreateDccEngine()
+void ClientManager::CreateDccEngine()
 {
     m_dcc = std::make_unique<DccEngine>();
     m_dcc->setLineSender([this](const QString &line) { Send(line); });
-    connect(m_dcc.get(), &DccEngine::onAddDCCConn, this, &CClientManager::DCC_Ob_onAddDCCConn);
-    connect(m_dcc.get(), &DccEngine::onDelDCCConn, this, &CClientManager::DCC_Ob_onDelDCCConn);
-    connect(m_dcc.get(), &DccEngine::onWindowOutput, this, &CClientManager::DCC_Ob_onWindowOutput);
-    connect(m_dcc.get(), &DccEngine::onDCCChatClose, this, &CClientManager::DCC_Ob_onDCCChatClose);
-    connect(m_dcc.get(), &DccEngine::onDCCFileStart, this, &CClientManager::DCC_Ob_onDCCFileStart);
-    connect(m_dcc.get(), &DccEngine::onUpdateProgress, this, &CClientManager::DCC_Ob_onUpdateProgress);
-    connect(m_dcc.get(), &DccEngine::onDCCFileDone, this, &CClientManager::DCC_Ob_onDCCFileDone);
-    connect(m_dcc.get(), &DccEngine::onDCCFailed, this, &CClientManager::DCC_Ob_onDCCFailed);
+    connect(m_dcc.get(), &DccEngine::onAddDCCConn, this, &ClientManager::handleDccConnectionAdded);
+    connect(m_dcc.get(), &DccEngine::onDelDCCConn, this, &ClientManager::handleDccConnectionRemoved);
+    connect(m_dcc.get(), &DccEngine::onWindowOutput, this, &ClientManager::handleDccWindowOutput);
+    connect(m_dcc.get(), &DccEngine::onDCCChatClose, this, &ClientManager::handleDccChatClosed);
+    connect(m_dcc.get(), &DccEngine::onDCCFileStart, this, &ClientManager::handleDccFileStarted);
+    connect(m_dcc.get(), &DccEngine::onUpdateProgress, this, &ClientManager::handleDccProgress);
+    connect(m_dcc.get(), &DccEngine::onDCCFileDone, this, &ClientManager::handleDccFileDone);
+    connect(m_dcc.get(), &DccEngine::onDCCFailed, this, &ClientManager::handleDccFailed);
 }
 
-void CClientManager::createSession()
+void ClientManager::createSession()
 {
     m_irc = std::make_unique<IrcEngine>();
     m_irc->setProperty("hWnd", hWnd);
     m_router->Register(m_irc.get(), SocketRouter::SocketMessage);
     IrcEngine *irc = m_irc.get();
-    connect(irc, &IrcEngine::onConnect, this, &CClientManager::IRC_Ob_onConnect);
-    connect(irc, &IrcEngine::onDisconnect, this, &CClientManager::IRC_Ob_onDisconnect);
-    connect(irc, &IrcEngine::onEndMOTD, this, &CClientManager::IRC_Ob_onEndMOTD);
-    connect(irc, &IrcEngine::onServerMessage, this, &CClientManager::IRC_Ob_onServerMessage);
-    connect(irc, &IrcEngine::onError, this, &CClientManager::IRC_Ob_onError);
-    connect(irc, &IrcEngine::onConnectFailed, this, &CClientManager::IRC_Ob_onConnectFailed);
-    connect(irc, &IrcEngine::onPrivMsg, this, &CClientManager::IRC_Ob_onPrivMsg);
-    connect(irc, &IrcEngine::onChanMsg, this, &CClientManager::IRC_Ob_onChanMsg);
-    connect(irc, &IrcEngine::onNotice, this, &CClientManager::IRC_Ob_onNotice);
-    connect(irc, &IrcEngine::onNickInvite, this, &CClientManager::IRC_Ob_onNickInvite);
-    connect(irc, &IrcEngine::onTopicChanged, this, &CClientManager::IRC_Ob_onTopicChanged);
-    connect(irc, &IrcEngine::onNotifyNicks, this, &CClientManager::IRC_Ob_onNotifyNicks);
-    connect(irc, &IrcEngine::onBeginNickList, this, &CClientManager::IRC_Ob_onBeginNickList);
-    connect(irc, &IrcEngine::onNickJoin, this, &CClientManager::IRC_Ob_onNickJoin);
-    connect(irc, &IrcEngine::onNickPart, this, &CClientManager::IRC_Ob_onNickPart);
-    connect(irc, &IrcEngine::onNickQuit, this, &CClientManager::IRC_Ob_onNickQuit);
-    connect(irc, &IrcEngine::onNickKick, this, &CClientManager::IRC_Ob_onNickKick);
-    connect(irc, &IrcEngine::onNickChanged, this, &CClientManager::IRC_Ob_onNickChanged);
-    connect(irc, &IrcEngine::onChanMode, this, &CClientManager::IRC_Ob_onChanMode);
-    connect(irc, &IrcEngine::onCTCP, this, &CClientManager::IRC_Ob_onCTCP);
+    connect(irc, &IrcEngine::onConnect, this, &ClientManager::handleConnected);
+    connect(irc, &IrcEngine::onDisconnect, this, &ClientManager::handleDisconnected);
+    connect(irc, &IrcEngine::onEndMOTD, this, &ClientManager::handleEndOfMotd);
+    connect(irc, &IrcEngine::onServerMessage, this, &ClientManager::handleServerMessage);
+    connect(irc, &IrcEngine::onError, this, &ClientManager::handleServerError);
+    connect(irc, &IrcEngine::onConnectFailed, this, &ClientManager::handleConnectFailed);
+    connect(irc, &IrcEngine::onPrivMsg, this, &ClientManager::handlePrivateMessage);
+    connect(irc, &IrcEngine::onChanMsg, this, &ClientManager::handleChannelMessage);
+    connect(irc, &IrcEngine::onNotice, this, &ClientManager::handleNotice);
+    connect(irc, &IrcEngine::onNickInvite, this, &ClientManager::handleInvite);
+    connect(irc, &IrcEngine::onTopicChanged, this, &ClientManager::handleTopicChanged);
+    connect(irc, &IrcEngine::onNotifyNicks, this, &ClientManager::handleNotifyReply);
+    connect(irc, &IrcEngine::onBeginNickList, this, &ClientManager::handleNamesList);
+    connect(irc, &IrcEngine::onNickJoin, this, &ClientManager::handleJoin);
+    connect(irc, &IrcEngine::onNickPart, this, &ClientManager::handlePart);
+    connect(irc, &IrcEngine::onNickQuit, this, &ClientManager::handleQuit);
+    connect(irc, &IrcEngine::onNickKick, this, &ClientManager::handleKick);
+    connect(irc, &IrcEngine::onNickChanged, this, &ClientManager::handleNickChanged);
+    connect(irc, &IrcEngine::onChanMode, this, &ClientManager::handleChannelMode);
+    connect(irc, &IrcEngine::onCTCP, this, &ClientManager::handleCtcp);
 }
 
-void CClientManager::releaseSession()
+void ClientManager::releaseSession()
 {
     if (!m_irc)
         return;
@@ -168,7 +168,7 @@ void CClientManager::releaseSession()
     m_irc.reset();
 }
 
-void CClientManager::ConnectToIrc()
+void ClientManager::ConnectToIrc()
 {
     if (Connected)
         return;
@@ -194,7 +194,7 @@ void CClientManager::ConnectToIrc()
     m_irc->Connect();
 }
 
-void CClientManager::DisconnectFromIrc()
+void ClientManager::DisconnectFromIrc()
 {
     if (!Connected)
         return;
@@ -208,18 +208,18 @@ void CClientManager::DisconnectFromIrc()
     Connected = false;
 }
 
-void CClientManager::CleanHouse()
+void ClientManager::CleanHouse()
 {
     CloseChannelWindows();
     CloseMessageWindows();
     CloseDccWindows();
 }
 
-void CClientManager::CloseChannelWindows() { closeAll(m_chanWins); }
-void CClientManager::CloseMessageWindows() { closeAll(m_messWins); }
-void CClientManager::CloseDccWindows() { closeAll(m_dccWins); }
+void ClientManager::CloseChannelWindows() { closeAll(m_chanWins); }
+void ClientManager::CloseMessageWindows() { closeAll(m_messWins); }
+void ClientManager::CloseDccWindows() { closeAll(m_dccWins); }
 
-void CClientManager::closeAll(WindowRegistry *registry)
+void ClientManager::closeAll(WindowRegistry *registry)
 {
     while (WindowView *first = registry->at(0)) {
         const QString key = registry->keys().constFirst();
@@ -230,35 +230,35 @@ void CClientManager::closeAll(WindowRegistry *registry)
     }
 }
 
-void CClientManager::Send(const QString &szLine)
+void ClientManager::Send(const QString &szLine)
 {
     if (m_irc)
         m_irc->SendData(szLine);
 }
 
-void CClientManager::SendChatText(const QString &szLine, quint32 handle)
+void ClientManager::SendChatText(const QString &szLine, quint32 handle)
 {
     m_dcc->SendChatLine(szLine, handle);
 }
 
-void CClientManager::KillDcc(quint32 handle)
+void ClientManager::KillDcc(quint32 handle)
 {
     m_dcc->CloseConnection(handle);
 }
 
-void CClientManager::DCCSendchat(const QString &szNick, DccChatView *targfrm)
+void ClientManager::DCCSendchat(const QString &szNick, DccChatView *targfrm)
 {
     if (targfrm)
         m_dcc->OfferChat(szNick, targfrm->windowObject());
 }
 
-void CClientManager::DCCSendFile(const QString &szNick, const QString &szFileName, DccTransferView *targfrm)
+void ClientManager::DCCSendFile(const QString &szNick, const QString &szFileName, DccTransferView *targfrm)
 {
     if (targfrm)
         m_dcc->SendFile(szNick, szFileName, QFileInfo(szFileName).size(), 1024, targfrm->windowObject());
 }
 
-void CClientManager::GetVersion()
+void ClientManager::GetVersion()
 {
     Q_EMIT onQueryAppVersion(QStringLiteral("[%1] %2").arg(AppVersion::Title(), AppVersion::Number()));
     // Before the first connection attempt there is no session to ask: its line is the same for all.
@@ -270,7 +270,7 @@ void CClientManager::GetVersion()
     Q_EMIT onQueryAppVersion(m_router->Version());
 }
 
-bool CClientManager::ResetScriptEngine()
+bool ClientManager::ResetScriptEngine()
 {
     if (!m_scripts)
         return false;
@@ -278,7 +278,7 @@ bool CClientManager::ResetScriptEngine()
     return m_scripts->isEnabled();
 }
 
-bool CClientManager::ToggleScriptStatus()
+bool ClientManager::ToggleScriptStatus()
 {
     if (!m_scripts)
         return false;
@@ -286,7 +286,7 @@ bool CClientManager::ToggleScriptStatus()
     return m_scripts->isEnabled();
 }
 
-bool CClientManager::SendFromScriptToWindow(const QString &szKey, const QString &szLine)
+bool ClientManager::SendFromScriptToWindow(const QString &szKey, const QString &szLine)
 {
     WindowRegistry *registry = szKey.startsWith(QLatin1Char('#')) ? m_chanWins : m_messWins;
     WindowView *window = registry->find(szKey);
@@ -300,7 +300,7 @@ bool CClientManager::SendFromScriptToWindow(const QString &szKey, const QString 
     return true;
 }
 
-void CClientManager::AppendLine(OutputView *view, const QString &text, int colourIndex) const
+void ClientManager::AppendLine(OutputView *view, const QString &text, int colourIndex) const
 {
     if (!view)
         return;
@@ -312,13 +312,13 @@ void CClientManager::AppendLine(OutputView *view, const QString &text, int colou
     view->appendStyledLine(text, style);
 }
 
-OutputView *CClientManager::consoleOutput() const
+OutputView *ClientManager::consoleOutput() const
 {
     ConsoleView *console = m_windows->console();
     return console ? console->output() : nullptr;
 }
 
-ChannelView *CClientManager::OpenChannelWindow(const QString &channel)
+ChannelView *ClientManager::OpenChannelWindow(const QString &channel)
 {
     ChannelView *window = m_windows->createChannelWindow();
     if (!window)
@@ -331,7 +331,7 @@ ChannelView *CClientManager::OpenChannelWindow(const QString &channel)
     return window;
 }
 
-MessageView *CClientManager::OpenMessageWindow(const QString &nick)
+MessageView *ClientManager::OpenMessageWindow(const QString &nick)
 {
     MessageView *window = m_windows->createMessageWindow(nick);
     if (!window)
@@ -344,18 +344,18 @@ MessageView *CClientManager::OpenMessageWindow(const QString &nick)
     return window;
 }
 
-ChannelView *CClientManager::channelWindow(const QString &channel) const
+ChannelView *ClientManager::channelWindow(const QString &channel) const
 {
     return m_chanWins->findAs<ChannelView>(channel);
 }
 
-void CClientManager::registerDccWindow(WindowView *window)
+void ClientManager::registerDccWindow(WindowView *window)
 {
     m_dccWins->add(QString::number(window->handle()), window);
     window->showWindow();
 }
 
-void CClientManager::StartDccChat(const QString &nick)
+void ClientManager::StartDccChat(const QString &nick)
 {
     if (nick.trimmed().isEmpty())
         return;
@@ -367,7 +367,7 @@ void CClientManager::StartDccChat(const QString &nick)
     DCCSendchat(nick, window);
 }
 
-void CClientManager::SendFilesTo(const QString &nick, const QStringList &paths)
+void ClientManager::SendFilesTo(const QString &nick, const QStringList &paths)
 {
     if (nick.trimmed().isEmpty())
         return;

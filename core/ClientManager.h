@@ -33,9 +33,10 @@ class WindowView;
 // output, script calls and host events for the main window.
 //
 // Scripts reach it as "BOT": every Q_PROPERTY and Q_INVOKABLE member below is theirs.
-class CClientManager : public QObject
+class ClientManager : public QObject
 {
     Q_OBJECT
+    Q_CLASSINFO("ScriptTypeName", "CClientManager")
     Q_PROPERTY(bool Connected MEMBER Connected)
     Q_PROPERTY(QString NOTIFYNICKS MEMBER NOTIFYNICKS)
     Q_PROPERTY(quint32 hWnd MEMBER hWnd)
@@ -82,9 +83,9 @@ class CClientManager : public QObject
     Q_PROPERTY(bool BOT_DisableDefaultOps MEMBER BOT_DisableDefaultOps)
 
 public:
-    CClientManager(WindowFactory *windows, const QString &programDirectory, ScriptHostFactory makeScriptHost = {},
+    ClientManager(WindowFactory *windows, const QString &programDirectory, ScriptHostFactory makeScriptHost = {},
                    QObject *parent = nullptr);
-    ~CClientManager() override;
+    ~ClientManager() override;
 
     // Public fields, as scripts and windows see them (no checks, no side effects).
     bool Connected = false;
@@ -160,45 +161,45 @@ public:
 
     // Component event handlers. They are connected to the components; tests may call them directly.
     // IRC session: server and message events.
-    void IRC_Ob_onConnect(const QString &szHost);
-    void IRC_Ob_onDisconnect(const QString &szHost);
-    void IRC_Ob_onEndMOTD();
-    void IRC_Ob_onServerMessage(const QString &szMessage);
-    void IRC_Ob_onError(qint32 lpErrCode, const QString &szDescription);
-    void IRC_Ob_onConnectFailed(const QString &szReason);
-    void IRC_Ob_onPrivMsg(const QString &szNick, const QString &szMessage);
-    void IRC_Ob_onChanMsg(const QString &szSender, const QString &szChan, const QString &szMessage);
-    void IRC_Ob_onNotice(const QString &szSender, const QString &szMessage);
-    void IRC_Ob_onNickInvite(const QString &szNick, const QString &szChan);
-    void IRC_Ob_onTopicChanged(const QString &szTopic, const QString &szChan, const QString &szNick);
-    void IRC_Ob_onNotifyNicks(const QString &szNickList);
+    void handleConnected(const QString &szHost);
+    void handleDisconnected(const QString &szHost);
+    void handleEndOfMotd();
+    void handleServerMessage(const QString &szMessage);
+    void handleServerError(qint32 lpErrCode, const QString &szDescription);
+    void handleConnectFailed(const QString &szReason);
+    void handlePrivateMessage(const QString &szNick, const QString &szMessage);
+    void handleChannelMessage(const QString &szSender, const QString &szChan, const QString &szMessage);
+    void handleNotice(const QString &szSender, const QString &szMessage);
+    void handleInvite(const QString &szNick, const QString &szChan);
+    void handleTopicChanged(const QString &szTopic, const QString &szChan, const QString &szNick);
+    void handleNotifyReply(const QString &szNickList);
     // IRC session: channel membership and modes.
-    void IRC_Ob_onBeginNickList(const QString &szChan, const QString &szNicks);
-    void IRC_Ob_onNickJoin(const QString &szNick, const QString &szChan);
-    void IRC_Ob_onNickPart(const QString &szNick, const QString &szChan);
-    void IRC_Ob_onNickQuit(const QString &szNick);
-    void IRC_Ob_onNickKick(const QString &szNick, const QString &szChan, const QString &szKicker,
+    void handleNamesList(const QString &szChan, const QString &szNicks);
+    void handleJoin(const QString &szNick, const QString &szChan);
+    void handlePart(const QString &szNick, const QString &szChan);
+    void handleQuit(const QString &szNick);
+    void handleKick(const QString &szNick, const QString &szChan, const QString &szKicker,
                            const QString &szComments);
-    void IRC_Ob_onNickChanged(const QString &szOriginalNick, const QString &szNewNick);
-    void IRC_Ob_onChanMode(const QString &szSetter, const QString &szChan, const QString &szMode,
+    void handleNickChanged(const QString &szOriginalNick, const QString &szNewNick);
+    void handleChannelMode(const QString &szSetter, const QString &szChan, const QString &szMode,
                            const QString &szParams);
     // IRC session: CTCP queries and DCC offers.
-    void IRC_Ob_onCTCP(const QString &szNick, const QString &szCommand, const QString &szExtras);
+    void handleCtcp(const QString &szNick, const QString &szCommand, const QString &szExtras);
     // DCC component.
-    void DCC_Ob_onAddDCCConn(RoutedObject *Ob);
-    void DCC_Ob_onDelDCCConn(RoutedObject *Ob);
-    void DCC_Ob_onWindowOutput(const QString &szLine, QObject *targfrm);
-    void DCC_Ob_onDCCChatClose(const QString &szNick, QObject *targfrm);
-    void DCC_Ob_onDCCFileStart(const QString &szNick, const QString &szFileName, const QString &szHostAddr,
+    void handleDccConnectionAdded(RoutedObject *Ob);
+    void handleDccConnectionRemoved(RoutedObject *Ob);
+    void handleDccWindowOutput(const QString &szLine, QObject *targfrm);
+    void handleDccChatClosed(const QString &szNick, QObject *targfrm);
+    void handleDccFileStarted(const QString &szNick, const QString &szFileName, const QString &szHostAddr,
                                qint64 lpFileSize, int chunksize, QObject *targfrm, const QString &szOp);
-    void DCC_Ob_onUpdateProgress(qint64 lpChunk, QObject *targfrm);
-    void DCC_Ob_onDCCFileDone(const QString &szNick, const QString &szFileName, const QString &szHostAddr,
+    void handleDccProgress(qint64 lpChunk, QObject *targfrm);
+    void handleDccFileDone(const QString &szNick, const QString &szFileName, const QString &szHostAddr,
                               qint64 lpFileSize, QObject *targfrm);
-    void DCC_Ob_onDCCFailed(const QString &szReason, QObject *targfrm);
+    void handleDccFailed(const QString &szReason, QObject *targfrm);
     // Bot server.
-    void BOT_Ob_onUserJoin(const QString &szUser, const QString &szHost, int dwCount);
-    void BOT_Ob_onUserPart(const QString &szName, int dwCount);
-    void BOT_Ob_onUserCommand(QObject *UserOb, const QString &szCommand, const QString &szParams);
+    void handleBotUserJoined(const QString &szUser, const QString &szHost, int dwCount);
+    void handleBotUserParted(const QString &szName, int dwCount);
+    void handleBotUserCommand(QObject *UserOb, const QString &szCommand, const QString &szParams);
 
     // At most this many DCC offers wait while a question about another one is open.
     static constexpr int MaxWaitingOffers = 3;

@@ -1,6 +1,6 @@
 // Typed lines: the command table, unknown commands for the scripts, and ordinary text.
 
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
@@ -23,7 +23,7 @@ enum class Takes {
 
 } // namespace
 
-struct CClientManager::CommandArgs
+struct ClientManager::CommandArgs
 {
     QString word;     // the nick or channel of WordThenText
     QString rest;     // the rest (of WordThenText: the text after the word)
@@ -32,14 +32,14 @@ struct CClientManager::CommandArgs
 
 // One row of the command table. Templates name {word}, {rest}, {me} (NickName), {target} and
 // {ctcp} (the CTCP marker, code 1); a line is sent with CR LF appended.
-struct CClientManager::CommandRow
+struct ClientManager::CommandRow
 {
     const char *command;
     Takes takes;
     const char *line;                   // nullptr: nothing sent by the table
     const char *echo;                   // nullptr: no echo
-    int CClientManager::*colour;        // of the echo
-    void (*action)(CClientManager &client, const CommandArgs &args);   // nullptr: none
+    int ClientManager::*colour;        // of the echo
+    void (*action)(ClientManager &client, const CommandArgs &args);   // nullptr: none
     const char *usage;                  // written when the arguments are missing
 };
 
@@ -79,7 +79,7 @@ QString Expand(const char *pattern, const QString &me, const QString &word, cons
 
 // "/server host": that host; "/server host port" (a port 1..65535) also that port, for the
 // attempt it starts. Any other text is the host name as typed.
-CClientManager::ServerChoice CClientManager::ServerChoiceOf(const QString &rest)
+ClientManager::ServerChoice ClientManager::ServerChoiceOf(const QString &rest)
 {
     const QStringList words = rest.split(QLatin1Char(' '));
     bool ok = false;
@@ -89,9 +89,9 @@ CClientManager::ServerChoice CClientManager::ServerChoiceOf(const QString &rest)
     return {rest, 0};
 }
 
-const CClientManager::CommandRow *CClientManager::findCommand(const QString &lowerCaseWord)
+const ClientManager::CommandRow *ClientManager::findCommand(const QString &lowerCaseWord)
 {
-    using C = CClientManager;
+    using C = ClientManager;
     static const std::array<CommandRow, 17> table = {{
         {"/join", Takes::All, "JOIN :{rest}", "**{me}** ->JOIN {rest}", &C::CLR_JOIN, nullptr,
          "Usage: /join <channel>"},
@@ -139,7 +139,7 @@ const CClientManager::CommandRow *CClientManager::findCommand(const QString &low
     return nullptr;
 }
 
-void CClientManager::ProcessUserCommands(OutputView *thebox, const QString &szLine,
+void ClientManager::ProcessUserCommands(OutputView *thebox, const QString &szLine,
                                          const std::optional<QString> &szTarget)
 {
     const qsizetype blank = szLine.indexOf(QLatin1Char(' '));
@@ -169,7 +169,7 @@ void CClientManager::ProcessUserCommands(OutputView *thebox, const QString &szLi
 }
 
 // False when what the command needs is missing: then nothing is sent.
-bool CClientManager::takeArguments(const CommandRow &row, const QString &rest, const std::optional<QString> &szTarget,
+bool ClientManager::takeArguments(const CommandRow &row, const QString &rest, const std::optional<QString> &szTarget,
                                    CommandArgs &args) const
 {
     args.rest = rest;
@@ -196,7 +196,7 @@ bool CClientManager::takeArguments(const CommandRow &row, const QString &rest, c
     return false;
 }
 
-void CClientManager::runUnknownCommand(const QString &command, const QString &rest,
+void ClientManager::runUnknownCommand(const QString &command, const QString &rest,
                                        const std::optional<QString> &szTarget)
 {
     if (!m_scripts || !szTarget)
@@ -215,7 +215,7 @@ void CClientManager::runUnknownCommand(const QString &command, const QString &re
     }
 }
 
-void CClientManager::updateNotifyList(const QString &rest)
+void ClientManager::updateNotifyList(const QString &rest)
 {
     const QString trimmed = rest.trimmed();
     if (!trimmed.contains(QLatin1Char(' '))) {

@@ -1,16 +1,16 @@
 // CTCP queries: the automatic answers, DCC offers (asked about, then accepted into windows),
 // bot logins, and everything else for the scripts.
 
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 
 #include "core/DccOffer.h"
 #include "core/TransferText.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
-#include "core/components/BotEngine.h"
-#include "core/components/DccEngine.h"
-#include "core/components/IrcEngine.h"
-#include "core/components/SocketRouter.h"
+#include "protocol/BotEngine.h"
+#include "protocol/DccEngine.h"
+#include "protocol/IrcEngine.h"
+#include "protocol/SocketRouter.h"
 #include "text/AppVersion.h"
 
 #include <QDateTime>
@@ -37,27 +37,27 @@ QString Printable(QString text)
 struct AnsweredQuery
 {
     const char *word;   // compared with the upper-cased command less its end marker
-    QString (*reply)(const CClientManager &client);
+    QString (*reply)(const ClientManager &client);
 };
 
 const std::array<AnsweredQuery, 6> AnsweredQueries = {{
     {"VERSION",
-     [](const CClientManager &) {
+     [](const ClientManager &) {
          return QStringLiteral("%1  (v%2.%3)").arg(AppVersion::Title()).arg(AppVersion::Major).arg(AppVersion::Minor);
      }},
-    {"PING", [](const CClientManager &client) { return client.PingReply; }},
-    {"CLIENTINFO", [](const CClientManager &) { return AppVersion::Title(); }},
-    {"USERINFO", [](const CClientManager &client) { return client.UserInfo; }},
+    {"PING", [](const ClientManager &client) { return client.PingReply; }},
+    {"CLIENTINFO", [](const ClientManager &) { return AppVersion::Title(); }},
+    {"USERINFO", [](const ClientManager &client) { return client.UserInfo; }},
     {"TIME",
-     [](const CClientManager &) {
+     [](const ClientManager &) {
          return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
      }},
-    {"FINGER", [](const CClientManager &client) { return client.Finger; }},
+    {"FINGER", [](const ClientManager &client) { return client.Finger; }},
 }};
 
 } // namespace
 
-void CClientManager::IRC_Ob_onCTCP(const QString &szNick, const QString &szCommand, const QString &szExtras)
+void ClientManager::handleCtcp(const QString &szNick, const QString &szCommand, const QString &szExtras)
 {
     const QString command = szCommand.toUpper();
     if (answerQuery(szNick, command))
@@ -73,7 +73,7 @@ void CClientManager::IRC_Ob_onCTCP(const QString &szNick, const QString &szComma
 }
 
 // A query without arguments arrives as its word followed by the end marker.
-bool CClientManager::answerQuery(const QString &nick, const QString &query)
+bool ClientManager::answerQuery(const QString &nick, const QString &query)
 {
     if (!query.endsWith(CtcpMarker))
         return false;
@@ -90,13 +90,13 @@ bool CClientManager::answerQuery(const QString &nick, const QString &query)
     return false;
 }
 
-void CClientManager::SendCtcpReply(const QString &nick, const QString &command, const QString &text)
+void ClientManager::SendCtcpReply(const QString &nick, const QString &command, const QString &text)
 {
     Send(QStringLiteral("NOTICE ") + nick + QStringLiteral(" :") + CtcpMarker + command.toUpper() + QStringLiteral(" ")
          + text + CtcpMarker + QStringLiteral("\r\n"));
 }
 
-void CClientManager::handleDccOffer(const QString &nick, const QString &szExtras)
+void ClientManager::handleDccOffer(const QString &nick, const QString &szExtras)
 {
     std::optional<DccOffer> offer = DccOffer::parse(nick, szExtras);
     if (!offer)
@@ -128,7 +128,7 @@ void CClientManager::handleDccOffer(const QString &nick, const QString &szExtras
     m_askingAboutOffer = false;
 }
 
-void CClientManager::askAboutOffer(const DccOffer &offer)
+void ClientManager::askAboutOffer(const DccOffer &offer)
 {
     const bool chat = offer.kind == DccOffer::Kind::Chat;
     const QString question = chat ? QStringLiteral("Accept DCC Chat From ") + offer.nick + QStringLiteral("?")
@@ -146,7 +146,7 @@ void CClientManager::askAboutOffer(const DccOffer &offer)
     m_router->ReleaseEvents();
 }
 
-void CClientManager::acceptChat(const DccOffer &offer)
+void ClientManager::acceptChat(const DccOffer &offer)
 {
     DccChatView *window = m_windows->createDccChatWindow();
     if (!window)
@@ -156,7 +156,7 @@ void CClientManager::acceptChat(const DccOffer &offer)
     m_dcc->AcceptChat(offer.nick, offer.address, offer.port, window->windowObject());
 }
 
-void CClientManager::acceptFile(const DccOffer &offer)
+void ClientManager::acceptFile(const DccOffer &offer)
 {
     DccTransferView *window = m_windows->createDccTransferWindow();
     if (!window)
@@ -167,7 +167,7 @@ void CClientManager::acceptFile(const DccOffer &offer)
     m_dcc->AcceptFile(offer.nick, path, offer.size, offer.address, offer.port, 1024, window->windowObject());
 }
 
-QString CClientManager::saveDirectory() const
+QString ClientManager::saveDirectory() const
 {
     QString folder = DCC_SaveDir.trimmed();
     if (folder.isEmpty())
@@ -176,7 +176,7 @@ QString CClientManager::saveDirectory() const
     return folder;
 }
 
-void CClientManager::beginBotLogin(const QString &nick)
+void ClientManager::beginBotLogin(const QString &nick)
 {
     m_bot->setProperty("ChatPort", 0);
     m_bot->setProperty("LocalAddress", m_irc ? m_irc->property("LocalAddress") : QVariant(quint32(0)));

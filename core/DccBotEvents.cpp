@@ -1,11 +1,11 @@
 // DCC connections, chat text, transfer progress, and the bot server's users.
 
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 
 #include "core/TransferText.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
-#include "core/components/SocketRouter.h"
+#include "protocol/SocketRouter.h"
 #include "text/Common.h"
 
 namespace {
@@ -16,7 +16,7 @@ constexpr int LongestTimeOutSeconds = 59;
 constexpr int DefaultWatchdogSeconds = 30;
 } // namespace
 
-WindowView *CClientManager::dccWindow(QObject *targfrm) const
+WindowView *ClientManager::dccWindow(QObject *targfrm) const
 {
     if (!targfrm)
         return nullptr;
@@ -28,30 +28,30 @@ WindowView *CClientManager::dccWindow(QObject *targfrm) const
     return nullptr;
 }
 
-DccTransferView *CClientManager::transferWindow(QObject *targfrm) const
+DccTransferView *ClientManager::transferWindow(QObject *targfrm) const
 {
     return dynamic_cast<DccTransferView *>(dccWindow(targfrm));
 }
 
-void CClientManager::DCC_Ob_onAddDCCConn(RoutedObject *Ob)
+void ClientManager::handleDccConnectionAdded(RoutedObject *Ob)
 {
     if (m_router && Ob)
         m_router->Register(Ob, SocketRouter::SocketMessage);
 }
 
-void CClientManager::DCC_Ob_onDelDCCConn(RoutedObject *Ob)
+void ClientManager::handleDccConnectionRemoved(RoutedObject *Ob)
 {
     if (m_router && Ob)
         m_router->Unregister(Ob, SocketRouter::SocketMessage);
 }
 
-void CClientManager::DCC_Ob_onWindowOutput(const QString &szLine, QObject *targfrm)
+void ClientManager::handleDccWindowOutput(const QString &szLine, QObject *targfrm)
 {
     if (WindowView *window = dccWindow(targfrm))
         AppendLine(window->output(), szLine, CLR_MESSAGE);
 }
 
-void CClientManager::DCC_Ob_onDCCChatClose(const QString &, QObject *targfrm)
+void ClientManager::handleDccChatClosed(const QString &, QObject *targfrm)
 {
     auto *window = dynamic_cast<DccChatView *>(dccWindow(targfrm));
     if (!window)
@@ -60,7 +60,7 @@ void CClientManager::DCC_Ob_onDCCChatClose(const QString &, QObject *targfrm)
     window->lockInput();
 }
 
-void CClientManager::DCC_Ob_onDCCFileStart(const QString &szNick, const QString &szFileName,
+void ClientManager::handleDccFileStarted(const QString &szNick, const QString &szFileName,
                                            const QString &szHostAddr, qint64 lpFileSize, int, QObject *targfrm,
                                            const QString &szOp)
 {
@@ -78,7 +78,7 @@ void CClientManager::DCC_Ob_onDCCFileStart(const QString &szNick, const QString 
     window->startWatchdog(seconds * 1000);
 }
 
-void CClientManager::DCC_Ob_onUpdateProgress(qint64 lpChunk, QObject *targfrm)
+void ClientManager::handleDccProgress(qint64 lpChunk, QObject *targfrm)
 {
     DccTransferView *window = transferWindow(targfrm);
     if (!window)
@@ -90,7 +90,7 @@ void CClientManager::DCC_Ob_onUpdateProgress(qint64 lpChunk, QObject *targfrm)
     window->restartWatchdog();
 }
 
-void CClientManager::DCC_Ob_onDCCFileDone(const QString &, const QString &, const QString &, qint64,
+void ClientManager::handleDccFileDone(const QString &, const QString &, const QString &, qint64,
                                           QObject *targfrm)
 {
     DccTransferView *window = transferWindow(targfrm);
@@ -101,7 +101,7 @@ void CClientManager::DCC_Ob_onDCCFileDone(const QString &, const QString &, cons
     window->stopWatchdog();
 }
 
-void CClientManager::DCC_Ob_onDCCFailed(const QString &szReason, QObject *targfrm)
+void ClientManager::handleDccFailed(const QString &szReason, QObject *targfrm)
 {
     WindowView *window = dccWindow(targfrm);
     if (!window)
@@ -116,7 +116,7 @@ void CClientManager::DCC_Ob_onDCCFailed(const QString &szReason, QObject *targfr
                ErrorColour);
 }
 
-void CClientManager::BOT_Ob_onUserJoin(const QString &szUser, const QString &, int dwCount)
+void ClientManager::handleBotUserJoined(const QString &szUser, const QString &, int dwCount)
 {
     Q_EMIT onBotConnection(szUser, dwCount);
     if (BotUserListView *list = m_windows->botUserList()) {
@@ -125,14 +125,14 @@ void CClientManager::BOT_Ob_onUserJoin(const QString &szUser, const QString &, i
     }
 }
 
-void CClientManager::BOT_Ob_onUserPart(const QString &szName, int dwCount)
+void ClientManager::handleBotUserParted(const QString &szName, int dwCount)
 {
     Q_EMIT onBotDisconnection(szName, dwCount);
     if (BotUserListView *list = m_windows->botUserList())
         list->removeUser(szName);
 }
 
-void CClientManager::BOT_Ob_onUserCommand(QObject *UserOb, const QString &szCommand, const QString &szParams)
+void ClientManager::handleBotUserCommand(QObject *UserOb, const QString &szCommand, const QString &szParams)
 {
     const QString user = UserOb ? UserOb->property("User").toString() : QString();
     if (BotUserListView *list = m_windows->botUserList())

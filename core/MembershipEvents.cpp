@@ -1,7 +1,7 @@
 // Channel membership and modes: the nick lists of the channel windows, joins, parts, quits,
 // kicks, nick changes and the operator and voice modes.
 
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
@@ -27,7 +27,7 @@ bool IsOwnNick(const QString &nick, const QString &ownNick)
 
 } // namespace
 
-void CClientManager::IRC_Ob_onBeginNickList(const QString &szChan, const QString &szNicks)
+void ClientManager::handleNamesList(const QString &szChan, const QString &szNicks)
 {
     ChannelView *window = channelWindow(szChan);
     NickListView *list = window ? window->nickList() : nullptr;
@@ -40,7 +40,7 @@ void CClientManager::IRC_Ob_onBeginNickList(const QString &szChan, const QString
     }
 }
 
-void CClientManager::IRC_Ob_onNickJoin(const QString &szNick, const QString &szChan)
+void ClientManager::handleJoin(const QString &szNick, const QString &szChan)
 {
     if (IsOwnNick(szNick, NickName)) {
         if (!channelWindow(szChan))
@@ -56,7 +56,7 @@ void CClientManager::IRC_Ob_onNickJoin(const QString &szNick, const QString &szC
         m_scripts->onChannelJoin(szChan, szNick);
 }
 
-void CClientManager::IRC_Ob_onNickPart(const QString &szNick, const QString &szChan)
+void ClientManager::handlePart(const QString &szNick, const QString &szChan)
 {
     if (!IsOwnNick(szNick, NickName)) {
         if (ChannelView *window = channelWindow(szChan)) {
@@ -69,7 +69,7 @@ void CClientManager::IRC_Ob_onNickPart(const QString &szNick, const QString &szC
         m_scripts->onChannelPart(szChan, szNick);
 }
 
-void CClientManager::IRC_Ob_onNickQuit(const QString &szNick)
+void ClientManager::handleQuit(const QString &szNick)
 {
     AppendLine(consoleOutput(), QStringLiteral("*** ") + szNick + QStringLiteral(" just quit irc!"), CLR_PART);
     for (int i = 0; i < m_chanWins->size(); ++i) {
@@ -78,7 +78,7 @@ void CClientManager::IRC_Ob_onNickQuit(const QString &szNick)
     }
 }
 
-void CClientManager::IRC_Ob_onNickKick(const QString &szNick, const QString &szChan, const QString &szKicker,
+void ClientManager::handleKick(const QString &szNick, const QString &szChan, const QString &szKicker,
                                        const QString &szComments)
 {
     ChannelView *window = channelWindow(szChan);
@@ -95,7 +95,7 @@ void CClientManager::IRC_Ob_onNickKick(const QString &szNick, const QString &szC
     Q_EMIT onKillChannelWindow(szChan);
 }
 
-void CClientManager::IRC_Ob_onNickChanged(const QString &szOriginalNick, const QString &szNewNick)
+void ClientManager::handleNickChanged(const QString &szOriginalNick, const QString &szNewNick)
 {
     AppendLine(consoleOutput(), QStringLiteral("*** ") + szOriginalNick + QStringLiteral(" is now known as ")
                                     + szNewNick + QStringLiteral("!"), CLR_NOTICE);
@@ -115,7 +115,7 @@ void CClientManager::IRC_Ob_onNickChanged(const QString &szOriginalNick, const Q
     }
 }
 
-void CClientManager::IRC_Ob_onChanMode(const QString &szSetter, const QString &szChan, const QString &szMode,
+void ClientManager::handleChannelMode(const QString &szSetter, const QString &szChan, const QString &szMode,
                                        const QString &szParams)
 {
     AppendLine(consoleOutput(), QStringLiteral("*** ") + szSetter + QStringLiteral(" set ") + szMode + Blank + szParams

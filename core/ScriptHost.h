@@ -6,11 +6,11 @@
 #include <memory>
 
 class QObject;
-class CClientManager;
+class ClientManager;
 
 // What the client manager needs of its script host: the ten event methods that run the user's
 // script procedures, the enabled switch, reloading, and the objects scripts may reach. Every
-// event method does nothing while the host is disabled. The real host is CScriptManager.
+// event method does nothing while the host is disabled. The real host is ScriptManager.
 class ScriptHost
 {
 public:
@@ -42,4 +42,4 @@ public:
 };
 
 // Creates the script host of a client manager (called once, at the end of its construction).
-using ScriptHostFactory = std::function<std::unique_ptr<ScriptHost>(CClientManager &)>;
+using ScriptHostFactory = std::function<std::unique_ptr<ScriptHost>(ClientManager &)>;

@@ -1,14 +1,14 @@
-#include "core/CScriptManager.h"
+#include "core/ScriptManager.h"
 
-#include "core/CClientManager.h"
-#include "core/components/SocketRouter.h"
-#include "script/vbs/VbsEngine.h"
+#include "core/ClientManager.h"
+#include "protocol/SocketRouter.h"
+#include "vbs/VbsEngine.h"
 #include "text/TextDecoding.h"
 
 #include <QDir>
 #include <QFile>
 
-CScriptManager::CScriptManager(const QString &programDirectory, SocketRouter *router)
+ScriptManager::ScriptManager(const QString &programDirectory, SocketRouter *router)
     : m_programDirectory(programDirectory), m_router(router), ScriptEngine(std::make_unique<VbsEngine>())
 {
     ScriptEngine->setLanguage(QStringLiteral("VBScript"));
@@ -18,21 +18,21 @@ CScriptManager::CScriptManager(const QString &programDirectory, SocketRouter *ro
     setUi({});
 }
 
-CScriptManager::~CScriptManager()
+ScriptManager::~ScriptManager()
 {
     ScriptEngine->reset();
 }
 
-ScriptHostFactory CScriptManager::factory(Ui ui)
+ScriptHostFactory ScriptManager::factory(Ui ui)
 {
-    return [ui = std::move(ui)](CClientManager &client) -> std::unique_ptr<ScriptHost> {
-        auto host = std::make_unique<CScriptManager>(client.programDirectory(), client.router());
+    return [ui = std::move(ui)](ClientManager &client) -> std::unique_ptr<ScriptHost> {
+        auto host = std::make_unique<ScriptManager>(client.programDirectory(), client.router());
         host->setUi(ui);
         return host;
     };
 }
 
-template <typename Box> auto CScriptManager::withEventsHeld(Box &&box)
+template <typename Box> auto ScriptManager::withEventsHeld(Box &&box)
 {
     struct Hold {
         explicit Hold(SocketRouter *router) : router(router)
@@ -50,7 +50,7 @@ template <typename Box> auto CScriptManager::withEventsHeld(Box &&box)
     return box();
 }
 
-void CScriptManager::setUi(Ui ui)
+void ScriptManager::setUi(Ui ui)
 {
     m_ui = std::move(ui);
     // Without a window layer a script's MsgBox answers OK and its InputBox gives "".
@@ -63,7 +63,7 @@ void CScriptManager::setUi(Ui ui)
     });
 }
 
-bool CScriptManager::AddObject(QObject *Ob, const QString &szName)
+bool ScriptManager::AddObject(QObject *Ob, const QString &szName)
 {
     if (!Ob || Objects.size() >= MaxObjects)
         return false;
@@ -76,7 +76,7 @@ bool CScriptManager::AddObject(QObject *Ob, const QString &szName)
     return true;
 }
 
-void CScriptManager::Reset()
+void ScriptManager::Reset()
 {
     Enabled = false;
     ScriptEngine->reset();
@@ -87,7 +87,7 @@ void CScriptManager::Reset()
     Enabled = true;
 }
 
-void CScriptManager::loadFile(const QString &fileName)
+void ScriptManager::loadFile(const QString &fileName)
 {
     QFile file(QDir(m_programDirectory).filePath(fileName));
     if (!file.open(QIODevice::ReadOnly))
@@ -95,14 +95,14 @@ void CScriptManager::loadFile(const QString &fileName)
     ScriptEngine->addCode(DecodeUtf8OrLatin1(file.readAll()));   // a syntax error is reported by the engine
 }
 
-void CScriptManager::raiseScriptError(const QString &description)
+void ScriptManager::raiseScriptError(const QString &description)
 {
     constexpr int InvalidProcedureCall = 5;
     if (VbsEngine::inScript())
         VbsEngine::raiseInScript(InvalidProcedureCall, description);
 }
 
-void CScriptManager::showScriptError(const VbsError &error)
+void ScriptManager::showScriptError(const VbsError &error)
 {
     if (!m_ui.warning)
         return;
@@ -112,7 +112,7 @@ void CScriptManager::showScriptError(const VbsError &error)
     });
 }
 
-bool CScriptManager::runEvent(const QString &procedure, const QVariantList &args)
+bool ScriptManager::runEvent(const QString &procedure, const QVariantList &args)
 {
     if (!Enabled)
         return true;
@@ -127,52 +127,52 @@ QVariant objectArgument(QObject *object)
 }
 } // namespace
 
-void CScriptManager::onChannelMessage(const QString &szSender, const QString &szChannel, const QString &szLine)
+void ScriptManager::onChannelMessage(const QString &szSender, const QString &szChannel, const QString &szLine)
 {
     runEvent(QStringLiteral("onChannelMessageEvent"), {szSender, szChannel, szLine});
 }
 
-void CScriptManager::onConnectionStatusChange(bool Status)
+void ScriptManager::onConnectionStatusChange(bool Status)
 {
     runEvent(QStringLiteral("onConnectionStatusChangeEvent"), {Status});
 }
 
-bool CScriptManager::onNotifyList(const QString &szNotifyList)
+bool ScriptManager::onNotifyList(const QString &szNotifyList)
 {
     return runEvent(QStringLiteral("onNotifyListEvent"), {szNotifyList});
 }
 
-bool CScriptManager::onChannelJoin(const QString &szChannel, const QString &szNick)
+bool ScriptManager::onChannelJoin(const QString &szChannel, const QString &szNick)
 {
     return runEvent(QStringLiteral("onChannelJoinEvent"), {szChannel, szNick});
 }
 
-bool CScriptManager::onChannelPart(const QString &szChannel, const QString &szNick)
+bool ScriptManager::onChannelPart(const QString &szChannel, const QString &szNick)
 {
     return runEvent(QStringLiteral("onChannelPartEvent"), {szChannel, szNick});
 }
 
-bool CScriptManager::onBotCommands(QObject *UserOb, const QString &szCommand, const QString &szParams)
+bool ScriptManager::onBotCommands(QObject *UserOb, const QString &szCommand, const QString &szParams)
 {
     return runEvent(QStringLiteral("onBotCommandEvent"), {objectArgument(UserOb), szCommand, szParams});
 }
 
-void CScriptManager::onCTCPCommand(const QString &szSender, const QString &szCommand, const QString &szParams)
+void ScriptManager::onCTCPCommand(const QString &szSender, const QString &szCommand, const QString &szParams)
 {
     runEvent(QStringLiteral("onCTCPCommandEvent"), {szSender, szCommand, szParams});
 }
 
-void CScriptManager::onChanCommands(QObject *ChannelWindow, const QString &szCommand, const QString &szParams)
+void ScriptManager::onChanCommands(QObject *ChannelWindow, const QString &szCommand, const QString &szParams)
 {
     runEvent(QStringLiteral("onChanCommandEvent"), {objectArgument(ChannelWindow), szCommand, szParams});
 }
 
-void CScriptManager::onMsgCommands(QObject *MessageWindow, const QString &szCommand, const QString &szParams)
+void ScriptManager::onMsgCommands(QObject *MessageWindow, const QString &szCommand, const QString &szParams)
 {
     runEvent(QStringLiteral("onMsgCommandEvent"), {objectArgument(MessageWindow), szCommand, szParams});
 }
 
-void CScriptManager::onConsoleCommands(QObject *ConsoleWindow, const QString &szCommand, const QString &szParams)
+void ScriptManager::onConsoleCommands(QObject *ConsoleWindow, const QString &szCommand, const QString &szParams)
 {
     runEvent(QStringLiteral("onConsoleCommandEvent"), {objectArgument(ConsoleWindow), szCommand, szParams});
 }

@@ -23,7 +23,7 @@ struct VbsError;
 // The host shows nothing itself: its message boxes, and the MsgBox and InputBox of scripts, go
 // through the callbacks the window layer installs with setUi. While one of them is open the
 // router holds the client's component events back, so no event runs inside a script's box.
-class CScriptManager : public ScriptHost
+class ScriptManager : public ScriptHost
 {
 public:
     struct Ui {
@@ -43,10 +43,10 @@ public:
     static constexpr int RunTimeLimitMs = 10000;
 
     // Files are read from programDirectory; router may be null (no events to hold).
-    CScriptManager(const QString &programDirectory, SocketRouter *router);
-    ~CScriptManager() override;
+    ScriptManager(const QString &programDirectory, SocketRouter *router);
+    ~ScriptManager() override;
 
-    // A factory for CClientManager: the host on the client's program directory and router, with ui.
+    // A factory for ClientManager: the host on the client's program directory and router, with ui.
     static ScriptHostFactory factory(Ui ui);
 
     void setUi(Ui ui);

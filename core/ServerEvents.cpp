@@ -1,12 +1,12 @@
 // Connection events and the text the server sends: console, channel and private messages.
 
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
-#include "core/components/BotEngine.h"
-#include "core/components/DccEngine.h"
-#include "core/components/IrcEngine.h"
+#include "protocol/BotEngine.h"
+#include "protocol/DccEngine.h"
+#include "protocol/IrcEngine.h"
 
 #include <QDir>
 
@@ -16,7 +16,7 @@ constexpr int NickInUse = 433;
 const QChar CtcpMarker(1);
 } // namespace
 
-void CClientManager::IRC_Ob_onConnect(const QString &)
+void ClientManager::handleConnected(const QString &)
 {
     Q_EMIT onConnect(m_irc ? m_irc->property("ServerName").toString() : ServerName);
     Connected = true;
@@ -27,7 +27,7 @@ void CClientManager::IRC_Ob_onConnect(const QString &)
     }
 }
 
-void CClientManager::IRC_Ob_onDisconnect(const QString &)
+void ClientManager::handleDisconnected(const QString &)
 {
     Connected = false;
     Q_EMIT onDisconnect(m_irc ? m_irc->property("ServerName").toString() : ServerName);
@@ -35,18 +35,18 @@ void CClientManager::IRC_Ob_onDisconnect(const QString &)
         m_scripts->onConnectionStatusChange(false);
 }
 
-void CClientManager::IRC_Ob_onEndMOTD()
+void ClientManager::handleEndOfMotd()
 {
     if (m_scripts)
         m_scripts->onConnectionStatusChange(true);
 }
 
-void CClientManager::IRC_Ob_onServerMessage(const QString &szMessage)
+void ClientManager::handleServerMessage(const QString &szMessage)
 {
     AppendLine(consoleOutput(), szMessage, CLR_MESSAGE);
 }
 
-void CClientManager::IRC_Ob_onError(qint32 lpErrCode, const QString &szDescription)
+void ClientManager::handleServerError(qint32 lpErrCode, const QString &szDescription)
 {
     AppendLine(consoleOutput(), QStringLiteral("ERROR %1: %2").arg(lpErrCode).arg(szDescription), ErrorColour);
     if (lpErrCode != NickInUse)
@@ -55,13 +55,13 @@ void CClientManager::IRC_Ob_onError(qint32 lpErrCode, const QString &szDescripti
     Send(QStringLiteral("NICK :") + NickName + QStringLiteral("\r\n"));
 }
 
-void CClientManager::IRC_Ob_onConnectFailed(const QString &szReason)
+void ClientManager::handleConnectFailed(const QString &szReason)
 {
     const QString server = m_irc ? m_irc->property("ServerName").toString() : ServerName;
     AppendLine(consoleOutput(), QStringLiteral("Could not connect to %1: %2").arg(server, szReason), ErrorColour);
 }
 
-void CClientManager::IRC_Ob_onPrivMsg(const QString &szNick, const QString &szMessage)
+void ClientManager::handlePrivateMessage(const QString &szNick, const QString &szMessage)
 {
     WindowView *window = m_messWins->find(szNick);
     if (!window)
@@ -70,7 +70,7 @@ void CClientManager::IRC_Ob_onPrivMsg(const QString &szNick, const QString &szMe
         AppendLine(window->output(), QStringLiteral("<") + szNick + QStringLiteral(">   ") + szMessage, CLR_MESSAGE);
 }
 
-void CClientManager::IRC_Ob_onChanMsg(const QString &szSender, const QString &szChan, const QString &szMessage)
+void ClientManager::handleChannelMessage(const QString &szSender, const QString &szChan, const QString &szMessage)
 {
     const bool highlighted = szMessage.toLower().contains(HighLight.toLower());
     const bool action = szMessage.startsWith(CtcpMarker + QStringLiteral("ACTION"));
@@ -96,18 +96,18 @@ void CClientManager::IRC_Ob_onChanMsg(const QString &szSender, const QString &sz
         m_scripts->onChannelMessage(szSender, szChan, szMessage);
 }
 
-void CClientManager::IRC_Ob_onNotice(const QString &szSender, const QString &szMessage)
+void ClientManager::handleNotice(const QString &szSender, const QString &szMessage)
 {
     AppendLine(consoleOutput(), QStringLiteral("[") + szSender + QStringLiteral("] ") + szMessage, CLR_NOTICE);
 }
 
-void CClientManager::IRC_Ob_onNickInvite(const QString &szNick, const QString &szChan)
+void ClientManager::handleInvite(const QString &szNick, const QString &szChan)
 {
     AppendLine(consoleOutput(), QStringLiteral("*** ") + szNick + QStringLiteral(" invited you to ") + szChan
                                     + QStringLiteral("!"), CLR_NOTICE);
 }
 
-void CClientManager::IRC_Ob_onTopicChanged(const QString &szTopic, const QString &szChan, const QString &szNick)
+void ClientManager::handleTopicChanged(const QString &szTopic, const QString &szChan, const QString &szNick)
 {
     ChannelView *window = channelWindow(szChan);
     if (!window)
@@ -116,7 +116,7 @@ void CClientManager::IRC_Ob_onTopicChanged(const QString &szTopic, const QString
     AppendLine(window->output(), QStringLiteral("*** ") + szNick + QStringLiteral(" set topic to ") + szTopic, CLR_MODE);
 }
 
-void CClientManager::IRC_Ob_onNotifyNicks(const QString &szNickList)
+void ClientManager::handleNotifyReply(const QString &szNickList)
 {
     Q_EMIT onUpdateNotifyWindow(szNickList);
     if (m_scripts)

@@ -119,7 +119,7 @@ public:
     // Loads the hidden Bot Setup window and returns its native handle.
     virtual quint32 loadBotSetupWindow() = 0;
     virtual BotUserListView *botUserList() = 0;
-    // Loads the hidden IDSRV window and returns its native handle.
+    // Loads the hidden IdentStatusWindow window and returns its native handle.
     virtual quint32 loadIdentWindow() = 0;
     // A modal Yes/No question; true only for Yes.
     virtual bool askYesNo(const QString &question, const QString &title) = 0;

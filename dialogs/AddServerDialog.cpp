@@ -1,4 +1,4 @@
-#include "dialogs/AddHost_dlg.h"
+#include "dialogs/AddServerDialog.h"
 
 #include "core/ServerList.h"
 #include "dialogs/DialogParts.h"
@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-AddHost_dlg::AddHost_dlg(const QString &serversIniPath, QWidget *parent)
+AddServerDialog::AddServerDialog(const QString &serversIniPath, QWidget *parent)
     : QWidget(parent), m_serversIniPath(serversIniPath)
 {
     setObjectName(QStringLiteral("AddHost_dlg"));
@@ -31,11 +31,11 @@ AddHost_dlg::AddHost_dlg(const QString &serversIniPath, QWidget *parent)
     layout->addLayout(buttons);
     MakeFixedDialogWindow(this, QStringLiteral("Add Server"));
 
-    connect(add, &QPushButton::clicked, this, &AddHost_dlg::add);
+    connect(add, &QPushButton::clicked, this, &AddServerDialog::add);
     connect(cancel, &QPushButton::clicked, this, &QWidget::hide);
 }
 
-void AddHost_dlg::add()
+void AddServerDialog::add()
 {
     const QString host = m_host->text().trimmed();
     if (!AppendServer(m_serversIniPath, host, m_port->text().trimmed())) {

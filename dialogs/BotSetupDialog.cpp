@@ -1,7 +1,7 @@
-#include "dialogs/BotSetup.h"
+#include "dialogs/BotSetupDialog.h"
 
 #include "core/Views.h"
-#include "core/components/BotEngine.h"
+#include "protocol/BotEngine.h"
 #include "dialogs/BotUserList.h"
 #include "dialogs/BotUserManager.h"
 #include "dialogs/DialogParts.h"
@@ -34,7 +34,7 @@ QVBoxLayout *ButtonColumn(std::initializer_list<std::pair<const char *, const ch
 
 } // namespace
 
-BotSetup::BotSetup(const QString &settingsFile, QWidget *parent)
+BotSetupDialog::BotSetupDialog(const QString &settingsFile, QWidget *parent)
     : QWidget(parent), m_handle(NextWindowHandle())
 {
     setObjectName(QStringLiteral("BotSetup"));
@@ -68,12 +68,12 @@ BotSetup::BotSetup(const QString &settingsFile, QWidget *parent)
     connect(ok, &QPushButton::clicked, this, &QWidget::hide);
 }
 
-BotUserListView *BotSetup::userList()
+BotUserListView *BotSetupDialog::userList()
 {
     return m_users;
 }
 
-QWidget *BotSetup::buildStatusPage()
+QWidget *BotSetupDialog::buildStatusPage()
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("status_fr"));
@@ -106,7 +106,7 @@ QWidget *BotSetup::buildStatusPage()
     return frame;
 }
 
-QWidget *BotSetup::buildVocabPage()
+QWidget *BotSetupDialog::buildVocabPage()
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("vocabman_fr"));
@@ -128,7 +128,7 @@ QWidget *BotSetup::buildVocabPage()
     return frame;
 }
 
-QWidget *BotSetup::buildChannelProfilesPage()
+QWidget *BotSetupDialog::buildChannelProfilesPage()
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("chanprof_fr"));
@@ -142,7 +142,7 @@ QWidget *BotSetup::buildChannelProfilesPage()
     return frame;
 }
 
-QWidget *BotSetup::buildBansPage()
+QWidget *BotSetupDialog::buildBansPage()
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("bans_fr"));
@@ -154,13 +154,13 @@ QWidget *BotSetup::buildBansPage()
     return frame;
 }
 
-void BotSetup::setBotServer(BotEngine *bot)
+void BotSetupDialog::setBotServer(BotEngine *bot)
 {
     m_bot = bot;
     showServerNumbers();
 }
 
-void BotSetup::showServerNumbers()
+void BotSetupDialog::showServerNumbers()
 {
     if (!m_bot)
         return;
@@ -168,7 +168,7 @@ void BotSetup::showServerNumbers()
     m_port->setText(QString::number(m_bot->property("Port").toInt()));
 }
 
-void BotSetup::applyServerNumber(QLineEdit *field, const char *property, int minimum, int maximum)
+void BotSetupDialog::applyServerNumber(QLineEdit *field, const char *property, int minimum, int maximum)
 {
     bool ok = false;
     const int value = field->text().toInt(&ok);
@@ -177,7 +177,7 @@ void BotSetup::applyServerNumber(QLineEdit *field, const char *property, int min
     showServerNumbers();   // what the field shows is what the bot server uses
 }
 
-bool BotSetup::eventFilter(QObject *watched, QEvent *event)
+bool BotSetupDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut && (watched == m_port || watched == m_maxConnections)
         && !static_cast<QLineEdit *>(watched)->hasAcceptableInput())
@@ -185,7 +185,7 @@ bool BotSetup::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void BotSetup::closeEvent(QCloseEvent *event)
+void BotSetupDialog::closeEvent(QCloseEvent *event)
 {
     // The close box only hides: the bot server keeps its notification window and its users.
     event->ignore();

@@ -19,12 +19,13 @@ class QTabWidget;
 // Pages: "Status" (the user list; "Max Connections" and "Port" of the bot server, applied
 // when a field is left or Enter is pressed), "User Manager" (the bot accounts in tarvex2.ini),
 // "Vocab Manager", "Channel Profiles" and "Bans" (layouts only).
-class BotSetup : public QWidget
+class BotSetupDialog : public QWidget
 {
     Q_OBJECT
+    Q_CLASSINFO("ScriptTypeName", "BotSetup")
 public:
     // `settingsFile`: the tarvex2.ini whose [BOTACCOUNTS] section holds the bot accounts.
-    explicit BotSetup(const QString &settingsFile, QWidget *parent = nullptr);
+    explicit BotSetupDialog(const QString &settingsFile, QWidget *parent = nullptr);
 
     // Process-unique native handle (also the property "hWnd").
     quint32 handle() const { return m_handle; }

@@ -1,6 +1,6 @@
 #include "dialogs/BotUserManager.h"
 
-#include "core/components/BotAccounts.h"
+#include "protocol/BotAccounts.h"
 #include "dialogs/DialogParts.h"
 
 #include <QComboBox>

@@ -1,10 +1,10 @@
-#include "dialogs/SetupDialogs.h"
+#include "dialogs/SettingsDialogs.h"
 
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 #include "core/ProgramDir.h"
-#include "dialogs/AddHost_dlg.h"
-#include "dialogs/BotSetup.h"
-#include "dialogs/Servers.h"
+#include "dialogs/AddServerDialog.h"
+#include "dialogs/BotSetupDialog.h"
+#include "dialogs/SetupDialog.h"
 
 namespace {
 void ShowAndRaise(QWidget *window)
@@ -15,30 +15,30 @@ void ShowAndRaise(QWidget *window)
 }
 } // namespace
 
-BotSetup *SetupDialogs::botSetup() const
+BotSetupDialog *SettingsDialogs::botSetup() const
 {
     return m_botSetup;
 }
 
-Servers *SetupDialogs::setup() const
+SetupDialog *SettingsDialogs::setup() const
 {
     return m_setup;
 }
 
-quint32 SetupDialogs::loadBotSetupWindow(QWidget *frame)
+quint32 SettingsDialogs::loadBotSetupWindow(QWidget *frame)
 {
     // The client manager reads its settings from the same program folder.
     if (!m_botSetup)
-        m_botSetup = new BotSetup(ProgramFile(SettingsFileName()), frame);
+        m_botSetup = new BotSetupDialog(ProgramFile(SettingsFileName()), frame);
     return m_botSetup->handle();
 }
 
-BotUserListView *SetupDialogs::botUserList()
+BotUserListView *SettingsDialogs::botUserList()
 {
     return m_botSetup ? m_botSetup->userList() : nullptr;
 }
 
-void SetupDialogs::clientReady(CClientManager &client, QWidget *frame)
+void SettingsDialogs::clientReady(ClientManager &client, QWidget *frame)
 {
     m_client = &client;
     m_frame = frame;
@@ -46,21 +46,21 @@ void SetupDialogs::clientReady(CClientManager &client, QWidget *frame)
         m_botSetup->setBotServer(client.bot());
 }
 
-void SetupDialogs::showSetup()
+void SettingsDialogs::showSetup()
 {
     if (!m_setup && m_client)
-        m_setup = new Servers(m_client, m_client->programDirectory(), m_frame);
+        m_setup = new SetupDialog(m_client, m_client->programDirectory(), m_frame);
     if (m_setup)
         ShowAndRaise(m_setup);
 }
 
-void SetupDialogs::showBotSetup()
+void SettingsDialogs::showBotSetup()
 {
     if (m_botSetup)
         ShowAndRaise(m_botSetup);
 }
 
-void SetupDialogs::unload(const QString &name)
+void SettingsDialogs::unload(const QString &name)
 {
     if (name == QLatin1String("BotSetup")) {
         delete m_botSetup;

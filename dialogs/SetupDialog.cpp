@@ -1,9 +1,9 @@
-#include "dialogs/Servers.h"
+#include "dialogs/SetupDialog.h"
 
 #include "core/ProgramDir.h"
 #include "core/ServerList.h"
 #include "core/Settings.h"
-#include "dialogs/AddHost_dlg.h"
+#include "dialogs/AddServerDialog.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/ServerListFile.h"
 #include "text/IniFile.h"
@@ -70,7 +70,7 @@ QString NearestExistingFolder(QString path)
 
 } // namespace
 
-Servers::Servers(const QObject *client, const QString &programDirectory, QWidget *parent)
+SetupDialog::SetupDialog(const QObject *client, const QString &programDirectory, QWidget *parent)
     : QWidget(parent), m_client(client), m_programDirectory(programDirectory)
 {
     setObjectName(QStringLiteral("Servers"));
@@ -97,8 +97,8 @@ Servers::Servers(const QObject *client, const QString &programDirectory, QWidget
     layout->addLayout(buttons);
     MakeFixedDialogWindow(this, QStringLiteral("Setup"));
 
-    m_addHost = new AddHost_dlg(serverListPath(), this);
-    connect(m_addHost, &AddHost_dlg::serverAdded, this, [this](const QString &host) {
+    m_addHost = new AddServerDialog(serverListPath(), this);
+    connect(m_addHost, &AddServerDialog::serverAdded, this, [this](const QString &host) {
         if (m_loaded)   // an unloaded dialog reads the new line from the file when next shown
             m_serverBox->addItem(host);
     });
@@ -110,14 +110,14 @@ Servers::Servers(const QObject *client, const QString &programDirectory, QWidget
     connect(cancel, &QPushButton::clicked, this, &QWidget::hide);
 }
 
-QLineEdit *Servers::addText(QFormLayout *form, int number, const QString &label)
+QLineEdit *SetupDialog::addText(QFormLayout *form, int number, const QString &label)
 {
     QLineEdit *field = AddTextField(form, QStringLiteral("Text%1").arg(number), label);
     m_texts[number - 1] = field;
     return field;
 }
 
-QWidget *Servers::buildGeneralPage()
+QWidget *SetupDialog::buildGeneralPage()
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("gen_fr"));
@@ -147,12 +147,12 @@ QWidget *Servers::buildGeneralPage()
     invisible->setEnabled(false);   // the INVISIBLE setting is only ever edited in the file
     form->addRow(invisible);
 
-    connect(addServer, &QPushButton::clicked, this, &Servers::addServer);
-    connect(removeServer, &QPushButton::clicked, this, &Servers::removeServer);
+    connect(addServer, &QPushButton::clicked, this, &SetupDialog::addServer);
+    connect(removeServer, &QPushButton::clicked, this, &SetupDialog::removeServer);
     return frame;
 }
 
-QWidget *Servers::buildIdentPage()
+QWidget *SetupDialog::buildIdentPage()
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("ident_fr"));
@@ -162,7 +162,7 @@ QWidget *Servers::buildIdentPage()
     return frame;
 }
 
-QWidget *Servers::buildDccPage()
+QWidget *SetupDialog::buildDccPage()
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("dcc_fr"));
@@ -185,11 +185,11 @@ QWidget *Servers::buildDccPage()
     addText(form, 21, QStringLiteral("Packet Size"));
     addText(form, 22, QStringLiteral("Time Out"));
 
-    connect(browse, &QPushButton::clicked, this, &Servers::chooseReceiveFolder);
+    connect(browse, &QPushButton::clicked, this, &SetupDialog::chooseReceiveFolder);
     return frame;
 }
 
-QWidget *Servers::buildColorsPage()
+QWidget *SetupDialog::buildColorsPage()
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("color_fr"));
@@ -222,7 +222,7 @@ QWidget *Servers::buildColorsPage()
     return frame;
 }
 
-QWidget *Servers::buildFontsPage()
+QWidget *SetupDialog::buildFontsPage()
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("font_fr"));
@@ -236,11 +236,11 @@ QWidget *Servers::buildFontsPage()
     layout->addWidget(m_fontSample);
     layout->addWidget(choose, 0, Qt::AlignLeft);
     layout->addStretch();
-    connect(choose, &QPushButton::clicked, this, &Servers::chooseFont);
+    connect(choose, &QPushButton::clicked, this, &SetupDialog::chooseFont);
     return frame;
 }
 
-QWidget *Servers::buildRepliesPage()
+QWidget *SetupDialog::buildRepliesPage()
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("reply_fr"));
@@ -252,7 +252,7 @@ QWidget *Servers::buildRepliesPage()
     return frame;
 }
 
-QWidget *Servers::buildMiscPage()
+QWidget *SetupDialog::buildMiscPage()
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("misc_fr"));
@@ -262,12 +262,12 @@ QWidget *Servers::buildMiscPage()
     return frame;
 }
 
-QString Servers::serverListPath() const
+QString SetupDialog::serverListPath() const
 {
     return QDir(m_programDirectory).filePath(ServerListFileName());
 }
 
-void Servers::showEvent(QShowEvent *event)
+void SetupDialog::showEvent(QShowEvent *event)
 {
     if (!m_loaded) {
         fillSetupFields();
@@ -277,13 +277,13 @@ void Servers::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-void Servers::closeEvent(QCloseEvent *event)
+void SetupDialog::closeEvent(QCloseEvent *event)
 {
     m_loaded = false;   // the close box unloads: the next showing starts afresh
     QWidget::closeEvent(event);
 }
 
-void Servers::fillSetupFields()
+void SetupDialog::fillSetupFields()
 {
     const auto setting = [this](const char *property) {
         return m_client ? m_client->property(property) : QVariant();
@@ -297,7 +297,7 @@ void Servers::fillSetupFields()
     fillServerBox();
 }
 
-void Servers::fillServerBox()
+void SetupDialog::fillServerBox()
 {
     m_serverBox->clear();
     m_serverBox->addItems(ReadServerList(serverListPath()));
@@ -309,7 +309,7 @@ void Servers::fillServerBox()
         m_serverBox->setEditText(m_client ? m_client->property("ServerName").toString() : QString());
 }
 
-void Servers::showFont(const QString &name, int size, bool bold)
+void SetupDialog::showFont(const QString &name, int size, bool bold)
 {
     m_fontName = name;
     m_fontSize = size;
@@ -327,7 +327,7 @@ void Servers::showFont(const QString &name, int size, bool bold)
                               .arg(bold ? QStringLiteral(", bold") : QString()));
 }
 
-void Servers::chooseFont()
+void SetupDialog::chooseFont()
 {
     QFont current = m_fontSample->font();
     bool chosen = false;
@@ -336,7 +336,7 @@ void Servers::chooseFont()
         showFont(font.family(), font.pointSize() > 0 ? font.pointSize() : m_fontSize, font.bold());
 }
 
-void Servers::chooseReceiveFolder()
+void SetupDialog::chooseReceiveFolder()
 {
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Recieve Directory"),
                                                              NearestExistingFolder(m_receiveFolder->text()));
@@ -344,7 +344,7 @@ void Servers::chooseReceiveFolder()
         m_receiveFolder->setText(QDir::toNativeSeparators(folder));
 }
 
-SetupFields Servers::setupFields() const
+SetupFields SetupDialog::setupFields() const
 {
     SetupFields fields;
     for (int i = 0; i < int(m_texts.size()); ++i)
@@ -354,7 +354,7 @@ SetupFields Servers::setupFields() const
     return fields;
 }
 
-void Servers::applySettings()
+void SetupDialog::applySettings()
 {
     IniFile ini(QDir(m_programDirectory).filePath(SettingsFileName()));
     ApplySettings(ini, setupFields());
@@ -364,7 +364,7 @@ void Servers::applySettings()
     ini.write(QStringLiteral("DCC"), QStringLiteral("DCCSAVEDIR"), m_receiveFolder->text());
 }
 
-void Servers::addServer()
+void SetupDialog::addServer()
 {
     m_addHost->show();
     m_addHost->raise();
@@ -372,7 +372,7 @@ void Servers::addServer()
     fillSetupFields();   // starts again from the client's values and the file as it is now
 }
 
-void Servers::removeServer()
+void SetupDialog::removeServer()
 {
     int position = m_serverBox->currentIndex();
     if (position < 0 || m_serverBox->itemText(position) != m_serverBox->currentText())

@@ -5,7 +5,7 @@
 
 #include <array>
 
-class AddHost_dlg;
+class AddServerDialog;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -18,16 +18,17 @@ struct SetupFields;
 // the dialog; "Cancel" only hides it, and a hidden dialog keeps its fields as they were left.
 // Closing it with its close box unloads it: the next showing fills every field anew from the
 // client and opens on the "General" page.
-class Servers : public QWidget
+class SetupDialog : public QWidget
 {
     Q_OBJECT
+    Q_CLASSINFO("ScriptTypeName", "Servers")
 public:
     // `client`: the object whose properties hold the current settings (the client manager:
     // Username, RealName, ..., CLR_MODE, ..., FontName, DCC_SaveDir, ...). `programDirectory`:
     // where tarvex2.ini and servers.ini live.
-    Servers(const QObject *client, const QString &programDirectory, QWidget *parent = nullptr);
+    SetupDialog(const QObject *client, const QString &programDirectory, QWidget *parent = nullptr);
 
-    AddHost_dlg *addHostDialog() const { return m_addHost; }
+    AddServerDialog *addHostDialog() const { return m_addHost; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -67,5 +68,5 @@ private:
     QString m_fontName;
     int m_fontSize = 0;
     bool m_fontBold = false;
-    AddHost_dlg *m_addHost = nullptr;
+    AddServerDialog *m_addHost = nullptr;
 };

@@ -1,8 +1,8 @@
-#include "script/ScriptDialogs.h"
+#include "editor/ScriptDialogs.h"
 
-#include "core/CClientManager.h"
-#include "core/components/SocketRouter.h"
-#include "windows/MDI.h"
+#include "core/ClientManager.h"
+#include "protocol/SocketRouter.h"
+#include "windows/MainWindow.h"
 #include "windows/WindowsCommon.h"
 
 #include <QApplication>
@@ -63,9 +63,9 @@ int ScriptMessageBoxAnswer(QMessageBox::StandardButton pressed)
     }
 }
 
-CScriptManager::Ui ScriptDialogCallbacks(std::function<QWidget *()> parentOf)
+ScriptManager::Ui ScriptDialogCallbacks(std::function<QWidget *()> parentOf)
 {
-    CScriptManager::Ui ui;
+    ScriptManager::Ui ui;
     ui.warning = [parentOf](const QString &title, const QString &text) {
         QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parentOf());
         box.setTextFormat(Qt::PlainText);
@@ -94,19 +94,19 @@ ScriptHostFactory ScriptDialogs::scriptHostFactory()
 {
     // The host is created inside the client manager's construction, before clientReady names the
     // frame: the dialogs look their parent up when they open.
-    return CScriptManager::factory(ScriptDialogCallbacks([this] { return m_frame.data(); }));
+    return ScriptManager::factory(ScriptDialogCallbacks([this] { return m_frame.data(); }));
 }
 
-void ScriptDialogs::clientReady(CClientManager &client, QWidget *frame)
+void ScriptDialogs::clientReady(ClientManager &client, QWidget *frame)
 {
-    SetupDialogs::clientReady(client, frame);
+    SettingsDialogs::clientReady(client, frame);
     m_client = &client;
     m_frame = frame;
 }
 
 void ScriptDialogs::showScriptEditor()
 {
-    auto *frame = qobject_cast<MDI *>(m_frame.data());
+    auto *frame = qobject_cast<MainWindow *>(m_frame.data());
     if (!frame || !m_client)
         return;
     if (!m_editor) {
@@ -141,7 +141,7 @@ void ScriptDialogs::showScriptEditor()
 void ScriptDialogs::unload(const QString &name)
 {
     if (name != QLatin1String("ScriptEditor")) {
-        SetupDialogs::unload(name);
+        SettingsDialogs::unload(name);
         return;
     }
     if (!m_editor)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/CScriptManager.h"
-#include "dialogs/BotSetup.h"   // complete types for SetupDialogs' inline getters
-#include "dialogs/Servers.h"
-#include "dialogs/SetupDialogs.h"
-#include "script/ScriptEditor.h"
+#include "core/ScriptManager.h"
+#include "dialogs/BotSetupDialog.h"   // complete types for SettingsDialogs' inline getters
+#include "dialogs/SetupDialog.h"
+#include "dialogs/SettingsDialogs.h"
+#include "editor/ScriptEditor.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -15,14 +15,14 @@
 // The dialog layer with scripting: the script host of the client manager, whose error reports
 // and script message and input boxes are Qt dialogs over the main window, and the script editor
 // as a child window of the main window.
-class ScriptDialogs : public SetupDialogs
+class ScriptDialogs : public SettingsDialogs
 {
 public:
     ScriptDialogs();
     ~ScriptDialogs() override;
 
     ScriptHostFactory scriptHostFactory() override;
-    void clientReady(CClientManager &client, QWidget *frame) override;
+    void clientReady(ClientManager &client, QWidget *frame) override;
     // Shows the one script editor, loading it (and so reading both files) when it is not open.
     void showScriptEditor() override;
     // "ScriptEditor": asks the editor's close question and closes it; other names as before.
@@ -31,7 +31,7 @@ public:
     ScriptEditor *scriptEditor() const { return m_editor; }
 
 private:
-    QPointer<CClientManager> m_client;
+    QPointer<ClientManager> m_client;
     QPointer<QWidget> m_frame;
     QPointer<ScriptEditor> m_editor;
 };
@@ -48,4 +48,4 @@ int ScriptMessageBoxAnswer(QMessageBox::StandardButton pressed);
 
 // The window-layer callbacks of the script host: Qt dialogs over the widget parentOf() gives
 // when they open.
-CScriptManager::Ui ScriptDialogCallbacks(std::function<QWidget *()> parentOf);
+ScriptManager::Ui ScriptDialogCallbacks(std::function<QWidget *()> parentOf);

@@ -1,4 +1,4 @@
-#include "script/ScriptEditor.h"
+#include "editor/ScriptEditor.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

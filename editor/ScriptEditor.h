@@ -1,6 +1,6 @@
 #pragma once
 
-#include "script/ScriptFiles.h"
+#include "editor/ScriptFiles.h"
 
 #include <QWidget>
 

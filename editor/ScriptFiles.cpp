@@ -1,4 +1,4 @@
-#include "script/ScriptFiles.h"
+#include "editor/ScriptFiles.h"
 
 #include "text/Common.h"
 #include "text/TextDecoding.h"

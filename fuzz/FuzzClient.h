@@ -5,8 +5,8 @@
 
 #include "FakeWindows.h"
 
-#include "core/CClientManager.h"
-#include "core/components/IrcEngine.h"
+#include "core/ClientManager.h"
+#include "protocol/IrcEngine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,7 +68,7 @@ private:
             m_fixture->scripts->enabled = true;
         // A session that is set up but whose connection attempt never runs (no event loop).
         m_fixture->client->ProcessUserCommands(&m_fixture->console(), QStringLiteral("/server 127.0.0.1 1"), QString());
-        m_fixture->client->IRC_Ob_onConnect(QStringLiteral("127.0.0.1"));
+        m_fixture->client->handleConnected(QStringLiteral("127.0.0.1"));
     }
 
     QTemporaryDir m_home;

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         loopbackOffer = offer && offer->address.startsWith(QLatin1String("127."));
         if (offer && offer->kind == DccOffer::Kind::Send)
             (void)SafeReceivedFileName(offer->fileName);
-        fixture.client->IRC_Ob_onCTCP(nick, command, extras);
+        fixture.client->handleCtcp(nick, command, extras);
     }
     fixture.windows.answer = nullptr;
     fuzz.cleanUp();

@@ -1,5 +1,5 @@
 // Any byte string as a server line: the parser must take it apart without crashing.
-#include "core/components/IrcMessage.h"
+#include "protocol/IrcMessage.h"
 
 #include <cstddef>
 #include <cstdint>

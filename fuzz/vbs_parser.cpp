@@ -1,8 +1,8 @@
 // Any text as script code: the lexer and the parser must report a syntax error or build a
 // tree, never crash or recurse without bound.
-#include "script/vbs/VbsError.h"
-#include "script/vbs/VbsLexer.h"
-#include "script/vbs/VbsParser.h"
+#include "vbs/VbsError.h"
+#include "vbs/VbsLexer.h"
+#include "vbs/VbsParser.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Any text as a script that is also run: the interpreter and its function library must report
 // errors, never crash; runaway recursion must end as "Out of stack space", an endless loop at
 // the time limit.
-#include "script/vbs/VbsEngine.h"
+#include "vbs/VbsEngine.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/components/BotAccounts.h"
+#include "protocol/BotAccounts.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>

@@ -1,4 +1,4 @@
-#include "core/components/BotEngine.h"
+#include "protocol/BotEngine.h"
 
 #include "text/AppVersion.h"
 

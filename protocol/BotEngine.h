@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/components/BotAccounts.h"
-#include "core/components/DccProtocol.h"
-#include "core/components/SocketRouter.h"
+#include "protocol/BotAccounts.h"
+#include "protocol/DccProtocol.h"
+#include "protocol/SocketRouter.h"
 
 #include <QDeadlineTimer>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "core/components/DccChat.h"
+#include "protocol/DccChat.h"
 
-#include "core/components/DccEngine.h"
+#include "protocol/DccEngine.h"
 
 #include <QTcpSocket>
 

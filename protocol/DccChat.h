@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/components/DccConnection.h"
-#include "core/components/DccProtocol.h"
+#include "protocol/DccConnection.h"
+#include "protocol/DccProtocol.h"
 
 // A DCC chat: lines separated by LF (a CR before it is dropped), each shown in the window
 // as "<" + nick + ">   " + text.

@@ -1,7 +1,7 @@
-#include "core/components/DccConnection.h"
+#include "protocol/DccConnection.h"
 
-#include "core/components/DccEngine.h"
-#include "core/components/DccProtocol.h"
+#include "protocol/DccEngine.h"
+#include "protocol/DccProtocol.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -1,7 +1,7 @@
-#include "core/components/DccEngine.h"
+#include "protocol/DccEngine.h"
 
-#include "core/components/DccChat.h"
-#include "core/components/DccTransfer.h"
+#include "protocol/DccChat.h"
+#include "protocol/DccTransfer.h"
 #include "text/AppVersion.h"
 
 DccEngine::DccEngine(QObject *parent) : QObject(parent) {}

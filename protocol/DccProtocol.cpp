@@ -1,4 +1,4 @@
-#include "core/components/DccProtocol.h"
+#include "protocol/DccProtocol.h"
 
 #include "text/TextDecoding.h"
 

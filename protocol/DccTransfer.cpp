@@ -1,6 +1,6 @@
-#include "core/components/DccTransfer.h"
+#include "protocol/DccTransfer.h"
 
-#include "core/components/DccEngine.h"
+#include "protocol/DccEngine.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/components/DccConnection.h"
-#include "core/components/DccProtocol.h"
+#include "protocol/DccConnection.h"
+#include "protocol/DccProtocol.h"
 
 #include <QElapsedTimer>
 #include <QFile>

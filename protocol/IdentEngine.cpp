@@ -1,6 +1,6 @@
-#include "core/components/IdentEngine.h"
+#include "protocol/IdentEngine.h"
 
-#include "core/components/DccProtocol.h"
+#include "protocol/DccProtocol.h"
 #include "text/AppVersion.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/components/SocketRouter.h"
+#include "protocol/SocketRouter.h"
 
 #include <QHash>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "core/components/IrcEngine.h"
+#include "protocol/IrcEngine.h"
 
-#include "core/components/IrcMessage.h"
+#include "protocol/IrcMessage.h"
 #include "text/AppVersion.h"
 
 #include <QHostAddress>

@@ -1,4 +1,4 @@
-#include "core/components/IrcMessage.h"
+#include "protocol/IrcMessage.h"
 
 namespace {
 

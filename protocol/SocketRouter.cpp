@@ -1,4 +1,4 @@
-#include "core/components/SocketRouter.h"
+#include "protocol/SocketRouter.h"
 
 #include "text/AppVersion.h"
 

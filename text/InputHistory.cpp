@@ -1,15 +1,15 @@
-#include "text/CStringStack.h"
+#include "text/InputHistory.h"
 
 #include <algorithm>
 
-void CStringStack::MallocStack(int dwSize)
+void InputHistory::MallocStack(int dwSize)
 {
     Capacity = std::max(dwSize, 0);
     Entries = QList<QString>(Capacity);
     Cursor = std::min(Cursor, Capacity);
 }
 
-void CStringStack::Push(const QString &szItem)
+void InputHistory::Push(const QString &szItem)
 {
     if (Capacity == 0)
         return;
@@ -22,13 +22,13 @@ void CStringStack::Push(const QString &szItem)
     }
 }
 
-void CStringStack::ShiftPush(const QString &text)
+void InputHistory::ShiftPush(const QString &text)
 {
     Entries.removeFirst();
     Entries.append(text);
 }
 
-QString CStringStack::Pop()
+QString InputHistory::Pop()
 {
     const QString result = entry(std::max(Cursor, 1));
     if (Cursor > 1)
@@ -36,7 +36,7 @@ QString CStringStack::Pop()
     return result;
 }
 
-QString CStringStack::UnPop()
+QString InputHistory::UnPop()
 {
     if (Cursor < Capacity) {
         ++Cursor;
@@ -46,7 +46,7 @@ QString CStringStack::UnPop()
     return entry(Cursor);
 }
 
-QString CStringStack::entry(int place) const
+QString InputHistory::entry(int place) const
 {
     return place >= 1 && place <= Capacity ? Entries.at(place - 1) : QString();
 }

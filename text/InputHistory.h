@@ -7,7 +7,7 @@
 // Down shows Pop() (towards older lines), Up shows UnPop() (towards newer lines), Enter Push()es
 // the line. The places are not a ring: when a line must go beyond the last place, the entries move
 // down one place and the oldest is lost. An empty entry marks the newest end for UnPop().
-class CStringStack
+class InputHistory
 {
 public:
     // Makes `dwSize` fresh empty places. The cursor stays, but never beyond the new capacity.

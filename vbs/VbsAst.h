@@ -2,8 +2,8 @@
 // identifiers cache what their name resolves to on first use.
 #pragma once
 
-#include "script/vbs/VbsOps.h"
-#include "script/vbs/VbsValue.h"
+#include "vbs/VbsOps.h"
+#include "vbs/VbsValue.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,8 +1,8 @@
-#include "script/vbs/VbsBuiltins.h"
+#include "vbs/VbsBuiltins.h"
 
-#include "script/vbs/VbsConvert.h"
-#include "script/vbs/VbsDictionary.h"
-#include "script/vbs/VbsParser.h"
+#include "vbs/VbsConvert.h"
+#include "vbs/VbsDictionary.h"
+#include "vbs/VbsParser.h"
 
 #include <QHash>
 

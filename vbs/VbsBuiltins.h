@@ -1,7 +1,7 @@
 // The standard function library, registered by group into one table of built-ins.
 #pragma once
 
-#include "script/vbs/VbsInterp.h"
+#include "vbs/VbsInterp.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // Date and time functions over VBScript's Date (days since 30 December 1899 plus the time as a fraction).
-#include "script/vbs/VbsBuiltins.h"
+#include "vbs/VbsBuiltins.h"
 
-#include "script/vbs/VbsConvert.h"
+#include "vbs/VbsConvert.h"
 
 #include <QDateTime>
 #include <cmath>

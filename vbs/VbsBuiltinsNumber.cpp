@@ -1,8 +1,8 @@
 // Conversions, type tests, maths and number formats.
-#include "script/vbs/VbsBuiltins.h"
+#include "vbs/VbsBuiltins.h"
 
-#include "script/vbs/VbsConvert.h"
-#include "script/vbs/VbsOps.h"
+#include "vbs/VbsConvert.h"
+#include "vbs/VbsOps.h"
 
 #include <QDateTime>
 #include <algorithm>

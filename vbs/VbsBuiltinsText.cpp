@@ -1,7 +1,7 @@
 // String functions. Null in gives Null out where VBScript does so.
-#include "script/vbs/VbsBuiltins.h"
+#include "vbs/VbsBuiltins.h"
 
-#include "script/vbs/VbsConvert.h"
+#include "vbs/VbsConvert.h"
 
 namespace vbs {
 

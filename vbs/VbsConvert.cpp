@@ -1,7 +1,7 @@
-#include "script/vbs/VbsConvert.h"
+#include "vbs/VbsConvert.h"
 
-#include "script/vbs/VbsError.h"
-#include "script/vbs/VbsInterp.h"
+#include "vbs/VbsError.h"
+#include "vbs/VbsInterp.h"
 
 #include <QRegularExpression>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Conversions between Variant subtypes with VBScript's rules; errors are thrown as ScriptError.
 #pragma once
 
-#include "script/vbs/VbsValue.h"
+#include "vbs/VbsValue.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
 // Scripting.Dictionary: keyed items in insertion order, keys compared as binary or as text.
-#include "script/vbs/VbsDictionary.h"
+#include "vbs/VbsDictionary.h"
 
-#include "script/vbs/VbsConvert.h"
-#include "script/vbs/VbsError.h"
-#include "script/vbs/VbsInterp.h"
+#include "vbs/VbsConvert.h"
+#include "vbs/VbsError.h"
+#include "vbs/VbsInterp.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "script/vbs/VbsValue.h"
+#include "vbs/VbsValue.h"
 
 #include <utility>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "script/vbs/VbsEngine.h"
+#include "vbs/VbsEngine.h"
 
-#include "script/vbs/VbsHost.h"
-#include "script/vbs/VbsInterp.h"
-#include "script/vbs/VbsParser.h"
+#include "vbs/VbsHost.h"
+#include "vbs/VbsInterp.h"
+#include "vbs/VbsParser.h"
 
 #include <algorithm>
 

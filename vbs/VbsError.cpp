@@ -1,4 +1,4 @@
-#include "script/vbs/VbsError.h"
+#include "vbs/VbsError.h"
 
 #include <QHash>
 

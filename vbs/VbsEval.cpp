@@ -1,9 +1,9 @@
 // Expressions: names, arguments, calls, indexing, assignment, operators.
-#include "script/vbs/VbsInterp.h"
+#include "vbs/VbsInterp.h"
 
-#include "script/vbs/VbsConvert.h"
-#include "script/vbs/VbsHost.h"
-#include "script/vbs/VbsOps.h"
+#include "vbs/VbsConvert.h"
+#include "vbs/VbsHost.h"
+#include "vbs/VbsOps.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "script/vbs/VbsHost.h"
+#include "vbs/VbsHost.h"
 
-#include "script/vbs/VbsConvert.h"
-#include "script/vbs/VbsDictionary.h"
-#include "script/vbs/VbsError.h"
-#include "script/vbs/VbsInterp.h"
+#include "vbs/VbsConvert.h"
+#include "vbs/VbsDictionary.h"
+#include "vbs/VbsError.h"
+#include "vbs/VbsInterp.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -112,7 +112,12 @@ public:
 
     QString typeName() const override
     {
-        return m_obj ? QString::fromLatin1(m_obj->metaObject()->className()) : QStringLiteral("Object");
+        if (!m_obj)
+            return QStringLiteral("Object");
+        // A class may keep the name scripts have always seen under a C++ name of its own.
+        const QMetaObject *meta = m_obj->metaObject();
+        const int info = meta->indexOfClassInfo("ScriptTypeName");
+        return QString::fromLatin1(info >= 0 ? meta->classInfo(info).value() : meta->className());
     }
 
     const void *identity() const override { return m_obj ? static_cast<const void *>(m_obj.data()) : this; }

@@ -2,7 +2,7 @@
 // between script values and QVariant.
 #pragma once
 
-#include "script/vbs/VbsValue.h"
+#include "vbs/VbsValue.h"
 
 #include <QObject>
 #include <QVariant>

@@ -1,8 +1,8 @@
 // Statements: procedure calls, blocks, loops, declarations.
-#include "script/vbs/VbsInterp.h"
+#include "vbs/VbsInterp.h"
 
-#include "script/vbs/VbsConvert.h"
-#include "script/vbs/VbsOps.h"
+#include "vbs/VbsConvert.h"
+#include "vbs/VbsOps.h"
 
 namespace vbs {
 

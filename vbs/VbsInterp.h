@@ -1,9 +1,9 @@
 // The tree-walking interpreter: global state of the loaded code, call frames, statements, expressions.
 #pragma once
 
-#include "script/vbs/VbsAst.h"
-#include "script/vbs/VbsError.h"
-#include "script/vbs/VbsValue.h"
+#include "vbs/VbsAst.h"
+#include "vbs/VbsError.h"
+#include "vbs/VbsValue.h"
 
 #include <QElapsedTimer>
 #include <QHash>

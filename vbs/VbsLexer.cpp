@@ -1,7 +1,7 @@
-#include "script/vbs/VbsLexer.h"
+#include "vbs/VbsLexer.h"
 
-#include "script/vbs/VbsConvert.h"
-#include "script/vbs/VbsError.h"
+#include "vbs/VbsConvert.h"
+#include "vbs/VbsError.h"
 
 #include <QHash>
 #include <cmath>

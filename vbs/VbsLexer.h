@@ -1,7 +1,7 @@
 // Splits a piece of code into tokens; each keeps its line and column.
 #pragma once
 
-#include "script/vbs/VbsValue.h"
+#include "vbs/VbsValue.h"
 
 #include <QString>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "script/vbs/VbsOps.h"
+#include "vbs/VbsOps.h"
 
-#include "script/vbs/VbsConvert.h"
-#include "script/vbs/VbsError.h"
+#include "vbs/VbsConvert.h"
+#include "vbs/VbsError.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,7 +1,7 @@
 // VBScript's operators over Variants: type promotion, overflow into wider types, Null propagation.
 #pragma once
 
-#include "script/vbs/VbsValue.h"
+#include "vbs/VbsValue.h"
 
 namespace vbs {
 

@@ -1,7 +1,7 @@
-#include "script/vbs/VbsParser.h"
+#include "vbs/VbsParser.h"
 
-#include "script/vbs/VbsError.h"
-#include "script/vbs/VbsLexer.h"
+#include "vbs/VbsError.h"
+#include "vbs/VbsLexer.h"
 
 #include <algorithm>
 #include <functional>

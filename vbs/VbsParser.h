@@ -1,7 +1,7 @@
 // Parses a piece of code into a Unit; a syntax error is thrown as ScriptError with its line.
 #pragma once
 
-#include "script/vbs/VbsAst.h"
+#include "vbs/VbsAst.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 // Run-time state around the interpreter: the loaded code's globals, call slots, the current
 // interpreter and its stack limit, class instances and the Err object.
-#include "script/vbs/VbsInterp.h"
+#include "vbs/VbsInterp.h"
 
-#include "script/vbs/VbsConvert.h"
+#include "vbs/VbsConvert.h"
 
 #include <pthread.h>
 

@@ -1,4 +1,4 @@
-#include "script/vbs/VbsValue.h"
+#include "vbs/VbsValue.h"
 
 namespace vbs {
 

@@ -1,5 +1,5 @@
 // vbsrun FILE: runs a script file outside the client, with a WScript object.
-#include "script/vbs/VbsEngine.h"
+#include "vbs/VbsEngine.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "windows/chan.h"
+#include "windows/ChannelWindow.h"
 
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
 #include "text/Palette.h"
 #include "windows/InputLine.h"
-#include "windows/MDI.h"
+#include "windows/MainWindow.h"
 #include "windows/NickList.h"
 #include "windows/RichTextView.h"
 #include "windows/Twips.h"
@@ -13,7 +13,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-chan::chan(MDI *frame)
+ChannelWindow::ChannelWindow(MainWindow *frame)
     : ChildWindow(frame, QStringLiteral("chan"), QStringLiteral("channel window"), Minimize::Hides)
     , m_output(new RichTextView(QStringLiteral("chanrtb"), this))
     , m_input(new InputLine(QStringLiteral("sendrtb"), this))
@@ -21,7 +21,7 @@ chan::chan(MDI *frame)
 {
     m_output->setFont(QFont(QStringLiteral("MS Sans Serif")));
     m_input->setFont(QFont(QStringLiteral("Verdana"), 10, QFont::Bold));
-    if (const CClientManager *core = client()) {
+    if (const ClientManager *core = client()) {
         m_output->setBackgroundColour(PaletteColour(core->CLR_TEXTBACK));
         m_nicks->setColours(PaletteColour(core->CLR_NICK), PaletteColour(core->CLR_NICKBACK));
     }
@@ -29,29 +29,29 @@ chan::chan(MDI *frame)
                              static_cast<QWidget *>(m_nicks)})
         watchFocus(control);
     m_nicks->viewport()->installEventFilter(this);
-    connect(m_input, &InputLine::lineEntered, this, &chan::enterPressed);
+    connect(m_input, &InputLine::lineEntered, this, &ChannelWindow::enterPressed);
     setFocusProxy(m_input);
     buildNickMenu();
     buildMenuBar();
 }
 
-OutputView *chan::output()
+OutputView *ChannelWindow::output()
 {
     return m_output;
 }
 
-NickListView *chan::nickList()
+NickListView *ChannelWindow::nickList()
 {
     return m_nicks;
 }
 
-void chan::UpdateMeFromScript(const QString &szLine)
+void ChannelWindow::UpdateMeFromScript(const QString &szLine)
 {
-    if (const CClientManager *core = client())
+    if (const ClientManager *core = client())
         core->AppendLine(m_output, szLine, core->CLR_CTCP);
 }
 
-void chan::layoutControls(bool atLoad)
+void ChannelWindow::layoutControls(bool atLoad)
 {
     const int width = PixelsToTwips(this->width(), this);
     const int height = PixelsToTwips(this->height(), this);
@@ -66,9 +66,9 @@ void chan::layoutControls(bool atLoad)
         m_output->setRightTextMargin(outputWidth > 200 ? TwipsToPixels(200, this) : 0);
 }
 
-void chan::enterPressed(const QString &text)
+void ChannelWindow::enterPressed(const QString &text)
 {
-    CClientManager *core = client();
+    ClientManager *core = client();
     if (!core)
         return;
     if (!text.startsWith(u'/'))
@@ -77,35 +77,35 @@ void chan::enterPressed(const QString &text)
     core->ProcessUserCommands(m_output, text, windowTag());
 }
 
-void chan::controlFocused()
+void ChannelWindow::controlFocused()
 {
-    if (MDI *main = frame()) {
+    if (MainWindow *main = frame()) {
         main->selectTab(windowTag());
         main->clearHighlight(windowTag());
     }
 }
 
-void chan::activated()
+void ChannelWindow::activated()
 {
-    if (MDI *main = frame())
+    if (MainWindow *main = frame())
         main->clearHighlight(windowTag());
 }
 
-void chan::closeEvent(QCloseEvent *event)
+void ChannelWindow::closeEvent(QCloseEvent *event)
 {
     // A window the user was kicked from is already out of ChanWins and has no tab: it has no
     // channel left to part, so its close (at exit, after the client is gone) does nothing.
-    CClientManager *core = client();
+    ClientManager *core = client();
     if (core && core->chanWins()->find(windowTag()) == this) {
         core->Send(QStringLiteral("PART :") + windowTag() + QStringLiteral("\r\n"));
         core->chanWins()->remove(windowTag());
-        if (MDI *main = frame())
+        if (MainWindow *main = frame())
             main->removeTab(windowTag());
     }
     event->accept();
 }
 
-bool chan::eventFilter(QObject *watched, QEvent *event)
+bool ChannelWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_nicks->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
@@ -119,22 +119,22 @@ bool chan::eventFilter(QObject *watched, QEvent *event)
     return ChildWindow::eventFilter(watched, event);
 }
 
-void chan::withSelectedNick(const std::function<void(CClientManager &, const QString &)> &action)
+void ChannelWindow::withSelectedNick(const std::function<void(ClientManager &, const QString &)> &action)
 {
-    CClientManager *core = client();
+    ClientManager *core = client();
     const QString nick = m_nicks->selectedNick();
     if (core && !nick.isEmpty())
         action(*core, nick);
 }
 
-void chan::runCommand(const QString &prefix)
+void ChannelWindow::runCommand(const QString &prefix)
 {
-    withSelectedNick([this, &prefix](CClientManager &core, const QString &nick) {
+    withSelectedNick([this, &prefix](ClientManager &core, const QString &nick) {
         core.ProcessUserCommands(m_output, prefix + nick, QString(""));
     });
 }
 
-void chan::buildNickMenu()
+void ChannelWindow::buildNickMenu()
 {
     m_nickMenu = new QMenu(QStringLiteral("NickNames"), this);
     m_nickMenu->setObjectName(QStringLiteral("mnu_nicklist"));
@@ -150,7 +150,7 @@ void chan::buildNickMenu()
     add(op, QStringLiteral("Deop"), QStringLiteral("deop_sbmnu"),
         [this] { runCommand(QStringLiteral("/mode ") + windowTag() + QStringLiteral(" -o ")); });
     add(op, QStringLiteral("Kick!"), QStringLiteral("kick_sbmnu"), [this] {
-        withSelectedNick([this](CClientManager &core, const QString &nick) {
+        withSelectedNick([this](ClientManager &core, const QString &nick) {
             core.Send(QStringLiteral("KICK ") + windowTag() + u' ' + nick + QStringLiteral(" :") + kickReason()
                       + QStringLiteral("\r\n"));
         });
@@ -158,7 +158,7 @@ void chan::buildNickMenu()
     add(op, QStringLiteral("Ban!"), QStringLiteral("ban_sbmnu"),
         [this] { runCommand(QStringLiteral("/mode ") + windowTag() + QStringLiteral(" +b ")); });
     add(m_nickMenu, QStringLiteral("Whois"), QStringLiteral("whois_sbmnu"), [this] {
-        withSelectedNick([](CClientManager &core, const QString &nick) {
+        withSelectedNick([](ClientManager &core, const QString &nick) {
             core.Send(QStringLiteral("WHOIS :") + nick + QStringLiteral("\r\n"));
         });
     });
@@ -168,8 +168,8 @@ void chan::buildNickMenu()
     add(dcc, QStringLiteral("DCC chat"), QStringLiteral("dcccht_sbmnu"), [this] { runCommand(QStringLiteral("/chat ")); });
 }
 
-void chan::buildMenuBar()
+void ChannelWindow::buildMenuBar()
 {
-    if (MDI *main = frame())
-        m_menus = main->buildCommandMenus(this, MDI::ChannelMenuNames());
+    if (MainWindow *main = frame())
+        m_menus = main->buildCommandMenus(this, MainWindow::ChannelMenuNames());
 }

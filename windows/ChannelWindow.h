@@ -12,14 +12,15 @@ class RichTextView;
 // The window of one joined channel: the conversation (chanrtb), the input (sendrtb) and the
 // member list (nicklist) with its operator and DCC menu. Its tag, registry key and tab key are
 // the channel name; closing it leaves the channel.
-class chan : public ChildWindow, public ChildWindowView<chan, ChannelView>
+class ChannelWindow : public ChildWindow, public ChildWindowView<ChannelWindow, ChannelView>
 {
     Q_OBJECT
+    Q_CLASSINFO("ScriptTypeName", "chan")
 public:
     // The reason every kick from the member menu gives.
     static QString kickReason() { return QStringLiteral("Bye!"); }
 
-    explicit chan(MDI *frame);
+    explicit ChannelWindow(MainWindow *frame);
 
     OutputView *output() override;
     NickListView *nickList() override;
@@ -45,7 +46,7 @@ private:
     void buildNickMenu();
     void buildMenuBar();
     // Runs `action` with the selected member's bare nick; nothing without a selected row.
-    void withSelectedNick(const std::function<void(CClientManager &, const QString &)> &action);
+    void withSelectedNick(const std::function<void(ClientManager &, const QString &)> &action);
     // Hands prefix + the selected member's bare nick to the command interpreter.
     void runCommand(const QString &prefix);
 

@@ -1,12 +1,12 @@
 #include "windows/ChildWindow.h"
 
-#include "windows/MDI.h"
+#include "windows/MainWindow.h"
 #include "windows/WindowsCommon.h"
 
 #include <QEvent>
 #include <QMdiSubWindow>
 
-ChildWindow::ChildWindow(MDI *frame, const QString &objectName, const QString &designCaption, Minimize minimize)
+ChildWindow::ChildWindow(MainWindow *frame, const QString &objectName, const QString &designCaption, Minimize minimize)
     : m_frame(frame)
     , m_handle(NextWindowHandle())
     , m_minimize(minimize)
@@ -16,12 +16,12 @@ ChildWindow::ChildWindow(MDI *frame, const QString &objectName, const QString &d
     setProperty("hWnd", m_handle);
 }
 
-MDI *ChildWindow::frame() const
+MainWindow *ChildWindow::frame() const
 {
     return m_frame;
 }
 
-CClientManager *ChildWindow::client() const
+ClientManager *ChildWindow::client() const
 {
     return m_frame ? m_frame->client() : nullptr;
 }

@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
-class CClientManager;
-class MDI;
+class ClientManager;
+class MainWindow;
 
 // What every child window of the main frame shares: its native handle (also the property
 // "hWnd"), its tag, its place in the frame's client area (a QMdiSubWindow) and its focus and
@@ -18,7 +18,7 @@ class ChildWindow : public QWidget
 public:
     enum class Minimize { Hides, StaysMinimized };
 
-    ChildWindow(MDI *frame, const QString &objectName, const QString &designCaption, Minimize minimize);
+    ChildWindow(MainWindow *frame, const QString &objectName, const QString &designCaption, Minimize minimize);
 
     quint32 nativeHandle() const { return m_handle; }
     QString windowTag() const { return m_tag; }
@@ -32,8 +32,8 @@ public:
     void closeInFrame();
 
     // The client manager; null once the main window has released it (shutdown).
-    CClientManager *client() const;
-    MDI *frame() const;
+    ClientManager *client() const;
+    MainWindow *frame() const;
 
     // Called by the frame when this window becomes the active child window.
     virtual void activated() {}
@@ -54,7 +54,7 @@ protected:
 private:
     void windowStateChanged(Qt::WindowStates state);
 
-    QPointer<MDI> m_frame;
+    QPointer<MainWindow> m_frame;
     QPointer<QMdiSubWindow> m_subWindow;
     quint32 m_handle;
     QString m_tag;

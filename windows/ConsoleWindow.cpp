@@ -1,30 +1,30 @@
-#include "windows/WConsole.h"
+#include "windows/ConsoleWindow.h"
 
-#include "core/CClientManager.h"
-#include "windows/MDI.h"
+#include "core/ClientManager.h"
+#include "windows/MainWindow.h"
 #include "windows/RichTextView.h"
 
-WConsole::WConsole(MDI *frame)
+ConsoleWindow::ConsoleWindow(MainWindow *frame)
     : ConversationWindow(frame, {QStringLiteral("WConsole"), QStringLiteral("Console"), QStringLiteral("RTB"),
                                  Minimize::Hides, -50, QFont(QStringLiteral("MS Sans Serif"), 8)})
 {
     setWindowTag(QStringLiteral("Console"));
 }
 
-OutputView *WConsole::output()
+OutputView *ConsoleWindow::output()
 {
     return outputView();
 }
 
-void WConsole::enterPressed(const QString &text)
+void ConsoleWindow::enterPressed(const QString &text)
 {
     // No echo of its own: a command that echoes does so itself; plain text goes nowhere.
-    if (CClientManager *core = client())
+    if (ClientManager *core = client())
         core->ProcessUserCommands(outputView(), text, QString(""));
 }
 
-void WConsole::controlFocused()
+void ConsoleWindow::controlFocused()
 {
-    if (MDI *main = frame())
+    if (MainWindow *main = frame())
         main->selectTab(QStringLiteral("Console"));
 }

@@ -4,11 +4,12 @@
 
 // The console: server text, notices and errors; lines typed here are commands. Its tag and its
 // tab's key are "Console".
-class WConsole : public ConversationWindow, public ChildWindowView<WConsole, ConsoleView>
+class ConsoleWindow : public ConversationWindow, public ChildWindowView<ConsoleWindow, ConsoleView>
 {
     Q_OBJECT
+    Q_CLASSINFO("ScriptTypeName", "WConsole")
 public:
-    explicit WConsole(MDI *frame);
+    explicit ConsoleWindow(MainWindow *frame);
 
     OutputView *output() override;
     RichTextView *RTB() const { return outputView(); }

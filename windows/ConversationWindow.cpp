@@ -1,19 +1,19 @@
 #include "windows/ConversationWindow.h"
 
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 #include "text/Palette.h"
 #include "windows/InputLine.h"
 #include "windows/RichTextView.h"
 #include "windows/Twips.h"
 
-ConversationWindow::ConversationWindow(MDI *frame, const Design &design)
+ConversationWindow::ConversationWindow(MainWindow *frame, const Design &design)
     : ChildWindow(frame, design.objectName, design.designCaption, design.minimize)
     , m_output(new RichTextView(design.outputName, this))
     , m_input(new InputLine(QStringLiteral("msendrtb"), this))
     , m_resizeTop(design.resizeTop)
 {
     m_input->setFont(design.inputFont);
-    if (const CClientManager *core = client())
+    if (const ClientManager *core = client())
         m_output->setBackgroundColour(PaletteColour(core->CLR_TEXTBACK));
     watchFocus(m_output);
     watchFocus(m_input);

@@ -20,7 +20,7 @@ public:
         QFont inputFont;
     };
 
-    ConversationWindow(MDI *frame, const Design &design);
+    ConversationWindow(MainWindow *frame, const Design &design);
 
     RichTextView *outputView() const { return m_output; }
     InputLine *inputLine() const { return m_input; }

@@ -1,33 +1,33 @@
-#include "windows/DCCChat.h"
+#include "windows/DccChatWindow.h"
 
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
 #include "windows/InputLine.h"
 #include "windows/RichTextView.h"
 
 #include <QCloseEvent>
 
-DCCChat::DCCChat(MDI *frame)
+DccChatWindow::DccChatWindow(MainWindow *frame)
     : ConversationWindow(frame, {QStringLiteral("DCCChat"), QStringLiteral("DCC Chat"), QStringLiteral("messgrtb"),
                                  Minimize::StaysMinimized, -50, QFont(QStringLiteral("MS Sans Serif"), 8)})
 {
     setWindowTag(QString::number(nativeHandle()));
 }
 
-OutputView *DCCChat::output()
+OutputView *DccChatWindow::output()
 {
     return outputView();
 }
 
-void DCCChat::lockInput()
+void DccChatWindow::lockInput()
 {
     // Still reachable for the history keys; nothing more can be typed.
     inputLine()->setReadOnly(true);
 }
 
-void DCCChat::enterPressed(const QString &text)
+void DccChatWindow::enterPressed(const QString &text)
 {
-    CClientManager *core = client();
+    ClientManager *core = client();
     if (!core)
         return;
     if (text.startsWith(u'/')) {
@@ -39,9 +39,9 @@ void DCCChat::enterPressed(const QString &text)
     core->SendChatText(text + QStringLiteral("\r\n"), nativeHandle());
 }
 
-void DCCChat::closeEvent(QCloseEvent *event)
+void DccChatWindow::closeEvent(QCloseEvent *event)
 {
-    if (CClientManager *core = client()) {
+    if (ClientManager *core = client()) {
         core->KillDcc(nativeHandle());
         core->dccWins()->remove(windowTag());
     }

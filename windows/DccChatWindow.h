@@ -4,11 +4,12 @@
 
 // One DCC chat connection. Its tag and DccWins key are the decimal text of its handle, which is
 // also the connection's handle in the DCC component. Minimizing leaves it minimized.
-class DCCChat : public ConversationWindow, public ChildWindowView<DCCChat, DccChatView>
+class DccChatWindow : public ConversationWindow, public ChildWindowView<DccChatWindow, DccChatView>
 {
     Q_OBJECT
+    Q_CLASSINFO("ScriptTypeName", "DCCChat")
 public:
-    explicit DCCChat(MDI *frame);
+    explicit DccChatWindow(MainWindow *frame);
 
     OutputView *output() override;
     void lockInput() override;

@@ -1,6 +1,6 @@
-#include "windows/DCCSend.h"
+#include "windows/DccTransferWindow.h"
 
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
 #include "windows/ToolbarIcons.h"
 #include "windows/Twips.h"
@@ -25,7 +25,7 @@ QString Duration(qint64 seconds)
 }
 } // namespace
 
-DCCSend::DCCSend(MDI *frame)
+DccTransferWindow::DccTransferWindow(MainWindow *frame)
     : ChildWindow(frame, QStringLiteral("DCCSend"), QStringLiteral("DCC Send"), Minimize::StaysMinimized)
     , m_rate(new QLabel(this))
     , m_picture(new QLabel(this))
@@ -54,16 +54,16 @@ DCCSend::DCCSend(MDI *frame)
     m_bar->setRange(0, BarSteps);
     m_bar->setValue(0);
     Timer1.setObjectName(QStringLiteral("Timer1"));
-    connect(&Timer1, &QTimer::timeout, this, &DCCSend::timedOut);
+    connect(&Timer1, &QTimer::timeout, this, &DccTransferWindow::timedOut);
     setFixedSize(TwipsToPixels(ClientWidth, this), TwipsToPixels(ClientHeight, this));
 }
 
-DCCSend::~DCCSend()
+DccTransferWindow::~DccTransferWindow()
 {
     endTransferOnce();
 }
 
-void DCCSend::layoutControls(bool)
+void DccTransferWindow::layoutControls(bool)
 {
     PlaceInTwips(m_labels[0], 120, 0, 3495, 375);
     PlaceInTwips(m_labels[1], 120, 360, 3375, 375);
@@ -73,7 +73,7 @@ void DCCSend::layoutControls(bool)
     PlaceInTwips(m_bar, 0, BarTop, ClientWidth, 375);
 }
 
-void DCCSend::setProgressRange(qint64 minimum, qint64 maximum)
+void DccTransferWindow::setProgressRange(qint64 minimum, qint64 maximum)
 {
     m_minimum = minimum;
     m_maximum = std::max(minimum, maximum);
@@ -81,7 +81,7 @@ void DCCSend::setProgressRange(qint64 minimum, qint64 maximum)
     setProgressValue(minimum);
 }
 
-void DCCSend::setProgressValue(qint64 value)
+void DccTransferWindow::setProgressValue(qint64 value)
 {
     m_value = std::clamp(value, m_minimum, m_maximum);
     const qint64 span = m_maximum - m_minimum;
@@ -91,12 +91,12 @@ void DCCSend::setProgressValue(qint64 value)
     showRate();
 }
 
-QString DCCSend::rateText() const
+QString DccTransferWindow::rateText() const
 {
     return m_rate->text();
 }
 
-void DCCSend::showRate()
+void DccTransferWindow::showRate()
 {
     const qint64 done = m_value - m_minimum;
     const qint64 elapsedMs = m_clock.isValid() ? std::max<qint64>(m_clock.elapsed(), 1) : 1;
@@ -115,56 +115,56 @@ void DCCSend::showRate()
     m_rate->setText(QStringLiteral("%1, %2 left").arg(rate, Duration(secondsLeft)));
 }
 
-void DCCSend::setLabel(int number, const QString &text)
+void DccTransferWindow::setLabel(int number, const QString &text)
 {
     if (number >= 1 && number <= 3)
         m_labels[number - 1]->setText(text);
 }
 
-void DCCSend::startWatchdog(int milliseconds)
+void DccTransferWindow::startWatchdog(int milliseconds)
 {
     Timer1.setInterval(std::max(milliseconds, 1));
     Timer1.start();
 }
 
-void DCCSend::restartWatchdog()
+void DccTransferWindow::restartWatchdog()
 {
     if (Timer1.interval() > 0)
         Timer1.start();
 }
 
-void DCCSend::stopWatchdog()
+void DccTransferWindow::stopWatchdog()
 {
     Timer1.stop();
 }
 
-void DCCSend::showFailure(const QString &reason)
+void DccTransferWindow::showFailure(const QString &reason)
 {
     Timer1.stop();
     setWindowTitle(windowTitle() + QStringLiteral(" [") + reason + u']');
     m_rate->setText(reason);
 }
 
-void DCCSend::timedOut()
+void DccTransferWindow::timedOut()
 {
     endTransferOnce();
     setWindowTitle(windowTitle() + QStringLiteral(" [DCC Timed Out!]"));
     Timer1.stop();
 }
 
-void DCCSend::endTransferOnce()
+void DccTransferWindow::endTransferOnce()
 {
     if (!TransferActive)
         return;
     TransferActive = false;
-    if (CClientManager *core = client())
+    if (ClientManager *core = client())
         core->KillDcc(nativeHandle());
 }
 
-void DCCSend::closeEvent(QCloseEvent *event)
+void DccTransferWindow::closeEvent(QCloseEvent *event)
 {
     endTransferOnce();
-    if (CClientManager *core = client())
+    if (ClientManager *core = client())
         core->dccWins()->remove(QString::number(nativeHandle()));
     event->accept();
 }

@@ -12,12 +12,13 @@ class QProgressBar;
 // (Label3), the rate and time left (RateLabel), and the progress (ProgressBar1, 64-bit counts
 // scaled into the bar). Timer1 ends a transfer that makes no progress for its interval. The
 // final state goes into the caption: " [Completed]", " [DCC Timed Out!]" or the failure.
-class DCCSend : public ChildWindow, public ChildWindowView<DCCSend, DccTransferView>
+class DccTransferWindow : public ChildWindow, public ChildWindowView<DccTransferWindow, DccTransferView>
 {
     Q_OBJECT
+    Q_CLASSINFO("ScriptTypeName", "DCCSend")
 public:
-    explicit DCCSend(MDI *frame);
-    ~DCCSend() override;
+    explicit DccTransferWindow(MainWindow *frame);
+    ~DccTransferWindow() override;
 
     OutputView *output() override { return nullptr; }
     void setProgressRange(qint64 minimum, qint64 maximum) override;

@@ -1,8 +1,8 @@
-#include "windows/IDSRV.h"
+#include "windows/IdentStatusWindow.h"
 
 #include "core/Views.h"
 
-IDSRV::IDSRV(QWidget *parent)
+IdentStatusWindow::IdentStatusWindow(QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_handle(NextWindowHandle())
 {

@@ -3,11 +3,12 @@
 #include <QWidget>
 
 // The hidden window whose handle is the ident server's notification window. Never shown.
-class IDSRV : public QWidget
+class IdentStatusWindow : public QWidget
 {
     Q_OBJECT
+    Q_CLASSINFO("ScriptTypeName", "IDSRV")
 public:
-    explicit IDSRV(QWidget *parent = nullptr);
+    explicit IdentStatusWindow(QWidget *parent = nullptr);
     quint32 handle() const { return m_handle; }
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/CStringStack.h"
+#include "text/InputHistory.h"
 
 #include <QLineEdit>
 
@@ -13,7 +13,7 @@ class InputLine : public QLineEdit
 public:
     explicit InputLine(const QString &objectName, QWidget *parent = nullptr);
 
-    CStringStack &history() { return History; }
+    InputHistory &history() { return History; }
 
 Q_SIGNALS:
     // The window does its own work with the line; the input stores and clears it afterwards.
@@ -25,5 +25,5 @@ protected:
 private:
     void recall(const QString &line);
 
-    CStringStack History;
+    InputHistory History;
 };

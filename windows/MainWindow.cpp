@@ -1,24 +1,24 @@
-#include "windows/MDI.h"
+#include "windows/MainWindow.h"
 
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 #include "core/ProgramDir.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "text/AppVersion.h"
-#include "windows/DCCChat.h"
-#include "windows/DCCSend.h"
-#include "windows/IDSRV.h"
+#include "windows/DccChatWindow.h"
+#include "windows/DccTransferWindow.h"
+#include "windows/IdentStatusWindow.h"
 #include "windows/KeyedTabBar.h"
-#include "windows/MdiDialogs.h"
-#include "windows/NotifyFrm.h"
+#include "windows/MainWindowDialogs.h"
+#include "windows/NotifyWindow.h"
 #include "windows/RichTextView.h"
 #include "windows/ToolbarIcons.h"
 #include "windows/Twips.h"
-#include "windows/WConsole.h"
+#include "windows/ConsoleWindow.h"
 #include "windows/WindowsCommon.h"
-#include "windows/chan.h"
-#include "windows/frmSplash.h"
-#include "windows/messg.h"
+#include "windows/ChannelWindow.h"
+#include "windows/SplashScreen.h"
+#include "windows/QueryWindow.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -68,7 +68,7 @@ ChildWindow *ChildOf(QMdiSubWindow *subWindow)
 }
 } // namespace
 
-MDI::MDI(std::unique_ptr<MdiDialogs> dialogs, QWidget *parent)
+MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *parent)
     : QMainWindow(parent)
     , m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<BareDialogs>())
 {
@@ -98,8 +98,8 @@ MDI::MDI(std::unique_ptr<MdiDialogs> dialogs, QWidget *parent)
     setCentralWidget(centre);
     Tab1->addKeyedTab(QStringLiteral("Console"), QStringLiteral("Console"));
     Tab1->setTabToolTip(0, QStringLiteral("Console Window"));
-    connect(Tab1, &QTabBar::tabBarClicked, this, &MDI::tabClicked);
-    connect(m_area, &QMdiArea::subWindowActivated, this, &MDI::subWindowActivated);
+    connect(Tab1, &QTabBar::tabBarClicked, this, &MainWindow::tabClicked);
+    connect(m_area, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
 
     buildToolbar();
     buildStatusBar();
@@ -109,15 +109,15 @@ MDI::MDI(std::unique_ptr<MdiDialogs> dialogs, QWidget *parent)
 
     NotifyTimer.setObjectName(QStringLiteral("NotifyTimer"));
     NotifyTimer.setInterval(60000);
-    connect(&NotifyTimer, &QTimer::timeout, this, &MDI::notifyPoll);
+    connect(&NotifyTimer, &QTimer::timeout, this, &MainWindow::notifyPoll);
     ReConnectTimer.setObjectName(QStringLiteral("ReConnectTimer"));
     ReConnectTimer.setInterval(35000);
-    connect(&ReConnectTimer, &QTimer::timeout, this, &MDI::reconnectTick);
+    connect(&ReConnectTimer, &QTimer::timeout, this, &MainWindow::reconnectTick);
 
     // Load, in order: the client manager, its window handle, the status, the console.
     const QString directory = ProgramDirectory();
     EnsureDefaultSettingsFile(ProgramFile(SettingsFileName()));
-    NetClient = std::make_unique<CClientManager>(this, directory, m_dialogs->scriptHostFactory());
+    NetClient = std::make_unique<ClientManager>(this, directory, m_dialogs->scriptHostFactory());
     NetClient->hWnd = NextWindowHandle();
     setProperty("hWnd", NetClient->hWnd);
     m_dialogs->clientReady(*NetClient, this);
@@ -129,7 +129,7 @@ MDI::MDI(std::unique_ptr<MdiDialogs> dialogs, QWidget *parent)
     resize(900, 620);
 }
 
-MDI::~MDI()
+MainWindow::~MainWindow()
 {
     if (!m_shutDown)
         shutdown();
@@ -138,19 +138,19 @@ MDI::~MDI()
     m_area = nullptr;
 }
 
-WConsole *MDI::consoleWindow() const
+ConsoleWindow *MainWindow::consoleWindow() const
 {
     return m_console;
 }
 
-NotifyFrm *MDI::notifyWindow() const
+NotifyWindow *MainWindow::notifyWindow() const
 {
     return m_notify;
 }
 
 // ---- Windows the client manager asks for -------------------------------------------------
 
-QMdiSubWindow *MDI::addChild(ChildWindow *window, const QSize &size)
+QMdiSubWindow *MainWindow::addChild(ChildWindow *window, const QSize &size)
 {
     QMdiSubWindow *subWindow = m_area->addSubWindow(window);
     subWindow->setAttribute(Qt::WA_DeleteOnClose);
@@ -166,39 +166,39 @@ QMdiSubWindow *MDI::addChild(ChildWindow *window, const QSize &size)
     return subWindow;
 }
 
-ConsoleView *MDI::console()
+ConsoleView *MainWindow::console()
 {
     if (!m_console) {
-        m_console = new WConsole(this);
+        m_console = new ConsoleWindow(this);
         addChild(m_console, QSize(640, 380));
     }
     return m_console;
 }
 
-ChannelView *MDI::createChannelWindow()
+ChannelView *MainWindow::createChannelWindow()
 {
-    auto *window = new chan(this);
+    auto *window = new ChannelWindow(this);
     addChild(window, QSize(640, 380));
     return window;
 }
 
-MessageView *MDI::createMessageWindow(const QString &)
+MessageView *MainWindow::createMessageWindow(const QString &)
 {
-    auto *window = new messg(this);
+    auto *window = new QueryWindow(this);
     addChild(window, QSize(520, 300));
     return window;
 }
 
-DccChatView *MDI::createDccChatWindow()
+DccChatView *MainWindow::createDccChatWindow()
 {
-    auto *window = new DCCChat(this);
+    auto *window = new DccChatWindow(this);
     addChild(window, QSize(480, 280));
     return window;
 }
 
-DccTransferView *MDI::createDccTransferWindow()
+DccTransferView *MainWindow::createDccTransferWindow()
 {
-    auto *window = new DCCSend(this);
+    auto *window = new DccTransferWindow(this);
     QMdiSubWindow *subWindow = addChild(window, window->size());
     // A fixed single border without a maximize button: the window cannot be resized.
     subWindow->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -208,24 +208,24 @@ DccTransferView *MDI::createDccTransferWindow()
     return window;
 }
 
-quint32 MDI::loadBotSetupWindow()
+quint32 MainWindow::loadBotSetupWindow()
 {
     return m_dialogs->loadBotSetupWindow(this);
 }
 
-BotUserListView *MDI::botUserList()
+BotUserListView *MainWindow::botUserList()
 {
     return m_dialogs->botUserList();
 }
 
-quint32 MDI::loadIdentWindow()
+quint32 MainWindow::loadIdentWindow()
 {
     if (!m_ident)
-        m_ident = new IDSRV(this);
+        m_ident = new IdentStatusWindow(this);
     return m_ident->handle();
 }
 
-bool MDI::askYesNo(const QString &question, const QString &title)
+bool MainWindow::askYesNo(const QString &question, const QString &title)
 {
     if (m_answerForTests)
         return m_answerForTests(question, title);
@@ -235,7 +235,7 @@ bool MDI::askYesNo(const QString &question, const QString &title)
     return box.exec() == QMessageBox::Yes;
 }
 
-void MDI::playSound(const QString &path)
+void MainWindow::playSound(const QString &path)
 {
     // Asynchronous; a missing file or audio device stays silent. A flood of highlighted lines
     // plays the sound at most twice a second.
@@ -252,45 +252,45 @@ void MDI::playSound(const QString &path)
 
 // ---- Host events -----------------------------------------------------------------------
 
-void MDI::connectHostEvents()
+void MainWindow::connectHostEvents()
 {
-    CClientManager *core = NetClient.get();
-    connect(core, &CClientManager::onConnect, this, [this](const QString &szHost) {
+    ClientManager *core = NetClient.get();
+    connect(core, &ClientManager::onConnect, this, [this](const QString &szHost) {
         setPanel(QStringLiteral("connected_status"), QStringLiteral(" Connected to ") + szHost + u' ');
     });
-    connect(core, &CClientManager::onDisconnect, this, [this](const QString &) {
+    connect(core, &ClientManager::onDisconnect, this, [this](const QString &) {
         setPanel(QStringLiteral("connected_status"), QStringLiteral(" Disconnected "));
         // A requested disconnect is raised while the client still counts itself connected.
         if (NetClient && NetClient->Retries > 0 && !NetClient->Connected)
             ReConnectTimer.start();
     });
-    connect(core, &CClientManager::onNewChannelWindow, this,
+    connect(core, &ClientManager::onNewChannelWindow, this,
             [this](const QString &szChan) { Tab1->addKeyedTab(szChan, szChan, ChannelTabIcon()); });
-    connect(core, &CClientManager::onNewMessageWindow, this,
+    connect(core, &ClientManager::onNewMessageWindow, this,
             [this](const QString &szNick) { Tab1->addKeyedTab(szNick, szNick, MessageTabIcon()); });
-    connect(core, &CClientManager::onKillChannelWindow, this, [this](const QString &szChan) { removeTab(szChan); });
-    connect(core, &CClientManager::onUpdateNotifyWindow, this,
+    connect(core, &ClientManager::onKillChannelWindow, this, [this](const QString &szChan) { removeTab(szChan); });
+    connect(core, &ClientManager::onUpdateNotifyWindow, this,
             [this](const QString &szNicks) { loadNotifyWindow()->refill(szNicks); });
     auto botCount = [this](const QString &, int dwCount) {
         setPanel(QStringLiteral("bot_user_count"), QStringLiteral(" %1 Bot Connections ").arg(dwCount));
     };
-    connect(core, &CClientManager::onBotConnection, this, botCount);
-    connect(core, &CClientManager::onBotDisconnection, this, botCount);
-    connect(core, &CClientManager::onQueryAppVersion, this, [this](const QString &szInfo) {
+    connect(core, &ClientManager::onBotConnection, this, botCount);
+    connect(core, &ClientManager::onBotDisconnection, this, botCount);
+    connect(core, &ClientManager::onQueryAppVersion, this, [this](const QString &szInfo) {
         if (NetClient)
             NetClient->AppendLine(console()->output(), szInfo, NetClient->CLR_NOTICE);
     });
-    connect(core, &CClientManager::onSelectFileForDCCSend, this, [this](const QString &szNick) {
+    connect(core, &ClientManager::onSelectFileForDCCSend, this, [this](const QString &szNick) {
         if (NetClient)
             Common::PickFilesAndSend(*NetClient, this, szNick);
     });
-    connect(core, &CClientManager::onHighLightEvent, this,
+    connect(core, &ClientManager::onHighLightEvent, this,
             [this](const QString &szChannel) { Tab1->setHighlighted(Tab1->indexOfKey(szChannel), true); });
 }
 
 // ---- Tabs --------------------------------------------------------------------------------
 
-void MDI::selectTab(const QString &key)
+void MainWindow::selectTab(const QString &key)
 {
     const int index = Tab1->indexOfKey(key);
     if (index < 0 || index == Tab1->currentIndex())
@@ -299,17 +299,17 @@ void MDI::selectTab(const QString &key)
     tabClicked(index);
 }
 
-void MDI::clearHighlight(const QString &key)
+void MainWindow::clearHighlight(const QString &key)
 {
     Tab1->setHighlighted(Tab1->indexOfKey(key), false);
 }
 
-void MDI::removeTab(const QString &key)
+void MainWindow::removeTab(const QString &key)
 {
     Tab1->removeKeyedTab(key);
 }
 
-void MDI::tabClicked(int index)
+void MainWindow::tabClicked(int index)
 {
     if (index < 0 || !NetClient || m_shutDown)
         return;
@@ -343,7 +343,7 @@ void MDI::tabClicked(int index)
     Common::HiddenByMinimize = false;
 }
 
-void MDI::subWindowActivated(QMdiSubWindow *subWindow)
+void MainWindow::subWindowActivated(QMdiSubWindow *subWindow)
 {
     ChildWindow *window = ChildOf(subWindow);
     const QList<QMenu *> menus = window && !window->menus().isEmpty() ? window->menus() : m_frameMenus;
@@ -358,7 +358,7 @@ void MDI::subWindowActivated(QMdiSubWindow *subWindow)
 
 // ---- Toolbar, status bar, menus ------------------------------------------------------------
 
-void MDI::buildToolbar()
+void MainWindow::buildToolbar()
 {
     Mainbar = addToolBar(QStringLiteral("Mainbar"));
     Mainbar->setObjectName(QStringLiteral("Mainbar"));
@@ -381,7 +381,7 @@ void MDI::buildToolbar()
     }
 }
 
-QAction *MDI::toolbarButton(const QString &key) const
+QAction *MainWindow::toolbarButton(const QString &key) const
 {
     const QList<QAction *> buttons = Mainbar->actions();
     for (QAction *button : buttons) {
@@ -391,7 +391,7 @@ QAction *MDI::toolbarButton(const QString &key) const
     return nullptr;
 }
 
-void MDI::buildStatusBar()
+void MainWindow::buildStatusBar()
 {
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     for (const char *key : PanelKeys) {
@@ -415,19 +415,19 @@ void MDI::buildStatusBar()
     m_clock.start();
 }
 
-void MDI::setPanel(const QString &key, const QString &text)
+void MainWindow::setPanel(const QString &key, const QString &text)
 {
     if (QLabel *panel = m_panels.value(key))
         panel->setText(text);
 }
 
-QString MDI::statusPanel(const QString &key) const
+QString MainWindow::statusPanel(const QString &key) const
 {
     const QLabel *panel = m_panels.value(key);
     return panel ? panel->text() : QString();
 }
 
-MDI::MenuNames MDI::FrameMenuNames()
+MainWindow::MenuNames MainWindow::FrameMenuNames()
 {
     return {QStringLiteral("&File"), QStringLiteral("connect_mnu"), QStringLiteral("disconnect_mnu"),
             QStringLiteral("&Setup..."), QStringLiteral("setup_mnu"), QStringLiteral("exit_mnu"),
@@ -435,7 +435,7 @@ MDI::MenuNames MDI::FrameMenuNames()
             QStringLiteral("&Window"), QStringLiteral("&Help"), QStringLiteral("help_mnu"), QStringLiteral("about_mnu")};
 }
 
-MDI::MenuNames MDI::ChannelMenuNames()
+MainWindow::MenuNames MainWindow::ChannelMenuNames()
 {
     return {QStringLiteral("&File"), QStringLiteral("connect_mnu"), QStringLiteral("disconect_mnu"),
             QStringLiteral("&Setup"), QStringLiteral("setup_mnu"), QStringLiteral("exit_mnu"),
@@ -443,7 +443,7 @@ MDI::MenuNames MDI::ChannelMenuNames()
             QStringLiteral("&Window"), QStringLiteral("Help"), QStringLiteral("help_mnu"), QStringLiteral("about_mnu")};
 }
 
-QList<QMenu *> MDI::buildCommandMenus(QWidget *owner, const MenuNames &names)
+QList<QMenu *> MainWindow::buildCommandMenus(QWidget *owner, const MenuNames &names)
 {
     auto item = [](QMenu *menu, const QString &text, const QString &name, auto handler) {
         QAction *action = menu->addAction(text);
@@ -485,7 +485,7 @@ QList<QMenu *> MDI::buildCommandMenus(QWidget *owner, const MenuNames &names)
     return {file, tools, window, help};
 }
 
-void MDI::fillWindowMenu(QMenu *menu)
+void MainWindow::fillWindowMenu(QMenu *menu)
 {
     menu->clear();
     const QList<QMdiSubWindow *> windows = m_area->subWindowList();
@@ -508,29 +508,29 @@ void MDI::fillWindowMenu(QMenu *menu)
 
 // ---- Commands ---------------------------------------------------------------------------
 
-void MDI::connectCommand()
+void MainWindow::connectCommand()
 {
     if (NetClient)
         NetClient->ConnectToIrc();
 }
 
-void MDI::disconnectCommand()
+void MainWindow::disconnectCommand()
 {
     if (NetClient)
         NetClient->DisconnectFromIrc();
 }
 
-void MDI::exitCommand()
+void MainWindow::exitCommand()
 {
     if (NetClient && NetClient->Connected)
         NetClient->DisconnectFromIrc();
     close();
 }
 
-void MDI::showAbout()
+void MainWindow::showAbout()
 {
     if (!m_splash) {
-        m_splash = new frmSplash(this);
+        m_splash = new SplashScreen(this);
         m_splash->move(geometry().center() - m_splash->rect().center());
     }
     m_splash->show();
@@ -538,7 +538,7 @@ void MDI::showAbout()
     m_splash->activateWindow();
 }
 
-void MDI::toolbarClicked(const QString &key, bool pressed)
+void MainWindow::toolbarClicked(const QString &key, bool pressed)
 {
     if (key == QLatin1String("connect"))
         connectCommand();
@@ -565,28 +565,28 @@ void MDI::toolbarClicked(const QString &key, bool pressed)
     // "reconnect" only changes its own pressed state.
 }
 
-QString MDI::promptNick(const QString &message, const QString &title)
+QString MainWindow::promptNick(const QString &message, const QString &title)
 {
     if (m_promptForTests)
         return m_promptForTests(message, title);
     return QInputDialog::getText(this, title, message);   // cancelled: an empty text
 }
 
-void MDI::dccSendPrompt()
+void MainWindow::dccSendPrompt()
 {
     const QString nick = promptNick(QStringLiteral("DCC Send\r\nEnter Nick to send to."), QStringLiteral("DCC Send"));
     if (NetClient)
         Common::PickFilesAndSend(*NetClient, this, nick);
 }
 
-void MDI::dccChatPrompt()
+void MainWindow::dccChatPrompt()
 {
     const QString nick = promptNick(QStringLiteral("DCC Chat\r\nEnter Nick to Chat with."), QStringLiteral("DCC Chat"));
     if (NetClient)
         Common::StartDccChat(*NetClient, nick);
 }
 
-void MDI::toggleScripting()
+void MainWindow::toggleScripting()
 {
     if (!NetClient)
         return;
@@ -594,7 +594,7 @@ void MDI::toggleScripting()
     setPanel(QStringLiteral("script"), enabled ? QStringLiteral(" Script Enabled ") : QStringLiteral(" Script Disabled "));
 }
 
-void MDI::resetScripting()
+void MainWindow::resetScripting()
 {
     if (!NetClient)
         return;
@@ -602,17 +602,17 @@ void MDI::resetScripting()
     setPanel(QStringLiteral("script"), QStringLiteral(" Script Enabled "));
 }
 
-NotifyFrm *MDI::loadNotifyWindow()
+NotifyWindow *MainWindow::loadNotifyWindow()
 {
     if (!m_notify) {
-        m_notify = new NotifyFrm;
+        m_notify = new NotifyWindow;
         QMdiSubWindow *subWindow = m_area->addSubWindow(
             m_notify, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
         subWindow->setAttribute(Qt::WA_DeleteOnClose);
         m_notify->attachTo(subWindow);
         subWindow->resize(TwipsToPixels(2175, this), TwipsToPixels(3690, this));
         subWindow->hide();
-        connect(m_notify, &NotifyFrm::closedByUser, this, [this] {
+        connect(m_notify, &NotifyWindow::closedByUser, this, [this] {
             if (QAction *button = toolbarButton(QStringLiteral("notify")))
                 button->setChecked(false);
         });
@@ -622,7 +622,7 @@ NotifyFrm *MDI::loadNotifyWindow()
 
 // ---- Timers --------------------------------------------------------------------------------
 
-void MDI::notifyPoll()
+void MainWindow::notifyPoll()
 {
     if (!NetClient || !NetClient->Connected)
         return;
@@ -631,7 +631,7 @@ void MDI::notifyPoll()
         NetClient->Send(QStringLiteral("ISON ") + nicks + QStringLiteral("\r\n"));
 }
 
-void MDI::reconnectTick()
+void MainWindow::reconnectTick()
 {
     // A tick while connected (the user reconnected by hand) does nothing and keeps the timer.
     if (NetClient && NetClient->Retries > 0 && !NetClient->Connected) {
@@ -640,31 +640,31 @@ void MDI::reconnectTick()
     }
 }
 
-void MDI::setReconnectIntervalForTests(int milliseconds)
+void MainWindow::setReconnectIntervalForTests(int milliseconds)
 {
     ReConnectTimer.setInterval(milliseconds);
 }
 
-void MDI::setQuestionAnswerForTests(std::function<bool(const QString &, const QString &)> answer)
+void MainWindow::setQuestionAnswerForTests(std::function<bool(const QString &, const QString &)> answer)
 {
     m_answerForTests = std::move(answer);
 }
 
-void MDI::setNickPromptForTests(std::function<QString(const QString &, const QString &)> prompt)
+void MainWindow::setNickPromptForTests(std::function<QString(const QString &, const QString &)> prompt)
 {
     m_promptForTests = std::move(prompt);
 }
 
 // ---- Shutdown ------------------------------------------------------------------------------
 
-void MDI::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!m_shutDown)
         shutdown();
     event->accept();
 }
 
-void MDI::shutdown()
+void MainWindow::shutdown()
 {
     m_shutDown = true;
     NotifyTimer.stop();

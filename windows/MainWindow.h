@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Views.h"
-#include "windows/MdiDialogs.h"
+#include "windows/MainWindowDialogs.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -11,11 +11,11 @@
 #include <functional>
 #include <memory>
 
-class CClientManager;
+class ClientManager;
 class ChildWindow;
-class IDSRV;
+class IdentStatusWindow;
 class KeyedTabBar;
-class NotifyFrm;
+class NotifyWindow;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -23,22 +23,23 @@ class QMdiSubWindow;
 class QMenu;
 class QSoundEffect;
 class QToolBar;
-class WConsole;
-class frmSplash;
+class ConsoleWindow;
+class SplashScreen;
 
 // The main frame: toolbar Mainbar, the client area with the child windows, the tab strip Tab1,
 // the status bar StatusBar1, the menus, the notify poll and the automatic reconnect. It creates
 // the one client manager (NetClient) at load and turns its host events into tabs, status texts
 // and console lines; it also creates every window the client manager asks for.
-class MDI : public QMainWindow, public WindowFactory
+class MainWindow : public QMainWindow, public WindowFactory
 {
     Q_OBJECT
+    Q_CLASSINFO("ScriptTypeName", "MDI")
 public:
     // `dialogs`: the Setup, Bot Setup and script editor windows (none: a bare stand-in).
-    explicit MDI(std::unique_ptr<MdiDialogs> dialogs = {}, QWidget *parent = nullptr);
-    ~MDI() override;
+    explicit MainWindow(std::unique_ptr<MainWindowDialogs> dialogs = {}, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
-    CClientManager *client() const { return NetClient.get(); }
+    ClientManager *client() const { return NetClient.get(); }
 
     // WindowFactory
     ConsoleView *console() override;
@@ -58,8 +59,8 @@ public:
     QToolBar *toolbar() const { return Mainbar; }
     QAction *toolbarButton(const QString &key) const;
     QString statusPanel(const QString &key) const;
-    WConsole *consoleWindow() const;
-    NotifyFrm *notifyWindow() const;
+    ConsoleWindow *consoleWindow() const;
+    NotifyWindow *notifyWindow() const;
     const QTimer *notifyTimer() const { return &NotifyTimer; }
     const QTimer *reconnectTimer() const { return &ReConnectTimer; }
 
@@ -110,14 +111,14 @@ private:
     void subWindowActivated(QMdiSubWindow *subWindow);
     void fillWindowMenu(QMenu *menu);
     void setPanel(const QString &key, const QString &text);
-    NotifyFrm *loadNotifyWindow();
+    NotifyWindow *loadNotifyWindow();
     void toggleScripting();
     void resetScripting();
     QString promptNick(const QString &message, const QString &title);
     void shutdown();
 
-    std::unique_ptr<MdiDialogs> m_dialogs;
-    std::unique_ptr<CClientManager> NetClient;
+    std::unique_ptr<MainWindowDialogs> m_dialogs;
+    std::unique_ptr<ClientManager> NetClient;
     QMdiArea *m_area = nullptr;
     QToolBar *Mainbar = nullptr;
     KeyedTabBar *Tab1 = nullptr;
@@ -126,10 +127,10 @@ private:
     QTimer NotifyTimer;
     QTimer ReConnectTimer;
     QTimer m_clock;
-    QPointer<WConsole> m_console;
-    QPointer<NotifyFrm> m_notify;
-    QPointer<IDSRV> m_ident;
-    QPointer<frmSplash> m_splash;
+    QPointer<ConsoleWindow> m_console;
+    QPointer<NotifyWindow> m_notify;
+    QPointer<IdentStatusWindow> m_ident;
+    QPointer<SplashScreen> m_splash;
     QSoundEffect *m_sound = nullptr;
     QElapsedTimer m_lastSound;
     std::function<bool(const QString &, const QString &)> m_answerForTests;

@@ -1,4 +1,4 @@
-#include "windows/MdiDialogs.h"
+#include "windows/MainWindowDialogs.h"
 
 quint32 BareDialogs::loadBotSetupWindow(QWidget *frame)
 {

@@ -7,22 +7,22 @@
 #include <QString>
 #include <QWidget>
 
-class CClientManager;
+class ClientManager;
 
 // The top-level dialogs and the script editor live in layers above the windows; the
 // application hands the main window this set of them. Names used by unload():
 // "BotSetup", "ScriptEditor", "Servers", "AddHost_dlg".
-class MdiDialogs
+class MainWindowDialogs
 {
 public:
-    virtual ~MdiDialogs() = default;
+    virtual ~MainWindowDialogs() = default;
     // The Bot Setup window, loaded hidden while the client manager is created; its handle.
     virtual quint32 loadBotSetupWindow(QWidget *frame) = 0;
     virtual BotUserListView *botUserList() = 0;
     // The script host the client manager creates (none: no scripting).
     virtual ScriptHostFactory scriptHostFactory() { return {}; }
     // The client manager is ready.
-    virtual void clientReady(CClientManager &, QWidget *) {}
+    virtual void clientReady(ClientManager &, QWidget *) {}
     virtual void showSetup() {}
     virtual void showBotSetup() {}
     virtual void showScriptEditor() {}
@@ -32,7 +32,7 @@ public:
 
 // Without the dialog layer: a hidden stand-in for the Bot Setup window that keeps the list of
 // connected bot users, and nothing to show for the other commands.
-class BareDialogs : public MdiDialogs, private BotUserListView
+class BareDialogs : public MainWindowDialogs, private BotUserListView
 {
 public:
     quint32 loadBotSetupWindow(QWidget *frame) override;

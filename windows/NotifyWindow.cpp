@@ -1,4 +1,4 @@
-#include "windows/NotifyFrm.h"
+#include "windows/NotifyWindow.h"
 
 #include "windows/Twips.h"
 
@@ -7,7 +7,7 @@
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
 
-NotifyFrm::NotifyFrm(QWidget *parent)
+NotifyWindow::NotifyWindow(QWidget *parent)
     : QWidget(parent)
     , m_list(new QListWidget(this))
 {
@@ -23,7 +23,7 @@ NotifyFrm::NotifyFrm(QWidget *parent)
     layout->addWidget(m_list);
 }
 
-void NotifyFrm::ShowNotify()
+void NotifyWindow::ShowNotify()
 {
     if (m_subWindow)
         m_subWindow->show();
@@ -37,7 +37,7 @@ void NotifyFrm::ShowNotify()
     FirstShow = false;
 }
 
-void NotifyFrm::hideNotify()
+void NotifyWindow::hideNotify()
 {
     if (m_subWindow)
         m_subWindow->hide();
@@ -45,7 +45,7 @@ void NotifyFrm::hideNotify()
         hide();
 }
 
-void NotifyFrm::closeWindow()
+void NotifyWindow::closeWindow()
 {
     if (m_subWindow)
         m_subWindow->close();
@@ -53,7 +53,7 @@ void NotifyFrm::closeWindow()
         close();
 }
 
-void NotifyFrm::refill(const QString &szNicks)
+void NotifyWindow::refill(const QString &szNicks)
 {
     m_list->clear();
     const QStringList pieces = szNicks.trimmed().split(u' ');
@@ -63,7 +63,7 @@ void NotifyFrm::refill(const QString &szNicks)
     }
 }
 
-QStringList NotifyFrm::nicks() const
+QStringList NotifyWindow::nicks() const
 {
     QStringList result;
     for (int i = 0; i < m_list->count(); ++i)
@@ -71,7 +71,7 @@ QStringList NotifyFrm::nicks() const
     return result;
 }
 
-void NotifyFrm::closeEvent(QCloseEvent *event)
+void NotifyWindow::closeEvent(QCloseEvent *event)
 {
     Q_EMIT closedByUser();
     event->accept();

@@ -9,11 +9,12 @@ class QListWidget;
 // The small tool window listing which nicks of the notify list are online (NotifyList). It is
 // created on first use; its first showing makes it one inch square; its close box releases the
 // toolbar's "notify" button and discards it.
-class NotifyFrm : public QWidget
+class NotifyWindow : public QWidget
 {
     Q_OBJECT
+    Q_CLASSINFO("ScriptTypeName", "NotifyFrm")
 public:
-    explicit NotifyFrm(QWidget *parent = nullptr);
+    explicit NotifyWindow(QWidget *parent = nullptr);
 
     void attachTo(QMdiSubWindow *subWindow) { m_subWindow = subWindow; }
     QMdiSubWindow *subWindow() const { return m_subWindow; }

@@ -1,26 +1,26 @@
-#include "windows/messg.h"
+#include "windows/QueryWindow.h"
 
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
-#include "windows/MDI.h"
+#include "windows/MainWindow.h"
 #include "windows/RichTextView.h"
 
 #include <QCloseEvent>
 
-messg::messg(MDI *frame)
+QueryWindow::QueryWindow(MainWindow *frame)
     : ConversationWindow(frame, {QStringLiteral("messg"), QStringLiteral("message"), QStringLiteral("messgrtb"),
                                  Minimize::Hides, 0, QFont(QStringLiteral("Verdana"), 10, QFont::Bold)})
 {
 }
 
-OutputView *messg::output()
+OutputView *QueryWindow::output()
 {
     return outputView();
 }
 
-void messg::enterPressed(const QString &text)
+void QueryWindow::enterPressed(const QString &text)
 {
-    CClientManager *core = client();
+    ClientManager *core = client();
     if (!core)
         return;
     // Every line is echoed, commands included; then it goes to the partner (or is carried out).
@@ -29,25 +29,25 @@ void messg::enterPressed(const QString &text)
     core->ProcessUserCommands(outputView(), text, caption());
 }
 
-void messg::controlFocused()
+void QueryWindow::controlFocused()
 {
-    if (MDI *main = frame()) {
+    if (MainWindow *main = frame()) {
         main->selectTab(windowTag());
         main->clearHighlight(windowTag());
     }
 }
 
-void messg::activated()
+void QueryWindow::activated()
 {
-    if (MDI *main = frame())
+    if (MainWindow *main = frame())
         main->clearHighlight(windowTag());
 }
 
-void messg::closeEvent(QCloseEvent *event)
+void QueryWindow::closeEvent(QCloseEvent *event)
 {
-    if (CClientManager *core = client())
+    if (ClientManager *core = client())
         core->messWins()->remove(caption());
-    if (MDI *main = frame())
+    if (MainWindow *main = frame())
         main->removeTab(caption());
     event->accept();
 }

@@ -3,11 +3,12 @@
 #include "windows/ConversationWindow.h"
 
 // A private conversation with one nick: its caption, tag and tab key are the nick.
-class messg : public ConversationWindow, public ChildWindowView<messg, MessageView>
+class QueryWindow : public ConversationWindow, public ChildWindowView<QueryWindow, MessageView>
 {
     Q_OBJECT
+    Q_CLASSINFO("ScriptTypeName", "messg")
 public:
-    explicit messg(MDI *frame);
+    explicit QueryWindow(MainWindow *frame);
 
     OutputView *output() override;
     void activated() override;

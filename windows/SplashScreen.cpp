@@ -1,11 +1,11 @@
-#include "windows/frmSplash.h"
+#include "windows/SplashScreen.h"
 
 #include "text/AppVersion.h"
 #include "windows/ToolbarIcons.h"
 
 #include <QPainter>
 
-frmSplash::frmSplash(QWidget *parent)
+SplashScreen::SplashScreen(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmSplash"));
@@ -15,18 +15,18 @@ frmSplash::frmSplash(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void frmSplash::paintEvent(QPaintEvent *)
+void SplashScreen::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.drawPixmap(0, 0, SplashPicture(size(), AppVersion::Number()));
 }
 
-void frmSplash::keyPressEvent(QKeyEvent *)
+void SplashScreen::keyPressEvent(QKeyEvent *)
 {
     close();
 }
 
-void frmSplash::mousePressEvent(QMouseEvent *)
+void SplashScreen::mousePressEvent(QMouseEvent *)
 {
     close();
 }

@@ -3,11 +3,12 @@
 #include <QWidget>
 
 // The About box: a picture with the version in its caption; any key or mouse button closes it.
-class frmSplash : public QWidget
+class SplashScreen : public QWidget
 {
     Q_OBJECT
+    Q_CLASSINFO("ScriptTypeName", "frmSplash")
 public:
-    explicit frmSplash(QWidget *parent = nullptr);
+    explicit SplashScreen(QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

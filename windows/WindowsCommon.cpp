@@ -1,8 +1,8 @@
 #include "windows/WindowsCommon.h"
 
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
-#include "windows/DCCChat.h"
+#include "windows/DccChatWindow.h"
 
 #include <QFileDialog>
 
@@ -16,12 +16,12 @@ std::function<QStringList()> &FilePickerOverride()
 
 namespace Common {
 
-void StartDccChat(CClientManager &client, const QString &nick)
+void StartDccChat(ClientManager &client, const QString &nick)
 {
     client.StartDccChat(nick);
 }
 
-void PickFilesAndSend(CClientManager &client, QWidget *dialogParent, const QString &nick)
+void PickFilesAndSend(ClientManager &client, QWidget *dialogParent, const QString &nick)
 {
     // Without a nick there is nobody to offer the files to: no dialog, no window.
     if (nick.trimmed().isEmpty())

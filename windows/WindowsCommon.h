@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class CClientManager;
+class ClientManager;
 class QWidget;
 
 // Process-wide values and helpers shared by the main window and the conversation windows.
@@ -20,11 +20,11 @@ inline Qt::WindowState LastWindowState = Qt::WindowNoState;
 inline bool HiddenByMinimize = false;
 
 // Opens a DCC chat window and offers the chat to `nick` (an empty nick opens nothing).
-void StartDccChat(CClientManager &client, const QString &nick);
+void StartDccChat(ClientManager &client, const QString &nick);
 
 // Lets the user choose files ("DCC Send", several at once) and offers each to `nick` in a
 // transfer window of its own. A cancelled dialog or an empty nick opens nothing.
-void PickFilesAndSend(CClientManager &client, QWidget *dialogParent, const QString &nick);
+void PickFilesAndSend(ClientManager &client, QWidget *dialogParent, const QString &nick);
 
 // Test-only: replaces the file dialog of PickFilesAndSend (an empty function restores it).
 void SetFilePickerForTests(std::function<QStringList()> picker);

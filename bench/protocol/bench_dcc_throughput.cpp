@@ -8,9 +8,9 @@
 //   receive: plain receiver vs DCC receiver, each from a plain sender
 //   both:    DCC to DCC on the main thread (CPU of both sides)
 
-#include "core/components/DccEngine.h"
-#include "core/components/DccProtocol.h"
-#include "core/components/SocketRouter.h"
+#include "protocol/DccEngine.h"
+#include "protocol/DccProtocol.h"
+#include "protocol/SocketRouter.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Lines per second through IrcMessage::parse on one core.
-#include "bench/components/IrcLineMix.h"
-#include "core/components/IrcMessage.h"
+#include "bench/protocol/IrcLineMix.h"
+#include "protocol/IrcMessage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Lines per second from a socket to IrcEngine events: a loopback server on its own thread floods
 // a registered session with the line mix; the clock runs from the first byte to the last event.
-#include "bench/components/IrcLineMix.h"
-#include "core/components/IrcEngine.h"
+#include "bench/protocol/IrcLineMix.h"
+#include "protocol/IrcEngine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

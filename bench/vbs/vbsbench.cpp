@@ -1,5 +1,5 @@
 // vbsbench: times loops with arithmetic, string appends and function calls in the script engine.
-#include "script/vbs/VbsEngine.h"
+#include "vbs/VbsEngine.h"
 
 #include <QElapsedTimer>
 #include <cstdio>

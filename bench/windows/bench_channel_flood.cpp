@@ -2,11 +2,11 @@
 // window. Prints lines per second and the process's peak memory.
 //   QT_QPA_PLATFORM=offscreen bench_channel_flood [lines=100000]
 
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
-#include "windows/MDI.h"
+#include "windows/MainWindow.h"
 #include "windows/RichTextView.h"
-#include "windows/chan.h"
+#include "windows/ChannelWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot listen on %s:6667: %s\n", qPrintable(address), qPrintable(server.errorString()));
         return 1;
     }
-    MDI frame;
+    MainWindow frame;
     frame.resize(1000, 700);
     frame.show();
     frame.connectCommand();
@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
     peer->write(":bench!b@localhost JOIN :#flood\r\n");
     if (!QTest::qWaitFor([&] { return frame.client()->chanWins()->find(QStringLiteral("#flood")); }, 5000))
         return 1;
-    auto *window = qobject_cast<chan *>(frame.client()->chanWins()->find(QStringLiteral("#flood"))->windowObject());
+    auto *window = qobject_cast<ChannelWindow *>(frame.client()->chanWins()->find(QStringLiteral("#flood"))->windowObject());
     const int start = window->chanrtb()->lineCount();
 
     // The server writes the flood as fast as the socket takes it, a chunk at a time, so that

@@ -1,7 +1,7 @@
 #include "FakeWindows.h"
 
 #include "core/WindowRegistry.h"
-#include "core/components/IrcEngine.h"
+#include "protocol/IrcEngine.h"
 #include "text/IniFile.h"
 
 #include <QDir>
@@ -170,14 +170,14 @@ ClientFixture::ClientFixture(const QString &programDirectory, const QStringList 
     WriteSettings(QDir(programDirectory).filePath(QStringLiteral("tarvex2.ini")), settings);
     ScriptHostFactory factory = std::move(scriptHost);
     if (withScriptHost && !factory) {
-        factory = [this](CClientManager &) {
+        factory = [this](ClientManager &) {
             windows.calls.append(QStringLiteral("createScriptHost"));
             auto host = std::make_unique<FakeScriptHost>();
             scripts = host.get();
             return std::unique_ptr<ScriptHost>(std::move(host));
         };
     }
-    client = std::make_unique<CClientManager>(&windows, programDirectory, factory);
+    client = std::make_unique<ClientManager>(&windows, programDirectory, factory);
     windows.client = client.get();
 }
 
@@ -223,6 +223,6 @@ QStringList ClientFixture::sentBy(LineServer &server, const std::function<void()
 
 FakeChannel *ClientFixture::join(const QString &name)
 {
-    client->IRC_Ob_onNickJoin(client->NickName, name);
+    client->handleJoin(client->NickName, name);
     return channel(name);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 #include "core/ScriptHost.h"
 #include "core/Views.h"
 #include "LineServer.h"
@@ -162,7 +162,7 @@ public:
     FakeWindowFactory();
 
     // The client whose registries and Send the windows use when they close.
-    CClientManager *client = nullptr;
+    ClientManager *client = nullptr;
 
     ConsoleView *console() override { return &consoleWindow; }
     ChannelView *createChannelWindow() override;
@@ -234,7 +234,7 @@ struct ClientFixture
 
     FakeWindowFactory windows;
     FakeScriptHost *scripts = nullptr;   // owned by the client
-    std::unique_ptr<CClientManager> client;
+    std::unique_ptr<ClientManager> client;
 
     // Connects with "/server 127.0.0.1 <port>" typed in the console and waits until the server
     // has the client's NICK line; flood control is opened up for the tests.

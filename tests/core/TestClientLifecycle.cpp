@@ -4,11 +4,11 @@
 #include "FakeWindows.h"
 
 #include "core/WindowRegistry.h"
-#include "core/components/BotEngine.h"
-#include "core/components/DccEngine.h"
-#include "core/components/IdentEngine.h"
-#include "core/components/IrcEngine.h"
-#include "core/components/SocketRouter.h"
+#include "protocol/BotEngine.h"
+#include "protocol/DccEngine.h"
+#include "protocol/IdentEngine.h"
+#include "protocol/IrcEngine.h"
+#include "protocol/SocketRouter.h"
 #include "tests/support/NgircdServer.h"
 #include "tests/support/RawIrcClient.h"
 #include "text/Palette.h"
@@ -43,7 +43,7 @@ private Q_SLOTS:
     {
         ClientFixture f(m_folder->path(), BaseSettings());
         QCOMPARE(f.windows.calls, QStringList({"loadBotSetupWindow", "loadIdentWindow", "createScriptHost"}));
-        CClientManager &c = *f.client;
+        ClientManager &c = *f.client;
         QCOMPARE(c.bot()->property("hWnd").toUInt(), f.windows.botSetupHandle);
         QCOMPARE(c.ident()->property("hWnd").toUInt(), f.windows.identHandle);
         QVERIFY(c.router()->IsRegistered(c.bot()));
@@ -117,7 +117,7 @@ private Q_SLOTS:
     {
         LineServer server;
         ClientFixture f(m_folder->path(), BaseSettings());
-        QSignalSpy versions(f.client.get(), &CClientManager::onQueryAppVersion);
+        QSignalSpy versions(f.client.get(), &ClientManager::onQueryAppVersion);
         const QString connect = QStringLiteral("/server 127.0.0.1 %1").arg(server.port());
         f.client->ProcessUserCommands(&f.console(), connect, QString());
         QPointer<IrcEngine> first = f.client->irc();
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(f.connectTo(server));
         QVERIFY(QTest::qWaitFor([&] { return f.client->Connected; }));
         IrcEngine *session = f.client->irc();
-        QSignalSpy versions(f.client.get(), &CClientManager::onQueryAppVersion);
+        QSignalSpy versions(f.client.get(), &ClientManager::onQueryAppVersion);
         f.client->ConnectToIrc();
         QCOMPARE(versions.size(), 0);
         QCOMPARE(f.client->irc(), session);
@@ -177,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return f.client->chanWins()->size() == 2; }, 5000));
 
         QList<bool> connectedAtDisconnect;
-        connect(f.client.get(), &CClientManager::onDisconnect, this,
+        connect(f.client.get(), &ClientManager::onDisconnect, this,
                 [&](const QString &host) {
                     QCOMPARE(host, ircd.host());
                     connectedAtDisconnect.append(f.client->Connected);
@@ -223,7 +223,7 @@ private Q_SLOTS:
         server.send(":tarvex!tv@localhost JOIN :#kept");
         QVERIFY(QTest::qWaitFor([&] { return f.channel("#kept") != nullptr; }));
         QList<bool> connectedAtDisconnect;
-        connect(f.client.get(), &CClientManager::onDisconnect, this,
+        connect(f.client.get(), &ClientManager::onDisconnect, this,
                 [&] { connectedAtDisconnect.append(f.client->Connected); });
 
         server.dropClient();
@@ -294,7 +294,7 @@ private Q_SLOTS:
         ClientFixture f(m_folder->path(), BaseSettings());
         f.join("#a");
         f.join("#b");
-        f.client->IRC_Ob_onPrivMsg("alice", "hi");
+        f.client->handlePrivateMessage("alice", "hi");
         f.client->StartDccChat("bob");
         QFile file(m_folder->filePath("send.txt"));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -326,7 +326,7 @@ private Q_SLOTS:
     {
         ClientFixture f(m_folder->path(), BaseSettings());
         FakeChannel *channel = f.join("#Chan");
-        f.client->IRC_Ob_onPrivMsg("Bob", "hello");
+        f.client->handlePrivateMessage("Bob", "hello");
         f.client->CLR_CTCP = 6;
 
         QVERIFY(f.client->SendFromScriptToWindow("#chan", "to the channel"));

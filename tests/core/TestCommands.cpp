@@ -143,7 +143,7 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         FakeChannel *channel = f.join("#Room");
         channel->setObjectName("chanRoom");
-        f.client->IRC_Ob_onPrivMsg("Bob", "hi");
+        f.client->handlePrivateMessage("Bob", "hi");
         f.message("Bob")->setObjectName("messgBob");
         f.join("&local")->setObjectName("chanLocal");   // a channel of another prefix
         f.scripts->calls.clear();
@@ -171,7 +171,7 @@ private Q_SLOTS:
     void dccCommandAsksTheMainWindowForFiles()
     {
         ClientFixture &f = *m_fixture;
-        QSignalSpy select(f.client.get(), &CClientManager::onSelectFileForDCCSend);
+        QSignalSpy select(f.client.get(), &ClientManager::onSelectFileForDCCSend);
         FakeOutput box;
         f.client->ProcessUserCommands(&box, "/dcc bob", QString());
         QCOMPARE(select.size(), 1);

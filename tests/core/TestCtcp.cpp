@@ -5,9 +5,9 @@
 
 #include "core/DccOffer.h"
 #include "core/WindowRegistry.h"
-#include "core/components/BotEngine.h"
-#include "core/components/IrcEngine.h"
-#include "core/components/SocketRouter.h"
+#include "protocol/BotEngine.h"
+#include "protocol/IrcEngine.h"
+#include "protocol/SocketRouter.h"
 #include "text/Palette.h"
 
 #include <QSignalSpy>
@@ -65,7 +65,7 @@ private Q_SLOTS:
         QVERIFY(f.connectTo(server));
         f.console().lines.clear();
         f.console().styles.clear();
-        const QStringList sent = f.sentBy(server, [&] { f.client->IRC_Ob_onCTCP("alice", command, ""); });
+        const QStringList sent = f.sentBy(server, [&] { f.client->handleCtcp("alice", command, ""); });
         QCOMPARE(sent, QStringList({"NOTICE alice :" + M + word + " " + reply + M}));
         QCOMPARE(f.console().lines, QStringList({"[" + word + "] alice"}));
         QCOMPARE(f.console().styles.first().colour, PaletteColour(9));
@@ -77,7 +77,7 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         LineServer server;
         QVERIFY(f.connectTo(server));
-        const QStringList sent = f.sentBy(server, [&] { f.client->IRC_Ob_onCTCP("bob", "TIME" + M, ""); });
+        const QStringList sent = f.sentBy(server, [&] { f.client->handleCtcp("bob", "TIME" + M, ""); });
         QCOMPARE(sent.size(), 1);
         QVERIFY(QRegularExpression("^NOTICE bob :\\x01TIME .*\\d.*\\x01$").match(sent.first()).hasMatch());
     }
@@ -99,7 +99,7 @@ private Q_SLOTS:
         LineServer server;
         QVERIFY(f.connectTo(server));
         f.console().lines.clear();
-        const QStringList sent = f.sentBy(server, [&] { f.client->IRC_Ob_onCTCP("alice", command, extras); });
+        const QStringList sent = f.sentBy(server, [&] { f.client->handleCtcp("alice", command, extras); });
         QVERIFY(sent.isEmpty());
         QVERIFY(f.console().lines.isEmpty());
         QCOMPARE(f.scripts->calls, QStringList({"onCTCPCommand(alice|" + command + "|" + extras + ")"}));
@@ -115,7 +115,7 @@ private Q_SLOTS:
         const auto flood = [&](int queries) {
             return f.sentBy(server, [&] {
                        for (int i = 0; i < queries; ++i)
-                           f.client->IRC_Ob_onCTCP("flooder", "VERSION" + M, "");
+                           f.client->handleCtcp("flooder", "VERSION" + M, "");
                    }).size();
         };
         QCOMPARE(flood(10), CtcpReplyLimiter::Burst);
@@ -209,7 +209,7 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         for (const QString &extras : {"CHAT chat 2130706433" + M, "SEND f 2130706433 5000 -1" + M,
                                       "RESUME f 5000 0" + M, QString(), "CHAT chat x 1" + M})
-            f.client->IRC_Ob_onCTCP("alice", "DCC", extras);
+            f.client->handleCtcp("alice", "DCC", extras);
         QVERIFY(f.windows.questions.isEmpty());
         QVERIFY(f.client->dccWins()->isEmpty());
         QVERIFY(f.scripts->calls.isEmpty());
@@ -219,8 +219,8 @@ private Q_SLOTS:
     void unsafeFileNameIsRefusedWithALine()
     {
         ClientFixture &f = *m_fixture;
-        f.client->IRC_Ob_onCTCP("mallory", "DCC", "SEND .. 2130706433 5000 10" + M);
-        f.client->IRC_Ob_onCTCP("mallory", "DCC", "SEND a\ab 2130706433 5000 10" + M);
+        f.client->handleCtcp("mallory", "DCC", "SEND .. 2130706433 5000 10" + M);
+        f.client->handleCtcp("mallory", "DCC", "SEND a\ab 2130706433 5000 10" + M);
         QVERIFY(f.windows.questions.isEmpty());
         QCOMPARE(f.console().lines.size(), 2);
         QVERIFY(f.console().lines.at(0).contains("mallory"));
@@ -231,8 +231,8 @@ private Q_SLOTS:
     void declinedOfferLeavesNothing()
     {
         ClientFixture &f = *m_fixture;
-        f.client->IRC_Ob_onCTCP("alice", "dcc", "chat chat -1062731519 5000" + M);
-        f.client->IRC_Ob_onCTCP("alice", "DCC", "SEND big.iso 2130706433 65535 9223372036854775807" + M);
+        f.client->handleCtcp("alice", "dcc", "chat chat -1062731519 5000" + M);
+        f.client->handleCtcp("alice", "DCC", "SEND big.iso 2130706433 65535 9223372036854775807" + M);
         QCOMPARE(f.windows.questions,
                  (QList<QPair<QString, QString>>{{"Accept DCC Chat From alice?", "Tarvex: DCC Chat"},
                                                  {"Accept big.iso (9223372036854775807 Bytes) From alice?", "Tarvex: DCC"}}));
@@ -250,7 +250,7 @@ private Q_SLOTS:
             heldWhileAsking = f.client->router()->isHolding();
             return true;
         };
-        f.client->IRC_Ob_onCTCP("alice", "DCC", QStringLiteral("CHAT chat %1 %2").arg(Loopback).arg(peer.serverPort()) + M);
+        f.client->handleCtcp("alice", "DCC", QStringLiteral("CHAT chat %1 %2").arg(Loopback).arg(peer.serverPort()) + M);
         QVERIFY(heldWhileAsking);
         QCOMPARE(f.windows.chats.size(), 1);
         FakeChat *chat = f.windows.chats.first();
@@ -281,7 +281,7 @@ private Q_SLOTS:
 
         f.windows.answer = [](const QString &) { return true; };
         const QByteArray data = "eleven byte";
-        f.client->IRC_Ob_onCTCP("alice", "DCC", QStringLiteral("SEND ../../etc/passwd %1 %2 %3")
+        f.client->handleCtcp("alice", "DCC", QStringLiteral("SEND ../../etc/passwd %1 %2 %3")
                                                     .arg(Loopback).arg(sender.serverPort()).arg(data.size()) + M);
         QCOMPARE(f.windows.questions.first().first, "Accept passwd (11 Bytes) From alice?");
         QCOMPARE(f.windows.transfers.size(), 1);
@@ -316,7 +316,7 @@ private Q_SLOTS:
         QTcpServer sender;
         QVERIFY(sender.listen(QHostAddress::LocalHost, 0));
         f.windows.answer = [](const QString &) { return true; };
-        f.client->IRC_Ob_onCTCP("alice", "DCC", QStringLiteral("SEND song.ogg %1 %2 4").arg(Loopback).arg(sender.serverPort()) + M);
+        f.client->handleCtcp("alice", "DCC", QStringLiteral("SEND song.ogg %1 %2 4").arg(Loopback).arg(sender.serverPort()) + M);
         QVERIFY(sender.waitForNewConnection(5000));
         sender.nextPendingConnection()->write("data");
         FakeTransfer *transfer = f.windows.transfers.first();
@@ -366,7 +366,7 @@ private Q_SLOTS:
         QVERIFY(f.connectTo(server));
         f.client->bot()->setProperty("ChatTimeout", 99);
         f.client->bot()->setProperty("ChatPort", 1234);
-        f.client->IRC_Ob_onCTCP("alice", "login" + M, "");
+        f.client->handleCtcp("alice", "login" + M, "");
         QCOMPARE(f.client->bot()->property("ChatTimeout").toInt(), 25);
         QCOMPARE(f.client->bot()->property("ChatPort").toInt(), 0);
         QCOMPARE(f.client->bot()->property("LocalAddress").toUInt(), quint32(0x7F000001));

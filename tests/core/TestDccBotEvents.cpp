@@ -5,9 +5,9 @@
 
 #include "core/TransferText.h"
 #include "core/WindowRegistry.h"
-#include "core/components/BotAccounts.h"
-#include "core/components/BotEngine.h"
-#include "core/components/SocketRouter.h"
+#include "protocol/BotAccounts.h"
+#include "protocol/BotEngine.h"
+#include "protocol/SocketRouter.h"
 #include "text/Palette.h"
 
 #include <QSignalSpy>
@@ -73,7 +73,7 @@ private Q_SLOTS:
     void transferStartSetsUpTheWindow()
     {
         FakeTransfer *transfer = openTransfer();
-        m_fixture->client->DCC_Ob_onDCCFileStart("alice", "/home/me/files/report.pdf", "10.0.0.7", 2500000, 1024,
+        m_fixture->client->handleDccFileStarted("alice", "/home/me/files/report.pdf", "10.0.0.7", 2500000, 1024,
                                                 transfer, "SEND");
         QCOMPARE(transfer->caption(), "[alice] DCC SEND");
         QCOMPARE(transfer->progressMin, qint64(0));
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QFETCH(int, keptTimeOut);
         m_fixture->client->DCC_TimeOut = timeOut;
         FakeTransfer *transfer = openTransfer();
-        m_fixture->client->DCC_Ob_onDCCFileStart("alice", "f", "1.2.3.4", 10, 1024, transfer, "GET");
+        m_fixture->client->handleDccFileStarted("alice", "f", "1.2.3.4", 10, 1024, transfer, "GET");
         QCOMPARE(transfer->watchdogMs, watchdogMs);
         QCOMPARE(m_fixture->client->DCC_TimeOut, keptTimeOut);
     }
@@ -127,9 +127,9 @@ private Q_SLOTS:
         QFETCH(qint64, chunk);
         QFETCH(qint64, expected);
         FakeTransfer *transfer = openTransfer();
-        m_fixture->client->DCC_Ob_onDCCFileStart("alice", "f", "1.2.3.4", 1000, 1024, transfer, "GET");
+        m_fixture->client->handleDccFileStarted("alice", "f", "1.2.3.4", 1000, 1024, transfer, "GET");
         transfer->value = value;
-        m_fixture->client->DCC_Ob_onUpdateProgress(chunk, transfer);
+        m_fixture->client->handleDccProgress(chunk, transfer);
         QCOMPARE(transfer->value, expected);
         QCOMPARE(transfer->watchdogRestarts, 1);
     }
@@ -137,10 +137,10 @@ private Q_SLOTS:
     void completionFillsTheBarAndStopsTheWatchdog()
     {
         FakeTransfer *transfer = openTransfer();
-        CClientManager &c = *m_fixture->client;
-        c.DCC_Ob_onDCCFileStart("alice", "f", "1.2.3.4", 6000000000LL, 1024, transfer, "GET");
-        c.DCC_Ob_onUpdateProgress(1000, transfer);
-        c.DCC_Ob_onDCCFileDone("alice", "f", "1.2.3.4", 6000000000LL, transfer);
+        ClientManager &c = *m_fixture->client;
+        c.handleDccFileStarted("alice", "f", "1.2.3.4", 6000000000LL, 1024, transfer, "GET");
+        c.handleDccProgress(1000, transfer);
+        c.handleDccFileDone("alice", "f", "1.2.3.4", 6000000000LL, transfer);
         QCOMPARE(transfer->value, qint64(6000000000LL));
         QCOMPARE(transfer->caption(), "[alice] DCC GET [Completed]");
         QVERIFY(!transfer->watchdogRunning);
@@ -149,9 +149,9 @@ private Q_SLOTS:
     void failureIsShownInTheWindowAndTheConsole()
     {
         FakeTransfer *transfer = openTransfer();
-        CClientManager &c = *m_fixture->client;
-        c.DCC_Ob_onDCCFileStart("alice", "f", "1.2.3.4", 100, 1024, transfer, "GET");
-        c.DCC_Ob_onDCCFailed("Peer closed early at 10 of 100 bytes", transfer);
+        ClientManager &c = *m_fixture->client;
+        c.handleDccFileStarted("alice", "f", "1.2.3.4", 100, 1024, transfer, "GET");
+        c.handleDccFailed("Peer closed early at 10 of 100 bytes", transfer);
         QCOMPARE(transfer->failure, "Peer closed early at 10 of 100 bytes");
         QVERIFY(!transfer->watchdogRunning);
         QCOMPARE(m_fixture->console().last(), "[DCC] [alice] DCC GET: Peer closed early at 10 of 100 bytes");
@@ -163,11 +163,11 @@ private Q_SLOTS:
         m_fixture->client->StartDccChat("bob");
         FakeChat *chat = m_fixture->windows.chats.last();
         chat->setCaption("DCC Chat bob");
-        CClientManager &c = *m_fixture->client;
-        c.DCC_Ob_onWindowOutput("<bob> hi there", chat);
+        ClientManager &c = *m_fixture->client;
+        c.handleDccWindowOutput("<bob> hi there", chat);
         QCOMPARE(chat->out.lines, QStringList({"<bob> hi there"}));
         QCOMPARE(chat->out.styles.first().colour, PaletteColour(1));
-        c.DCC_Ob_onDCCChatClose("bob", chat);
+        c.handleDccChatClosed("bob", chat);
         QCOMPARE(chat->caption(), "DCC Chat bob [Session Closed]");
         QVERIFY(chat->locked);
         QCOMPARE(c.dccWins()->size(), 1);
@@ -175,58 +175,58 @@ private Q_SLOTS:
 
     void eventsForUnknownWindowsAreIgnored()
     {
-        CClientManager &c = *m_fixture->client;
+        ClientManager &c = *m_fixture->client;
         QObject stranger;
-        c.DCC_Ob_onWindowOutput("x", &stranger);
-        c.DCC_Ob_onDCCChatClose("x", &stranger);
-        c.DCC_Ob_onDCCFileStart("x", "f", "h", 1, 1, &stranger, "GET");
-        c.DCC_Ob_onUpdateProgress(1, nullptr);
-        c.DCC_Ob_onDCCFileDone("x", "f", "h", 1, &stranger);
-        c.DCC_Ob_onDCCFailed("x", &stranger);
+        c.handleDccWindowOutput("x", &stranger);
+        c.handleDccChatClosed("x", &stranger);
+        c.handleDccFileStarted("x", "f", "h", 1, 1, &stranger, "GET");
+        c.handleDccProgress(1, nullptr);
+        c.handleDccFileDone("x", "f", "h", 1, &stranger);
+        c.handleDccFailed("x", &stranger);
         QVERIFY(m_fixture->console().lines.isEmpty());
     }
 
     void connectionObjectsAreRegisteredWithTheRouter()
     {
-        CClientManager &c = *m_fixture->client;
+        ClientManager &c = *m_fixture->client;
         FakeConnection connection;
-        c.DCC_Ob_onAddDCCConn(&connection);
+        c.handleDccConnectionAdded(&connection);
         QVERIFY(c.router()->IsRegistered(&connection));
-        c.DCC_Ob_onDelDCCConn(&connection);
+        c.handleDccConnectionRemoved(&connection);
         QVERIFY(!c.router()->IsRegistered(&connection));
     }
 
     void twoBotUsers()
     {
-        CClientManager &c = *m_fixture->client;
+        ClientManager &c = *m_fixture->client;
         FakeBotUserList &list = m_fixture->windows.botUsers;
-        QSignalSpy joined(&c, &CClientManager::onBotConnection);
-        QSignalSpy left(&c, &CClientManager::onBotDisconnection);
+        QSignalSpy joined(&c, &ClientManager::onBotConnection);
+        QSignalSpy left(&c, &ClientManager::onBotDisconnection);
         FakeBotUser ann("ann"), ben("ben");
 
-        c.BOT_Ob_onUserJoin("ann", "ann.example", 1);
-        c.BOT_Ob_onUserJoin("ben", "ben.example", 2);
+        c.handleBotUserJoined("ann", "ann.example", 1);
+        c.handleBotUserJoined("ben", "ben.example", 2);
         QCOMPARE(joined.size(), 2);
         QCOMPARE(joined.at(1), QVariantList({"ben", 2}));
         QCOMPARE(list.users.size(), 2);
         QCOMPARE(list.users.at(0).text, "ann");
         QCOMPARE(list.users.at(1).text, "ben");
 
-        c.BOT_Ob_onUserCommand(&ann, "op", "#c ann");
-        c.BOT_Ob_onUserCommand(&ben, "say", "hello");
-        c.BOT_Ob_onUserCommand(&ann, "kick", "#c bob");
+        c.handleBotUserCommand(&ann, "op", "#c ann");
+        c.handleBotUserCommand(&ben, "say", "hello");
+        c.handleBotUserCommand(&ann, "kick", "#c bob");
         QCOMPARE(list.users.at(0).lastCommand, "<kick> #c bob");
         QCOMPARE(list.users.at(1).lastCommand, "<say> hello");
         QCOMPARE(m_fixture->scripts->calls, QStringList({"onBotCommands(ann|op|#c ann)", "onBotCommands(ben|say|hello)",
                                                          "onBotCommands(ann|kick|#c bob)"}));
 
-        c.BOT_Ob_onUserPart("ann", 1);
+        c.handleBotUserParted("ann", 1);
         QCOMPARE(left.size(), 1);
         QCOMPARE(left.first(), QVariantList({"ann", 1}));
         QCOMPARE(list.users.size(), 1);
         QCOMPARE(list.users.first().key, "ben");
 
-        c.BOT_Ob_onUserJoin("ben", "other.example", 2);   // the same name again: still one entry
+        c.handleBotUserJoined("ben", "other.example", 2);   // the same name again: still one entry
         QCOMPARE(list.users.size(), 1);
     }
 
@@ -276,7 +276,7 @@ private Q_SLOTS:
         QVERIFY(accounts.setAccount("ben", "ben pass", 1, 1000));
         LineServer server;
         QVERIFY(f.connectTo(server));
-        QSignalSpy joined(f.client.get(), &CClientManager::onBotConnection);
+        QSignalSpy joined(f.client.get(), &ClientManager::onBotConnection);
 
         // Each user asks for a login over IRC, takes the bot's chat offer and logs in.
         const auto logIn = [&](const QString &nick, const QByteArray &password) -> std::unique_ptr<QTcpSocket> {
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QCOMPARE(list.users.at(1).lastCommand, "<say> hello there");
         QCOMPARE(f.scripts->calls, QStringList({"onBotCommands(ann|op|#c ann)", "onBotCommands(ben|say|hello there)"}));
 
-        QSignalSpy left(f.client.get(), &CClientManager::onBotDisconnection);
+        QSignalSpy left(f.client.get(), &ClientManager::onBotDisconnection);
         ann->disconnectFromHost();
         QVERIFY(QTest::qWaitFor([&] { return left.size() == 1; }, 5000));
         QCOMPARE(left.first(), QVariantList({"ann", 1}));

@@ -1,7 +1,7 @@
 // The example scripts of examples/scripts on the script host, with a stand-in for the client
 // that records what they send and show.
-#include "core/CScriptManager.h"
-#include "tests/script/BotUserStandIn.h"
+#include "core/ScriptManager.h"
+#include "tests/core/BotUserStandIn.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +62,7 @@ private:
     void load(const QString &userCodeChange = {});
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CScriptManager> m_host;
+    std::unique_ptr<ScriptManager> m_host;
     ClientStandIn m_client;
     QStringList m_boxes;
 };
@@ -90,8 +90,8 @@ void TestExampleScripts::load(const QString &userCodeChange)
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(code);
     }
-    m_host = std::make_unique<CScriptManager>(m_dir->path(), nullptr);
-    CScriptManager::Ui ui;
+    m_host = std::make_unique<ScriptManager>(m_dir->path(), nullptr);
+    ScriptManager::Ui ui;
     ui.warning = [this](const QString &, const QString &text) { m_boxes.append(text); };
     ui.messageBox = [this](const QString &prompt, int buttons, const QString &title) {
         m_boxes.append(QStringLiteral("%1|%2|%3").arg(title).arg(buttons).arg(prompt));

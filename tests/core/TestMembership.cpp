@@ -70,24 +70,24 @@ private Q_SLOTS:
         QFETCH(QStringList, steps);
         QFETCH(QStringList, texts);
         ClientFixture &f = *m_fixture;
-        CClientManager &c = *f.client;
+        ClientManager &c = *f.client;
         FakeChannel *channel = f.join("#c");
         for (const QString &step : steps) {
             const QStringList p = step.split('|');
             if (p[0] == "names")
-                c.IRC_Ob_onBeginNickList("#c", p[1]);
+                c.handleNamesList("#c", p[1]);
             else if (p[0] == "join")
-                c.IRC_Ob_onNickJoin(p[1], "#c");
+                c.handleJoin(p[1], "#c");
             else if (p[0] == "part")
-                c.IRC_Ob_onNickPart(p[1], "#c");
+                c.handlePart(p[1], "#c");
             else if (p[0] == "quit")
-                c.IRC_Ob_onNickQuit(p[1]);
+                c.handleQuit(p[1]);
             else if (p[0] == "kick")
-                c.IRC_Ob_onNickKick(p[1], "#c", "op", "bye");
+                c.handleKick(p[1], "#c", "op", "bye");
             else if (p[0] == "nick")
-                c.IRC_Ob_onNickChanged(p[1], p[2]);
+                c.handleNickChanged(p[1], p[2]);
             else if (p[0] == "mode")
-                c.IRC_Ob_onChanMode("op", "#c", p[1], p[2]);
+                c.handleChannelMode("op", "#c", p[1], p[2]);
         }
         QCOMPARE(channel->nicks.texts(), texts);
     }
@@ -95,7 +95,7 @@ private Q_SLOTS:
     void namesKeysAreBareNicks()
     {
         FakeChannel *channel = m_fixture->join("#c");
-        m_fixture->client->IRC_Ob_onBeginNickList("#c", "@op +voice plain");
+        m_fixture->client->handleNamesList("#c", "@op +voice plain");
         QCOMPARE(channel->nicks.keys(), QStringList({"plain", "voice", "op"}));
     }
 
@@ -104,8 +104,8 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         LineServer server;
         QVERIFY(f.connectTo(server));
-        QSignalSpy opened(f.client.get(), &CClientManager::onNewChannelWindow);
-        const QStringList sent = f.sentBy(server, [&] { f.client->IRC_Ob_onNickJoin("TARVEX", "#Room"); });
+        QSignalSpy opened(f.client.get(), &ClientManager::onNewChannelWindow);
+        const QStringList sent = f.sentBy(server, [&] { f.client->handleJoin("TARVEX", "#Room"); });
         QCOMPARE(sent, QStringList({"NAMES #Room"}));
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().at(0).toString(), "#Room");
@@ -123,9 +123,9 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         FakeChannel *channel = f.join("#c");
         f.scripts->calls.clear();
-        f.client->IRC_Ob_onNickJoin("alice", "#c");
-        f.client->IRC_Ob_onNickPart("alice", "#c");
-        f.client->IRC_Ob_onNickKick("bob", "#c", "op", "bye");
+        f.client->handleJoin("alice", "#c");
+        f.client->handlePart("alice", "#c");
+        f.client->handleKick("bob", "#c", "op", "bye");
         QCOMPARE(channel->out.lines, QStringList({"*** alice just joined this channel!", "*** alice just left this channel!",
                                                   "*** bob was kicked by op (bye)"}));
         QCOMPARE(channel->out.styles.at(0).colour, PaletteColour(2));
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(channel->out.styles.at(2).colour, PaletteColour(4));
         QCOMPARE(f.scripts->calls, QStringList({"onChannelJoin(#c|alice)", "onChannelPart(#c|alice)"}));
 
-        f.client->IRC_Ob_onChanMode("op", "#c", "+o", "alice");
+        f.client->handleChannelMode("op", "#c", "+o", "alice");
         QCOMPARE(f.console().last(), "*** op set +o alice on #c");
         QCOMPARE(f.console().styles.last().colour, PaletteColour(6));
         QCOMPARE(channel->out.lines.size(), 3);   // modes are shown in the console only
@@ -143,8 +143,8 @@ private Q_SLOTS:
     {
         ClientFixture &f = *m_fixture;
         FakeChannel *channel = f.join("#c");
-        f.client->IRC_Ob_onBeginNickList("#c", "tarvex alice");
-        f.client->IRC_Ob_onNickPart("tarvex", "#c");
+        f.client->handleNamesList("#c", "tarvex alice");
+        f.client->handlePart("tarvex", "#c");
         QCOMPARE(f.channel("#c"), channel);
         QCOMPARE(channel->nicks.texts(), QStringList({"alice", "tarvex"}));
         QVERIFY(channel->out.lines.isEmpty());
@@ -155,10 +155,10 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         FakeChannel *one = f.join("#one");
         FakeChannel *two = f.join("#two");
-        f.client->IRC_Ob_onBeginNickList("#one", "alice x");
-        f.client->IRC_Ob_onBeginNickList("#two", "Alice y");
+        f.client->handleNamesList("#one", "alice x");
+        f.client->handleNamesList("#two", "Alice y");
         f.scripts->calls.clear();
-        f.client->IRC_Ob_onNickQuit("ALICE");
+        f.client->handleQuit("ALICE");
         QCOMPARE(f.console().last(), "*** ALICE just quit irc!");
         QCOMPARE(f.console().styles.last().colour, PaletteColour(3));
         QCOMPARE(one->nicks.texts(), QStringList({"x"}));
@@ -175,7 +175,7 @@ private Q_SLOTS:
         server.send(":tarvex!tv@localhost JOIN :#c");
         QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") != nullptr; }));
         FakeChannel *kicked = f.channel("#c");
-        QSignalSpy killed(f.client.get(), &CClientManager::onKillChannelWindow);
+        QSignalSpy killed(f.client.get(), &ClientManager::onKillChannelWindow);
         const QStringList sent = f.sentBy(server, [&] { server.send(":op!o@h KICK #c tarvex :out"); QTest::qWait(100); });
         QVERIFY(sent.filter("PART").isEmpty());
         QCOMPARE(killed.size(), 1);
@@ -192,25 +192,25 @@ private Q_SLOTS:
     void ownNickChangeKeepsTheOldNickAsAlternative()
     {
         ClientFixture &f = *m_fixture;
-        f.client->IRC_Ob_onNickChanged("Tarvex", "tv2");
+        f.client->handleNickChanged("Tarvex", "tv2");
         QCOMPARE(f.client->NickName, "tv2");
         QCOMPARE(f.client->AltNickName, "Tarvex");
         QCOMPARE(f.console().last(), "*** Tarvex is now known as tv2!");
         QCOMPARE(f.console().styles.last().colour, PaletteColour(5));
-        f.client->IRC_Ob_onNickChanged("alice", "alicia");   // someone else: settings unchanged
+        f.client->handleNickChanged("alice", "alicia");   // someone else: settings unchanged
         QCOMPARE(f.client->NickName, "tv2");
     }
 
     void eventsForChannelsWithoutWindowAreIgnored()
     {
         ClientFixture &f = *m_fixture;
-        CClientManager &c = *f.client;
-        c.IRC_Ob_onBeginNickList("#none", "@a b");
-        c.IRC_Ob_onNickJoin("alice", "#none");
-        c.IRC_Ob_onNickPart("alice", "#none");
-        c.IRC_Ob_onNickKick("tarvex", "#none", "op", "x");
-        c.IRC_Ob_onChanMode("op", "#none", "+o", "alice");
-        c.IRC_Ob_onChanMode("op", "#none", "", "");
+        ClientManager &c = *f.client;
+        c.handleNamesList("#none", "@a b");
+        c.handleJoin("alice", "#none");
+        c.handlePart("alice", "#none");
+        c.handleKick("tarvex", "#none", "op", "x");
+        c.handleChannelMode("op", "#none", "+o", "alice");
+        c.handleChannelMode("op", "#none", "", "");
         QVERIFY(c.chanWins()->isEmpty());
         QCOMPARE(f.windows.calls.filter("createChannelWindow").size(), 0);
     }

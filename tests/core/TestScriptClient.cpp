@@ -1,7 +1,7 @@
 // The script host inside the client manager: "BOT", the script commands of the main window,
 // unknown typed commands, script output into windows, and the example scripts against a
 // loopback server.
-#include "core/CScriptManager.h"
+#include "core/ScriptManager.h"
 #include "FakeWindows.h"
 #include "LineServer.h"
 
@@ -80,10 +80,10 @@ void TestScriptClient::writeFile(const QString &name, const QByteArray &bytes)
 
 void TestScriptClient::startClient()
 {
-    CScriptManager::Ui ui;
+    ScriptManager::Ui ui;
     ui.warning = [this](const QString &title, const QString &text) { m_boxes.append(title + "|" + text); };
-    m_fixture = std::make_unique<ClientFixture>(m_dir->path(), Settings(), true, CScriptManager::factory(ui));
-    QVERIFY(dynamic_cast<CScriptManager *>(m_fixture->client->scripts()));
+    m_fixture = std::make_unique<ClientFixture>(m_dir->path(), Settings(), true, ScriptManager::factory(ui));
+    QVERIFY(dynamic_cast<ScriptManager *>(m_fixture->client->scripts()));
 }
 
 void TestScriptClient::clientIsBotAndCommandsReachTheHost()
@@ -91,7 +91,7 @@ void TestScriptClient::clientIsBotAndCommandsReachTheHost()
     writeFile("user.scp", "Dim nick\r\nnick = BOT.NickName & \"|\" & NickName\r\n"
                           "Sub onNotifyListEvent(s)\r\nSendFromScriptToWindow \"#tarvex\", nick\r\nEnd Sub\r\n");
     startClient();
-    CClientManager &client = *m_fixture->client;
+    ClientManager &client = *m_fixture->client;
     QVERIFY(!client.scripts()->isEnabled());
     // The "scripton" button: on without code, then off again.
     QVERIFY(client.ToggleScriptStatus());
@@ -101,7 +101,7 @@ void TestScriptClient::clientIsBotAndCommandsReachTheHost()
 
     QVERIFY(client.ResetScriptEngine());   // Tools > Scripts > Reset
     QVERIFY(client.scripts()->isEnabled());
-    client.IRC_Ob_onNotifyNicks("bob");
+    client.handleNotifyReply("bob");
     QCOMPARE(channel()->out.last(), QStringLiteral("tarvex|tarvex"));
     QVERIFY(m_boxes.isEmpty());
 }
@@ -123,9 +123,9 @@ void TestScriptClient::unknownCommandsReachTheirProcedure()
     QFETCH(QString, written);
     writeFile("required.scp", CommandScript);
     startClient();
-    CClientManager &client = *m_fixture->client;
+    ClientManager &client = *m_fixture->client;
     m_fixture->join("#tarvex");
-    client.IRC_Ob_onPrivMsg("bob", "hi");   // opens the message window of bob
+    client.handlePrivateMessage("bob", "hi");   // opens the message window of bob
     QVERIFY(m_fixture->message("bob"));
     client.ResetScriptEngine();
 
@@ -140,7 +140,7 @@ void TestScriptClient::switchedOffCommandsDoNothing()
 {
     writeFile("required.scp", CommandScript);
     startClient();
-    CClientManager &client = *m_fixture->client;
+    ClientManager &client = *m_fixture->client;
     m_fixture->join("#tarvex");
     QVERIFY(client.ResetScriptEngine());
     QVERIFY(!client.ToggleScriptStatus());
@@ -162,7 +162,7 @@ SendFromScriptToWindow "#tarvex", "not reached"
 End Sub
 )");
     startClient();
-    CClientManager &client = *m_fixture->client;
+    ClientManager &client = *m_fixture->client;
     m_fixture->join("#tarvex");
     client.ResetScriptEngine();
     client.ProcessUserCommands(&channel()->out, "/go", QStringLiteral("#tarvex"));
@@ -186,7 +186,7 @@ SendFromScriptToWindow "#tarvex", "still running, loads: " & runs
 End Sub
 )");
     startClient();
-    CClientManager &client = *m_fixture->client;
+    ClientManager &client = *m_fixture->client;
     m_fixture->join("#tarvex");
     client.ResetScriptEngine();
     // Reloading from inside a running procedure neither disturbs it nor stops later calls.
@@ -207,7 +207,7 @@ void TestScriptClient::exampleScriptsRunInTheClient()
         writeFile(name, file.readAll());
     }
     startClient();
-    CClientManager &client = *m_fixture->client;
+    ClientManager &client = *m_fixture->client;
     LineServer server;
     QVERIFY(m_fixture->connectTo(server));
     QVERIFY(client.ResetScriptEngine());
@@ -217,19 +217,19 @@ void TestScriptClient::exampleScriptsRunInTheClient()
     m_fixture->join("#tarvex");
     QVERIFY(channel()->out.last().startsWith("Scripts are on here"));
     const QStringList greeting = m_fixture->sentBy(server, [&] {
-        client.IRC_Ob_onNickJoin("carol", "#tarvex");
-        client.IRC_Ob_onNickJoin("Carol", "#tarvex");
+        client.handleJoin("carol", "#tarvex");
+        client.handleJoin("Carol", "#tarvex");
     });
     QCOMPARE(greeting, QStringList({"PRIVMSG #tarvex :Welcome to #tarvex, carol!"}));
 
     const QStringList time = m_fixture->sentBy(server, [&] {
-        client.IRC_Ob_onChanMsg("bob", "#tarvex", "!TIME ");
-        client.IRC_Ob_onChanMsg("bob", "#tarvex", "what time is it?");
+        client.handleChannelMessage("bob", "#tarvex", "!TIME ");
+        client.handleChannelMessage("bob", "#tarvex", "what time is it?");
     });
     QCOMPARE(time.size(), 1);
     QVERIFY2(time.first().startsWith("PRIVMSG #tarvex :bob: it is "), qPrintable(time.first()));
 
-    const QStringList part = m_fixture->sentBy(server, [&] { client.IRC_Ob_onNickPart("carol", "#tarvex"); });
+    const QStringList part = m_fixture->sentBy(server, [&] { client.handlePart("carol", "#tarvex"); });
     QVERIFY(part.isEmpty());
     QCOMPARE(channel()->out.last(), QStringLiteral("carol has left #tarvex."));
     QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join('\n')));

@@ -1,8 +1,8 @@
 // The script host on the real engine, with script files in a temporary program directory and a
 // recording object registered as "BOT".
-#include "core/CScriptManager.h"
-#include "tests/script/BotUserStandIn.h"
-#include "core/components/SocketRouter.h"
+#include "core/ScriptManager.h"
+#include "tests/core/BotUserStandIn.h"
+#include "protocol/SocketRouter.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,9 +98,9 @@ private Q_SLOTS:
 private:
     void writeFile(const QString &name, const QString &text);
     // A host with the recorder as "BOT" and every box recorded.
-    std::unique_ptr<CScriptManager> makeHost();
+    std::unique_ptr<ScriptManager> makeHost();
     // Runs every event method once with recognisable arguments.
-    void callAll(CScriptManager &host, QList<bool> *results = nullptr);
+    void callAll(ScriptManager &host, QList<bool> *results = nullptr);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Recorder> m_bot;
@@ -129,10 +129,10 @@ void TestScriptManager::writeFile(const QString &name, const QString &text)
     file.write(QString(text).replace(u'\n', QStringLiteral("\r\n")).toUtf8());
 }
 
-std::unique_ptr<CScriptManager> TestScriptManager::makeHost()
+std::unique_ptr<ScriptManager> TestScriptManager::makeHost()
 {
-    auto host = std::make_unique<CScriptManager>(m_dir->path(), m_router.get());
-    CScriptManager::Ui ui;
+    auto host = std::make_unique<ScriptManager>(m_dir->path(), m_router.get());
+    ScriptManager::Ui ui;
     ui.warning = [this](const QString &title, const QString &text) {
         m_boxes.append({title, text, m_router->isHolding()});
     };
@@ -141,7 +141,7 @@ std::unique_ptr<CScriptManager> TestScriptManager::makeHost()
     return host;
 }
 
-void TestScriptManager::callAll(CScriptManager &host, QList<bool> *results)
+void TestScriptManager::callAll(ScriptManager &host, QList<bool> *results)
 {
     host.onChannelMessage("bob", "#tarvex", "hello  there ");
     host.onConnectionStatusChange(true);
@@ -353,11 +353,11 @@ void TestScriptManager::objectsAreKeyedByName()
 
     std::vector<std::unique_ptr<QObject>> many;
     int added = 2;
-    for (int i = 0; i < CScriptManager::MaxObjects; ++i) {
+    for (int i = 0; i < ScriptManager::MaxObjects; ++i) {
         many.push_back(std::make_unique<QObject>());
         added += host->AddObject(many.back().get(), QStringLiteral("o%1").arg(i)) ? 1 : 0;
     }
-    QCOMPARE(added, CScriptManager::MaxObjects);
+    QCOMPARE(added, ScriptManager::MaxObjects);
 }
 
 void TestScriptManager::scriptBoxesHoldComponentEvents()
@@ -367,7 +367,7 @@ void TestScriptManager::scriptBoxesHoldComponentEvents()
                               "End Sub\n");
     auto host = makeHost();
     QStringList shown;
-    CScriptManager::Ui ui;
+    ScriptManager::Ui ui;
     ui.messageBox = [&](const QString &prompt, int buttons, const QString &title) {
         shown << QStringLiteral("%1|%2|%3|%4").arg(prompt).arg(buttons).arg(title).arg(m_router->isHolding());
         return 6;   // vbYes

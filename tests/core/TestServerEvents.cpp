@@ -3,9 +3,9 @@
 #include "FakeWindows.h"
 
 #include "core/WindowRegistry.h"
-#include "core/components/BotEngine.h"
-#include "core/components/DccEngine.h"
-#include "core/components/IrcEngine.h"
+#include "protocol/BotEngine.h"
+#include "protocol/DccEngine.h"
+#include "protocol/IrcEngine.h"
 #include "text/Palette.h"
 
 #include <QSignalSpy>
@@ -59,7 +59,7 @@ private Q_SLOTS:
     void otherErrorsOnlyWriteALine()
     {
         ClientFixture &f = *m_fixture;
-        f.client->IRC_Ob_onError(401, "No such nick");
+        f.client->handleServerError(401, "No such nick");
         QCOMPARE(f.console().lines, QStringList({"ERROR 401: No such nick"}));
         QCOMPARE(f.client->NickName, "tarvex");
     }
@@ -68,7 +68,7 @@ private Q_SLOTS:
     {
         ClientFixture &f = *m_fixture;
         LineServer server;
-        QSignalSpy connected(f.client.get(), &CClientManager::onConnect);
+        QSignalSpy connected(f.client.get(), &ClientManager::onConnect);
         QVERIFY(f.connectTo(server));
         QCOMPARE(connected.size(), 1);
         QCOMPARE(connected.first().at(0).toString(), "127.0.0.1");
@@ -123,10 +123,10 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         f.client->HighLight = highlight;
         FakeChannel *channel = f.join("#c");
-        QSignalSpy highlights(f.client.get(), &CClientManager::onHighLightEvent);
+        QSignalSpy highlights(f.client.get(), &ClientManager::onHighLightEvent);
         f.scripts->calls.clear();
 
-        f.client->IRC_Ob_onChanMsg("alice", "#c", message);
+        f.client->handleChannelMessage("alice", "#c", message);
         QCOMPARE(channel->out.lines, QStringList({line}));
         QCOMPARE(channel->out.styles.first().colour, PaletteColour(colour));
         QCOMPARE(highlights.size(), highlighted ? 1 : 0);
@@ -143,8 +143,8 @@ private Q_SLOTS:
     {
         ClientFixture &f = *m_fixture;
         f.client->HighLight = "";
-        QSignalSpy highlights(f.client.get(), &CClientManager::onHighLightEvent);
-        f.client->IRC_Ob_onChanMsg("alice", "#nowhere", "hello");
+        QSignalSpy highlights(f.client.get(), &ClientManager::onHighLightEvent);
+        f.client->handleChannelMessage("alice", "#nowhere", "hello");
         QCOMPARE(highlights.size(), 0);
         QVERIFY(f.windows.sounds.isEmpty());
         QCOMPARE(f.scripts->calls, QStringList({"onChannelMessage(alice|#nowhere|hello)"}));
@@ -153,9 +153,9 @@ private Q_SLOTS:
     void privateMessageInOtherCaseReachesTheOpenWindow()
     {
         ClientFixture &f = *m_fixture;
-        QSignalSpy opened(f.client.get(), &CClientManager::onNewMessageWindow);
-        f.client->IRC_Ob_onPrivMsg("Bob", "one");
-        f.client->IRC_Ob_onPrivMsg("BOB", "two");
+        QSignalSpy opened(f.client.get(), &ClientManager::onNewMessageWindow);
+        f.client->handlePrivateMessage("Bob", "one");
+        f.client->handlePrivateMessage("BOB", "two");
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().at(0).toString(), "Bob");
         QCOMPARE(f.client->messWins()->size(), 1);
@@ -171,9 +171,9 @@ private Q_SLOTS:
     void consoleLines()
     {
         ClientFixture &f = *m_fixture;
-        f.client->IRC_Ob_onServerMessage("Welcome to the test network");
-        f.client->IRC_Ob_onNotice("NickServ", "This nick is registered");
-        f.client->IRC_Ob_onNickInvite("alice", "#party");
+        f.client->handleServerMessage("Welcome to the test network");
+        f.client->handleNotice("NickServ", "This nick is registered");
+        f.client->handleInvite("alice", "#party");
         QCOMPARE(f.console().lines, QStringList({"Welcome to the test network", "[NickServ] This nick is registered",
                                                  "*** alice invited you to #party!"}));
         QCOMPARE(f.console().styles.at(0).colour, PaletteColour(1));
@@ -186,19 +186,19 @@ private Q_SLOTS:
     {
         ClientFixture &f = *m_fixture;
         FakeChannel *channel = f.join("#c");
-        f.client->IRC_Ob_onTopicChanged("new topic", "#C", "alice");
+        f.client->handleTopicChanged("new topic", "#C", "alice");
         QCOMPARE(channel->caption(), "[#C] new topic");
         QCOMPARE(channel->out.lines, QStringList({"*** alice set topic to new topic"}));
         QCOMPARE(channel->out.styles.first().colour, PaletteColour(6));
-        f.client->IRC_Ob_onTopicChanged("elsewhere", "#none", "alice");   // no window: ignored
+        f.client->handleTopicChanged("elsewhere", "#none", "alice");   // no window: ignored
         QCOMPARE(f.client->chanWins()->size(), 1);
     }
 
     void notifyAnswerReachesHostAndScripts()
     {
         ClientFixture &f = *m_fixture;
-        QSignalSpy notify(f.client.get(), &CClientManager::onUpdateNotifyWindow);
-        f.client->IRC_Ob_onNotifyNicks("alice  bob ");
+        QSignalSpy notify(f.client.get(), &ClientManager::onUpdateNotifyWindow);
+        f.client->handleNotifyReply("alice  bob ");
         QCOMPARE(notify.size(), 1);
         QCOMPARE(notify.first().at(0).toString(), "alice  bob ");
         QCOMPARE(f.scripts->calls, QStringList({"onNotifyList(alice  bob )"}));

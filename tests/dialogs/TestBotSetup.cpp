@@ -1,6 +1,6 @@
-#include "core/components/BotAccounts.h"
-#include "core/components/BotEngine.h"
-#include "dialogs/BotSetup.h"
+#include "protocol/BotAccounts.h"
+#include "protocol/BotEngine.h"
+#include "dialogs/BotSetupDialog.h"
 #include "dialogs/BotUserList.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "text/IniFile.h"
@@ -48,7 +48,7 @@ private:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        m_dialog = std::make_unique<BotSetup>(settingsFile());
+        m_dialog = std::make_unique<BotSetupDialog>(settingsFile());
     }
     QString settingsFile() const { return QDir(m_dir->path()).filePath("tarvex2.ini"); }
     template<class T> T *control(const QString &name) const
@@ -84,7 +84,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<BotSetup> m_dialog;
+    std::unique_ptr<BotSetupDialog> m_dialog;
 
 private Q_SLOTS:
     void windowPagesAndHandle()
@@ -111,7 +111,7 @@ private Q_SLOTS:
 
         QVERIFY(m_dialog->handle() != 0);
         QCOMPARE(m_dialog->property("hWnd").toUInt(), m_dialog->handle());
-        BotSetup other(settingsFile());
+        BotSetupDialog other(settingsFile());
         QVERIFY(other.handle() != m_dialog->handle());
         QCOMPARE(m_dialog->userList(), static_cast<BotUserListView *>(
                                            m_dialog->findChild<BotUserList *>("ListView1")));
@@ -155,7 +155,7 @@ private Q_SLOTS:
         m_dialog->show();
         QCOMPARE(tabs->currentIndex(), 3);   // opens on the page last shown
         const quint32 handle = m_dialog->handle();
-        QPointer<BotSetup> alive(m_dialog.get());
+        QPointer<BotSetupDialog> alive(m_dialog.get());
         QVERIFY(!m_dialog->close());         // the close box is refused: the window only hides
         QVERIFY(!m_dialog->isVisible());
         QVERIFY(alive);
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(!BotAccounts(settingsFile()).check("alice", "wrong"));
 
         // A new dialog on the same file lists the accounts; selecting one never shows a password.
-        m_dialog = std::make_unique<BotSetup>(settingsFile());
+        m_dialog = std::make_unique<BotSetupDialog>(settingsFile());
         QCOMPARE(accountList(), (QStringList{"Zed", "alice"}));
         control<QListWidget>("UList")->setCurrentRow(1);
         QCOMPARE(control<QLineEdit>("Text3")->text(), QStringLiteral("alice"));

@@ -1,14 +1,14 @@
 // The dialog layer plugged into the real main window, with its program folder in TARVEX_HOME.
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 #include "core/Settings.h"
-#include "core/components/BotEngine.h"
-#include "dialogs/AddHost_dlg.h"
-#include "dialogs/BotSetup.h"
-#include "dialogs/Servers.h"
-#include "dialogs/SetupDialogs.h"
+#include "protocol/BotEngine.h"
+#include "dialogs/AddServerDialog.h"
+#include "dialogs/BotSetupDialog.h"
+#include "dialogs/SetupDialog.h"
+#include "dialogs/SettingsDialogs.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "text/IniFile.h"
-#include "windows/MDI.h"
+#include "windows/MainWindow.h"
 
 #include <QAction>
 #include <QDir>
@@ -40,12 +40,12 @@ private Q_SLOTS:
 
     void frameLoadsShowsAndUnloadsTheDialogs()
     {
-        auto owned = std::make_unique<SetupDialogs>();
-        SetupDialogs *dialogs = owned.get();
-        auto frame = std::make_unique<MDI>(std::move(owned));
+        auto owned = std::make_unique<SettingsDialogs>();
+        SettingsDialogs *dialogs = owned.get();
+        auto frame = std::make_unique<MainWindow>(std::move(owned));
 
         // Loaded hidden while the client manager was created; its handle is the bot's window.
-        QPointer<BotSetup> botSetup = dialogs->botSetup();
+        QPointer<BotSetupDialog> botSetup = dialogs->botSetup();
         QVERIFY(botSetup);
         QVERIFY(!botSetup->isVisible());
         BotEngine *bot = frame->client()->bot();
@@ -60,7 +60,7 @@ private Q_SLOTS:
         QCOMPARE(botSetup->parentWidget(), frame.get());
 
         frame->toolbarButton("setup")->trigger();
-        QPointer<Servers> setup = dialogs->setup();
+        QPointer<SetupDialog> setup = dialogs->setup();
         QVERIFY(setup);
         QVERIFY(setup->isVisible());
         QCOMPARE(setup->windowTitle(), QStringLiteral("Setup"));
@@ -68,7 +68,7 @@ private Q_SLOTS:
         frame->toolbarButton("setup")->trigger();   // a second command shows the same dialog
         QCOMPARE(dialogs->setup(), setup.data());
 
-        QPointer<AddHost_dlg> addHost = setup->addHostDialog();
+        QPointer<AddServerDialog> addHost = setup->addHostDialog();
         QVERIFY(frame->close());
         QVERIFY(!botSetup);
         QVERIFY(!setup);

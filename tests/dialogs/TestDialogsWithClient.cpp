@@ -2,11 +2,11 @@
 // and the Bot Setup dialog, created through the window factory as the main window creates it,
 // is the bot server's notification window and shows a real bot login.
 #include "FakeWindows.h"
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 #include "core/Settings.h"
-#include "core/components/BotEngine.h"
-#include "dialogs/BotSetup.h"
-#include "dialogs/Servers.h"
+#include "protocol/BotEngine.h"
+#include "dialogs/BotSetupDialog.h"
+#include "dialogs/SetupDialog.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "text/IniFile.h"
 
@@ -32,12 +32,12 @@ public:
     explicit BotSetupFactory(QString settingsFile) : m_settingsFile(std::move(settingsFile)) {}
     quint32 loadBotSetupWindow() override
     {
-        botSetup = std::make_unique<BotSetup>(m_settingsFile);
+        botSetup = std::make_unique<BotSetupDialog>(m_settingsFile);
         return botSetup->handle();
     }
     BotUserListView *botUserList() override { return botSetup ? botSetup->userList() : nullptr; }
 
-    std::unique_ptr<BotSetup> botSetup;
+    std::unique_ptr<BotSetupDialog> botSetup;
 
 private:
     QString m_settingsFile;
@@ -79,14 +79,14 @@ private:
         ini.write("IDENTD", "PORT", QString::number(FreePort()));
         WriteBytes(QDir(m_dir->path()).filePath("servers.ini"), "a.example 6667\r\nb.example 6667\r\n");
         m_windows = std::make_unique<BotSetupFactory>(settingsFile());
-        m_client = std::make_unique<CClientManager>(m_windows.get(), m_dir->path());
+        m_client = std::make_unique<ClientManager>(m_windows.get(), m_dir->path());
         m_windows->client = m_client.get();
     }
     QString settingsFile() const { return QDir(m_dir->path()).filePath("tarvex2.ini"); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<BotSetupFactory> m_windows;
-    std::unique_ptr<CClientManager> m_client;
+    std::unique_ptr<ClientManager> m_client;
 
 private Q_SLOTS:
     void cleanup()
@@ -100,7 +100,7 @@ private Q_SLOTS:
         start();
         // A value changed at run time (a nick collision) is what the dialog shows.
         m_client->setProperty("NickName", "AliceN_2");
-        Servers setup(m_client.get(), m_client->programDirectory());
+        SetupDialog setup(m_client.get(), m_client->programDirectory());
         setup.show();
         QCOMPARE(setup.findChild<QLineEdit *>("Text18")->text(), QStringLiteral("AliceN_2"));
         QCOMPARE(setup.findChild<QLineEdit *>("Text1")->text(), QStringLiteral("alice"));
@@ -119,7 +119,7 @@ private Q_SLOTS:
     {
         start();
         QVERIFY(m_windows->botSetup);
-        BotSetup *dialog = m_windows->botSetup.get();
+        BotSetupDialog *dialog = m_windows->botSetup.get();
         QCOMPARE(m_client->bot()->property("hWnd").toUInt(), dialog->handle());
 
         // The account is made on the dialog's own User Manager page.

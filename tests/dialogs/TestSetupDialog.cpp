@@ -1,6 +1,6 @@
 #include "core/Settings.h"
-#include "dialogs/AddHost_dlg.h"
-#include "dialogs/Servers.h"
+#include "dialogs/AddServerDialog.h"
+#include "dialogs/SetupDialog.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "text/IniFile.h"
 #include "text/Palette.h"
@@ -82,7 +82,7 @@ private:
             WriteBytes(file("servers.ini"), servers);
         m_settings = std::make_unique<QObject>();
         LoadSettingsInto(m_settings.get(), IniFile(file("tarvex2.ini")));
-        m_dialog = std::make_unique<Servers>(m_settings.get(), m_dir->path());
+        m_dialog = std::make_unique<SetupDialog>(m_settings.get(), m_dir->path());
         m_dialog->show();
     }
     QString file(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -113,7 +113,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QObject> m_settings;
-    std::unique_ptr<Servers> m_dialog;
+    std::unique_ptr<SetupDialog> m_dialog;
 
 private Q_SLOTS:
     void init() { m_dialog.reset(); }
@@ -312,7 +312,7 @@ private Q_SLOTS:
         text(1)->setText("edited user");
         text(26)->setText("99");
         click("Command3");
-        AddHost_dlg *add = m_dialog->addHostDialog();
+        AddServerDialog *add = m_dialog->addHostDialog();
         QVERIFY(add->isVisible());
         QCOMPARE(add->windowTitle(), QStringLiteral("Add Server"));
         QCOMPARE(text(1)->text(), QStringLiteral("alice"));
@@ -344,7 +344,7 @@ private Q_SLOTS:
     {
         open("irc.one.example 6667");
         click("Command3");
-        AddHost_dlg *add = m_dialog->addHostDialog();
+        AddServerDialog *add = m_dialog->addHostDialog();
         control<QLineEdit>("Text1", add)->setText("irc.two.example");
         control<QLineEdit>("Text2", add)->setText("6668");
         click("Command1", add);
@@ -410,7 +410,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(file("servers.ini")));
         QVERIFY(QDir().mkdir(file("servers.ini")));   // a folder in its place cannot be appended to
         click("Command3");
-        AddHost_dlg *add = m_dialog->addHostDialog();
+        AddServerDialog *add = m_dialog->addHostDialog();
         control<QLineEdit>("Text1", add)->setText("irc.new.example");
         control<QLineEdit>("Text2", add)->setText("6667");
         QCOMPARE(ModalWindowsOpenedBy([&] { click("Command1", add); }), QStringList{"QMessageBox"});
@@ -444,7 +444,7 @@ private Q_SLOTS:
         LoadSettingsInto(&reloaded, IniFile(file("tarvex2.ini")));
         QCOMPARE(reloaded.property("FontSize").toInt(), 14);
         QCOMPARE(reloaded.property("FontBold").toBool(), true);
-        Servers again(&reloaded, m_dir->path());
+        SetupDialog again(&reloaded, m_dir->path());
         again.show();
         QVERIFY(control<QLabel>("Label_font", &again)->text().startsWith(chosenFamily + ", 14 pt"));
     }
@@ -489,7 +489,7 @@ private:
 QStringList TestSetupDialog::ReadServerListOfDialog() const
 {
     // What a freshly loaded dialog would list from the file now.
-    Servers fresh(m_settings.get(), m_dir->path());
+    SetupDialog fresh(m_settings.get(), m_dir->path());
     fresh.show();
     QStringList entries;
     auto *box = fresh.findChild<QComboBox *>(QStringLiteral("Combo1"));

@@ -2,8 +2,8 @@
 
 #include "tests/support/RawIrcClient.h"
 
-#include "core/components/DccEngine.h"
-#include "core/components/SocketRouter.h"
+#include "protocol/DccEngine.h"
+#include "protocol/SocketRouter.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,13 +1,13 @@
 #include "E2eFixture.h"
 
-#include "dialogs/BotSetup.h"
-#include "dialogs/Servers.h"
-#include "dialogs/SetupDialogs.h"
+#include "dialogs/BotSetupDialog.h"
+#include "dialogs/SetupDialog.h"
+#include "dialogs/SettingsDialogs.h"
 #include "windows/InputLine.h"
 #include "windows/RichTextView.h"
-#include "windows/WConsole.h"
-#include "windows/chan.h"
-#include "windows/messg.h"
+#include "windows/ConsoleWindow.h"
+#include "windows/ChannelWindow.h"
+#include "windows/QueryWindow.h"
 #include "core/WindowRegistry.h"
 
 #include <QAction>
@@ -44,7 +44,7 @@ E2eFixture::E2eFixture(const Settings &settings) : m_settings(settings)
                       .toUtf8());
     }
     ini.close();
-    m_frame = std::make_unique<MDI>(std::make_unique<SetupDialogs>());
+    m_frame = std::make_unique<MainWindow>(std::make_unique<SettingsDialogs>());
     if (!settings.realQuestions) {
         m_frame->setQuestionAnswerForTests([this](const QString &question, const QString &title) {
             questions.append({question, title});
@@ -101,16 +101,16 @@ std::unique_ptr<RawIrcClient> E2eFixture::peer(const QString &nick)
 RichTextView *E2eFixture::consoleText() { return m_frame->consoleWindow()->RTB(); }
 InputLine *E2eFixture::consoleInput() { return m_frame->consoleWindow()->inputLine(); }
 
-chan *E2eFixture::channel(const QString &name)
+ChannelWindow *E2eFixture::channel(const QString &name)
 {
     WindowView *window = client().chanWins()->find(name);
-    return window ? qobject_cast<chan *>(window->windowObject()) : nullptr;
+    return window ? qobject_cast<ChannelWindow *>(window->windowObject()) : nullptr;
 }
 
-messg *E2eFixture::message(const QString &nick)
+QueryWindow *E2eFixture::message(const QString &nick)
 {
     WindowView *window = client().messWins()->find(nick);
-    return window ? qobject_cast<messg *>(window->windowObject()) : nullptr;
+    return window ? qobject_cast<QueryWindow *>(window->windowObject()) : nullptr;
 }
 
 void E2eFixture::type(InputLine *input, const QString &text)

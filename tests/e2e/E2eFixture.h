@@ -4,8 +4,8 @@
 #include "tests/support/NgircdServer.h"
 #include "tests/support/RawIrcClient.h"
 
-#include "core/CClientManager.h"
-#include "windows/MDI.h"
+#include "core/ClientManager.h"
+#include "windows/MainWindow.h"
 
 #include <QPair>
 #include <QStringList>
@@ -15,8 +15,8 @@
 
 class InputLine;
 class RichTextView;
-class chan;
-class messg;
+class ChannelWindow;
+class QueryWindow;
 
 // The whole client against a real ngircd: the main window with its dialog layer, offscreen,
 // with its own program directory (TARVEX_HOME in a temporary folder) whose settings name the
@@ -45,8 +45,8 @@ public:
 
     NgircdServer &server() { return m_server; }
     LoopbackRelay &relay() { return m_relay; }
-    MDI &frame() { return *m_frame; }
-    CClientManager &client() { return *m_frame->client(); }
+    MainWindow &frame() { return *m_frame; }
+    ClientManager &client() { return *m_frame->client(); }
     QString home() const { return m_home.path(); }
     QString downloads() const { return m_home.filePath(QStringLiteral("downloads")); }
 
@@ -57,8 +57,8 @@ public:
 
     RichTextView *consoleText();
     InputLine *consoleInput();
-    chan *channel(const QString &name);
-    messg *message(const QString &nick);
+    ChannelWindow *channel(const QString &name);
+    QueryWindow *message(const QString &nick);
 
     // Focuses the input line, types the text key by key and presses Enter.
     static void type(InputLine *input, const QString &text);
@@ -75,6 +75,6 @@ private:
     QTemporaryDir m_home;
     NgircdServer m_server;
     LoopbackRelay m_relay;
-    std::unique_ptr<MDI> m_frame;
+    std::unique_ptr<MainWindow> m_frame;
     QString m_error;
 };

@@ -5,8 +5,8 @@
 
 #include "core/DccOffer.h"
 #include "core/WindowRegistry.h"
-#include "windows/DCCChat.h"
-#include "windows/DCCSend.h"
+#include "windows/DccChatWindow.h"
+#include "windows/DccTransferWindow.h"
 #include "windows/InputLine.h"
 #include "windows/RichTextView.h"
 #include "windows/WindowsCommon.h"
@@ -85,7 +85,7 @@ private Q_SLOTS:
         DccPeer peer;
         QVERIFY(setUp(fixture, peer));
         peer.engine.OfferChat(QStringLiteral("tester"), peer.window());
-        DCCChat *chat = onlyDccWindow<DCCChat>(fixture);
+        DccChatWindow *chat = onlyDccWindow<DccChatWindow>(fixture);
         QVERIFY(chat);
         QCOMPARE(fixture.questions.size(), 1);
         QCOMPARE(fixture.questions.first(), qMakePair(QStringLiteral("Accept DCC Chat From peer?"), QStringLiteral("Tarvex: DCC Chat")));
@@ -126,7 +126,7 @@ private Q_SLOTS:
         watch.start();
         peer.engine.OfferChat(QStringLiteral("tester"), peer.window());
 
-        QVERIFY(onlyDccWindow<DCCChat>(fixture));
+        QVERIFY(onlyDccWindow<DccChatWindow>(fixture));
         QCOMPARE(boxText, QStringLiteral("Accept DCC Chat From peer?"));
         QVERIFY(!shownWhileAsking);
         QVERIFY(QTest::qWaitFor([&] { return fixture.message(QStringLiteral("peer")) != nullptr; }, 5000));
@@ -144,7 +144,7 @@ private Q_SLOTS:
         QVERIFY(!path.isEmpty());
         peer.engine.SendFile(QStringLiteral("tester"), path, content.size(), 1024, peer.window());
 
-        DCCSend *transfer = onlyDccWindow<DCCSend>(fixture);
+        DccTransferWindow *transfer = onlyDccWindow<DccTransferWindow>(fixture);
         QVERIFY(transfer);
         QCOMPARE(fixture.questions.size(), 1);
         QCOMPARE(fixture.questions.first().second, QStringLiteral("Tarvex: DCC"));

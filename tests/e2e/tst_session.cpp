@@ -8,10 +8,10 @@
 #include "windows/InputLine.h"
 #include "windows/KeyedTabBar.h"
 #include "windows/NickList.h"
-#include "windows/NotifyFrm.h"
+#include "windows/NotifyWindow.h"
 #include "windows/RichTextView.h"
-#include "windows/chan.h"
-#include "windows/messg.h"
+#include "windows/ChannelWindow.h"
+#include "windows/QueryWindow.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -48,10 +48,10 @@ class TestSession : public QObject
     }
 
     // "/join" typed in the console; waits for the channel window with the user's own nick listed.
-    static chan *joinFromConsole(E2eFixture &fixture, const QString &channel)
+    static ChannelWindow *joinFromConsole(E2eFixture &fixture, const QString &channel)
     {
         E2eFixture::type(fixture.consoleInput(), QStringLiteral("/join ") + channel);
-        chan *window = nullptr;
+        ChannelWindow *window = nullptr;
         QTest::qWaitFor([&] {
             window = fixture.channel(channel);
             return window && window->nicklist()->has(fixture.client().NickName);
@@ -77,7 +77,7 @@ private Q_SLOTS:
 
         auto peer = fixture.peer(QStringLiteral("peer"));
         QVERIFY(peer);
-        chan *window = joinFromConsole(fixture, QStringLiteral("#road"));
+        ChannelWindow *window = joinFromConsole(fixture, QStringLiteral("#road"));
         QVERIFY(window);
         QVERIFY(fixture.frame().tabs()->indexOfKey(QStringLiteral("#road")) >= 0);
         QCOMPARE(fixture.consoleInput()->text(), QString());
@@ -113,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(peer);
         peer->send("PRIVMSG tester :psst, a word in private");
         QVERIFY(QTest::qWaitFor([&] { return fixture.message(QStringLiteral("friend")) != nullptr; }, 5000));
-        messg *window = fixture.message(QStringLiteral("friend"));
+        QueryWindow *window = fixture.message(QStringLiteral("friend"));
         QVERIFY(E2eFixture::waitForText(window->outputView(), QStringLiteral("<friend>   psst, a word in private")));
         QVERIFY(fixture.frame().tabs()->indexOfKey(QStringLiteral("friend")) >= 0);
 
@@ -166,10 +166,10 @@ private Q_SLOTS:
         QVERIFY(op);
         op->send("JOIN #kick");   // first in: operator
         QVERIFY(!op->waitFor(QRegularExpression(QStringLiteral(" 366 op #kick "))).isEmpty());
-        chan *window = joinFromConsole(fixture, QStringLiteral("#kick"));
+        ChannelWindow *window = joinFromConsole(fixture, QStringLiteral("#kick"));
         QVERIFY(window);
         QCOMPARE(window->nicklist()->text(QStringLiteral("op")), QStringLiteral("@op"));
-        const QPointer<chan> watched(window);
+        const QPointer<ChannelWindow> watched(window);
 
         op->send("KICK #kick tester :out you go");
         QVERIFY(QTest::qWaitFor([&] { return fixture.client().chanWins()->find(QStringLiteral("#kick")) == nullptr; }, 5000));

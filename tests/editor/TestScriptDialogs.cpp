@@ -1,15 +1,15 @@
 // The script layer in the real main window: the editor as a child window, the script commands
 // of the menu and toolbar, the status panel, and script boxes as Qt dialogs.
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
-#include "core/components/SocketRouter.h"
-#include "script/ScriptDialogs.h"
+#include "protocol/SocketRouter.h"
+#include "editor/ScriptDialogs.h"
 #include "text/IniFile.h"
-#include "windows/MDI.h"
+#include "windows/MainWindow.h"
 #include "windows/RichTextView.h"
 #include "windows/WindowsCommon.h"
-#include "windows/chan.h"
+#include "windows/ChannelWindow.h"
 #include "BoxAnswers.h"
 
 #include <QAction>
@@ -40,7 +40,7 @@ private Q_SLOTS:
 
 private:
     void writeScript(const QString &name, const QByteArray &code);
-    QAction *menuAction(MDI &frame, const QString &name) const { return frame.findChild<QAction *>(name); }
+    QAction *menuAction(MainWindow &frame, const QString &name) const { return frame.findChild<QAction *>(name); }
 
     QTemporaryDir m_home;
 };
@@ -126,10 +126,10 @@ void TestScriptDialogs::editorAndScriptCommandsInTheFrame()
     writeScript("required.scp", "Sub onNotifyListEvent(szNotifyList)\r\n\r\nx = 1\r\n\r\nEnd Sub\r\n\r\n");
     auto owned = std::make_unique<ScriptDialogs>();
     ScriptDialogs *dialogs = owned.get();
-    auto frame = std::make_unique<MDI>(std::move(owned));
+    auto frame = std::make_unique<MainWindow>(std::move(owned));
     frame->show();
-    CClientManager *client = frame->client();
-    QVERIFY(dynamic_cast<CScriptManager *>(client->scripts()));
+    ClientManager *client = frame->client();
+    QVERIFY(dynamic_cast<ScriptManager *>(client->scripts()));
     QCOMPARE(frame->statusPanel("script"), QString());
 
     // The toolbar button and the menu item show the one editor, as a child window of the frame.
@@ -176,7 +176,7 @@ void TestScriptDialogs::editorAndScriptCommandsInTheFrame()
 void TestScriptDialogs::scriptErrorIsAWarningOverTheFrame()
 {
     writeScript("required.scp", "Sub onNotifyListEvent(szNotifyList)\r\n\r\nx = (1\r\n\r\nEnd Sub\r\n\r\n");
-    MDI frame(std::make_unique<ScriptDialogs>());
+    MainWindow frame(std::make_unique<ScriptDialogs>());
     frame.show();
     auto seen = std::make_shared<SeenBox>();
     answerBoxes(seen, QMessageBox::Ok);
@@ -196,11 +196,11 @@ void TestScriptDialogs::exampleSlapInARealChannelWindow()
         QVERIFY(example.open(QIODevice::ReadOnly));
         writeScript(name, example.readAll());
     }
-    MDI frame(std::make_unique<ScriptDialogs>());
+    MainWindow frame(std::make_unique<ScriptDialogs>());
     frame.show();
-    CClientManager &client = *frame.client();
-    client.IRC_Ob_onNickJoin(client.NickName, "#tarvex");   // opens the channel window
-    auto *window = dynamic_cast<chan *>(client.chanWins()->find("#tarvex"));
+    ClientManager &client = *frame.client();
+    client.handleJoin(client.NickName, "#tarvex");   // opens the channel window
+    auto *window = dynamic_cast<ChannelWindow *>(client.chanWins()->find("#tarvex"));
     QVERIFY(window);
     frame.findChild<QAction *>("screset_mnu")->trigger();
 

@@ -1,5 +1,5 @@
 // The script editor window on real files in a temporary program directory.
-#include "script/ScriptEditor.h"
+#include "editor/ScriptEditor.h"
 #include "BoxAnswers.h"
 
 #include <QComboBox>

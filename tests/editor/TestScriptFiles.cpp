@@ -1,5 +1,5 @@
 // How the script editor reads required.scp into procedure blocks and writes it back.
-#include "script/ScriptFiles.h"
+#include "editor/ScriptFiles.h"
 
 #include <QDir>
 #include <QFile>

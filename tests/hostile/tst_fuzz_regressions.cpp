@@ -1,5 +1,5 @@
 // Inputs that fuzzing found to crash or misbehave, kept so that they never come back.
-#include "script/vbs/VbsEngine.h"
+#include "vbs/VbsEngine.h"
 
 #include <QTest>
 

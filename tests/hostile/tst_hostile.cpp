@@ -8,7 +8,7 @@
 #include "core/WindowRegistry.h"
 #include "windows/InputLine.h"
 #include "windows/RichTextView.h"
-#include "windows/chan.h"
+#include "windows/ChannelWindow.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -110,7 +110,7 @@ class TestHostile : public QObject
             fake.send(":tester!u@h JOIN :#h\r\n");
         fake.send(":peer!u@h PRIVMSG #h :alive " + token + "\r\n");
         return QTest::qWaitFor([&] {
-            chan *window = fixture.channel(QStringLiteral("#h"));
+            ChannelWindow *window = fixture.channel(QStringLiteral("#h"));
             return window && window->chanrtb()->allText().contains(QStringLiteral("<peer>   alive ") + QString::fromLatin1(token));
         }, 10000);
     }
@@ -143,7 +143,7 @@ private Q_SLOTS:
         fake.send(":peer!u@h KICK\r\n:peer!u@h NICK\r\n:peer!u@h TOPIC\r\n:a 303 tester\r\n:a 433\r\n");
         QVERIFY(responsive(fixture, fake, "after-garbage"));
         // The long line was dropped whole; the invalid UTF-8 line is shown (read as Latin-1).
-        chan *window = fixture.channel(QStringLiteral("#h"));
+        ChannelWindow *window = fixture.channel(QStringLiteral("#h"));
         QVERIFY(!window->chanrtb()->allText().contains(QStringLiteral("AAAAAAAAAA")));
         QVERIFY(window->chanrtb()->allText().contains(QStringLiteral("<peer>   bad utf-8 ")));
         QVERIFY(fixture.client().Connected);
@@ -161,7 +161,7 @@ private Q_SLOTS:
             QTest::qWait(1);
         }
         QVERIFY(fake.waitForReceived("PONG :split\r\n"));
-        chan *window = nullptr;
+        ChannelWindow *window = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (window = fixture.channel(QStringLiteral("#h"))) != nullptr; }, 5000));
         QVERIFY(E2eFixture::waitForText(window->chanrtb(), QStringLiteral("<peer>   one byte at a time, \u00e9t\u00e9")));
     }
@@ -339,7 +339,7 @@ private Q_SLOTS:
         fake.send(flood);
         QVERIFY(responsive(fixture, fake, "after-offer-flood"));
         // The first question, and the few offers allowed to wait behind it.
-        QCOMPARE(fixture.questions.size(), 1 + CClientManager::MaxWaitingOffers);
+        QCOMPARE(fixture.questions.size(), 1 + ClientManager::MaxWaitingOffers);
         QVERIFY(fixture.consoleText()->allText().contains(QStringLiteral("too many offers waiting")));
         QCOMPARE(fixture.client().dccWins()->size(), 0);
     }
@@ -371,7 +371,7 @@ private Q_SLOTS:
         fake.send(flood);
         QVERIFY(responsive(fixture, fake, "after-box-flood"));
         QVERIFY(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 5000));
-        QVERIFY2(boxes >= 1 && boxes <= 1 + CClientManager::MaxWaitingOffers, qPrintable(QString::number(boxes)));
+        QVERIFY2(boxes >= 1 && boxes <= 1 + ClientManager::MaxWaitingOffers, qPrintable(QString::number(boxes)));
         QCOMPARE(fixture.client().dccWins()->size(), 0);
     }
 };

@@ -1,4 +1,4 @@
-#include "tests/components/DccTestSide.h"
+#include "tests/protocol/DccTestSide.h"
 
 #include "tests/support/DccRouting.h"
 

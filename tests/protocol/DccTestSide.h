@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/components/DccEngine.h"
-#include "core/components/SocketRouter.h"
+#include "protocol/DccEngine.h"
+#include "protocol/SocketRouter.h"
 
 #include <QObject>
 #include <QStringList>

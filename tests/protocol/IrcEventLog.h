@@ -2,7 +2,7 @@
 
 // Records every event of an IrcEngine as one text ("onChanMsg|nick|#chan|text"), in order.
 
-#include "core/components/IrcEngine.h"
+#include "protocol/IrcEngine.h"
 
 #include <QStringList>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "core/components/BotAccounts.h"
-#include "core/components/BotEngine.h"
-#include "core/components/SocketRouter.h"
-#include "tests/components/DccTestSide.h"
+#include "protocol/BotAccounts.h"
+#include "protocol/BotEngine.h"
+#include "protocol/SocketRouter.h"
+#include "tests/protocol/DccTestSide.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
-#include "core/components/DccProtocol.h"
-#include "tests/components/DccTestSide.h"
+#include "protocol/DccProtocol.h"
+#include "tests/protocol/DccTestSide.h"
 
 #include <QCryptographicHash>
 #include <QDir>

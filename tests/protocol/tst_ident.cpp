@@ -1,5 +1,5 @@
-#include "core/components/IdentEngine.h"
-#include "core/components/SocketRouter.h"
+#include "protocol/IdentEngine.h"
+#include "protocol/SocketRouter.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

@@ -1,7 +1,7 @@
 // The IRC session against a real ngircd: registration, channel life, messages, CTCP, operator
 // actions, the end of a connection, held events and failed attempts.
-#include "core/components/IrcEngine.h"
-#include "tests/components/IrcEventLog.h"
+#include "protocol/IrcEngine.h"
+#include "tests/protocol/IrcEventLog.h"
 #include "tests/support/NgircdServer.h"
 #include "tests/support/RawIrcClient.h"
 

@@ -1,7 +1,7 @@
 // The IRC session fed by a hand-played server: how each kind of server line becomes events,
 // split and over-long lines, mixed encodings, and a session released from its own handler.
-#include "core/components/IrcEngine.h"
-#include "tests/components/IrcEventLog.h"
+#include "protocol/IrcEngine.h"
+#include "tests/protocol/IrcEventLog.h"
 #include "tests/support/FakeIrcServer.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
 // The IRC line parser: the public split vectors, tricky lines and arbitrary bytes.
-#include "core/components/IrcMessage.h"
+#include "protocol/IrcMessage.h"
 
 #include <QFile>
 #include <QJsonArray>

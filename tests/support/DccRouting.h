@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/components/DccEngine.h"
-#include "core/components/SocketRouter.h"
+#include "protocol/DccEngine.h"
+#include "protocol/SocketRouter.h"
 
 // Registers every connection the engine announces with the router, as the client does, and
 // keeps `live` at the number of connections announced and not yet removed. The connections

@@ -1,4 +1,4 @@
-#include "text/CStringStack.h"
+#include "text/InputHistory.h"
 
 #include <QTest>
 
@@ -12,7 +12,7 @@ struct Step
 };
 Q_DECLARE_METATYPE(QList<Step>)
 
-class TestStringStack : public QObject
+class TestInputHistory : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -33,7 +33,7 @@ QList<Step> Entered(const QStringList &lines)
 }
 } // namespace
 
-void TestStringStack::sequences_data()
+void TestInputHistory::sequences_data()
 {
     QTest::addColumn<QList<Step>>("steps");
 
@@ -52,10 +52,10 @@ void TestStringStack::sequences_data()
     QTest::newRow("repeat stored") << Entered({"A", "A"}) + QList<Step>{{"D", "A", 1}, {"D", "A", 1}};
 }
 
-void TestStringStack::sequences()
+void TestInputHistory::sequences()
 {
     QFETCH(QList<Step>, steps);
-    CStringStack history;
+    InputHistory history;
     history.MallocStack(10);
     for (int i = 0; i < steps.size(); ++i) {
         const Step &step = steps.at(i);
@@ -71,9 +71,9 @@ void TestStringStack::sequences()
     }
 }
 
-void TestStringStack::elevenLines()
+void TestInputHistory::elevenLines()
 {
-    CStringStack history;
+    InputHistory history;
     history.MallocStack(10);
     for (int i = 1; i <= 11; ++i)
         history.Push(QString::number(i));
@@ -91,9 +91,9 @@ void TestStringStack::elevenLines()
     QCOMPARE(history.cursor(), 10);
 }
 
-void TestStringStack::newStackIsEmpty()
+void TestInputHistory::newStackIsEmpty()
 {
-    CStringStack history;
+    InputHistory history;
     history.MallocStack(10);
     QCOMPARE(history.capacity(), 10);
     QCOMPARE(history.cursor(), 0);
@@ -102,9 +102,9 @@ void TestStringStack::newStackIsEmpty()
 }
 
 // Before MallocStack there are no places; nothing may crash or be stored.
-void TestStringStack::unsizedStackIsHarmless()
+void TestInputHistory::unsizedStackIsHarmless()
 {
-    CStringStack history;
+    InputHistory history;
     history.Push(QStringLiteral("lost"));
     QCOMPARE(history.Pop(), QString());
     QCOMPARE(history.UnPop(), QString());
@@ -113,5 +113,5 @@ void TestStringStack::unsizedStackIsHarmless()
     QCOMPARE(history.capacity(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestStringStack)
-#include "TestStringStack.moc"
+QTEST_GUILESS_MAIN(TestInputHistory)
+#include "TestInputHistory.moc"

@@ -1,5 +1,5 @@
 // The engine as a host uses it: error reports, running procedures, host objects, limits, vbsrun.
-#include "script/vbs/VbsEngine.h"
+#include "vbs/VbsEngine.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Runs every script fixture through the engine: one row per fixture. A fixture passes when it
 // loads and runs without an error, every ok() holds, and its Echo lines match NAME.out if present.
-#include "script/vbs/VbsEngine.h"
+#include "vbs/VbsEngine.h"
 #include "tests/vbs/ScriptTestHost.h"
 
 #include <QDir>

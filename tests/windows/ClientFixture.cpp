@@ -19,7 +19,7 @@ ClientFixture::ClientFixture(const Settings &settings)
                       .toUtf8());
     }
     ini.close();
-    m_frame = std::make_unique<MDI>();
+    m_frame = std::make_unique<MainWindow>();
     m_frame->setQuestionAnswerForTests([](const QString &, const QString &) { return false; });
     m_frame->resize(900, 620);
     m_frame->show();

@@ -2,9 +2,9 @@
 
 #include "FakeIrcServer.h"
 
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
-#include "windows/MDI.h"
+#include "windows/MainWindow.h"
 
 #include <QTemporaryDir>
 
@@ -25,8 +25,8 @@ public:
     explicit ClientFixture(const Settings &settings);
 
     QString home() const { return m_home.path(); }
-    MDI &frame() { return *m_frame; }
-    CClientManager &client() { return *m_frame->client(); }
+    MainWindow &frame() { return *m_frame; }
+    ClientManager &client() { return *m_frame->client(); }
     FakeIrcServer &server() { return m_server; }
 
     // Connects through File > Connect and waits until the client counts itself connected.
@@ -41,5 +41,5 @@ public:
 private:
     QTemporaryDir m_home;
     FakeIrcServer m_server;
-    std::unique_ptr<MDI> m_frame;
+    std::unique_ptr<MainWindow> m_frame;
 };

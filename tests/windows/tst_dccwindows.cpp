@@ -1,13 +1,13 @@
 #include "ClientFixture.h"
 
 #include "core/DccOffer.h"
-#include "core/components/DccEngine.h"
-#include "core/components/SocketRouter.h"
-#include "windows/DCCChat.h"
-#include "windows/DCCSend.h"
+#include "protocol/DccEngine.h"
+#include "protocol/SocketRouter.h"
+#include "windows/DccChatWindow.h"
+#include "windows/DccTransferWindow.h"
 #include "windows/InputLine.h"
 #include "windows/RichTextView.h"
-#include "windows/WConsole.h"
+#include "windows/ConsoleWindow.h"
 #include "windows/WindowsCommon.h"
 #include "tests/support/DccRouting.h"
 
@@ -87,13 +87,13 @@ class TestDccWindows : public QObject
         return path;
     }
 
-    static DCCSend *onlyTransferWindow(ClientFixture &fixture)
+    static DccTransferWindow *onlyTransferWindow(ClientFixture &fixture)
     {
         WindowRegistry *wins = fixture.client().dccWins();
-        return wins->size() == 1 ? qobject_cast<DCCSend *>(wins->at(0)->windowObject()) : nullptr;
+        return wins->size() == 1 ? qobject_cast<DccTransferWindow *>(wins->at(0)->windowObject()) : nullptr;
     }
 
-    static DCCChat *startChat(ClientFixture &fixture, DccPeer &peer)
+    static DccChatWindow *startChat(ClientFixture &fixture, DccPeer &peer)
     {
         fixture.frame().setNickPromptForTests([](const QString &, const QString &) { return QStringLiteral("bob"); });
         fixture.frame().toolbarButton(QStringLiteral("dcc chat"))->trigger();
@@ -101,7 +101,7 @@ class TestDccWindows : public QObject
         if (!offer)
             return nullptr;
         peer.engine.AcceptChat(QStringLiteral("tester"), offer->address, offer->port, peer.newWindow());
-        return qobject_cast<DCCChat *>(fixture.client().dccWins()->at(0)->windowObject());
+        return qobject_cast<DccChatWindow *>(fixture.client().dccWins()->at(0)->windowObject());
     }
 
     static void type(InputLine *input, const QString &text)
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QVERIFY2(fixture.server().listening(), qPrintable(fixture.server().errorString()));
         QVERIFY(fixture.connectToServer());
         DccPeer peer;
-        DCCChat *chat = startChat(fixture, peer);
+        DccChatWindow *chat = startChat(fixture, peer);
         QVERIFY(chat);
         QCOMPARE(chat->tag(), QString::number(chat->handle()));
         QCOMPARE(chat->caption(), QStringLiteral("[bob] DCC Chat"));
@@ -150,7 +150,7 @@ private Q_SLOTS:
     void minimizedChatStaysMinimized()
     {
         ClientFixture fixture;
-        auto *chat = qobject_cast<DCCChat *>(fixture.frame().createDccChatWindow()->windowObject());
+        auto *chat = qobject_cast<DccChatWindow *>(fixture.frame().createDccChatWindow()->windowObject());
         chat->showWindow();
         chat->subWindow()->showMinimized();
         QTest::qWait(50);
@@ -170,7 +170,7 @@ private Q_SLOTS:
         Common::SetFilePickerForTests([path] { return QStringList{path}; });
         fixture.frame().setNickPromptForTests([](const QString &, const QString &) { return QStringLiteral("bob"); });
         fixture.frame().toolbarButton(QStringLiteral("dcc send"))->trigger();
-        DCCSend *window = onlyTransferWindow(fixture);
+        DccTransferWindow *window = onlyTransferWindow(fixture);
         QVERIFY(window);
         const std::optional<DccOffer> offer = nextOffer(fixture, QStringLiteral("SEND"));
         QVERIFY(offer);
@@ -204,7 +204,7 @@ private Q_SLOTS:
         const QString path = writeFile(files, QStringLiteral("big.bin"), 32 * 1024 * 1024);
         Common::SetFilePickerForTests([path] { return QStringList{path}; });
         Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
-        DCCSend *window = onlyTransferWindow(fixture);
+        DccTransferWindow *window = onlyTransferWindow(fixture);
         QVERIFY(window);
         const std::optional<DccOffer> offer = nextOffer(fixture, QStringLiteral("SEND"));
         QVERIFY(offer);
@@ -235,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(wins->size(), 3);
         QSet<QString> keys;
         for (int i = 0; i < 3; ++i) {
-            QVERIFY(qobject_cast<DCCSend *>(wins->at(i)->windowObject()));
+            QVERIFY(qobject_cast<DccTransferWindow *>(wins->at(i)->windowObject()));
             keys.insert(wins->keys().at(i));
             QCOMPARE(wins->keys().at(i), QString::number(wins->at(i)->handle()));
         }
@@ -287,7 +287,7 @@ private Q_SLOTS:
         fixture.client().CleanHouse();
         QVERIFY(fixture.client().dccWins()->isEmpty());
         for (const QPointer<QObject> &window : windows) {
-            if (auto *transfer = qobject_cast<DCCSend *>(window.data()))
+            if (auto *transfer = qobject_cast<DccTransferWindow *>(window.data()))
                 QVERIFY(!transfer->TransferActive);
         }
         QTRY_VERIFY(std::all_of(windows.begin(), windows.end(), [](const QPointer<QObject> &w) { return w.isNull(); }));
@@ -297,15 +297,15 @@ private Q_SLOTS:
     void progressScalesSixtyFourBitCounts()
     {
         ClientFixture fixture;
-        auto *window = qobject_cast<DCCSend *>(fixture.frame().createDccTransferWindow()->windowObject());
+        auto *window = qobject_cast<DccTransferWindow *>(fixture.frame().createDccTransferWindow()->windowObject());
         const qint64 huge = qint64(6) * 1024 * 1024 * 1024;   // 6 GiB
         window->setProgressRange(0, huge);
         window->setProgressValue(huge / 2);
         QCOMPARE(window->progressValue(), huge / 2);
         QCOMPARE(window->progressMaximum(), huge);
-        QCOMPARE(window->progressBar()->value(), DCCSend::BarSteps / 2);
+        QCOMPARE(window->progressBar()->value(), DccTransferWindow::BarSteps / 2);
         window->setProgressValue(huge);
-        QCOMPARE(window->progressBar()->value(), DCCSend::BarSteps);
+        QCOMPARE(window->progressBar()->value(), DccTransferWindow::BarSteps);
         window->showFailure(QStringLiteral("peer closed the connection early"));
         QVERIFY(window->caption().endsWith(QStringLiteral(" [peer closed the connection early]")));
         QCOMPARE(window->findChild<QProgressBar *>(QStringLiteral("ProgressBar1")), window->progressBar());
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QCOMPARE(shown, Qt::PlainText);
         QCOMPARE(text, QStringLiteral("Accept ") + name + QStringLiteral("?"));
 
-        auto *window = qobject_cast<DCCSend *>(fixture.frame().createDccTransferWindow()->windowObject());
+        auto *window = qobject_cast<DccTransferWindow *>(fixture.frame().createDccTransferWindow()->windowObject());
         window->setLabel(2, name);
         auto *label = window->findChild<QLabel *>(QStringLiteral("Label2"));
         QCOMPARE(label->textFormat(), Qt::PlainText);

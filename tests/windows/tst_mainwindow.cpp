@@ -3,13 +3,13 @@
 #include "windows/InputLine.h"
 #include "windows/KeyedTabBar.h"
 #include "windows/NickList.h"
-#include "windows/NotifyFrm.h"
+#include "windows/NotifyWindow.h"
 #include "windows/RichTextView.h"
-#include "windows/WConsole.h"
+#include "windows/ConsoleWindow.h"
 #include "windows/WindowsCommon.h"
-#include "windows/chan.h"
-#include "windows/frmSplash.h"
-#include "windows/messg.h"
+#include "windows/ChannelWindow.h"
+#include "windows/SplashScreen.h"
+#include "windows/QueryWindow.h"
 
 #include <QAction>
 #include <QFile>
@@ -33,10 +33,10 @@ class TestMainWindow : public QObject
         QTest::keyClick(input, Qt::Key_Return);
     }
 
-    static chan *channel(ClientFixture &fixture, const QString &name)
+    static ChannelWindow *channel(ClientFixture &fixture, const QString &name)
     {
         ChannelView *view = fixture.join(name);
-        return view ? qobject_cast<chan *>(view->windowObject()) : nullptr;
+        return view ? qobject_cast<ChannelWindow *>(view->windowObject()) : nullptr;
     }
 
 private Q_SLOTS:
@@ -50,7 +50,7 @@ private Q_SLOTS:
     {
         QTemporaryDir home;
         qputenv("TARVEX_HOME", home.path().toLocal8Bit());
-        MDI frame;
+        MainWindow frame;
         QVERIFY(QFile::exists(home.filePath(QStringLiteral("tarvex2.ini"))));
         QVERIFY(!frame.client()->NickName.isEmpty());
         QCOMPARE(frame.client()->ServerPort, 6667);
@@ -59,7 +59,7 @@ private Q_SLOTS:
     void startState()
     {
         ClientFixture fixture;
-        MDI &frame = fixture.frame();
+        MainWindow &frame = fixture.frame();
         QCOMPARE(frame.windowTitle(), QStringLiteral("- T a r v e x -"));
         QCOMPARE(frame.statusPanel(QStringLiteral("connected_status")), QStringLiteral("Disconnected"));
         QCOMPARE(frame.statusPanel(QStringLiteral("bot_user_count")), QString());
@@ -105,7 +105,7 @@ private Q_SLOTS:
         ClientFixture fixture;
         QVERIFY2(fixture.server().listening(), qPrintable(fixture.server().errorString()));
         QVERIFY(fixture.connectToServer());
-        WConsole *console = fixture.frame().consoleWindow();
+        ConsoleWindow *console = fixture.frame().consoleWindow();
         const int linesBefore = console->RTB()->lineCount();
         type(console->inputLine(), QStringLiteral("hello world"));
         type(console->inputLine(), QStringLiteral("/whois bob"));
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(fixture.connectToServer());
         fixture.server().send(QStringLiteral(":alice!a@localhost PRIVMSG tester :hi there"));
         QVERIFY(QTest::qWaitFor([&] { return fixture.client().messWins()->find(QStringLiteral("alice")); }, 5000));
-        auto *window = qobject_cast<messg *>(fixture.client().messWins()->find(QStringLiteral("alice"))->windowObject());
+        auto *window = qobject_cast<QueryWindow *>(fixture.client().messWins()->find(QStringLiteral("alice"))->windowObject());
         QVERIFY(window);
         QCOMPARE(window->caption(), QStringLiteral("alice"));
         QCOMPARE(fixture.frame().tabs()->keys(), (QStringList{"Console", "alice"}));
@@ -148,7 +148,7 @@ private Q_SLOTS:
     {
         ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
-        chan *window = channel(fixture, QStringLiteral("#chat"));
+        ChannelWindow *window = channel(fixture, QStringLiteral("#chat"));
         QVERIFY(window);
         QCOMPARE(window->caption(), QStringLiteral("[#chat]"));
         type(window->sendrtb(), QStringLiteral("hello"));
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QFETCH(QString, sent);
         ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
-        chan *window = channel(fixture, QStringLiteral("#chat"));
+        ChannelWindow *window = channel(fixture, QStringLiteral("#chat"));
         QVERIFY(window);
         fixture.server().send(QStringLiteral(":irc.test 353 tester = #chat :tester %1 @zed").arg(row));
         fixture.server().send(QStringLiteral(":irc.test 366 tester #chat :End of NAMES list"));
@@ -220,7 +220,7 @@ private Q_SLOTS:
     void nickMenuEntries()
     {
         ClientFixture fixture;
-        chan *window = qobject_cast<chan *>(fixture.frame().createChannelWindow()->windowObject());
+        ChannelWindow *window = qobject_cast<ChannelWindow *>(fixture.frame().createChannelWindow()->windowObject());
         QStringList lines;
         for (QAction *action : window->nickMenu()->actions()) {
             lines << action->text();
@@ -238,7 +238,7 @@ private Q_SLOTS:
     {
         ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
-        chan *window = channel(fixture, QStringLiteral("#chat"));
+        ChannelWindow *window = channel(fixture, QStringLiteral("#chat"));
         QVERIFY(window);
         KeyedTabBar *tabs = fixture.frame().tabs();
         QCOMPARE(tabs->keys(), (QStringList{"Console", "#chat"}));
@@ -265,7 +265,7 @@ private Q_SLOTS:
     {
         ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
-        QPointer<chan> window = channel(fixture, QStringLiteral("#chat"));
+        QPointer<ChannelWindow> window = channel(fixture, QStringLiteral("#chat"));
         QVERIFY(window);
         fixture.server().send(QStringLiteral(":op!o@localhost KICK #chat tester :out"));
         QVERIFY(QTest::qWaitFor([&] { return !fixture.client().chanWins()->find(QStringLiteral("#chat")); }, 5000));
@@ -279,10 +279,10 @@ private Q_SLOTS:
     {
         ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
-        MDI &frame = fixture.frame();
+        MainWindow &frame = fixture.frame();
         fixture.server().send(QStringLiteral(":MyConsole!m@localhost PRIVMSG tester :hello"));
         QVERIFY(QTest::qWaitFor([&] { return frame.tabs()->indexOfKey(QStringLiteral("MyConsole")) > 0; }, 5000));
-        chan *window = channel(fixture, QStringLiteral("#chat"));
+        ChannelWindow *window = channel(fixture, QStringLiteral("#chat"));
         QVERIFY(window);
 
         // Minimizing hides the window; its tab stays; the next tab click only clears the flag.
@@ -309,9 +309,9 @@ private Q_SLOTS:
     {
         ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
-        MDI &frame = fixture.frame();
-        chan *first = channel(fixture, QStringLiteral("#one"));
-        chan *second = channel(fixture, QStringLiteral("#two"));
+        MainWindow &frame = fixture.frame();
+        ChannelWindow *first = channel(fixture, QStringLiteral("#one"));
+        ChannelWindow *second = channel(fixture, QStringLiteral("#two"));
         QVERIFY(first && second);
         second->subWindow()->showMinimized();
         QTRY_VERIFY(!second->subWindow()->isVisible());
@@ -337,9 +337,9 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(int, height);
         ClientFixture fixture;
-        auto *window = qobject_cast<chan *>(fixture.frame().createChannelWindow()->windowObject());
+        auto *window = qobject_cast<ChannelWindow *>(fixture.frame().createChannelWindow()->windowObject());
         window->showWindow();
-        WConsole *console = fixture.frame().consoleWindow();
+        ConsoleWindow *console = fixture.frame().consoleWindow();
         const auto px = [window](int twips) { return qRound(twips * window->logicalDpiY() / 1440.0); };
         for (QWidget *client : {static_cast<QWidget *>(window), static_cast<QWidget *>(console)}) {
             const QSize size(px(width), px(height));
@@ -360,7 +360,7 @@ private Q_SLOTS:
     void consoleComesBackAfterClosing()
     {
         ClientFixture fixture;
-        MDI &frame = fixture.frame();
+        MainWindow &frame = fixture.frame();
         frame.consoleWindow()->closeWindow();
         QTRY_VERIFY(!frame.consoleWindow());
         QCOMPARE(frame.tabs()->keys(), QStringList{QStringLiteral("Console")});
@@ -373,7 +373,7 @@ private Q_SLOTS:
         ClientFixture::Settings settings;
         settings.retries = 2;
         ClientFixture fixture(settings);
-        MDI &frame = fixture.frame();
+        MainWindow &frame = fixture.frame();
         QVERIFY(fixture.connectToServer());
         frame.disconnectCommand();
         QTRY_COMPARE(frame.statusPanel(QStringLiteral("connected_status")), QStringLiteral(" Disconnected "));
@@ -427,12 +427,12 @@ private Q_SLOTS:
     void notifyWindowRules()
     {
         ClientFixture fixture;
-        MDI &frame = fixture.frame();
+        MainWindow &frame = fixture.frame();
         QAction *button = frame.toolbarButton(QStringLiteral("notify"));
         QVERIFY(!frame.notifyWindow());
 
         button->trigger();   // pressed
-        NotifyFrm *notify = frame.notifyWindow();
+        NotifyWindow *notify = frame.notifyWindow();
         QVERIFY(notify && notify->subWindow()->isVisible());
         const int inch = notify->logicalDpiY();
         QCOMPARE(notify->subWindow()->size(), QSize(inch, inch));
@@ -448,7 +448,7 @@ private Q_SLOTS:
         button->trigger();   // pressed again: the size it had
         QCOMPARE(notify->subWindow()->size(), QSize(150, 200));
 
-        QPointer<NotifyFrm> closed = notify;
+        QPointer<NotifyWindow> closed = notify;
         notify->subWindow()->close();   // its close box
         QVERIFY(!button->isChecked());
         QTRY_VERIFY(!closed);
@@ -464,7 +464,7 @@ private Q_SLOTS:
     void statusPanelsFollowTheEvents()
     {
         ClientFixture fixture;
-        MDI &frame = fixture.frame();
+        MainWindow &frame = fixture.frame();
         Q_EMIT fixture.client().onBotConnection(QStringLiteral("bob"), 2);
         QCOMPARE(frame.statusPanel(QStringLiteral("bot_user_count")), QStringLiteral(" 2 Bot Connections "));
         Q_EMIT fixture.client().onBotDisconnection(QStringLiteral("bob"), 0);
@@ -481,10 +481,10 @@ private Q_SLOTS:
     {
         ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
-        QPointer<chan> first = channel(fixture, QStringLiteral("#one"));
-        QPointer<chan> second = channel(fixture, QStringLiteral("#two"));
+        QPointer<ChannelWindow> first = channel(fixture, QStringLiteral("#one"));
+        QPointer<ChannelWindow> second = channel(fixture, QStringLiteral("#two"));
         QVERIFY(first && second);
-        QPointer<WConsole> console = fixture.frame().consoleWindow();
+        QPointer<ConsoleWindow> console = fixture.frame().consoleWindow();
         fixture.frame().close();
         QVERIFY(!fixture.server().waitForLine(QStringLiteral("QUIT")).isEmpty());
         QStringList order = fixture.server().lines().filter(QRegularExpression(QStringLiteral("^(PART|QUIT)")));
@@ -500,14 +500,14 @@ private Q_SLOTS:
     {
         ClientFixture fixture;
         fixture.frame().showAbout();
-        auto *splash = fixture.frame().findChild<frmSplash *>(QStringLiteral("frmSplash"));
+        auto *splash = fixture.frame().findChild<SplashScreen *>(QStringLiteral("frmSplash"));
         QVERIFY(splash && splash->isVisible());
         QCOMPARE(splash->windowTitle(), QStringLiteral("Version 1.3.82"));
-        QPointer<frmSplash> watch = splash;
+        QPointer<SplashScreen> watch = splash;
         QTest::keyClick(splash, Qt::Key_Space);
         QTRY_VERIFY(!watch);
         fixture.frame().showAbout();
-        watch = fixture.frame().findChild<frmSplash *>(QStringLiteral("frmSplash"));
+        watch = fixture.frame().findChild<SplashScreen *>(QStringLiteral("frmSplash"));
         QTest::mouseClick(watch, Qt::LeftButton);
         QTRY_VERIFY(!watch);
 

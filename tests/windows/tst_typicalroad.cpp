@@ -1,15 +1,15 @@
-#include "core/CClientManager.h"
+#include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
-#include "core/components/IrcEngine.h"
-#include "core/components/SocketRouter.h"
+#include "protocol/IrcEngine.h"
+#include "protocol/SocketRouter.h"
 #include "tests/support/NgircdServer.h"
 #include "windows/InputLine.h"
 #include "windows/KeyedTabBar.h"
-#include "windows/MDI.h"
+#include "windows/MainWindow.h"
 #include "windows/NickList.h"
 #include "windows/RichTextView.h"
-#include "windows/WConsole.h"
-#include "windows/chan.h"
+#include "windows/ConsoleWindow.h"
+#include "windows/ChannelWindow.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -45,11 +45,11 @@ private Q_SLOTS:
         ini.write("[CLIENT]\r\nSERVERNAME=127.0.0.1\r\nNICKNAME=walker\r\nHIGHLIGHT=walker\r\nRETRIES=0\r\n");
         ini.close();
 
-        MDI frame;
+        MainWindow frame;
         frame.resize(900, 620);
         frame.show();
-        CClientManager &client = *frame.client();
-        WConsole *console = frame.consoleWindow();
+        ClientManager &client = *frame.client();
+        ConsoleWindow *console = frame.consoleWindow();
 
         // The other member, a session of its own.
         SocketRouter router;
@@ -76,7 +76,7 @@ private Q_SLOTS:
         // 1-3: "/join" typed in the console opens the channel window with its tab and nick list.
         type(console->inputLine(), QStringLiteral("/join #road"));
         QTRY_VERIFY_WITH_TIMEOUT(client.chanWins()->find(QStringLiteral("#road")), 10000);
-        auto *window = qobject_cast<chan *>(client.chanWins()->find(QStringLiteral("#road"))->windowObject());
+        auto *window = qobject_cast<ChannelWindow *>(client.chanWins()->find(QStringLiteral("#road"))->windowObject());
         QVERIFY(window && window->isVisible());
         QCOMPARE(frame.tabs()->keys(), (QStringList{"Console", "#road"}));
         QTRY_COMPARE(window->nicklist()->text(QStringLiteral("walker")), QStringLiteral("@walker"));
