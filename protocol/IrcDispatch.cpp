@@ -1,0 +1,314 @@
+#include "protocol/IrcEngine.h"
+
+#include "protocol/IrcMessage.h"
+
+#include <QTcpSocket>
+
+// Incoming lines: reading them off the socket, parsing, and raising one event per command or reply.
+
+namespace {
+constexpr char CtcpMarker = '\x01';
+
+bool isChannel(const QString &target)
+{
+    return !target.isEmpty() && QStringLiteral("#&+!").contains(target.at(0));
+}
+
+// The readable text of a reply: its parameters after the first (the target, our nick).
+QString replyText(const IrcMessage &message)
+{
+    return (message.params.size() > 1 ? message.params.mid(1) : message.params).join(QLatin1Char(' '));
+}
+
+} // namespace
+
+// Reads what arrived and handles every complete line. Handlers may open a modal question whose
+// event loop brings us here again, so the read position lives in members. Returns false when
+// we were released or the connection was replaced (the caller must return at once).
+bool IrcEngine::readIncoming()
+{
+    if (!m_socket)
+        return true;
+    const quint64 generation = m_generation;
+    m_inbox.append(m_socket->readAll());
+    qsizetype newline;
+    while ((newline = m_inbox.indexOf('\n', m_inboxPos)) >= 0) {
+        const qsizetype start = m_inboxPos;
+        m_inboxPos = newline + 1;
+        if (m_skippingLongLine || newline - start > MaxLineLength) {
+            m_skippingLongLine = false;
+            continue;
+        }
+        // A handler may hold the thread in a modal question: its event loop reads on from
+        // here, so lines already received (a PING among them) are handled meanwhile.
+        if (!m_readOnPosted && m_inbox.indexOf('\n', m_inboxPos) >= 0) {
+            m_readOnPosted = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_readOnPosted = false;
+                if (isRouted())
+                    readIncoming();
+            }, Qt::QueuedConnection);
+        }
+        const QByteArray line = QByteArray::fromRawData(m_inbox.constData() + start, newline - start);
+        if (!processLine(line))
+            return false;
+        if (generation != m_generation || !isRouted())
+            return generation == m_generation;
+    }
+    m_inbox.remove(0, m_inboxPos);
+    m_inboxPos = 0;
+    if (m_inbox.size() > MaxLineLength) {
+        // An endless line: drop it up to its end.
+        m_inbox.clear();
+        m_skippingLongLine = true;
+    }
+    return true;
+}
+
+const QHash<QString, IrcEngine::Handler> &IrcEngine::commandHandlers()
+{
+    static const QHash<QString, Handler> handlers = {
+        {QStringLiteral("PING"), &IrcEngine::handlePing},
+        {QStringLiteral("ERROR"), &IrcEngine::handleError},
+        {QStringLiteral("PRIVMSG"), &IrcEngine::handlePrivmsg},
+        {QStringLiteral("NOTICE"), &IrcEngine::handleNotice},
+        {QStringLiteral("JOIN"), &IrcEngine::handleJoin},
+        {QStringLiteral("PART"), &IrcEngine::handlePart},
+        {QStringLiteral("QUIT"), &IrcEngine::handleQuit},
+        {QStringLiteral("KICK"), &IrcEngine::handleKick},
+        {QStringLiteral("NICK"), &IrcEngine::handleNick},
+        {QStringLiteral("MODE"), &IrcEngine::handleMode},
+        {QStringLiteral("TOPIC"), &IrcEngine::handleTopic},
+        {QStringLiteral("INVITE"), &IrcEngine::handleInvite},
+    };
+    return handlers;
+}
+
+bool IrcEngine::processLine(const QByteArray &line)
+{
+    const IrcMessage message = IrcMessage::parse(line);
+    if (message.command.isEmpty())
+        return true;
+    if (const int numeric = message.numeric())
+        return handleNumeric(message, numeric);
+    const auto &handlers = commandHandlers();
+    auto handler = handlers.constFind(message.command);
+    if (handler == handlers.cend())
+        handler = handlers.constFind(message.command.toUpper());
+    return handler != handlers.cend() ? (this->*handler.value())(message) : handleOther(message);
+}
+
+QString IrcEngine::senderOf(const IrcMessage &message) const
+{
+    return message.prefix.isEmpty() ? m_serverName : IrcMessage::nickOf(message.prefix);
+}
+
+bool IrcEngine::handlePing(const IrcMessage &message)
+{
+    // Answered at once, past the queue: the server must not wait behind a long paste.
+    writeLine(message.params.isEmpty() ? QByteArray("PONG\r\n")
+                                       : "PONG :" + message.params.last().toUtf8() + "\r\n");
+    return true;
+}
+
+bool IrcEngine::handleError(const IrcMessage &message)
+{
+    // The server closes the link next; the text is the reason reported then.
+    m_closingReason = message.params.value(message.params.size() - 1);
+    return true;
+}
+
+bool IrcEngine::handlePrivmsg(const IrcMessage &message)
+{
+    const QString nick = senderOf(message);
+    const QString target = message.params.value(0);
+    const QString text = message.params.value(1);
+    const bool toChannel = isChannel(target);
+    const bool isCtcp = text.startsWith(QLatin1Char(CtcpMarker));
+    const bool isAction = isCtcp && QStringView(text).mid(1, 6) == QLatin1String("ACTION")
+                          && (text.size() == 7 || text.at(7) == QLatin1Char(' ')
+                              || text.at(7) == QLatin1Char(CtcpMarker));
+    if (isCtcp && !(toChannel && isAction)) {
+        // The word after the marker; without arguments it keeps the closing marker.
+        const qsizetype blank = text.indexOf(QLatin1Char(' '));
+        const QString command = blank < 0 ? text.mid(1) : text.mid(1, blank - 1);
+        const QString extras = blank < 0 ? QString() : text.mid(blank + 1);
+        return raise([=, this] { Q_EMIT onCTCP(nick, command, extras); });
+    }
+    if (toChannel)
+        return raise([=, this] { Q_EMIT onChanMsg(nick, target, text); });
+    return raise([=, this] { Q_EMIT onPrivMsg(nick, text); });
+}
+
+bool IrcEngine::handleNotice(const IrcMessage &message)
+{
+    const QString sender = senderOf(message);
+    QString text = message.params.value(message.params.size() - 1);
+    if (text.startsWith(QLatin1Char(CtcpMarker))) {
+        // A CTCP reply: shown as its plain text.
+        text.remove(0, 1);
+        if (text.endsWith(QLatin1Char(CtcpMarker)))
+            text.chop(1);
+    }
+    return raise([=, this] { Q_EMIT onNotice(sender, text); });
+}
+
+bool IrcEngine::handleJoin(const IrcMessage &message)
+{
+    const QString nick = senderOf(message), channel = message.params.value(0);
+    return raise([=, this] { Q_EMIT onNickJoin(nick, channel); });
+}
+
+bool IrcEngine::handlePart(const IrcMessage &message)
+{
+    const QString nick = senderOf(message), channel = message.params.value(0);
+    return raise([=, this] { Q_EMIT onNickPart(nick, channel); });
+}
+
+bool IrcEngine::handleQuit(const IrcMessage &message)
+{
+    const QString nick = senderOf(message);
+    return raise([=, this] { Q_EMIT onNickQuit(nick); });
+}
+
+bool IrcEngine::handleKick(const IrcMessage &message)
+{
+    const QString kicker = senderOf(message), channel = message.params.value(0);
+    const QString nick = message.params.value(1), comment = message.params.value(2);
+    return raise([=, this] { Q_EMIT onNickKick(nick, channel, kicker, comment); });
+}
+
+bool IrcEngine::handleNick(const IrcMessage &message)
+{
+    const QString oldNick = senderOf(message), newNick = message.params.value(0);
+    return raise([=, this] { Q_EMIT onNickChanged(oldNick, newNick); });
+}
+
+bool IrcEngine::handleMode(const IrcMessage &message)
+{
+    const QString target = message.params.value(0);
+    if (!isChannel(target))
+        return handleOther(message);   // a user mode
+    return raiseChannelModes(senderOf(message), target, message.params.mid(1));
+}
+
+bool IrcEngine::handleTopic(const IrcMessage &message)
+{
+    const QString nick = senderOf(message), channel = message.params.value(0);
+    const QString topic = message.params.value(1);
+    return raise([=, this] { Q_EMIT onTopicChanged(topic, channel, nick); });
+}
+
+bool IrcEngine::handleInvite(const IrcMessage &message)
+{
+    const QString nick = senderOf(message), channel = message.params.value(1);
+    return raise([=, this] { Q_EMIT onNickInvite(nick, channel); });
+}
+
+bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
+{
+    const QString text = replyText(message);
+    switch (numeric) {
+    case 1:   // welcome: registered
+        m_welcomed = true;
+        break;
+    case 5:   // the server's features
+        readServerFeatures(message);
+        break;
+    case 303: {   // ISON reply
+        const QString nicks = message.params.size() > 1 ? message.params.last().trimmed() : QString();
+        return raise([=, this] { Q_EMIT onNotifyNicks(nicks); });
+    }
+    case 353: {   // names reply: [target] [symbol] channel :nicks
+        if (message.params.size() < 3)
+            break;
+        const QString channel = message.params.at(message.params.size() - 2);
+        const QString nicks = message.params.last().simplified();
+        return raise([=, this] { Q_EMIT onBeginNickList(channel, nicks); });
+    }
+    case 376:   // end of the message of the day
+        return raise([=, this] { Q_EMIT onEndMOTD(); });
+    case 422:   // no message of the day: an error reply that also ends it
+        return raise([=, this] { Q_EMIT onError(numeric, text); }) && raise([=, this] { Q_EMIT onEndMOTD(); });
+    default:
+        if (numeric >= 400 && numeric <= 599)
+            return raise([=, this] { Q_EMIT onError(numeric, text); });
+        break;
+    }
+    return raise([=, this] { Q_EMIT onServerMessage(text); });
+}
+
+bool IrcEngine::handleOther(const IrcMessage &message)
+{
+    QStringList words;
+    if (!message.prefix.isEmpty())
+        words.append(IrcMessage::nickOf(message.prefix));
+    words.append(message.command);
+    words.append(message.params);
+    const QString text = words.join(QLatin1Char(' '));
+    return raise([=, this] { Q_EMIT onServerMessage(text); });
+}
+
+// One event per sign run: "+o-v a b" gives ("+o", "a") and ("-v", "b"). A mode string with one
+// sign keeps all its parameters as sent.
+bool IrcEngine::raiseChannelModes(const QString &setter, const QString &channel, const QStringList &params)
+{
+    const QString modes = params.value(0);
+    const QStringList arguments = params.mid(1);
+    const qsizetype signs = modes.count(QLatin1Char('+')) + modes.count(QLatin1Char('-'));
+    if (signs <= 1) {
+        const QString joined = arguments.join(QLatin1Char(' '));
+        return raise([=, this] { Q_EMIT onChanMode(setter, channel, modes, joined); });
+    }
+    struct Run {
+        QString modes;
+        QStringList arguments;
+    };
+    QList<Run> runs;
+    qsizetype nextArgument = 0;
+    QChar sign = QLatin1Char('+');
+    for (const QChar c : modes) {
+        if (c == QLatin1Char('+') || c == QLatin1Char('-')) {
+            sign = c;
+            runs.append({QString(c), {}});
+            continue;
+        }
+        if (runs.isEmpty())
+            runs.append({QString(sign), {}});
+        runs.last().modes.append(c);
+        if (takesModeArgument(c, sign) && nextArgument < arguments.size())
+            runs.last().arguments.append(arguments.at(nextArgument++));
+    }
+    runs.last().arguments.append(arguments.mid(nextArgument));   // whatever is left over
+    for (const Run &run : std::as_const(runs)) {
+        if (run.modes.size() < 2)
+            continue;   // a sign without letters
+        const QString runModes = run.modes, joined = run.arguments.join(QLatin1Char(' '));
+        if (!raise([=, this] { Q_EMIT onChanMode(setter, channel, runModes, joined); }))
+            return false;
+    }
+    return true;
+}
+
+bool IrcEngine::takesModeArgument(QChar letter, QChar sign) const
+{
+    return m_prefixModes.contains(letter) || m_listModes.contains(letter) || m_keyModes.contains(letter)
+           || (sign == QLatin1Char('+') && m_setOnlyModes.contains(letter));
+}
+
+void IrcEngine::readServerFeatures(const IrcMessage &message)
+{
+    for (qsizetype i = 1; i + 1 < message.params.size(); ++i) {
+        const QString &feature = message.params.at(i);
+        if (feature.startsWith(QLatin1String("PREFIX=("))) {
+            const qsizetype close = feature.indexOf(QLatin1Char(')'));
+            if (close > 8)
+                m_prefixModes = feature.mid(8, close - 8);
+        } else if (feature.startsWith(QLatin1String("CHANMODES="))) {
+            const QStringList kinds = feature.mid(10).split(QLatin1Char(','));
+            m_listModes = kinds.value(0);
+            m_keyModes = kinds.value(1);
+            m_setOnlyModes = kinds.value(2);
+        }
+    }
+}

@@ -1,0 +1,126 @@
+#include "windows/MainWindow.h"
+
+#include "core/ClientManager.h"
+#include "windows/MainWindowDialogs.h"
+#include "windows/NotifyWindow.h"
+#include "windows/Twips.h"
+#include "windows/WindowsCommon.h"
+#include "windows/SplashScreen.h"
+
+#include <QInputDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+// What the menus and toolbar buttons do.
+
+void MainWindow::connectCommand()
+{
+    if (NetClient)
+        NetClient->ConnectToIrc();
+}
+
+void MainWindow::disconnectCommand()
+{
+    if (NetClient)
+        NetClient->DisconnectFromIrc();
+}
+
+void MainWindow::exitCommand()
+{
+    if (NetClient && NetClient->Connected)
+        NetClient->DisconnectFromIrc();
+    close();
+}
+
+void MainWindow::showAbout()
+{
+    if (!m_splash) {
+        m_splash = new SplashScreen(this);
+        m_splash->move(geometry().center() - m_splash->rect().center());
+    }
+    m_splash->show();
+    m_splash->raise();
+    m_splash->activateWindow();
+}
+
+void MainWindow::toolbarClicked(const QString &key, bool pressed)
+{
+    if (key == QLatin1String("connect"))
+        connectCommand();
+    else if (key == QLatin1String("disconnect"))
+        disconnectCommand();
+    else if (key == QLatin1String("setup"))
+        m_dialogs->showSetup();
+    else if (key == QLatin1String("bot setup"))
+        m_dialogs->showBotSetup();
+    else if (key == QLatin1String("script editor"))
+        m_dialogs->showScriptEditor();
+    else if (key == QLatin1String("scripton"))
+        toggleScripting();
+    else if (key == QLatin1String("dcc send"))
+        dccSendPrompt();
+    else if (key == QLatin1String("dcc chat"))
+        dccChatPrompt();
+    else if (key == QLatin1String("notify")) {
+        if (pressed)
+            loadNotifyWindow()->ShowNotify();
+        else if (m_notify)
+            m_notify->hideNotify();
+    }
+    // "reconnect" only changes its own pressed state.
+}
+
+QString MainWindow::promptNick(const QString &message, const QString &title)
+{
+    if (m_promptForTests)
+        return m_promptForTests(message, title);
+    return QInputDialog::getText(this, title, message);   // cancelled: an empty text
+}
+
+void MainWindow::dccSendPrompt()
+{
+    const QString nick = promptNick(QStringLiteral("DCC Send\r\nEnter Nick to send to."), QStringLiteral("DCC Send"));
+    if (NetClient)
+        Common::PickFilesAndSend(*NetClient, this, nick);
+}
+
+void MainWindow::dccChatPrompt()
+{
+    const QString nick = promptNick(QStringLiteral("DCC Chat\r\nEnter Nick to Chat with."), QStringLiteral("DCC Chat"));
+    if (NetClient)
+        Common::StartDccChat(*NetClient, nick);
+}
+
+void MainWindow::toggleScripting()
+{
+    if (!NetClient)
+        return;
+    const bool enabled = NetClient->ToggleScriptStatus();
+    setPanel(QStringLiteral("script"), enabled ? QStringLiteral(" Script Enabled ") : QStringLiteral(" Script Disabled "));
+}
+
+void MainWindow::resetScripting()
+{
+    if (!NetClient)
+        return;
+    NetClient->ResetScriptEngine();
+    setPanel(QStringLiteral("script"), QStringLiteral(" Script Enabled "));
+}
+
+NotifyWindow *MainWindow::loadNotifyWindow()
+{
+    if (!m_notify) {
+        m_notify = new NotifyWindow;
+        QMdiSubWindow *subWindow = m_area->addSubWindow(
+            m_notify, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        subWindow->setAttribute(Qt::WA_DeleteOnClose);
+        m_notify->attachTo(subWindow);
+        subWindow->resize(TwipsToPixels(2175, this), TwipsToPixels(3690, this));
+        subWindow->hide();
+        connect(m_notify, &NotifyWindow::closedByUser, this, [this] {
+            if (QAction *button = toolbarButton(QStringLiteral("notify")))
+                button->setChecked(false);
+        });
+    }
+    return m_notify;
+}

@@ -1,0 +1,89 @@
+#include "windows/MainWindow.h"
+
+#include "windows/MainWindowDialogs.h"
+#include "windows/WindowsCommon.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+// The menus of the frame and of channel windows, and the Window menu.
+
+MainWindow::MenuNames MainWindow::FrameMenuNames()
+{
+    return {QStringLiteral("&File"), QStringLiteral("connect_mnu"), QStringLiteral("disconnect_mnu"),
+            QStringLiteral("&Setup..."), QStringLiteral("setup_mnu"), QStringLiteral("exit_mnu"),
+            QStringLiteral("&Tools"), QStringLiteral("scedit_mnu"), QStringLiteral("screset_mnu"), true,
+            QStringLiteral("&Window"), QStringLiteral("&Help"), QStringLiteral("help_mnu"), QStringLiteral("about_mnu")};
+}
+
+MainWindow::MenuNames MainWindow::ChannelMenuNames()
+{
+    return {QStringLiteral("&File"), QStringLiteral("connect_mnu"), QStringLiteral("disconect_mnu"),
+            QStringLiteral("&Setup"), QStringLiteral("setup_mnu"), QStringLiteral("exit_mnu"),
+            QStringLiteral("&Tools"), QStringLiteral("edit_mnu"), QStringLiteral("reset_mnu"), false,
+            QStringLiteral("&Window"), QStringLiteral("Help"), QStringLiteral("help_mnu"), QStringLiteral("about_mnu")};
+}
+
+QList<QMenu *> MainWindow::buildCommandMenus(QWidget *owner, const MenuNames &names)
+{
+    auto item = [](QMenu *menu, const QString &text, const QString &name, auto handler) {
+        QAction *action = menu->addAction(text);
+        if (!name.isEmpty())
+            action->setObjectName(name);
+        QObject::connect(action, &QAction::triggered, menu, handler);
+        return action;
+    };
+    auto *file = new QMenu(names.file, owner);
+    file->setObjectName(names.frameExtras ? QStringLiteral("file_mnu_frame") : QStringLiteral("file_mnu"));
+    item(file, QStringLiteral("&Connect"), names.connect, [this] { connectCommand(); });
+    item(file, QStringLiteral("&Disconnect"), names.disconnect, [this] { disconnectCommand(); });
+    file->addSeparator();
+    item(file, names.setupText, names.setup, [this] { m_dialogs->showSetup(); });
+    file->addSeparator();
+    item(file, QStringLiteral("E&xit"), names.exit, [this] { exitCommand(); });
+
+    auto *tools = new QMenu(names.tools, owner);
+    tools->setObjectName(QStringLiteral("msnuTools"));
+    QMenu *scripts = tools->addMenu(QStringLiteral("&Scripts"));
+    if (names.frameExtras)
+        item(scripts, QStringLiteral("New"), QString(), [] {})->setVisible(false);
+    item(scripts, QStringLiteral("Edit"), names.edit, [this] { m_dialogs->showScriptEditor(); });
+    if (names.frameExtras)
+        item(scripts, QStringLiteral("Load"), QString(), [] {})->setVisible(false);
+    item(scripts, QStringLiteral("Reset"), names.reset, [this] { resetScripting(); });
+    if (names.frameExtras)
+        item(tools, QStringLiteral("&Reconnect"), QStringLiteral("mnuReconnect"), [] {});
+
+    auto *window = new QMenu(names.window, owner);
+    window->setObjectName(QStringLiteral("mnuWindow"));
+    connect(window, &QMenu::aboutToShow, this, [this, window] { fillWindowMenu(window); });
+    fillWindowMenu(window);
+
+    auto *help = new QMenu(names.helpTitle, owner);
+    help->setObjectName(names.help);
+    item(help, QStringLiteral("Contents"), QString(), [] {});
+    item(help, QStringLiteral("About"), names.about, [this] { showAbout(); });
+    return {file, tools, window, help};
+}
+
+void MainWindow::fillWindowMenu(QMenu *menu)
+{
+    menu->clear();
+    const QList<QMdiSubWindow *> windows = m_area->subWindowList();
+    for (QMdiSubWindow *subWindow : windows) {
+        if (!subWindow->isVisible())
+            continue;
+        QAction *entry = menu->addAction(subWindow->windowTitle());
+        entry->setCheckable(true);
+        entry->setChecked(subWindow == m_area->activeSubWindow());
+        connect(entry, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(subWindow)] {
+            if (target)
+                m_area->setActiveSubWindow(target);
+        });
+    }
+    if (!menu->isEmpty())
+        menu->addSeparator();
+    for (const char *text : {"&Cascade", "Tile &Horizontal", "Tile &Vertical", "Close &All"})
+        menu->addAction(QString::fromLatin1(text));
+}

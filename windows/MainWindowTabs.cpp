@@ -1,0 +1,87 @@
+#include "windows/MainWindow.h"
+
+#include "core/ClientManager.h"
+#include "core/WindowRegistry.h"
+#include "windows/ChildWindow.h"
+#include "windows/KeyedTabBar.h"
+#include "windows/WindowsCommon.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+// The tab strip under the client area: one keyed tab per child window.
+
+namespace {
+ChildWindow *ChildOf(QMdiSubWindow *subWindow)
+{
+    return subWindow ? qobject_cast<ChildWindow *>(subWindow->widget()) : nullptr;
+}
+} // namespace
+
+void MainWindow::selectTab(const QString &key)
+{
+    const int index = Tab1->indexOfKey(key);
+    if (index < 0 || index == Tab1->currentIndex())
+        return;
+    Tab1->setCurrentIndex(index);
+    tabClicked(index);
+}
+
+void MainWindow::clearHighlight(const QString &key)
+{
+    Tab1->setHighlighted(Tab1->indexOfKey(key), false);
+}
+
+void MainWindow::removeTab(const QString &key)
+{
+    Tab1->removeKeyedTab(key);
+}
+
+void MainWindow::tabClicked(int index)
+{
+    if (index < 0 || !NetClient || m_shutDown)
+        return;
+    Tab1->setCurrentIndex(index);
+    if (Common::HiddenByMinimize) {
+        Common::HiddenByMinimize = false;
+        return;
+    }
+    const QString caption = Tab1->tabText(index);
+    QObject *found = nullptr;
+    if (caption.startsWith(u'#')) {
+        if (WindowView *view = NetClient->chanWins()->find(caption))
+            found = view->windowObject();
+    } else if (!caption.contains(QLatin1String("Console"))) {
+        if (WindowView *view = NetClient->messWins()->find(caption))
+            found = view->windowObject();
+    } else {
+        found = console()->windowObject();
+    }
+    auto *window = qobject_cast<ChildWindow *>(found);
+    if (!window || !window->subWindow())
+        return;   // a tab without a registered window: nothing to bring up
+    QMdiSubWindow *subWindow = window->subWindow();
+    if (Common::LastWindowState == Qt::WindowMaximized)
+        subWindow->showMaximized();
+    else
+        subWindow->showNormal();
+    window->show();
+    m_area->setActiveSubWindow(subWindow);
+    window->setFocus();
+    Common::HiddenByMinimize = false;
+}
+
+void MainWindow::subWindowActivated(QMdiSubWindow *subWindow)
+{
+    ChildWindow *window = ChildOf(subWindow);
+    const QList<QMenu *> menus = window && !window->menus().isEmpty() ? window->menus() : m_frameMenus;
+    if (menuBar()->actions().size() != menus.size() || menuBar()->actions().value(0) != menus.value(0)->menuAction()) {
+        menuBar()->clear();
+        for (QMenu *menu : menus)
+            menuBar()->addMenu(menu);
+    }
+    if (window)
+        window->activated();
+}
