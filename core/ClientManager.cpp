@@ -32,7 +32,7 @@ ClientManager::ClientManager(WindowFactory *windows, const QString &programDirec
     m_chanWins = new WindowRegistry(this);
     m_messWins = new WindowRegistry(this);
     m_dccWins = new WindowRegistry(this);
-    EnsureDefaultSettingsFile(settingsPath());
+    CompleteSettingsFile(settingsPath());
     LoadSettings();
     StartBotEngine();
     StartIdentEngine();

@@ -58,7 +58,9 @@ QList<SettingRow> MakeSettingsTable()
         Text("RealName", "CLIENT", "REALNAME", login),
         Text("Email", "CLIENT", "EMAIL", QString()),
         Text("UserInfo", "CLIENT", "USERINFO", QStringLiteral("Tarvex II user")),
-        Text("PingReply", "CLIENT", "PINGREPLY", QStringLiteral("PONG")),
+        // Setup wrote the ping reply under PING before; such a value is still the user's choice.
+        {QStringLiteral("PingReply"), QStringLiteral("CLIENT"), QStringLiteral("PINGREPLY"), SettingKind::Text,
+         QStringLiteral("PONG"), QStringLiteral("PING")},
         Text("Finger", "CLIENT", "FINGER", QStringLiteral("Tarvex II user")),
         Text("QuitMsg", "CLIENT", "QUIT", QStringLiteral("Tarvex II")),
         Integer("Retries", "CLIENT", "RETRIES", 3),
@@ -183,8 +185,14 @@ QList<SettingValue> ReadSettings(const IniFile &ini)
 {
     QList<SettingValue> values;
     for (const SettingRow &row : SettingsTable()) {
-        const QVariant value = row.key.isEmpty() ? row.defaultValue : Converted(row, ini.read(row.section, row.key));
-        values.append({row.property, value});
+        if (row.key.isEmpty()) {
+            values.append({row.property, row.defaultValue});
+            continue;
+        }
+        QString text = row.formerKey.isEmpty() ? QString() : ini.read(row.section, row.formerKey);
+        if (text.isEmpty())
+            text = ini.read(row.section, row.key);
+        values.append({row.property, Converted(row, text)});
     }
     return values;
 }
@@ -200,19 +208,23 @@ QString ReadIni(const QString &section, const QString &key)
     return IniFile(ProgramFile(SettingsFileName())).read(section.toUpper(), key.toUpper());
 }
 
-bool EnsureDefaultSettingsFile(const QString &path)
+bool CompleteSettingsFile(const QString &path)
 {
-    if (QFileInfo::exists(path))
-        return false;
     IniFile ini(path);
-    bool complete = true;
-    for (const SettingRow &row : SettingsTable())
-        if (!row.key.isEmpty())
-            complete = ini.write(row.section, row.key, FileText(row.defaultValue)) && complete;
-    return complete;
+    QMap<QString, QStringList> present;   // by section
+    QList<IniChange> missing;
+    for (const SettingRow &row : SettingsTable()) {
+        if (row.key.isEmpty())
+            continue;
+        if (!present.contains(row.section))
+            present.insert(row.section, ini.keys(row.section));
+        if (!present.value(row.section).contains(row.key, Qt::CaseInsensitive))
+            missing.append({row.section, row.key, FileText(row.defaultValue)});
+    }
+    return missing.isEmpty() || ini.apply(missing);
 }
 
-void ApplySettings(IniFile &ini, const SetupFields &fields)
+bool ApplySettings(IniFile &ini, const SetupFields &fields, const QList<IniChange> &more)
 {
     struct Row
     {
@@ -225,7 +237,7 @@ void ApplySettings(IniFile &ini, const SetupFields &fields)
         {"CLIENT", "EMAIL", "Text3"},           {"CLIENT", "NICKNAME", "Text18"},
         {"CLIENT", "ALTNICKNAME", "Text19"},    {"CLIENT", "USERINFO", "Text23"},
         {"CLIENT", "QUIT", "Text20"},           {"CLIENT", "FINGER", "Text24"},
-        {"CLIENT", "PING", "Text25"},           {"CLIENT", "RETRIES", "Text26"},
+        {"CLIENT", "PINGREPLY", "Text25"},           {"CLIENT", "RETRIES", "Text26"},
         {"CLIENT", "HIGHLIGHT", "Text27"},      {"CLIENT", "SERVERNAME", "Combo1"},
         {"IDENTD", "IDENTNAME", "Text4"},       {"IDENTD", "IDENTSYS", "Text5"},
         {"COLOR", "MODECOLOR", "Text6"},        {"COLOR", "KICKCOLOR", "Text7"},
@@ -237,11 +249,15 @@ void ApplySettings(IniFile &ini, const SetupFields &fields)
         {"DCC", "DCCPACKETSIZE", "Text21"},     {"DCC", "DCCTIMEOUT", "Text22"},
         {"DCC", "DCCAUTOGET", "Check1"},
     };
+    QList<IniChange> changes;
     for (const Row &row : rows) {
         const QString control = QLatin1String(row.control);
         const QString text = control == QLatin1String("Combo1")   ? fields.serverBoxText
                              : control == QLatin1String("Check1") ? YesNoText(fields.autoGet)
                                                                   : fields.texts.value(control);
-        ini.write(QLatin1String(row.section), QLatin1String(row.key), text);
+        changes.append({QLatin1String(row.section), QLatin1String(row.key), text});
     }
+    changes.append({QStringLiteral("CLIENT"), QStringLiteral("PING"), QString(), true});
+    changes.append(more);
+    return ini.apply(changes);
 }

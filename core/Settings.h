@@ -25,6 +25,8 @@ struct SettingRow
     QString key;
     SettingKind kind;
     QVariant defaultValue; // QString, int or bool by kind
+    // A key older files hold the setting under; where it holds a value, it is read instead.
+    QString formerKey = {};
 };
 
 // Every setting in the order in which it is read: ServerPort after ServerName, BYPASSEXE last.
@@ -57,10 +59,13 @@ std::optional<bool> ParseSettingYesNo(const QString &text);
 // The file text of a yes/no value: "True" or "False".
 QString YesNoText(bool value);
 
-// First start: writes every row's default to `path` when no file exists there. True when it wrote
-// a complete file. Nick, user and ident names come from the login name; the server is
-// irc.libera.chat; colours suit a white background; received files go to the user's download folder.
-bool EnsureDefaultSettingsFile(const QString &path);
+// At every start: writes the default of each row whose key the file lacks, in one replace of the
+// file, so a first start writes the complete file at once and a file missing keys (edited by hand,
+// or older) is completed; keys present keep their values and every other line stays as it was.
+// True when the file holds every key afterwards. Nick, user and ident names come from the login
+// name; the server is irc.libera.chat; colours suit a white background; received files go to the
+// user's download folder.
+bool CompleteSettingsFile(const QString &path);
 
 // The Setup dialog's field texts, by control name.
 struct SetupFields
@@ -70,6 +75,7 @@ struct SetupFields
     bool autoGet = false;         // the check box Check1
 };
 
-// Writes the Setup dialog's fields to the file, unchecked, in the dialog's fixed order (the ping
-// reply field under CLIENT/PING, which the reader does not read). Write failures are not reported.
-void ApplySettings(IniFile &ini, const SetupFields &fields);
+// Writes the Setup dialog's fields, and then `more`, to the file in one replace, in the dialog's
+// fixed order. The ping reply goes under PINGREPLY, the key the reader reads, and the former PING
+// key is removed. False when the file could not be written (it then stays as it was).
+bool ApplySettings(IniFile &ini, const SetupFields &fields, const QList<IniChange> &more = {});

@@ -37,6 +37,8 @@ AddServerDialog::AddServerDialog(const QString &serversIniPath, QWidget *parent)
 
 void AddServerDialog::add()
 {
+    if (!CheckNumberFields(this, {{m_port, QStringLiteral("Port"), 1, 65535}}))
+        return;
     const QString host = m_host->text().trimmed();
     if (!AppendServer(m_serversIniPath, host, m_port->text().trimmed())) {
         // Listing a server that is not in the file would only vanish at the next start.

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QStackedWidget>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -50,4 +52,41 @@ QCheckBox *MakeCheckBox(const QString &name, const QString &caption, QWidget *pa
     auto *box = new QCheckBox(caption, parent);
     box->setObjectName(name);
     return box;
+}
+
+namespace {
+bool HoldsNumberIn(const QString &text, int minimum, int maximum)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    return ok && value >= minimum && value <= maximum;
+}
+
+// Brings the page holding `field` to the front of every tab widget around it.
+void ShowPageOf(QWidget *field)
+{
+    for (QWidget *page = field; page && page->parentWidget(); page = page->parentWidget()) {
+        auto *stack = qobject_cast<QStackedWidget *>(page->parentWidget());
+        if (auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr)
+            tabs->setCurrentWidget(page);
+    }
+}
+} // namespace
+
+bool CheckNumberFields(QWidget *dialog, const QList<NumberField> &fields)
+{
+    for (const NumberField &number : fields) {
+        if (HoldsNumberIn(number.field->text(), number.minimum, number.maximum))
+            continue;
+        ShowPageOf(number.field);
+        QMessageBox::warning(dialog, dialog->windowTitle(),
+                             QStringLiteral("\"%1\" needs a whole number from %2 to %3.")
+                                 .arg(number.label)
+                                 .arg(number.minimum)
+                                 .arg(number.maximum));
+        number.field->setFocus();
+        number.field->selectAll();
+        return false;
+    }
+    return true;
 }

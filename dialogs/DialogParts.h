@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -27,6 +28,20 @@ QLineEdit *AddTextField(QFormLayout *form, const QString &name, const QString &l
 
 QPushButton *MakeButton(const QString &name, const QString &caption, QWidget *parent = nullptr);
 QCheckBox *MakeCheckBox(const QString &name, const QString &caption, QWidget *parent = nullptr);
+
+// A field that must hold a whole number, and the label that names it to the user.
+struct NumberField
+{
+    QLineEdit *field;
+    QString label;
+    int minimum;
+    int maximum;
+};
+
+// Checks the fields in order. At the first whose text (blanks around it aside) is not a whole
+// number in its range, shows its tab page (inside a QTabWidget), says in a box over `dialog`
+// which field it is and what it needs, puts the cursor there and returns false.
+bool CheckNumberFields(QWidget *dialog, const QList<NumberField> &fields);
 
 // The control `name` inside `root` (tests and callers that only know the control name).
 template<class T> T *ControlOf(const QWidget *root, const QString &name)

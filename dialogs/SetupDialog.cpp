@@ -104,8 +104,8 @@ SetupDialog::SetupDialog(const QObject *client, const QString &programDirectory,
     });
 
     connect(apply, &QPushButton::clicked, this, [this] {
-        applySettings();
-        hide();
+        if (applySettings())
+            hide();
     });
     connect(cancel, &QPushButton::clicked, this, &QWidget::hide);
 }
@@ -176,7 +176,7 @@ QWidget *SetupDialog::buildDccPage()
     auto *folderRow = new QHBoxLayout;
     folderRow->addWidget(m_receiveFolder, 1);
     folderRow->addWidget(browse);
-    auto *folderLabel = new QLabel(QStringLiteral("Recieve Directory"));
+    auto *folderLabel = new QLabel(QStringLiteral("Receive Directory"));
     folderLabel->setBuddy(m_receiveFolder);
     form->addRow(folderLabel, folderRow);
 
@@ -338,7 +338,7 @@ void SetupDialog::chooseFont()
 
 void SetupDialog::chooseReceiveFolder()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Recieve Directory"),
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Receive Directory"),
                                                              NearestExistingFolder(m_receiveFolder->text()));
     if (!folder.isEmpty())
         m_receiveFolder->setText(QDir::toNativeSeparators(folder));
@@ -354,14 +354,35 @@ SetupFields SetupDialog::setupFields() const
     return fields;
 }
 
-void SetupDialog::applySettings()
+QList<NumberField> SetupDialog::numberFields() const
 {
-    IniFile ini(QDir(m_programDirectory).filePath(SettingsFileName()));
-    ApplySettings(ini, setupFields());
-    ini.write(QStringLiteral("FONT"), QStringLiteral("FONTNAME"), m_fontName);
-    ini.write(QStringLiteral("FONT"), QStringLiteral("FONTSIZE"), QString::number(m_fontSize));
-    ini.write(QStringLiteral("FONT"), QStringLiteral("FONTBOLD"), YesNoText(m_fontBold));
-    ini.write(QStringLiteral("DCC"), QStringLiteral("DCCSAVEDIR"), m_receiveFolder->text());
+    constexpr int Int16Max = 32767;
+    QList<NumberField> fields{{m_texts[26 - 1], QStringLiteral("Connection Retries"), 0, Int16Max},
+                              {m_texts[21 - 1], QStringLiteral("Packet Size"), 1, Int16Max},
+                              {m_texts[22 - 1], QStringLiteral("Time Out"), 1, Int16Max}};
+    for (int i = 0; i < 12; ++i)
+        fields.append({m_texts[6 + i - 1], QString::fromLatin1(ColorLabels[i]), 0, int(PaletteRgb.size()) - 1});
+    return fields;
+}
+
+bool SetupDialog::applySettings()
+{
+    if (!CheckNumberFields(this, numberFields()))
+        return false;
+    const QString path = QDir(m_programDirectory).filePath(SettingsFileName());
+    IniFile ini(path);
+    const QList<IniChange> more{
+        {QStringLiteral("FONT"), QStringLiteral("FONTNAME"), m_fontName},
+        {QStringLiteral("FONT"), QStringLiteral("FONTSIZE"), QString::number(m_fontSize)},
+        {QStringLiteral("FONT"), QStringLiteral("FONTBOLD"), YesNoText(m_fontBold)},
+        {QStringLiteral("DCC"), QStringLiteral("DCCSAVEDIR"), m_receiveFolder->text()},
+    };
+    if (ApplySettings(ini, setupFields(), more))
+        return true;
+    QMessageBox::warning(this, windowTitle(),
+                         QStringLiteral("The settings could not be written to %1.\nYour changes are still in the dialog.")
+                             .arg(QDir::toNativeSeparators(path)));
+    return false;
 }
 
 void SetupDialog::addServer()

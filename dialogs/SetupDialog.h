@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
+struct NumberField;
 struct SetupFields;
 
 // The Setup dialog: seven pages showing the client's current settings. "Apply" writes the
@@ -48,7 +50,9 @@ private:
     void fillSetupFields();
     void fillServerBox();
     SetupFields setupFields() const;
-    void applySettings();
+    QList<NumberField> numberFields() const;
+    // Checks the number fields, then writes every field in one replace; false keeps the dialog open.
+    bool applySettings();
     void addServer();
     void removeServer();
     void chooseFont();

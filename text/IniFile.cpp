@@ -108,6 +108,70 @@ struct IniFile::Content
             lines.last().append(QLatin1Char('\r'));
         finalNewline = true;
     }
+
+    // Gives the key its value: an existing key keeps its spelling and place; a new key goes after
+    // the last key (or the heading) of the first block of the section, or into a new section.
+    void setKey(const QString &section, const QString &key, const QString &value)
+    {
+        QString oneLineValue = value;
+        oneLineValue.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        qsizetype existing = -1;
+        QString spelling = key.trimmed();
+        forEachKey(section, [&](qsizetype index, QStringView name, QStringView) {
+            if (!Same(name, key))
+                return true;
+            existing = index;
+            spelling = name.toString();
+            return false;
+        });
+        const QString line = spelling + QLatin1Char('=') + oneLineValue;
+        if (existing >= 0) {
+            const bool hadCr = lines.at(existing).endsWith(QLatin1Char('\r'));
+            lines[existing] = hadCr ? line + QLatin1Char('\r') : line;
+            return;
+        }
+        qsizetype insertAt = -1;
+        bool inSection = false;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString name = SectionOf(lines.at(i));
+            if (!name.isNull()) {
+                if (insertAt >= 0)
+                    break;
+                inSection = Same(name, section);
+                if (inSection)
+                    insertAt = i + 1;
+                continue;
+            }
+            QStringView k, v;
+            if (inSection && SplitKey(lines.at(i), &k, &v))
+                insertAt = i + 1;
+        }
+        if (insertAt < 0) {
+            closeLastLine();
+            if (!lines.isEmpty() && !Bare(lines.last()).trimmed().isEmpty())
+                lines.append(newLine(QString()));
+            lines.append(newLine(QLatin1Char('[') + section.trimmed() + QLatin1Char(']')));
+            lines.append(newLine(line));
+            return;
+        }
+        if (insertAt == lines.size())
+            closeLastLine();
+        lines.insert(insertAt, newLine(line));
+    }
+
+    // Removes every line of the key in the section; returns how many there were.
+    qsizetype removeKey(const QString &section, const QString &key)
+    {
+        QList<qsizetype> found;
+        forEachKey(section, [&](qsizetype index, QStringView name, QStringView) {
+            if (Same(name, key))
+                found.prepend(index);
+            return true;
+        });
+        for (const qsizetype index : std::as_const(found))
+            lines.removeAt(index);
+        return found.size();
+    }
 };
 
 IniFile::IniFile(QString path)
@@ -201,58 +265,22 @@ QStringList IniFile::keys(const QString &section) const
 
 bool IniFile::write(const QString &section, const QString &key, const QString &value)
 {
-    if (!IsStorableName(section, false) || !IsStorableName(key, true))
-        return false;
+    return apply({{section, key, value}});
+}
+
+bool IniFile::apply(const QList<IniChange> &changes)
+{
+    for (const IniChange &change : changes)
+        if (!IsStorableName(change.section, false) || !IsStorableName(change.key, true))
+            return false;
     Content content;
     if (!load(content))
         return false;
-    QString oneLineValue = value;
-    oneLineValue.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-
-    // An existing key keeps its spelling in the file; only its value changes.
-    qsizetype existing = -1;
-    QString spelling = key.trimmed();
-    content.forEachKey(section, [&](qsizetype index, QStringView name, QStringView) {
-        if (!Same(name, key))
-            return true;
-        existing = index;
-        spelling = name.toString();
-        return false;
-    });
-    const QString line = spelling + QLatin1Char('=') + oneLineValue;
-    if (existing >= 0) {
-        const bool hadCr = content.lines.at(existing).endsWith(QLatin1Char('\r'));
-        content.lines[existing] = hadCr ? line + QLatin1Char('\r') : line;
-        return save(content);
-    }
-
-    // A new key goes after the last key (or the heading) of the first block of the section.
-    qsizetype insertAt = -1;
-    bool inSection = false;
-    for (qsizetype i = 0; i < content.lines.size(); ++i) {
-        const QString name = SectionOf(content.lines.at(i));
-        if (!name.isNull()) {
-            if (insertAt >= 0)
-                break;
-            inSection = Same(name, section);
-            if (inSection)
-                insertAt = i + 1;
-            continue;
-        }
-        QStringView k, v;
-        if (inSection && SplitKey(content.lines.at(i), &k, &v))
-            insertAt = i + 1;
-    }
-    if (insertAt < 0) {
-        content.closeLastLine();
-        if (!content.lines.isEmpty() && !Bare(content.lines.last()).trimmed().isEmpty())
-            content.lines.append(content.newLine(QString()));
-        content.lines.append(content.newLine(QLatin1Char('[') + section.trimmed() + QLatin1Char(']')));
-        content.lines.append(content.newLine(line));
-    } else {
-        if (insertAt == content.lines.size())
-            content.closeLastLine();
-        content.lines.insert(insertAt, content.newLine(line));
+    for (const IniChange &change : changes) {
+        if (change.remove)
+            content.removeKey(change.section, change.key);
+        else
+            content.setKey(change.section, change.key, change.value);
     }
     return save(content);
 }
@@ -260,17 +288,7 @@ bool IniFile::write(const QString &section, const QString &key, const QString &v
 bool IniFile::removeKey(const QString &section, const QString &key)
 {
     Content content;
-    if (!load(content))
+    if (!load(content) || content.removeKey(section, key) == 0)
         return false;
-    QList<qsizetype> found;
-    content.forEachKey(section, [&](qsizetype index, QStringView name, QStringView) {
-        if (Same(name, key))
-            found.prepend(index);
-        return true;
-    });
-    if (found.isEmpty())
-        return false;
-    for (const qsizetype index : std::as_const(found))
-        content.lines.removeAt(index);
     return save(content);
 }

@@ -3,6 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+// One change of a batch: the value to write under section and key, or (remove) the key to take out.
+struct IniChange
+{
+    QString section;
+    QString key;
+    QString value;
+    bool remove = false;
+};
+
 // One INI file ("[SECTION]" lines, then "KEY=value" lines), read from disk at every call so that
 // hand edits are seen. Sections and keys match without regard to case. Lines before the first
 // section and lines that are neither a section nor a key (comments, blank lines) are kept as they
@@ -28,6 +37,10 @@ public:
     // False when the file could not be read or written, or for a section or key that cannot be
     // stored (empty, or holding "=", "[", "]" or a line break). Line breaks in the value become blanks.
     bool write(const QString &section, const QString &key, const QString &value);
+    // Applies every change in order and replaces the file once, so a reader (or a crash) never
+    // meets a file with only some of them. Removing a missing key changes nothing. False, with the
+    // file as it was, when it could not be read or written or a change names what cannot be stored.
+    bool apply(const QList<IniChange> &changes);
     // The keys of a section in file order, each once, spelt as in the file.
     QStringList keys(const QString &section) const;
     // Removes the key's line(s); false when the key was not there or the file could not be written.

@@ -82,7 +82,7 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
 
     // Load, in order: the client manager, its window handle, the status, the console.
     const QString directory = ProgramDirectory();
-    EnsureDefaultSettingsFile(ProgramFile(SettingsFileName()));
+    CompleteSettingsFile(ProgramFile(SettingsFileName()));
     NetClient = std::make_unique<ClientManager>(this, directory, m_dialogs->scriptHostFactory());
     NetClient->hWnd = NextWindowHandle();
     setProperty("hWnd", NetClient->hWnd);

@@ -39,9 +39,11 @@ private Q_SLOTS:
     void missingAndBadValuesTakeDefaults();
     void loadIntoObject();
     void firstStart();
-    void firstStartLeavesExistingFile();
+    void startCompletesAFileMissingKeys();
+    void formerPingKeyIsStillRead_data();
+    void formerPingKeyIsStillRead();
     void applyWritesInOrder();
-    void applyLeavesPingReply();
+    void applyWritesThePingReplyWhereItIsRead();
     void applyUnchecked();
     void programDirectory();
 
@@ -227,7 +229,7 @@ void TestSettings::loadIntoObject()
 void TestSettings::firstStart()
 {
     const QString path = m_file.sibling(QStringLiteral("fresh/tarvex2.ini"));
-    QVERIFY(EnsureDefaultSettingsFile(path));
+    QVERIFY(CompleteSettingsFile(path));
     const IniFile ini(path);
 
     // Every row the reader needs is in the file and converts without a fallback.
@@ -264,11 +266,50 @@ void TestSettings::firstStart()
     QVERIFY(values["Retries"].toInt() > 0);
 }
 
-void TestSettings::firstStartLeavesExistingFile()
+void TestSettings::startCompletesAFileMissingKeys()
 {
-    write("[CLIENT]\nNICKNAME=Mine\n");
-    QVERIFY(!EnsureDefaultSettingsFile(m_file.path()));
-    QCOMPARE(contents(), QByteArray("[CLIENT]\nNICKNAME=Mine\n"));
+    const QByteArray handMade = "; edited by hand\r\n[CLIENT]\r\nNICKNAME=Mine\r\nRETRIES=\r\n\r\n[EXTRA]\r\nKEEP = this  \r\n";
+    write(handMade);
+    QVERIFY(CompleteSettingsFile(m_file.path()));
+    const QByteArray completed = contents();
+    // Everything that was there stays byte for byte, in its place; only key lines are added.
+    QStringList before = QString::fromLatin1(handMade).split(QStringLiteral("\r\n"));
+    QStringList after = QString::fromLatin1(completed).split(QStringLiteral("\r\n"));
+    for (const QString &line : std::as_const(before)) {
+        const qsizetype at = after.indexOf(line);
+        QVERIFY2(at >= 0, qPrintable(line));
+        after.remove(0, at + 1);
+    }
+    const IniFile ini(m_file.path());
+    for (const SettingRow &row : SettingsTable())
+        if (!row.key.isEmpty())
+            QVERIFY2(ini.keys(row.section).contains(row.key, Qt::CaseInsensitive), qPrintable(row.key));
+    QCOMPARE(ini.read(QStringLiteral("CLIENT"), QStringLiteral("NICKNAME")), QStringLiteral("Mine"));
+    QCOMPARE(ini.read(QStringLiteral("CLIENT"), QStringLiteral("RETRIES")), QString());   // present, so kept
+    QVERIFY(!completed.contains("\n\n"));   // the file's CR LF line ends for the new lines too
+
+    QVERIFY(CompleteSettingsFile(m_file.path()));   // complete: nothing more is written
+    QCOMPARE(contents(), completed);
+}
+
+void TestSettings::formerPingKeyIsStillRead_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("an older Setup's PING beside the first start's PINGREPLY")
+        << QByteArray("[CLIENT]\nPINGREPLY=PONG\nPING=my own\n") << "my own";
+    QTest::newRow("PING alone") << QByteArray("[CLIENT]\nPING=my own\n") << "my own";
+    QTest::newRow("PINGREPLY alone") << QByteArray("[CLIENT]\nPINGREPLY=edited\n") << "edited";
+    QTest::newRow("an empty PING is no value") << QByteArray("[CLIENT]\nPING=\nPINGREPLY=edited\n") << "edited";
+}
+
+void TestSettings::formerPingKeyIsStillRead()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reply);
+    QObject client;
+    LoadSettingsInto(&client, IniFile(write(file)));
+    QCOMPARE(client.property("PingReply").toString(), reply);
 }
 
 namespace {
@@ -288,7 +329,7 @@ void TestSettings::applyWritesInOrder()
     IniFile ini(m_file.path());
     ApplySettings(ini, NumberedFields());
     QCOMPARE(contents(), QByteArray("[CLIENT]\nUSERNAME=t1\nREALNAME=t2\nEMAIL=t3\nNICKNAME=t18\nALTNICKNAME=t19\n"
-                                    "USERINFO=t23\nQUIT=t20\nFINGER=t24\nPING=t25\nRETRIES=t26\nHIGHLIGHT=t27\n"
+                                    "USERINFO=t23\nQUIT=t20\nFINGER=t24\nPINGREPLY=t25\nRETRIES=t26\nHIGHLIGHT=t27\n"
                                     "SERVERNAME=irc.example.org\n\n"
                                     "[IDENTD]\nIDENTNAME=t4\nIDENTSYS=t5\n\n"
                                     "[COLOR]\nMODECOLOR=t6\nKICKCOLOR=t7\nCTCPCOLOR=t8\nJOINCOLOR=t9\nPARTCOLOR=t10\n"
@@ -302,17 +343,17 @@ void TestSettings::applyWritesInOrder()
     QCOMPARE(ini.read(QStringLiteral("DCC"), QStringLiteral("DCCAUTOGET")), QStringLiteral("False"));
 }
 
-void TestSettings::applyLeavesPingReply()
+void TestSettings::applyWritesThePingReplyWhereItIsRead()
 {
-    IniFile ini(write("[CLIENT]\nPINGREPLY=from the file\n[DCC]\nDCCSAVEDIR=/keep\n[FONT]\nFONTNAME=Keep Sans\n"));
+    IniFile ini(write("[CLIENT]\nPINGREPLY=from the file\nPING=an older edit\n[DCC]\nDCCSAVEDIR=/keep\n[FONT]\nFONTNAME=Keep Sans\n"));
     SetupFields fields = NumberedFields();
     fields.texts[QStringLiteral("Text25")] = QStringLiteral("a new ping reply");
     ApplySettings(ini, fields);
     QMap<QString, QVariant> values;
     for (const SettingValue &setting : ReadSettings(ini))
         values.insert(setting.property, setting.value);
-    QCOMPARE(values["PingReply"].toString(), QStringLiteral("from the file"));
-    QCOMPARE(ini.read(QStringLiteral("CLIENT"), QStringLiteral("PING")), QStringLiteral("a new ping reply"));
+    QCOMPARE(values["PingReply"].toString(), QStringLiteral("a new ping reply"));
+    QVERIFY(!ini.keys(QStringLiteral("CLIENT")).contains(QStringLiteral("PING"))); // the older key is gone
     QCOMPARE(values["DCC_SaveDir"].toString(), QStringLiteral("/keep"));
     QCOMPARE(values["FontName"].toString(), QStringLiteral("Keep Sans"));
     QCOMPARE(values["DCC_AutoGet"].toBool(), true); // "True" from the check box reads back as yes

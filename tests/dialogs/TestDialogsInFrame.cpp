@@ -31,7 +31,7 @@ private Q_SLOTS:
         QVERIFY(m_home.isValid());
         qputenv("TARVEX_HOME", m_home.path().toLocal8Bit());
         const QString settings = QDir(m_home.path()).filePath("tarvex2.ini");
-        QVERIFY(EnsureDefaultSettingsFile(settings));
+        QVERIFY(CompleteSettingsFile(settings));
         QTcpServer probe;   // ident on a free port: the standard one needs privileges
         probe.listen(QHostAddress::LocalHost, 0);
         IniFile(settings).write("IDENTD", "PORT", QString::number(probe.serverPort()));

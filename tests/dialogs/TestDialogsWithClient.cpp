@@ -71,7 +71,7 @@ private:
         QVERIFY(m_dir->isValid());
         // Ident on a free port: the standard one needs privileges or may be taken.
         // A first start's settings with a few known values.
-        QVERIFY(EnsureDefaultSettingsFile(settingsFile()));
+        QVERIFY(CompleteSettingsFile(settingsFile()));
         IniFile ini(settingsFile());
         ini.write("CLIENT", "NICKNAME", "AliceN");
         ini.write("CLIENT", "USERNAME", "alice");

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +55,16 @@ const QByteArray KnownSettings =
     "FONTBOLD=True\r\n";
 
 const QByteArray ThreeServers = "irc.one.example 6667\r\nirc.two.example 6667\r\nirc.three.example 6667\r\n";
+
+// A text for field TextN that a number field accepts and no other field shares.
+QString DistinctText(int number)
+{
+    if (number >= 6 && number <= 17)
+        return QString::number(number - 6);   // colour numbers 0 .. 11
+    if (number == 21 || number == 22 || number == 26)
+        return QString::number(100 + number);
+    return QStringLiteral("value of Text%1").arg(number);
+}
 
 QString LabelOf(const QWidget *root, const QWidget *field)
 {
@@ -177,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(!invisible->isEnabled());
         QVERIFY(!invisible->isChecked());                     // even with INVISIBLE=True
         QCOMPARE(control<QLineEdit>("Dir1")->text(), QStringLiteral("/srv/incoming"));
-        QCOMPARE(LabelOf(m_dialog.get(), control<QLineEdit>("Dir1")), QStringLiteral("Recieve Directory"));
+        QCOMPARE(LabelOf(m_dialog.get(), control<QLineEdit>("Dir1")), QStringLiteral("Receive Directory"));
         const QString fontText = control<QLabel>("Label_font")->text();
         QVERIFY2(fontText.contains("Courier New") && fontText.contains("11") && fontText.contains("bold"),
                  qPrintable(fontText));
@@ -242,7 +253,7 @@ private Q_SLOTS:
         const struct { const char *section; const char *key; int number; } rows[] = {
             {"CLIENT", "USERNAME", 1}, {"CLIENT", "REALNAME", 2}, {"CLIENT", "EMAIL", 3},
             {"CLIENT", "NICKNAME", 18}, {"CLIENT", "ALTNICKNAME", 19}, {"CLIENT", "USERINFO", 23},
-            {"CLIENT", "QUIT", 20}, {"CLIENT", "FINGER", 24}, {"CLIENT", "PING", 25},
+            {"CLIENT", "QUIT", 20}, {"CLIENT", "FINGER", 24}, {"CLIENT", "PINGREPLY", 25},
             {"CLIENT", "RETRIES", 26}, {"CLIENT", "HIGHLIGHT", 27}, {"IDENTD", "IDENTNAME", 4},
             {"IDENTD", "IDENTSYS", 5}, {"COLOR", "MODECOLOR", 6}, {"COLOR", "KICKCOLOR", 7},
             {"COLOR", "CTCPCOLOR", 8}, {"COLOR", "JOINCOLOR", 9}, {"COLOR", "PARTCOLOR", 10},
@@ -262,26 +273,121 @@ private Q_SLOTS:
         open();
         // Every field gets its own text, so a field written under the wrong key shows.
         for (int n = 1; n <= 27; ++n)
-            text(n)->setText(QStringLiteral("value of Text%1").arg(n));
+            text(n)->setText(DistinctText(n));
         click("Command1");
-        QCOMPARE(ini(section, key), QStringLiteral("value of Text%1").arg(number));
+        QCOMPARE(ini(section, key), DistinctText(number));
         QVERIFY(!m_dialog->isVisible());
     }
 
-    void applyWritesThePingFieldUnderPing()
+    void applyThatCannotWriteSaysSoAndStaysOpen()
+    {
+        open();
+        QVERIFY(QFile::remove(file("tarvex2.ini")));
+        QVERIFY(QDir().mkdir(file("tarvex2.ini")));   // a folder in its place can be neither read nor replaced
+        text(1)->setText("edited user");
+        QString told;
+        AnswerModal([&] { click("Command1"); }, [&](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                told = box->text();
+            return false;
+        });
+        QVERIFY2(told.contains("could not be written"), qPrintable(told));
+        QVERIFY(m_dialog->isVisible());
+        QCOMPARE(text(1)->text(), QStringLiteral("edited user"));
+    }
+
+    void applyRefusesANumberFieldThatHoldsNoNumber_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("page");
+        QTest::newRow("retries as a word") << 26 << "three" << "Connection Retries" << 6;
+        QTest::newRow("negative retries") << 26 << "-1" << "Connection Retries" << 6;
+        QTest::newRow("empty time out") << 22 << "" << "Time Out" << 2;
+        QTest::newRow("packet size beyond 16 bits") << 21 << "40000" << "Packet Size" << 2;
+        QTest::newRow("colour past the palette") << 6 << "16" << "ModeColor" << 3;
+        QTest::newRow("colour with a fraction") << 17 << "2.5" << "NoticeColor" << 3;
+    }
+    void applyRefusesANumberFieldThatHoldsNoNumber()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, typed);
+        QFETCH(QString, label);
+        QFETCH(int, page);
+        open();
+        const QByteArray before = ReadBytes(file("tarvex2.ini"));
+        text(1)->setText("edited user");
+        text(number)->setText(typed);
+        QString told;
+        const QStringList seen = AnswerModal([&] { click("Command1"); }, [&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box)
+                return false;
+            told = box->text();
+            box->accept();
+            return true;
+        });
+        QCOMPARE(seen, QStringList{"QMessageBox"});
+        QVERIFY2(told.contains('"' + label + '"'), qPrintable(told));
+        QVERIFY(m_dialog->isVisible());
+        QCOMPARE(ReadBytes(file("tarvex2.ini")), before);   // nothing of the edits is written
+        QCOMPARE(control<QTabWidget>("Tab1")->currentIndex(), page);
+        QCOMPARE(m_dialog->focusWidget(), text(number));
+        QCOMPARE(text(1)->text(), QStringLiteral("edited user"));
+
+        text(number)->setText(" 7 ");   // blanks around a number are fine
+        QVERIFY(ModalWindowsOpenedBy([&] { click("Command1"); }).isEmpty());
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(ini("CLIENT", "USERNAME"), QStringLiteral("edited user"));
+    }
+
+    void addServerRefusesAPortThatIsNoNumber_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("word") << "sixsixsixseven";
+        QTest::newRow("empty") << "";
+        QTest::newRow("zero") << "0";
+        QTest::newRow("past 65535") << "70000";
+    }
+    void addServerRefusesAPortThatIsNoNumber()
+    {
+        QFETCH(QString, port);
+        open();
+        click("Command3");
+        AddServerDialog *add = m_dialog->addHostDialog();
+        control<QLineEdit>("Text1", add)->setText("irc.new.example");
+        control<QLineEdit>("Text2", add)->setText(port);
+        QString told;
+        AnswerModal([&] { click("Command1", add); }, [&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (box)
+                told = box->text();
+            return false;
+        });
+        QVERIFY2(told.contains("\"Port\""), qPrintable(told));
+        QVERIFY(add->isVisible());
+        QCOMPARE(ReadBytes(file("servers.ini")), ThreeServers);
+        QVERIFY(!serverEntries().contains("irc.new.example"));
+    }
+
+    void applyWritesThePingFieldWhereItIsRead()
     {
         open();
         text(25)->setText("new ping reply");
         control<QCheckBox>("Check1")->setChecked(false);
         serverBox()->setEditText("irc.chosen.example");
         click("Command1");
-        QCOMPARE(ini("CLIENT", "PING"), QStringLiteral("new ping reply"));
-        QCOMPARE(ini("CLIENT", "PINGREPLY"), QStringLiteral("pong-reply"));
+        QCOMPARE(ini("CLIENT", "PINGREPLY"), QStringLiteral("new ping reply"));
+        QVERIFY(!IniFile(file("tarvex2.ini")).keys("CLIENT").contains("PING", Qt::CaseInsensitive));
         QCOMPARE(ini("DCC", "DCCAUTOGET"), QStringLiteral("False"));
         QCOMPARE(ini("CLIENT", "SERVERNAME"), QStringLiteral("irc.chosen.example"));
         QCOMPARE(ini("CLIENT", "INVISIBLE"), QStringLiteral("True"));   // not the dialog's to write
         // Only the file changes: the client takes the values at its next connection attempt.
         QCOMPARE(m_settings->property("PingReply").toString(), QStringLiteral("pong-reply"));
+        QObject reloaded;
+        LoadSettingsInto(&reloaded, IniFile(file("tarvex2.ini")));
+        QCOMPARE(reloaded.property("PingReply").toString(), QStringLiteral("new ping reply"));
     }
 
     void cancelKeepsEditsWhileHiddenAndTheCloseBoxUnloads()

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void writeRefusesBadNames();
     void writeFailsWithoutDamage();
     void keysAndRemove();
+    void applyWritesABatchInOneReplace();
+    void applyWithABadChangeWritesNothing();
 
 private:
     QString fixture(const QByteArray &bytes);
@@ -260,6 +262,30 @@ void TestIniFile::keysAndRemove()
     QCOMPARE(contents(), QByteArray("[BOTACCOUNTS]\n; note\nBob=2:y\n\n[OTHER]\ncarol=3\n[botaccounts]\ndave=4\n"));
     QVERIFY(!ini.removeKey(QStringLiteral("BOTACCOUNTS"), QStringLiteral("carol")));
     QCOMPARE(ini.read(QStringLiteral("OTHER"), QStringLiteral("carol")), QStringLiteral("3"));
+}
+
+void TestIniFile::applyWritesABatchInOneReplace()
+{
+    IniFile ini(fixture("; my settings\r\n[CLIENT]\r\n  NickName = \"Old\"  \r\nPING=old\r\nQUIT=bye\r\n\r\n[COLOR]\r\nMODECOLOR=3\r\n"));
+    QVERIFY(ini.apply({{QStringLiteral("client"), QStringLiteral("NICKNAME"), QStringLiteral("New")},
+                       {QStringLiteral("CLIENT"), QStringLiteral("RETRIES"), QStringLiteral("3")},
+                       {QStringLiteral("CLIENT"), QStringLiteral("PING"), QString(), true},
+                       {QStringLiteral("DCC"), QStringLiteral("DCCTIMEOUT"), QStringLiteral("30")},
+                       {QStringLiteral("DCC"), QStringLiteral("DCCTIMEOUT"), QStringLiteral("45")},
+                       {QStringLiteral("COLOR"), QStringLiteral("ABSENT"), QString(), true}}));
+    // Each change sees the ones before it; every line not changed stays as it was.
+    QCOMPARE(contents(), QByteArray("; my settings\r\n[CLIENT]\r\nNickName=New\r\nQUIT=bye\r\nRETRIES=3\r\n\r\n"
+                                    "[COLOR]\r\nMODECOLOR=3\r\n\r\n[DCC]\r\nDCCTIMEOUT=45\r\n"));
+    QCOMPARE(QDir(m_file.folder()).entryList({QStringLiteral("tarvex2.ini*")}, QDir::Files), QStringList{QStringLiteral("tarvex2.ini")});
+}
+
+void TestIniFile::applyWithABadChangeWritesNothing()
+{
+    const QByteArray before = "[A]\nK=1\n";
+    IniFile ini(fixture(before));
+    QVERIFY(!ini.apply({{QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("2")},
+                        {QStringLiteral("A"), QStringLiteral("BAD=KEY"), QStringLiteral("3")}}));
+    QCOMPARE(contents(), before);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
