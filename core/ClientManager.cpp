@@ -300,7 +300,7 @@ bool ClientManager::SendFromScriptToWindow(const QString &szKey, const QString &
     return true;
 }
 
-void ClientManager::AppendLine(OutputView *view, const QString &text, int colourIndex) const
+void ClientManager::AppendLine(OutputView *view, const QString &text, int colourIndex, Activity activity) const
 {
     if (!view)
         return;
@@ -310,6 +310,7 @@ void ClientManager::AppendLine(OutputView *view, const QString &text, int colour
     style.fontSize = FontSize;
     style.bold = FontBold;
     view->appendStyledLine(text, style);
+    m_windows->noteActivity(view, activity, text);
 }
 
 OutputView *ClientManager::consoleOutput() const

@@ -3,6 +3,7 @@
 #include "core/CtcpReplyLimiter.h"
 #include "core/DccOffer.h"
 #include "core/ScriptHost.h"
+#include "core/Views.h"
 
 #include <QList>
 #include <QObject>
@@ -152,7 +153,8 @@ public:
 
     // The one way text reaches a view: the palette colour of colourIndex and the font settings
     // as they are now. A null view is ignored.
-    void AppendLine(OutputView *view, const QString &text, int colourIndex) const;
+    void AppendLine(OutputView *view, const QString &text, int colourIndex,
+                    Activity activity = Activity::Event) const;
 
     // Opens a DCC chat window, registers and shows it, and offers the chat (empty nick: nothing).
     void StartDccChat(const QString &nick);

@@ -7,6 +7,7 @@
 #include "protocol/BotEngine.h"
 #include "protocol/DccEngine.h"
 #include "protocol/IrcEngine.h"
+#include "text/HighlightWords.h"
 
 #include <QDir>
 
@@ -67,12 +68,13 @@ void ClientManager::handlePrivateMessage(const QString &szNick, const QString &s
     if (!window)
         window = OpenMessageWindow(szNick);
     if (window)
-        AppendLine(window->output(), QStringLiteral("<") + szNick + QStringLiteral(">   ") + szMessage, CLR_MESSAGE);
+        AppendLine(window->output(), QStringLiteral("<") + szNick + QStringLiteral(">   ") + szMessage, CLR_MESSAGE,
+                   Activity::Message);
 }
 
 void ClientManager::handleChannelMessage(const QString &szSender, const QString &szChan, const QString &szMessage)
 {
-    const bool highlighted = szMessage.toLower().contains(HighLight.toLower());
+    const bool highlighted = ContainsHighlight(szMessage, HighLight, NickName);
     const bool action = szMessage.startsWith(CtcpMarker + QStringLiteral("ACTION"));
     QString line;
     int colour = CLR_MESSAGE;
@@ -87,7 +89,7 @@ void ClientManager::handleChannelMessage(const QString &szSender, const QString 
     // A channel without a window (never joined, or kicked) shows nothing and marks no tab.
     ChannelView *window = channelWindow(szChan);
     if (window)
-        AppendLine(window->output(), line, colour);
+        AppendLine(window->output(), line, colour, highlighted ? Activity::Highlight : Activity::Message);
     if (window && highlighted) {
         m_windows->playSound(QDir(m_programDirectory).filePath(QStringLiteral("tarv2.wav")));
         Q_EMIT onHighLightEvent(szChan);

@@ -17,6 +17,9 @@ struct LineStyle {
     bool bold = false;
 };
 
+// How much a line appended to a window asks for the user's attention, least first.
+enum class Activity { None, Event, Message, Highlight };
+
 // A rich-text output view (the console's RTB, a channel's chanrtb, a conversation's messgrtb).
 class OutputView
 {
@@ -125,6 +128,12 @@ public:
     virtual bool askYesNo(const QString &question, const QString &title) = 0;
     // Plays a sound file asynchronously; a missing file or device is silent.
     virtual void playSound(const QString &path) = 0;
+    // A line was appended to `view` (a window's output): the frame marks that window's tab and
+    // may tell the user on the desktop.
+    virtual void noteActivity(OutputView *view, Activity activity, const QString &line)
+    {
+        Q_UNUSED(view) Q_UNUSED(activity) Q_UNUSED(line)
+    }
 };
 
 // A new process-unique native window handle (never 0).

@@ -4,10 +4,10 @@
 #include <QStylePainter>
 
 namespace {
-// tabData of each tab: {"key": key, "highlight": bool}.
-const char *const HighlightProperty = "highlight";
-
-QColor HighlightColour() { return QColor(200, 0, 0); }
+QString Folded(const QString &key)
+{
+    return key.toCaseFolded();
+}
 } // namespace
 
 KeyedTabBar::KeyedTabBar(QWidget *parent)
@@ -25,9 +25,8 @@ int KeyedTabBar::addKeyedTab(const QString &key, const QString &caption, const Q
 {
     if (const int existing = indexOfKey(key); existing >= 0)
         return existing;
-    const int index = addTab(icon, caption);
-    setTabData(index, QVariantMap{{QStringLiteral("key"), key}, {QString::fromLatin1(HighlightProperty), false}});
-    return index;
+    m_keyOfNextTab = key;   // tabInserted() files it under this key
+    return addTab(icon, caption);
 }
 
 void KeyedTabBar::removeKeyedTab(const QString &key)
@@ -36,48 +35,108 @@ void KeyedTabBar::removeKeyedTab(const QString &key)
         removeTab(index);
 }
 
+void KeyedTabBar::tabInserted(int index)
+{
+    m_tabs.insert(index, Tab{std::exchange(m_keyOfNextTab, QString()), Activity::None});
+    reindexFrom(index);
+    QTabBar::tabInserted(index);
+}
+
+void KeyedTabBar::tabRemoved(int index)
+{
+    if (index >= 0 && index < m_tabs.size()) {
+        m_positions.remove(Folded(m_tabs.at(index).key));
+        m_tabs.removeAt(index);
+        reindexFrom(index);
+    }
+    QTabBar::tabRemoved(index);
+    Q_EMIT activityChanged();
+}
+
+void KeyedTabBar::reindexFrom(int index)
+{
+    for (int i = index; i < m_tabs.size(); ++i)
+        m_positions.insert(Folded(m_tabs.at(i).key), i);
+}
+
 QString KeyedTabBar::keyAt(int index) const
 {
-    return tabData(index).toMap().value(QStringLiteral("key")).toString();
+    return index >= 0 && index < m_tabs.size() ? m_tabs.at(index).key : QString();
 }
 
 int KeyedTabBar::indexOfKey(const QString &key) const
 {
-    for (int i = 0; i < count(); ++i) {
-        if (keyAt(i).compare(key, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return m_positions.value(Folded(key), -1);
 }
 
 QStringList KeyedTabBar::keys() const
 {
     QStringList result;
-    for (int i = 0; i < count(); ++i)
-        result.append(keyAt(i));
+    result.reserve(m_tabs.size());
+    for (const Tab &tab : m_tabs)
+        result.append(tab.key);
     return result;
+}
+
+void KeyedTabBar::raiseActivity(int index, Activity activity)
+{
+    if (index >= 0 && index < m_tabs.size() && activity > m_tabs.at(index).activity)
+        setActivity(index, activity);
+}
+
+void KeyedTabBar::clearActivity(int index)
+{
+    if (index >= 0 && index < m_tabs.size() && m_tabs.at(index).activity != Activity::None)
+        setActivity(index, Activity::None);
+}
+
+Activity KeyedTabBar::activity(int index) const
+{
+    return index >= 0 && index < m_tabs.size() ? m_tabs.at(index).activity : Activity::None;
+}
+
+void KeyedTabBar::setActivity(int index, Activity activity)
+{
+    const bool wasBold = activityIsBold(m_tabs.at(index).activity);
+    m_tabs[index].activity = activity;
+    setTabTextColor(index, activityColour(activity));
+    if (wasBold != activityIsBold(activity))
+        setTabText(index, tabText(index));   // the bar measures its tabs again (bold text is wider)
+    Q_EMIT activityChanged();
 }
 
 void KeyedTabBar::setHighlighted(int index, bool on)
 {
-    if (index < 0 || index >= count())
-        return;
-    QVariantMap data = tabData(index).toMap();
-    data.insert(QString::fromLatin1(HighlightProperty), on);
-    setTabData(index, data);
-    setTabTextColor(index, on ? HighlightColour() : QColor());
-    setTabText(index, tabText(index));   // the bar measures its tabs again (bold text is wider)
+    if (on)
+        raiseActivity(index, Activity::Highlight);
+    else
+        clearActivity(index);
 }
 
 bool KeyedTabBar::isHighlighted(int index) const
 {
-    return tabData(index).toMap().value(QString::fromLatin1(HighlightProperty)).toBool();
+    return activity(index) == Activity::Highlight;
+}
+
+QColor KeyedTabBar::activityColour(Activity activity)
+{
+    switch (activity) {
+    case Activity::None:
+        break;
+    case Activity::Event:
+        return QColor(128, 128, 128);
+    case Activity::Message:
+        return QColor(0, 64, 192);
+    case Activity::Highlight:
+        return QColor(200, 0, 0);
+    }
+    return {};
 }
 
 QSize KeyedTabBar::tabSizeHint(int index) const
 {
     QSize size = QTabBar::tabSizeHint(index);
-    if (isHighlighted(index)) {
+    if (activityIsBold(activity(index))) {
         QFont bold = font();
         bold.setBold(true);
         const int extra = QFontMetrics(bold).horizontalAdvance(tabText(index))
@@ -90,7 +149,7 @@ QSize KeyedTabBar::tabSizeHint(int index) const
 void KeyedTabBar::paintEvent(QPaintEvent *)
 {
     // Drawn tab by tab so that a highlighted tab's caption can be bold (its colour is the tab's
-    // text colour, set by setHighlighted).
+    // text colour, set with its activity).
     QStylePainter painter(this);
     QFont bold = font();
     bold.setBold(true);
@@ -99,7 +158,7 @@ void KeyedTabBar::paintEvent(QPaintEvent *)
         QStyleOptionTab option;
         initStyleOption(&option, i);
         painter.drawControl(QStyle::CE_TabBarTabShape, option);
-        painter.setFont(isHighlighted(i) ? bold : font());
+        painter.setFont(activityIsBold(activity(i)) ? bold : font());
         painter.drawControl(QStyle::CE_TabBarTabLabel, option);
     };
     for (int i = 0; i < count(); ++i) {

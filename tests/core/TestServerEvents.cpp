@@ -97,10 +97,14 @@ private Q_SLOTS:
         QTest::newRow("plain") << "tarvex" << "hello all" << "<alice>   hello all" << message << false;
         QTest::newRow("highlight in other case") << "tarvex" << "hi TarVex!" << "<alice>   hi TarVex!"
                                                  << highlightColour << true;
-        QTest::newRow("highlight inside a word") << "vex" << "tarvexing" << "<alice>   tarvexing" << highlightColour
-                                                 << true;
-        QTest::newRow("empty highlight marks every message") << "" << "anything" << "<alice>   anything"
-                                                             << highlightColour << true;
+        QTest::newRow("a word inside a longer word") << "vex" << "tarvexing" << "<alice>   tarvexing" << message
+                                                     << false;
+        QTest::newRow("one of several words") << "foo, bar baz" << "so bar it is" << "<alice>   so bar it is"
+                                              << highlightColour << true;
+        QTest::newRow("empty highlight marks nothing") << "" << "anything" << "<alice>   anything" << message
+                                                       << false;
+        QTest::newRow("the own nick always counts") << "" << "ping Tarvex:" << "<alice>   ping Tarvex:"
+                                                    << highlightColour << true;
         QTest::newRow("action") << "zzz" << Marker + "ACTION waves" + Marker << "*alice  waves" << action << false;
         QTest::newRow("empty action") << "zzz" << Marker + "ACTION" + Marker << "*alice " << action << false;
         QTest::newRow("action without closing code") << "zzz" << Marker + "ACTION waves" << "*alice  wave" << action
