@@ -43,6 +43,7 @@ struct AnsweredQuery
 const std::array<AnsweredQuery, 6> AnsweredQueries = {{
     {"VERSION",
      [](const ClientManager &) {
+         // Two blanks before "(v": the reply's fixed form, which peers may match as it is.
          return QStringLiteral("%1  (v%2.%3)").arg(AppVersion::Title()).arg(AppVersion::Major).arg(AppVersion::Minor);
      }},
     {"PING", [](const ClientManager &client) { return client.PingReply; }},

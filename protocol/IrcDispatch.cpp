@@ -226,8 +226,10 @@ bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
         const QString nicks = message.params.last().simplified();
         return raise([=, this] { Q_EMIT onBeginNickList(channel, nicks); });
     }
-    case 376:   // end of the message of the day
-        return raise([=, this] { Q_EMIT onEndMOTD(); });
+    case 366:   // end of a names list: the nick list is complete, there is nothing to read
+        return true;
+    case 376:   // end of the message of the day: its line, as the lines before it, then the event
+        return raise([=, this] { Q_EMIT onServerMessage(text); }) && raise([=, this] { Q_EMIT onEndMOTD(); });
     case 422:   // no message of the day: an error reply that also ends it
         return raise([=, this] { Q_EMIT onError(numeric, text); }) && raise([=, this] { Q_EMIT onEndMOTD(); });
     default:

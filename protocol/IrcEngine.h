@@ -37,7 +37,8 @@ class QTcpSocket;
 //                                word after code 1, with the closing code 1 when no blank follows
 //   NOTICE                       onNotice; a CTCP reply loses its framing codes
 //   MODE on a channel            onChanMode per sign run; a user mode is onServerMessage
-//   303 onNotifyNicks, 353 onBeginNickList, 376 onEndMOTD, 422 onError then onEndMOTD,
+//   303 onNotifyNicks, 353 onBeginNickList, 366 nothing (the names list is complete), 376
+//   onServerMessage then onEndMOTD, 422 onError then onEndMOTD,
 //   400-599 onError(numeric, the reply's words after our nick), PING answered (no event),
 //   ERROR kept as the closing reason, anything else onServerMessage (a numeric's words after
 //   our nick; other commands as "nick COMMAND params").

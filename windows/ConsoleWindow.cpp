@@ -6,7 +6,7 @@
 
 ConsoleWindow::ConsoleWindow(MainWindow *frame)
     : ConversationWindow(frame, {QStringLiteral("WConsole"), QStringLiteral("Console"), QStringLiteral("RTB"),
-                                 Minimize::Hides, -50, QFont(QStringLiteral("MS Sans Serif"), 8)})
+                                 Minimize::Hides, -50, SmallInputFont()})
 {
     setWindowTag(QStringLiteral("Console"));
 }

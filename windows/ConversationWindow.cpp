@@ -6,6 +6,13 @@
 #include "windows/RichTextView.h"
 #include "windows/Twips.h"
 
+QFont SmallInputFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.5);
+    return font;
+}
+
 ConversationWindow::ConversationWindow(MainWindow *frame, const Design &design)
     : ChildWindow(frame, design.objectName, design.designCaption, design.minimize)
     , m_output(new RichTextView(design.outputName, this))

@@ -5,6 +5,9 @@
 class InputLine;
 class RichTextView;
 
+// The input line's font of the console and DCC chat windows: MS Sans Serif 8.5 pt regular.
+QFont SmallInputFont();
+
 // A child window with an output view above a one-line input (console, message window, DCC
 // chat): the layout in twips of the client area, the output's background and the input's font.
 class ConversationWindow : public ChildWindow

@@ -9,7 +9,7 @@
 
 DccChatWindow::DccChatWindow(MainWindow *frame)
     : ConversationWindow(frame, {QStringLiteral("DCCChat"), QStringLiteral("DCC Chat"), QStringLiteral("messgrtb"),
-                                 Minimize::StaysMinimized, -50, QFont(QStringLiteral("MS Sans Serif"), 8)})
+                                 Minimize::StaysMinimized, -50, SmallInputFont()})
 {
     setWindowTag(QString::number(nativeHandle()));
 }

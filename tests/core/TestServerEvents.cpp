@@ -86,6 +86,40 @@ private Q_SLOTS:
         QVERIFY(!f.client->Connected);
     }
 
+    void registrationRepliesReachTheConsole()
+    {
+        ClientFixture &f = *m_fixture;
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        server.send(":irc.test 001 tarvex :Welcome to the test network tarvex");
+        server.send(":irc.test 375 tarvex :- irc.test Message of the day -");
+        server.send(":irc.test 372 tarvex :- be nice");
+        server.send(":irc.test 376 tarvex :End of MOTD command");
+        server.send(":tarvex MODE tarvex :+iw");
+        QVERIFY(QTest::qWaitFor([&] { return f.console().lines.contains("tarvex MODE tarvex +iw"); }));
+        const QStringList lines = f.console().lines;
+        const qsizetype end = lines.indexOf("End of MOTD command");
+        QVERIFY2(end > lines.indexOf("- be nice"), qPrintable(lines.join(" | ")));
+        QVERIFY(f.scripts->calls.contains("onConnectionStatusChange(True)"));
+    }
+
+    void endOfNamesIsNotShownAfterAJoin()
+    {
+        ClientFixture &f = *m_fixture;
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        server.send(":tarvex!u@h JOIN #c");
+        server.send(":irc.test 353 tarvex = #c :tarvex @op");
+        server.send(":irc.test 366 tarvex #c :End of NAMES list");
+        QVERIFY(!server.waitFor(QRegularExpression("^NAMES #c$")).isEmpty());   // the client asks again
+        server.send(":irc.test 353 tarvex = #c :tarvex @op");
+        server.send(":irc.test 366 tarvex #c :End of NAMES list");
+        server.send(":irc.test 251 tarvex :There are 2 users");
+        QVERIFY(QTest::qWaitFor([&] { return f.console().lines.contains("There are 2 users"); }));
+        QCOMPARE(f.console().lines.filter("End of NAMES"), QStringList());
+        QCOMPARE(f.channel("#c")->nicks.keys().size(), 2);
+    }
+
     void channelMessage_data()
     {
         QTest::addColumn<QString>("highlight");

@@ -147,6 +147,26 @@ private Q_SLOTS:
         QVERIFY(fixture.client().dccWins()->isEmpty());
     }
 
+    void inputLineTakesSmallFont_data()
+    {
+        QTest::addColumn<bool>("chat");
+        QTest::newRow("console") << false;
+        QTest::newRow("DCC chat") << true;
+    }
+    void inputLineTakesSmallFont()
+    {
+        QFETCH(bool, chat);
+        ClientFixture fixture;
+        ConversationWindow *window = fixture.frame().consoleWindow();
+        if (chat)
+            window = qobject_cast<DccChatWindow *>(fixture.frame().createDccChatWindow()->windowObject());
+        QVERIFY(window);
+        const QFont font = window->inputLine()->font();
+        QCOMPARE(font.pointSizeF(), 8.5);
+        QCOMPARE(font.family(), QStringLiteral("MS Sans Serif"));
+        QVERIFY(!font.bold());
+    }
+
     void minimizedChatStaysMinimized()
     {
         ClientFixture fixture;
