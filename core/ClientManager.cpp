@@ -236,6 +236,13 @@ void ClientManager::Send(const QString &szLine)
         m_irc->SendData(szLine);
 }
 
+void ClientManager::SendAutomatic(const QString &szLine)
+{
+    if (m_irc && m_irc->queueAutomatic(szLine) == IrcEngine::Queued::DroppedFirst)
+        AppendLine(consoleOutput(), QStringLiteral("Too many automatic requests are waiting: further ones are dropped"),
+                   CLR_NOTICE);
+}
+
 void ClientManager::SendChatText(const QString &szLine, quint32 handle)
 {
     m_dcc->SendChatLine(szLine, handle);

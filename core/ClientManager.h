@@ -132,6 +132,9 @@ public:
     Q_INVOKABLE void CleanHouse();
     // One complete protocol line, CR LF included, through the IRC session (nothing without one).
     Q_INVOKABLE void Send(const QString &szLine);
+    // A request the client makes by itself (names, notify poll, nick retry): it waits behind
+    // everything Send is given, and past the session's bound it is dropped with one console line.
+    void SendAutomatic(const QString &szLine);
     Q_INVOKABLE void SendChatText(const QString &szLine, quint32 handle);
     Q_INVOKABLE void KillDcc(quint32 handle);
     // Raises onQueryAppVersion six times: the application, then the IRC session (when there is
@@ -205,6 +208,12 @@ public:
 
     // At most this many DCC offers wait while a question about another one is open.
     static constexpr int MaxWaitingOffers = 3;
+    // Nick retries while registering: the alternative nick, then the nick with digits.
+    static constexpr int MaxNickRetries = 3;
+    // New private windows opened for senders without one: a burst, then one per interval.
+    static constexpr int NewPrivateWindowBurst = 10;
+    static constexpr qint64 NewPrivateWindowRefillMs = 1000;
+    RateLimiter &newPrivateWindows() { return m_newPrivateWindows; }
 
 Q_SIGNALS:
     void onConnect(QString szHost);
@@ -248,6 +257,11 @@ private:
     OutputView *consoleOutput() const;
     void registerDccWindow(WindowView *window);
 
+    // A private line from szNick into its window; a new sender past the window limit is shown in
+    // the console instead, marked, with one note while the limit holds.
+    void showPrivateLine(const QString &szNick, const QString &line, int colour);
+    void retryNickInUse(const QString &szDescription);
+
     // CTCP.
     void SendCtcpReply(const QString &nick, const QString &command, const QString &text);
     bool answerQuery(const QString &nick, const QString &query);
@@ -288,6 +302,10 @@ private:
     std::optional<ServerChoice> m_serverForNextAttempt;
     QString m_identStatusShown;
     CtcpReplyLimiter m_ctcpReplies;
+    RateLimiter m_newPrivateWindows{NewPrivateWindowBurst, NewPrivateWindowRefillMs};
+    bool m_privateWindowsLimited = false;   // the console note for the limit was written
+    int m_nickRetries = 0;                  // of this connection's registration
+    QString m_configuredNick;               // the nick the registration began with
     bool m_askingAboutOffer = false;
     QList<DccOffer> m_waitingOffers;
 };

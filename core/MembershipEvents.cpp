@@ -5,7 +5,10 @@
 
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
+#include "protocol/IrcEngine.h"
 #include "text/Common.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -20,6 +23,18 @@ QString BareNick(const QString &nick)
     return nick;
 }
 
+// A name a channel window may be opened for: a channel prefix, then no blank, comma, bell or
+// other control character, and of a length servers use (they allow 50 to 200).
+bool IsChannelName(const QString &name)
+{
+    constexpr qsizetype MaxChannelName = 200;
+    if (name.size() < 2 || name.size() > MaxChannelName || !QStringLiteral("#&+!").contains(name.front()))
+        return false;
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char(',') || c.category() == QChar::Other_Control;
+    });
+}
+
 bool IsOwnNick(const QString &nick, const QString &ownNick)
 {
     return nick.compare(ownNick, Qt::CaseInsensitive) == 0;
@@ -29,6 +44,9 @@ bool IsOwnNick(const QString &nick, const QString &ownNick)
 
 void ClientManager::handleNamesList(const QString &szChan, const QString &szNicks)
 {
+    // The list this join's request would ask for is here: the request need not go.
+    if (m_irc)
+        m_irc->cancelAutomatic(QStringLiteral("NAMES ") + szChan);
     ChannelView *window = channelWindow(szChan);
     NickListView *list = window ? window->nickList() : nullptr;
     if (!list)
@@ -43,9 +61,11 @@ void ClientManager::handleNamesList(const QString &szChan, const QString &szNick
 void ClientManager::handleJoin(const QString &szNick, const QString &szChan)
 {
     if (IsOwnNick(szNick, NickName)) {
-        if (!channelWindow(szChan))
-            OpenChannelWindow(szChan);
-        Send(QStringLiteral("NAMES ") + szChan + QStringLiteral("\r\n"));
+        if (!IsChannelName(szChan))
+            return;   // no window for what no channel can be called
+        // A join for a window already open (the server repeating itself) asks for nothing.
+        if (!channelWindow(szChan) && OpenChannelWindow(szChan))
+            SendAutomatic(QStringLiteral("NAMES ") + szChan + QStringLiteral("\r\n"));
     } else if (ChannelView *window = channelWindow(szChan)) {
         if (!window->nickList()->has(szNick))
             window->nickList()->insertFirst(szNick, szNick);
@@ -89,10 +109,12 @@ void ClientManager::handleKick(const QString &szNick, const QString &szChan, con
     window->nickList()->remove(szNick);
     if (!IsOwnNick(szNick.trimmed(), NickName))
         return;
-    // Taken away without its close handling, which would part a channel the user has left.
+    // Out of ChanWins first, so that its close handling parts nothing: the user has left.
+    // Then the window is closed for good, not kept hidden: a join opens a new one.
     window->hideWindow();
     m_chanWins->remove(szChan);
     Q_EMIT onKillChannelWindow(szChan);
+    window->closeWindow();
 }
 
 void ClientManager::handleNickChanged(const QString &szOriginalNick, const QString &szNewNick)

@@ -10,6 +10,7 @@
 #include "text/HighlightWords.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 
 namespace {
 constexpr int ErrorColour = 4;   // red, for error lines: not a setting
@@ -21,6 +22,8 @@ void ClientManager::handleConnected(const QString &)
 {
     Q_EMIT onConnect(m_irc ? m_irc->property("ServerName").toString() : ServerName);
     Connected = true;
+    m_nickRetries = 0;
+    m_configuredNick = NickName;
     if (m_bot && m_irc) {
         const QVariant address = m_irc->property("LocalAddress");
         m_bot->setProperty("LocalAddress", address);
@@ -38,6 +41,11 @@ void ClientManager::handleDisconnected(const QString &)
 
 void ClientManager::handleEndOfMotd()
 {
+    // The server welcomed us by the nick it accepted (perhaps one the user typed with /nick
+    // while registering): that is the own nick from now on.
+    const QString welcomed = m_irc ? m_irc->welcomedNick() : QString();
+    if (!welcomed.isEmpty() && welcomed.compare(NickName, Qt::CaseInsensitive) != 0)
+        NickName = welcomed;
     if (m_scripts)
         m_scripts->onConnectionStatusChange(true);
 }
@@ -50,10 +58,36 @@ void ClientManager::handleServerMessage(const QString &szMessage)
 void ClientManager::handleServerError(qint32 lpErrCode, const QString &szDescription)
 {
     AppendLine(consoleOutput(), QStringLiteral("ERROR %1: %2").arg(lpErrCode).arg(szDescription), ErrorColour);
-    if (lpErrCode != NickInUse)
+    if (lpErrCode == NickInUse)
+        retryNickInUse(szDescription);
+}
+
+// A nick in use. Once registered, it was the user's own /nick: the current nick stays. While
+// registering: the alternative nick (swapped in, as the nick pair always was), then the first
+// nick with digits, and then the user is asked to choose one.
+void ClientManager::retryNickInUse(const QString &szDescription)
+{
+    const QString wanted = szDescription.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    if (m_irc && m_irc->isRegistered()) {
+        AppendLine(consoleOutput(), QStringLiteral("The nick %1 is in use: you are still %2").arg(wanted, NickName),
+                   ErrorColour);
         return;
-    std::swap(NickName, AltNickName);
-    Send(QStringLiteral("NICK :") + NickName + QStringLiteral("\r\n"));
+    }
+    if (m_nickRetries >= MaxNickRetries) {
+        if (m_nickRetries++ == MaxNickRetries)
+            AppendLine(consoleOutput(), QStringLiteral("No free nick found: choose one with /nick <new nick>"),
+                       ErrorColour);
+        return;
+    }
+    const bool alternative = m_nickRetries++ == 0 && !AltNickName.isEmpty()
+                             && AltNickName.compare(NickName, Qt::CaseInsensitive) != 0;
+    if (alternative) {
+        std::swap(NickName, AltNickName);
+    } else {
+        const QString base = m_configuredNick.isEmpty() ? QStringLiteral("guest") : m_configuredNick;
+        NickName = base + QString::number(QRandomGenerator::global()->bounded(100, 1000));
+    }
+    SendAutomatic(QStringLiteral("NICK :") + NickName + QStringLiteral("\r\n"));
 }
 
 void ClientManager::handleConnectFailed(const QString &szReason)
@@ -64,12 +98,26 @@ void ClientManager::handleConnectFailed(const QString &szReason)
 
 void ClientManager::handlePrivateMessage(const QString &szNick, const QString &szMessage)
 {
+    showPrivateLine(szNick, QStringLiteral("<") + szNick + QStringLiteral(">   ") + szMessage, CLR_MESSAGE);
+}
+
+void ClientManager::showPrivateLine(const QString &szNick, const QString &line, int colour)
+{
     WindowView *window = m_messWins->find(szNick);
-    if (!window)
+    if (!window && m_newPrivateWindows.tryTake()) {
+        m_privateWindowsLimited = false;
         window = OpenMessageWindow(szNick);
-    if (window)
-        AppendLine(window->output(), QStringLiteral("<") + szNick + QStringLiteral(">   ") + szMessage, CLR_MESSAGE,
-                   Activity::Message);
+    }
+    if (window) {
+        AppendLine(window->output(), line, colour, Activity::Message);
+        return;
+    }
+    if (!m_privateWindowsLimited) {
+        m_privateWindowsLimited = true;
+        AppendLine(consoleOutput(), QStringLiteral("Many new private senders at once: their messages are shown here, "
+                                                   "marked (private), until the flood eases"), ErrorColour);
+    }
+    AppendLine(consoleOutput(), QStringLiteral("(private) ") + line, colour, Activity::Message);
 }
 
 void ClientManager::handleChannelMessage(const QString &szSender, const QString &szChan, const QString &szMessage)

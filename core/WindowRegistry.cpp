@@ -6,45 +6,55 @@ WindowRegistry::WindowRegistry(QObject *parent) : QObject(parent) {}
 
 bool WindowRegistry::add(const QString &key, WindowView *window)
 {
-    if (!window || indexOf(key) >= 0)
+    if (!window || m_byKey.contains(folded(key)))
         return false;
-    m_entries.append({key, QPointer<QObject>(window->windowObject()), window});
+    QObject *object = window->windowObject();
+    m_entries.append({key, object, window});
+    m_byKey.insert(folded(key), window);
+    if (object)
+        connect(object, &QObject::destroyed, this, &WindowRegistry::forget, Qt::UniqueConnection);
     return true;
 }
 
 bool WindowRegistry::remove(const QString &key)
 {
-    const int index = indexOf(key);
-    if (index < 0)
+    WindowView *view = m_byKey.take(folded(key));
+    if (!view)
         return false;
-    m_entries.removeAt(index);
+    m_entries.removeAt(indexOfView(view));
     return true;
 }
 
 WindowView *WindowRegistry::find(const QString &key) const
 {
-    const int index = indexOf(key);
-    return index < 0 ? nullptr : m_entries.at(index).view;
+    return m_byKey.value(folded(key));
 }
 
 WindowView *WindowRegistry::at(int index) const
 {
-    dropDestroyed();
     return index >= 0 && index < m_entries.size() ? m_entries.at(index).view : nullptr;
 }
 
 int WindowRegistry::size() const
 {
-    dropDestroyed();
     return int(m_entries.size());
 }
 
 QStringList WindowRegistry::keys() const
 {
-    dropDestroyed();
     QStringList result;
-    for (const Entry &entry : std::as_const(m_entries))
+    result.reserve(m_entries.size());
+    for (const Entry &entry : m_entries)
         result.append(entry.key);
+    return result;
+}
+
+QList<WindowView *> WindowRegistry::windows() const
+{
+    QList<WindowView *> result;
+    result.reserve(m_entries.size());
+    for (const Entry &entry : m_entries)
+        result.append(entry.view);
     return result;
 }
 
@@ -61,16 +71,21 @@ QObject *WindowRegistry::Item(const QVariant &keyOrOneBasedIndex) const
     return view ? view->windowObject() : nullptr;
 }
 
-void WindowRegistry::dropDestroyed() const
+// A window destroyed while still registered: its entry goes with it.
+void WindowRegistry::forget(QObject *object)
 {
-    m_entries.removeIf([](const Entry &entry) { return entry.object.isNull(); });
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+        if (m_entries.at(i).object == object) {
+            m_byKey.remove(folded(m_entries.at(i).key));
+            m_entries.removeAt(i);
+        }
+    }
 }
 
-int WindowRegistry::indexOf(const QString &key) const
+qsizetype WindowRegistry::indexOfView(const WindowView *view) const
 {
-    dropDestroyed();
-    for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).key.compare(key, Qt::CaseInsensitive) == 0)
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+        if (m_entries.at(i).view == view)
             return i;
     }
     return -1;

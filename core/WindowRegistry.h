@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 
@@ -11,7 +11,8 @@ class WindowView;
 // Open windows of one kind (ChanWins, MessWins, DccWins): keyed, in the order they were added,
 // keys compared without regard to letter case, at most one window per key. Windows remove
 // their own entry when they close; an entry whose window object was destroyed without doing so
-// is dropped, never left dangling.
+// is dropped, never left dangling. A key is found in constant time (a hash of the folded key),
+// so that thousands of windows cost each lookup nothing more.
 class WindowRegistry : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
     int size() const;
     bool isEmpty() const { return size() == 0; }
     QStringList keys() const;
+    // Every window, in registry order: one pass over them costs no lookups.
+    QList<WindowView *> windows() const;
 
     template <class T>
     T *findAs(const QString &key) const
@@ -40,11 +43,13 @@ public:
 private:
     struct Entry {
         QString key;
-        QPointer<QObject> object;   // the window as QObject: tells whether the view still exists
+        QObject *object = nullptr;   // the window as QObject: its destruction drops the entry
         WindowView *view = nullptr;
     };
-    void dropDestroyed() const;
-    int indexOf(const QString &key) const;
+    static QString folded(const QString &key) { return key.toCaseFolded(); }
+    void forget(QObject *object);
+    qsizetype indexOfView(const WindowView *view) const;
 
-    mutable QList<Entry> m_entries;
+    QList<Entry> m_entries;               // registry order
+    QHash<QString, WindowView *> m_byKey;  // folded key -> window
 };

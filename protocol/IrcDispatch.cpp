@@ -211,6 +211,7 @@ bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
     switch (numeric) {
     case 1:   // welcome: registered
         m_welcomed = true;
+        m_welcomedNick = message.params.value(0);
         break;
     case 5:   // the server's features
         readServerFeatures(message);

@@ -2,6 +2,7 @@
 
 #include "text/AppVersion.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -73,7 +74,8 @@ void IrcEngine::Disconnect()
         QTcpSocket *socket = m_socket;
         m_socket = nullptr;
         socket->disconnect(this);
-        socket->setParent(nullptr);
+        // Owned by the application from now on, so that one still lingering at exit is freed.
+        socket->setParent(QCoreApplication::instance());
         connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(LingerMs, socket, [socket] {
@@ -82,7 +84,7 @@ void IrcEngine::Disconnect()
         });
     }
     dropSocket();
-    m_outbox.clear();
+    clearQueues();
 }
 
 void IrcEngine::startAttempt()
@@ -119,6 +121,7 @@ void IrcEngine::dropSocket()
     }
     m_connected = false;
     m_welcomed = false;
+    m_welcomedNick.clear();
     m_closingReason.clear();
     m_inbox.clear();
     m_inboxPos = 0;
@@ -134,7 +137,7 @@ void IrcEngine::attemptFailed(const QString &reason)
         raise([=, this] { Q_EMIT onServerMessage(QStringLiteral("%1; trying again").arg(reason)); });
         return;
     }
-    m_outbox.clear();
+    clearQueues();
     raise([=, this] { Q_EMIT onConnectFailed(reason); });
 }
 
@@ -185,7 +188,7 @@ bool IrcEngine::connectionEnded()
         reason = QStringLiteral("Connection to %1 lost: %2").arg(hostPort(), m_socket->errorString());
     const bool welcomed = m_welcomed;
     dropSocket();
-    m_outbox.clear();
+    clearQueues();
     const bool alive = welcomed ? raise([=, this] { Q_EMIT onServerMessage(reason); })
                                 : raise([=, this] { Q_EMIT onConnectFailed(reason); });
     return alive && raise([=, this] { Q_EMIT onDisconnect(m_serverName); });

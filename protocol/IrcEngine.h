@@ -44,6 +44,11 @@ class QTcpSocket;
 //   our nick; other commands as "nick COMMAND params").
 //
 // Outgoing: a burst of 5 lines, then one a second (setFloodControl); PONG bypasses the queue.
+// Two levels: what SendData is given (what the user types, replies, scripts) always goes before
+// the automatic requests of queueAutomatic (names, who, notify polls, nick retries), which leave
+// only from the event loop, after the lines being handled now: a reply among those lines can
+// still cancel one (cancelAutomatic). Automatic requests are kept one per key (see
+// automaticKey) and at most MaxAutomaticRequests wait; more are dropped.
 //
 // Incoming lines: any length up to MaxLineLength bytes (a longer line is dropped, so a server
 // cannot make the buffer grow without bound); each decoded as UTF-8, or Latin-1 when it is not
@@ -63,6 +68,7 @@ class IrcEngine : public RoutedObject
 
 public:
     static constexpr qsizetype MaxLineLength = 64 * 1024;
+    static constexpr int MaxAutomaticRequests = 50;
 
     explicit IrcEngine(QObject *parent = nullptr);
     ~IrcEngine() override;
@@ -87,6 +93,19 @@ public:
 
     // One IRC line ending in CR LF (a text holding several lines is sent as several lines).
     Q_INVOKABLE void SendData(const QString &line);
+
+    // One automatic request line (CR LF optional). A request with the key of one waiting
+    // replaces it in its place (Merged); past the bound it is dropped, and the first drop since
+    // the automatic queue was last empty says so (DroppedFirst).
+    enum class Queued { Added, Merged, Dropped, DroppedFirst };
+    Queued queueAutomatic(const QString &line);
+    // Drops the waiting automatic request with the key of this line; false when none waits.
+    bool cancelAutomatic(const QString &line);
+    // "NICK" and "ISON" stand for themselves (the newest wins); other commands are keyed per
+    // target: "NAMES #chan", "WHO mask" (the target folded to lower case).
+    static QString automaticKey(const QString &line);
+    int linesWaiting() const { return int(m_outbox.size()); }
+    int automaticWaiting() const { return int(m_automatic.size()); }
     Q_INVOKABLE void Disconnect();
     Q_INVOKABLE void Connect();
 
@@ -94,6 +113,9 @@ public:
     quint16 localPort() const;
     quint16 peerPort() const;
     bool isConnected() const;
+    // The server's welcome (001) arrived on this connection, naming us welcomedNick().
+    bool isRegistered() const { return m_welcomed; }
+    QString welcomedNick() const { return m_welcomedNick; }
 
     // Handles one server line (without CR LF) as if it had just been read: for tests and fuzzing.
     // Returns false when a handler of its event released the session.
@@ -141,7 +163,10 @@ private:
     bool connectionEnded();
 
     void writeLine(const QByteArray &line);
-    void pumpQueue();
+    enum class Pump { UserLines, AllLines };
+    void pumpQueue(Pump which = Pump::UserLines);
+    void postAutomaticPump();
+    void clearQueues();
     void refillToken();
 
     // Handlers of server lines; each returns false when a handler of its event released us.
@@ -183,6 +208,7 @@ private:
     int m_attemptsLeft = 0;
     bool m_connected = false;        // onConnect was raised for this socket
     bool m_welcomed = false;         // the server's 001 arrived
+    QString m_welcomedNick;          // the nick it named
     QString m_closingReason;         // the server's ERROR text
 
     // Incoming
@@ -193,6 +219,13 @@ private:
 
     // Outgoing flood control
     QQueue<QByteArray> m_outbox;
+    struct AutomaticRequest {
+        QString key;
+        QByteArray line;
+    };
+    QList<AutomaticRequest> m_automatic;   // few (bounded): scanned, not hashed
+    bool m_automaticPumpPosted = false;
+    bool m_automaticDropNoted = false;
     QTimer m_refillTimer;
     int m_burst = 5;
     int m_tokens = 5;

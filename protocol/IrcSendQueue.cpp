@@ -2,7 +2,15 @@
 
 #include <QTcpSocket>
 
-// Outgoing lines through the flood control: a small burst, then a steady rate.
+// Outgoing lines through the flood control: a small burst, then a steady rate; the user's lines
+// and replies first, automatic requests behind them.
+
+namespace {
+QByteArray wireLine(QStringView text)
+{
+    return text.toUtf8() + "\r\n";
+}
+} // namespace
 
 void IrcEngine::setFloodControl(int burst, int intervalMs)
 {
@@ -18,9 +26,70 @@ void IrcEngine::SendData(const QString &line)
         while (text.endsWith(u'\r'))
             text.chop(1);
         for (const QStringView piece : text.tokenize(u'\r', Qt::SkipEmptyParts))
-            m_outbox.enqueue(piece.toUtf8() + "\r\n");
+            m_outbox.enqueue(wireLine(piece));
     }
     pumpQueue();
+}
+
+QString IrcEngine::automaticKey(const QString &line)
+{
+    const QStringList words = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString command = words.value(0).toUpper();
+    if (command == QLatin1String("NICK") || command == QLatin1String("ISON") || words.size() < 2)
+        return command;
+    QString target = words.at(1);
+    if (target.startsWith(QLatin1Char(':')))
+        target.remove(0, 1);
+    return command + QLatin1Char(' ') + target.toLower();
+}
+
+IrcEngine::Queued IrcEngine::queueAutomatic(const QString &line)
+{
+    QString text = line;
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    if (text.isEmpty() || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
+        return Queued::Dropped;   // one line only: a request never smuggles a second command
+    const QString key = automaticKey(text);
+    for (AutomaticRequest &waiting : m_automatic) {
+        if (waiting.key == key) {
+            waiting.line = wireLine(text);
+            return Queued::Merged;
+        }
+    }
+    if (m_automatic.size() >= MaxAutomaticRequests) {
+        if (m_automaticDropNoted)
+            return Queued::Dropped;
+        m_automaticDropNoted = true;
+        return Queued::DroppedFirst;
+    }
+    m_automatic.append({key, wireLine(text)});
+    postAutomaticPump();
+    return Queued::Added;
+}
+
+bool IrcEngine::cancelAutomatic(const QString &line)
+{
+    const QString key = automaticKey(line);
+    return m_automatic.removeIf([&](const AutomaticRequest &waiting) { return waiting.key == key; }) > 0;
+}
+
+void IrcEngine::postAutomaticPump()
+{
+    if (m_automaticPumpPosted)
+        return;
+    m_automaticPumpPosted = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_automaticPumpPosted = false;
+        pumpQueue(Pump::AllLines);
+    }, Qt::QueuedConnection);
+}
+
+void IrcEngine::clearQueues()
+{
+    m_outbox.clear();
+    m_automatic.clear();
+    m_automaticDropNoted = false;
 }
 
 void IrcEngine::writeLine(const QByteArray &line)
@@ -29,8 +98,8 @@ void IrcEngine::writeLine(const QByteArray &line)
         m_socket->write(line);
 }
 
-// A small burst, then one line per refill interval; order is kept.
-void IrcEngine::pumpQueue()
+// A small burst, then one line per refill interval; order is kept within each level.
+void IrcEngine::pumpQueue(Pump which)
 {
     if (!isConnected())
         return;
@@ -38,6 +107,12 @@ void IrcEngine::pumpQueue()
         writeLine(m_outbox.dequeue());
         --m_tokens;
     }
+    while (which == Pump::AllLines && m_tokens > 0 && !m_automatic.isEmpty()) {
+        writeLine(m_automatic.takeFirst().line);
+        --m_tokens;
+    }
+    if (m_automatic.isEmpty())
+        m_automaticDropNoted = false;
     if (m_tokens < m_burst && !m_refillTimer.isActive())
         m_refillTimer.start();
 }
@@ -46,7 +121,7 @@ void IrcEngine::refillToken()
 {
     if (m_tokens < m_burst)
         ++m_tokens;
-    pumpQueue();
-    if (m_tokens >= m_burst && m_outbox.isEmpty())
+    pumpQueue(Pump::AllLines);
+    if (m_tokens >= m_burst && m_outbox.isEmpty() && m_automatic.isEmpty())
         m_refillTimer.stop();
 }

@@ -262,7 +262,7 @@ void MainWindow::notifyPoll()
         return;
     const QString nicks = NetClient->NOTIFYNICKS.trimmed();
     if (!nicks.isEmpty())
-        NetClient->Send(QStringLiteral("ISON ") + nicks + QStringLiteral("\r\n"));
+        NetClient->SendAutomatic(QStringLiteral("ISON ") + nicks + QStringLiteral("\r\n"));
 }
 
 void MainWindow::reconnectTick()

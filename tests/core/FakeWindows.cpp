@@ -55,7 +55,10 @@ ChannelView *FakeWindowFactory::createChannelWindow()
     calls.append(QStringLiteral("createChannelWindow"));
     auto *window = new FakeChannel;
     window->setObjectName(QStringLiteral("chan"));
+    // As the real window: a channel still registered is parted; a kicked one is not.
     window->onClose = [this, window] {
+        if (client->chanWins()->find(window->tag()) != window)
+            return;
         client->Send(QStringLiteral("PART ") + window->tag() + QStringLiteral("\r\n"));
         client->chanWins()->remove(window->tag());
     };
@@ -209,20 +212,25 @@ bool ClientFixture::connectTo(LineServer &server)
 QStringList ClientFixture::sentBy(LineServer &server, const std::function<void()> &action)
 {
     static int markers = 0;
-    const auto sync = [&] {
+    // The closing marker is an automatic request: it leaves after every line the action queued.
+    const auto sync = [&](bool automatic) {
         const QString marker = QStringLiteral("PING :marker-%1").arg(++markers);
-        client->Send(marker + QStringLiteral("\r\n"));
+        if (automatic)
+            client->SendAutomatic(marker + QStringLiteral("\r\n"));
+        else
+            client->Send(marker + QStringLiteral("\r\n"));
         server.waitFor(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(marker) + QStringLiteral("$")));
         return server.all.lastIndexOf(marker);
     };
-    const qsizetype from = sync() + 1;
+    const qsizetype from = sync(false) + 1;
     action();
-    const qsizetype to = sync();
+    const qsizetype to = sync(true);
     return to < from ? QStringList() : server.all.mid(from, to - from);
 }
 
 FakeChannel *ClientFixture::join(const QString &name)
 {
     client->handleJoin(client->NickName, name);
+    client->handleNamesList(name, QString());   // the server's names reply: no request waits
     return channel(name);
 }

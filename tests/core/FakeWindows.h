@@ -241,7 +241,7 @@ struct ClientFixture
     bool connectTo(LineServer &server);
     // The lines the client sent to server while action ran (a marker line brackets them).
     QStringList sentBy(LineServer &server, const std::function<void()> &action);
-    // Opens a channel window as the user's own join does.
+    // Opens a channel window as the user's own join and the names reply after it do.
     FakeChannel *join(const QString &name);
 
     FakeChannel *channel(const QString &name) const;

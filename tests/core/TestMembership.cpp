@@ -5,6 +5,7 @@
 #include "core/WindowRegistry.h"
 #include "text/Palette.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,19 +175,62 @@ private Q_SLOTS:
         QVERIFY(f.connectTo(server));
         server.send(":tarvex!tv@localhost JOIN :#c");
         QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") != nullptr; }));
-        FakeChannel *kicked = f.channel("#c");
+        QPointer<FakeChannel> kicked = f.channel("#c");
         QSignalSpy killed(f.client.get(), &ClientManager::onKillChannelWindow);
         const QStringList sent = f.sentBy(server, [&] { server.send(":op!o@h KICK #c tarvex :out"); QTest::qWait(100); });
         QVERIFY(sent.filter("PART").isEmpty());
         QCOMPARE(killed.size(), 1);
         QCOMPARE(killed.first().at(0).toString(), "#c");
         QCOMPARE(f.channel("#c"), nullptr);
-        QVERIFY(!kicked->shown);
+        QVERIFY(QTest::qWaitFor([&] { return kicked.isNull(); }));   // freed, not kept hidden
 
         server.send(":tarvex!tv@localhost JOIN :#c");   // a later join opens a fresh window
         QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") != nullptr; }));
-        QVERIFY(f.channel("#c") != kicked);
-        delete kicked;
+        QVERIFY(f.channel("#c")->shown);
+    }
+
+    void ownJoinWithoutAChannelNameIsIgnored_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << "";
+        QTest::newRow("prefix only") << "#";
+        QTest::newRow("no channel prefix") << "room";
+        QTest::newRow("blank") << "#a b";
+        QTest::newRow("comma") << "#a,b";
+        QTest::newRow("bell") << "#a\ab";
+        QTest::newRow("too long") << "#" + QString(200, 'x');
+    }
+
+    void ownJoinWithoutAChannelNameIsIgnored()
+    {
+        QFETCH(QString, name);
+        ClientFixture &f = *m_fixture;
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        f.scripts->calls.clear();
+        const QStringList sent = f.sentBy(server, [&] { f.client->handleJoin("tarvex", name); });
+        QVERIFY2(sent.isEmpty(), qPrintable(sent.join('|')));
+        QCOMPARE(f.client->chanWins()->size(), 0);
+        QVERIFY(f.scripts->calls.isEmpty());
+    }
+
+    // The server's names reply in the same read as the join makes the request needless; a join
+    // for a window already open asks for nothing again.
+    void namesAreAskedOncePerJoinAndNotAfterTheReply()
+    {
+        ClientFixture &f = *m_fixture;
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        QStringList sent = f.sentBy(server, [&] {
+            server.send(":tarvex!tv@localhost JOIN :#answered\r\n:irc.test 353 tarvex = #answered :tarvex @op\r\n"
+                        ":tarvex!tv@localhost JOIN :#silent");
+            QVERIFY(QTest::qWaitFor([&] { return f.channel("#silent") != nullptr; }));
+            f.client->handleJoin("tarvex", "#SILENT");
+            f.client->handleJoin("tarvex", "#answered");
+        });
+        QCOMPARE(sent, QStringList({"NAMES #silent"}));
+        QCOMPARE(f.channel("#answered")->nicks.keys(), QStringList({"op", "tarvex"}));
+        QCOMPARE(f.client->chanWins()->size(), 2);
     }
 
     void ownNickChangeKeepsTheOldNickAsAlternative()

@@ -23,6 +23,12 @@ QStringList Settings()
             "COLOR/MODECOLOR=6"};
 }
 
+// Waits until the console shows a line containing text.
+bool consoleShows(ClientFixture &f, const QString &text)
+{
+    return QTest::qWaitFor([&] { return !f.console().lines.filter(text).isEmpty(); });
+}
+
 } // namespace
 
 class TestServerEvents : public QObject
@@ -37,23 +43,54 @@ private Q_SLOTS:
     }
     void cleanup() { m_fixture.reset(); }
 
-    void nickInUseAlternatesBetweenTheTwoNicks()
+    // While registering: the alternative nick, then the first nick with digits, then the user
+    // is asked; the nick the server welcomes us by is the own nick from then on.
+    void nickInUseWhileRegisteringTriesAFewNicksThenAsks()
     {
         ClientFixture &f = *m_fixture;
         LineServer server;
         QVERIFY(f.connectTo(server));
-        server.send(":irc.test 433 * tarvex :Nickname already in use");
+        const QByteArray inUse(":irc.test 433 * x :Nickname already in use");
+        server.send(inUse);
         QVERIFY(!server.waitFor(QRegularExpression("^NICK :tarvex_$")).isEmpty());
-        server.send(":irc.test 433 * tarvex_ :Nickname already in use");
-        QVERIFY(!server.waitFor(QRegularExpression("^NICK :tarvex$")).isEmpty());
-        server.send(":irc.test 433 * tarvex :Nickname already in use");
-        QVERIFY(!server.waitFor(QRegularExpression("^NICK :tarvex_$")).isEmpty());
-        QCOMPARE(f.client->NickName, "tarvex_");
         QCOMPARE(f.client->AltNickName, "tarvex");
+        for (int i = 0; i < 2; ++i) {
+            server.send(inUse);
+            QVERIFY(!server.waitFor(QRegularExpression("^NICK :tarvex[0-9]{3}$")).isEmpty());
+        }
+        const QStringList after = f.sentBy(server, [&] {
+            for (int i = 0; i < 50; ++i)
+                server.send(inUse);
+            QVERIFY(QTest::qWaitFor([&] { return f.console().lines.filter("ERROR 433: ").size() == 53; }));
+        });
+        QVERIFY2(after.filter("NICK").isEmpty(), qPrintable(after.join('|')));
+        QCOMPARE(f.console().lines.filter("choose one with /nick").size(), 1);
         QCOMPARE(f.client->irc()->NickName(), "tarvex");   // the session's own property is left alone
         const QStringList errors = f.console().lines.filter("ERROR 433: ");
-        QCOMPARE(errors.size(), 3);
         QCOMPARE(f.console().styles.at(f.console().lines.indexOf(errors.first())).colour, PaletteColour(4));
+
+        f.client->ProcessUserCommands(&f.console(), "/nick chosen", QString());
+        QVERIFY(!server.waitFor(QRegularExpression("^NICK :chosen$")).isEmpty());
+        server.send(":irc.test 001 chosen :Welcome\r\n:irc.test 376 chosen :End of MOTD");
+        QVERIFY(QTest::qWaitFor([&] { return f.client->NickName == "chosen"; }));
+    }
+
+    // Once registered, a nick in use answers the user's own /nick: the current nick stays.
+    void nickInUseAfterRegistrationKeepsTheNick()
+    {
+        ClientFixture &f = *m_fixture;
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        server.send(":irc.test 001 tarvex :Welcome");
+        QVERIFY(QTest::qWaitFor([&] { return f.client->irc()->isRegistered(); }));
+        const QStringList sent = f.sentBy(server, [&] {
+            f.client->ProcessUserCommands(&f.console(), "/nick wanted", QString());
+            server.send(":irc.test 433 tarvex wanted :Nickname is already in use");
+            QVERIFY(consoleShows(f, "The nick wanted is in use: you are still tarvex"));
+        });
+        QCOMPARE(sent, QStringList({"NICK :wanted"}));
+        QCOMPARE(f.client->NickName, "tarvex");
+        QCOMPARE(f.client->AltNickName, "tarvex_");
     }
 
     void otherErrorsOnlyWriteALine()

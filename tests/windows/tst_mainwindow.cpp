@@ -261,7 +261,7 @@ private Q_SLOTS:
         QCOMPARE(tabs->currentIndex(), 1);
     }
 
-    void kickedWindowLosesItsTabAndClosesQuietly()
+    void kickedWindowLosesItsTabAndIsFreedQuietly()
     {
         ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
@@ -270,8 +270,8 @@ private Q_SLOTS:
         fixture.server().send(QStringLiteral(":op!o@localhost KICK #chat tester :out"));
         QVERIFY(QTest::qWaitFor([&] { return !fixture.client().chanWins()->find(QStringLiteral("#chat")); }, 5000));
         QCOMPARE(fixture.frame().tabs()->keys(), QStringList{QStringLiteral("Console")});
-        QVERIFY(window && !window->isVisible());
-        fixture.destroyFrame();   // the kicked window closes after the client is gone
+        QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 5000));   // freed, not kept hidden
+        fixture.destroyFrame();
         QVERIFY(!fixture.server().hasLineStartingWith(QStringLiteral("PART")));
     }
 
