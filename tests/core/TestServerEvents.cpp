@@ -148,7 +148,8 @@ private Q_SLOTS:
         server.send(":tarvex!u@h JOIN #c");
         server.send(":irc.test 353 tarvex = #c :tarvex @op");
         server.send(":irc.test 366 tarvex #c :End of NAMES list");
-        QVERIFY(!server.waitFor(QRegularExpression("^NAMES #c$")).isEmpty());   // the client asks again
+        QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") && f.channel("#c")->nicks.keys().size() == 2; }));
+        // A second list for the channel (the answer to a /names) ends unseen too.
         server.send(":irc.test 353 tarvex = #c :tarvex @op");
         server.send(":irc.test 366 tarvex #c :End of NAMES list");
         server.send(":irc.test 251 tarvex :There are 2 users");
