@@ -13,11 +13,12 @@ namespace {
 size_t ElementIndex(const ArrayData &a, Value *const *args, int argc)
 {
     if (argc == 0 || size_t(argc) != a.upper.size()) raise(err::Subscript);
-    qsizetype idx = 0;
+    qsizetype idx = 0, stride = 1;
     for (int d = 0; d < argc; ++d) {
         const qint32 i = toLong(*args[d]);
         if (i < 0 || i > a.upper[size_t(d)]) raise(err::Subscript);
-        idx = idx * (qsizetype(a.upper[size_t(d)]) + 1) + i;
+        idx += i * stride;
+        stride *= qsizetype(a.upper[size_t(d)]) + 1;
     }
     return size_t(idx);
 }

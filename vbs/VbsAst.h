@@ -15,6 +15,7 @@ namespace vbs {
 
 struct ProcDecl;
 struct ClassDecl;
+struct ConstStmt;
 struct ClassMember;
 struct BuiltinDef;
 struct Unit;
@@ -235,6 +236,7 @@ struct ProcDecl : Node {
     Block body;
     QHash<QString, int> locals;   // parameters, the result, Dim'd names, implicit names
     QSet<QString> constants;      // the locals declared by Const
+    std::vector<const ConstStmt *> constStmts; // set on entry, wherever they stand in the body
     int resultSlot = -1;          // Function and Property Get: the value assigned to the name
     int hiddenBase = 0;           // first slot of the With objects
     int frameSize = 0;
@@ -279,6 +281,7 @@ struct Unit {
     std::vector<std::unique_ptr<ClassDecl>> classes;
     std::vector<std::pair<QString, int>> globals; // Dim'd and Const names with their line
     QSet<QString> constants;      // the globals declared by Const
+    std::vector<const ConstStmt *> constStmts; // set before the global statements run
     Context *context = nullptr;   // set when the piece joins an engine's code
     QString lineText(int line) const;
 };

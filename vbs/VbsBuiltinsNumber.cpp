@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace vbs {
 
@@ -216,10 +219,43 @@ Value fnRound(Interp &, const Args &a)
     return Value::dbl(r);
 }
 
+// |d| with the given decimals, a half rounded away from zero on its 15 significant decimal
+// digits (1.005 to two places is 1.01, 1234.5 to none is 1235).
+QString roundedDecimal(double d, int decimals)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(d));
+    const char *e = std::strchr(buf, 'e');
+    if (!e) return QString::number(std::fabs(d), 'f', decimals); // inf or nan
+    const int exponent = std::atoi(e + 1);
+    std::string digits;
+    for (const char *c = buf; c < e; ++c)
+        if (*c >= '0' && *c <= '9') digits += *c;
+    // digits[i] stands for 10^(exponent - i): keep those down to 10^-decimals.
+    const int keep = exponent + 1 + decimals;
+    std::string kept;
+    if (keep >= 0) {
+        kept = keep <= int(digits.size()) ? digits.substr(0, size_t(keep)) : digits + std::string(size_t(keep) - digits.size(), '0');
+        const bool up = keep < int(digits.size()) && digits[size_t(keep)] >= '5';
+        if (up) {
+            int i = int(kept.size()) - 1;
+            for (; i >= 0 && kept[size_t(i)] == '9'; --i) kept[size_t(i)] = '0';
+            if (i >= 0) ++kept[size_t(i)];
+            else kept.insert(kept.begin(), '1');
+        }
+    }
+    // Pad with leading zeros so that there is at least one integer digit.
+    if (int(kept.size()) < decimals + 1) kept.insert(0, size_t(decimals + 1) - kept.size(), '0');
+    QString out = QString::fromLatin1(kept.data(), qsizetype(kept.size()) - decimals);
+    if (decimals > 0)
+        out += u'.' + QString::fromLatin1(kept.data() + kept.size() - size_t(decimals), decimals);
+    return out;
+}
+
 // The digits of |d| with the given decimals, thousands grouped when asked.
 QString formatFixed(double d, int decimals, bool leadingZero, bool group)
 {
-    QString s = QString::number(std::fabs(roundHalfEven(d * std::pow(10.0, decimals)) / std::pow(10.0, decimals)), 'f', decimals);
+    QString s = roundedDecimal(d, decimals);
     qsizetype dot = s.indexOf(u'.');
     if (dot < 0) dot = s.size();
     if (group) {

@@ -83,9 +83,25 @@ bool parseNumber(const QString &text, double &out)
     }
     if (i != n)
         return false;
+    return decimalToDouble(QString::fromLatin1(ascii), out);
+}
+
+bool decimalToDouble(const QString &text, double &out)
+{
     bool ok = false;
-    out = ascii.toDouble(&ok);
-    return ok && std::isfinite(out);
+    out = text.toDouble(&ok);
+    if (ok)
+        return std::isfinite(out);
+    // Qt refuses a number too small for a double; VBScript takes it as 0.
+    const qsizetype e = text.indexOf(u'e', 0, Qt::CaseInsensitive);
+    if (e < 0 || e + 1 >= text.size() || text[e + 1] != u'-')
+        return false;
+    const QString mantissa = text.left(e);
+    mantissa.toDouble(&ok);
+    if (!ok)
+        return false;
+    out = 0;
+    return true;
 }
 
 double toDouble(const Value &v)
@@ -157,8 +173,8 @@ bool toBool(const Value &v)
     case VT::Null: raise(err::InvalidNull);
     case VT::String: {
         const QString &s = d.asString();
-        if (s.compare(u"true", Qt::CaseInsensitive) == 0) return true;
-        if (s.compare(u"false", Qt::CaseInsensitive) == 0) return false;
+        if (s.compare(u"true", Qt::CaseInsensitive) == 0 || s.compare(u"#true#", Qt::CaseInsensitive) == 0) return true;
+        if (s.compare(u"false", Qt::CaseInsensitive) == 0 || s.compare(u"#false#", Qt::CaseInsensitive) == 0) return false;
         double r;
         if (!parseNumber(s, r))
             raise(err::TypeMismatch);
@@ -401,7 +417,16 @@ QString typeName(const Value &v)
 
 int varType(const Value &v)
 {
-    return int(v.deref().type());
+    const Value &d = v.deref();
+    // An object with a default property has the type of that property's value.
+    if (d.isObject() && d.asObject() && d.asObject()->hasDefaultValue()) {
+        try {
+            return varType(scalar(d));
+        } catch (const ScriptError &) {
+            return int(VT::Object);
+        }
+    }
+    return int(d.type());
 }
 
 } // namespace vbs

@@ -16,6 +16,8 @@ void checkStringLength(qsizetype length);
 Value scalar(const Value &v);
 
 bool parseNumber(const QString &text, double &out);   // VBScript's numeric strings (also &H, &O)
+// A decimal number as written (digits, point, exponent); one too small for a double is 0.
+bool decimalToDouble(const QString &text, double &out);
 double roundHalfEven(double d);
 
 double toDouble(const Value &v);

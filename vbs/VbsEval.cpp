@@ -352,7 +352,7 @@ Value Interp::eval(const Expr *e, Frame &f)
     case EK::New:
         return newInstance(static_cast<const NewExpr *>(e), f);
     case EK::Me:
-        return Value::object(f.me);
+        return f.me ? Value::object(f.me) : scriptObject();
     case EK::Missing:
         return Value::missing();
     }

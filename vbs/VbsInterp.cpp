@@ -12,15 +12,17 @@ constexpr int MaxCallDepth = 20000;
 
 // ---------------------------------------------------------------- Interp
 
-Interp::Interp() : m_ctx(std::make_shared<Context>(this)), m_err(new ErrObject)
+Interp::Interp() : m_ctx(std::make_shared<Context>(this)), m_err(new ErrObject), m_script(newScriptObject())
 {
     m_err->retain();
+    m_script->retain();
 }
 
 Interp::~Interp()
 {
     m_ctx.reset();
     m_err->release();
+    m_script->release();
 }
 
 void Interp::resetContext()
@@ -100,6 +102,8 @@ void Interp::addUnit(const std::shared_ptr<Unit> &unit)
     FrameGuard guard(m_stack, std::max(unit->frameSize, 1), m_frame, &f);
     const int savedLine = m_line;
     const Unit *savedUnit = m_unit;
+    m_unit = unit.get();
+    setConstants(unit->constStmts, f);
     execBlock(unit->code, f);
     m_line = savedLine;
     m_unit = savedUnit;
@@ -128,6 +132,8 @@ void Interp::executeGiven(const std::shared_ptr<Unit> &unit, bool localScope)
     const int savedLine = m_line;
     const Unit *savedUnit = m_unit;
     try {
+        m_unit = unit.get();
+        setConstants(unit->constStmts, f);
         execBlock(unit->code, f);
     } catch (ScriptError &e) {
         locate(e);
@@ -156,6 +162,7 @@ Value Interp::callProc(const ProcDecl *p, ClassInstance *me, Value *const *args,
     if (argc + (assigned ? 1 : 0) != nparams)
         raise(err::WrongArgs);
     enterCall();
+    tick();
     struct DepthGuard {
         Interp &in;
         ~DepthGuard() { in.leaveCall(); }
@@ -180,12 +187,27 @@ Value Interp::callProc(const ProcDecl *p, ClassInstance *me, Value *const *args,
         nf.slots[nparams - 1] = *assigned;
     const int savedLine = m_line;
     const Unit *savedUnit = m_unit;
+    if (!p->constStmts.empty()) {
+        m_unit = p->unit;
+        setConstants(p->constStmts, nf);
+    }
     execBlock(p->body, nf);
     m_line = savedLine;
     m_unit = savedUnit;
     if (p->resultSlot >= 0)
         return std::move(nf.slots[p->resultSlot]);
     return Value();
+}
+
+void Interp::setConstants(const std::vector<const ConstStmt *> &consts, Frame &f)
+{
+    for (const ConstStmt *s : consts) {
+        m_line = s->line;
+        for (const auto &[target, value] : s->items) {
+            Value v = eval(value.get(), f);
+            if (Value *var = variableOf(target.get(), f)) *var = std::move(v);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- statements
@@ -226,11 +248,7 @@ Flow Interp::exec(const Stmt *s, Frame &f)
     case SK::ReDim:
         execDim(static_cast<const DimStmt *>(s), f);
         return Flow::Normal;
-    case SK::Const:
-        for (const auto &[target, value] : static_cast<const ConstStmt *>(s)->items) {
-            Value v = eval(value.get(), f);
-            if (Value *var = variableOf(target.get(), f)) *var = std::move(v);
-        }
+    case SK::Const: // set when the piece or procedure was entered
         return Flow::Normal;
     case SK::If: {
         const auto *st = static_cast<const IfStmt *>(s);
@@ -248,6 +266,7 @@ Flow Interp::exec(const Stmt *s, Frame &f)
     case SK::Do: {
         const auto *st = static_cast<const DoStmt *>(s);
         while (true) {
+            tick(); // an empty body runs no statement: the loop itself counts
             if (st->testFirst && st->cond && condition(st->cond.get(), f) == st->until) break;
             const Flow fl = execBlock(st->body, f);
             if (fl == Flow::ExitDo) break;
@@ -259,6 +278,7 @@ Flow Interp::exec(const Stmt *s, Frame &f)
     case SK::While: {
         const auto *st = static_cast<const WhileStmt *>(s);
         while (condition(st->cond.get(), f)) {
+            tick();
             const Flow fl = execBlock(st->body, f);
             if (fl != Flow::Normal) return fl;
         }
@@ -267,7 +287,7 @@ Flow Interp::exec(const Stmt *s, Frame &f)
     case SK::With: {
         const auto *st = static_cast<const WithStmt *>(s);
         Value obj = eval(st->object.get(), f);
-        if (!obj.isObject() || !obj.asObject()) raise(err::ObjectRequired);
+        if (!obj.isObject()) raise(err::ObjectRequired); // Nothing fails only when a member is used
         f.hidden[st->slot] = std::move(obj);
         const Flow fl = execBlock(st->body, f);
         f.hidden[st->slot].clear();
@@ -312,7 +332,9 @@ bool Interp::condition(const Expr *e, Frame &f)
     }
 }
 
-Value Interp::newArray(const std::vector<qint32> &upper)
+namespace {
+// The number of elements of an array with these upper bounds.
+size_t elementCount(const std::vector<qint32> &upper)
 {
     qsizetype total = 1;
     for (qint32 u : upper) {
@@ -320,9 +342,16 @@ Value Interp::newArray(const std::vector<qint32> &upper)
         total *= qsizetype(u) + 1;
         if (total > MaxArrayItems) raise(err::OutOfMemory);
     }
+    return size_t(total);
+}
+} // namespace
+
+Value Interp::newArray(const std::vector<qint32> &upper)
+{
+    const size_t total = elementCount(upper);
     auto *a = new ArrayData;
     a->upper = upper;
-    a->items.resize(size_t(total));
+    a->items.resize(total);
     return Value::array(a);
 }
 
@@ -338,6 +367,7 @@ void Interp::execDim(const DimStmt *s, Frame &f)
             *var = Value::array(new ArrayData);
             continue;
         }
+        if (s->kind == SK::ReDim && var->isArray() && var->asArray()->fixed) raise(err::ArrayFixed);
         std::vector<qint32> upper;
         for (const auto &d : item.dims) upper.push_back(toLong(eval(d.get(), f)));
         if (s->kind == SK::Dim) {
@@ -345,23 +375,20 @@ void Interp::execDim(const DimStmt *s, Frame &f)
             var->asArray()->fixed = true;
             continue;
         }
-        if (var->isArray() && var->asArray()->fixed) raise(err::ArrayFixed);
-        Value fresh = newArray(upper);
         if (s->preserve && var->isArray() && !var->asArray()->upper.empty()) {
             const ArrayData *old = var->asArray();
             if (old->upper.size() != upper.size()) raise(err::Subscript);
             for (size_t d = 0; d + 1 < upper.size(); ++d)
                 if (old->upper[d] != upper[d]) raise(err::Subscript);
-            // Only the last dimension changes: copy each row's common part.
-            const qsizetype oldLast = old->upper.back() + 1, newLast = upper.back() + 1;
-            const qsizetype rows = oldLast ? qsizetype(old->items.size()) / oldLast : 0;
-            const qsizetype keep = std::min(oldLast, newLast);
-            ArrayData *a = fresh.asArray();
-            for (qsizetype r = 0; r < rows; ++r)
-                for (qsizetype i = 0; i < keep; ++i)
-                    a->items[size_t(r * newLast + i)] = old->items[size_t(r * oldLast + i)];
+            // Only the last, outermost dimension changes: the elements kept stay where they are,
+            // and an array held by nothing else grows in place (amortised constant time).
+            const size_t total = elementCount(upper);
+            ArrayData *a = var->mutableArray();
+            a->upper = std::move(upper);
+            a->items.resize(total);
+            continue;
         }
-        *var = std::move(fresh);
+        *var = newArray(upper);
     }
 }
 

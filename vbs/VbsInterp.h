@@ -105,6 +105,7 @@ public:
     QString typeName() const override;
     void clearContents() override;
     Value invoke(Interp &in, const QString &name, Access access, Value *const *args, int argc, const Value *assigned) override;
+    bool hasDefaultValue() const override { return !m_cls->defaultMember.isEmpty(); }
     const ClassDecl *decl() const { return m_cls; }
     std::vector<Value> fields;
 
@@ -127,6 +128,8 @@ public:
     QString description;
     QString source;
 };
+
+Object *newScriptObject();
 
 enum class Flow : quint8 { Normal, ExitDo, ExitFor, ExitProc };
 
@@ -169,6 +172,7 @@ public:
     };
     ErrObject *errObject() const { return m_err; }
     Value errValue() const { return Value::object(m_err); }
+    Value scriptObject() const { return Value::object(m_script); }
     double rndState = 0.5;     // Rnd's generator state
     double lastRnd = 0;
     bool rndSeeded = false;
@@ -199,6 +203,7 @@ public:
 private:
     friend struct InterpScope;
     Flow execBlock(const Block &b, Frame &f);
+    void setConstants(const std::vector<const ConstStmt *> &consts, Frame &f);
     Flow exec(const Stmt *s, Frame &f);
     Value eval(const Expr *e, Frame &f);
     Value evalIdent(const IdentExpr *id, Frame &f, bool asCall);
@@ -222,6 +227,7 @@ private:
 
     std::shared_ptr<Context> m_ctx;
     ErrObject *m_err;
+    Object *m_script;               // what Me is outside a class
     SlotStack m_stack;
     Frame *m_frame = nullptr;
     int m_depth = 0;

@@ -63,7 +63,7 @@ public:
                 skipToLineEnd();
                 continue;
             } else if (c.isLetter() || c == u'[') {
-                if (!word(t))
+                if (!word(t, space))
                     continue; // Rem comment
             } else if (c.isDigit() || (c == u'.' && peek(1).isDigit() && !afterOperand())) {
                 number(t);
@@ -148,7 +148,12 @@ private:
             ++m_pos;
     }
 
-    bool word(Token &t)
+    bool afterMemberDot(bool space) const
+    {
+        return !space && !m_tokens.empty() && m_tokens.back().kind == Tok::Op && m_tokens.back().text == u".";
+    }
+
+    bool word(Token &t, bool space)
     {
         t.kind = Tok::Word;
         if (m_src[m_pos] == u'[') {
@@ -168,7 +173,8 @@ private:
             fail(1030);
         t.text = m_src.mid(start, m_pos - start);
         t.lower = t.text.toLower();
-        if (t.lower == u"rem") {
+        // "Rem" starts a comment, except as a member name (obj.Rem).
+        if (t.lower == u"rem" && !afterMemberDot(space)) {
             skipToLineEnd();
             return false;
         }
@@ -196,9 +202,8 @@ private:
             }
         }
         t.text = m_src.mid(start, m_pos - start);
-        bool ok = false;
-        const double d = t.text.toDouble(&ok);
-        if (!ok || !std::isfinite(d))
+        double d = 0;
+        if (!decimalToDouble(t.text, d))
             fail(err::InvalidNumber);
         if (isFloat || d > 2147483647.0)
             t.value = Value::dbl(d);
@@ -221,13 +226,15 @@ private:
         while (m_pos < m_src.size() && (base == 16 ? isHexDigit(m_src[m_pos]) : (m_src[m_pos] >= u'0' && m_src[m_pos] <= u'7')))
             ++m_pos;
         const QString digits = m_src.mid(digitsStart, m_pos - digitsStart);
-        if (m_pos < m_src.size() && m_src[m_pos] == u'&') ++m_pos; // Long suffix
+        bool isLong = false;
+        if (m_pos < m_src.size() && m_src[m_pos] == u'&') { ++m_pos; isLong = true; } // Long suffix
         t.text = m_src.mid(start, m_pos - start);
         bool ok = false;
         const qulonglong n = digits.toULongLong(&ok, base);
         if (!ok || n > 0xffffffffULL)
             fail(err::InvalidNumber);
-        t.value = n <= 0xffff ? Value::integer(qint16(quint16(n))) : Value::lng(qint32(quint32(n)));
+        // Without the suffix, four hex digits are an Integer (&HFFFF is -1); with it, a Long.
+        t.value = n <= 0xffff && !isLong ? Value::integer(qint16(quint16(n))) : Value::lng(qint32(quint32(n)));
     }
 
     static bool isHexDigit(QChar c)

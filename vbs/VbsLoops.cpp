@@ -24,6 +24,7 @@ Flow Interp::execFor(const ForStmt *s, Frame &f)
     if (from.type() == VT::Long || to.type() == VT::Long || step.type() == VT::Long)
         if (var->type() == VT::Integer) *var = Value::lng(var->asInt16());
     while (true) {
+        tick();
         Value &cur = var->deref();
         if (fast && isWhole(cur)) {
             const qint64 c = whole(cur);
@@ -52,6 +53,7 @@ Flow Interp::execForEach(const ForEachStmt *s, Frame &f)
     if (coll.isArray()) {
         const ArrayData *a = coll.asArray(); // held by coll: later changes to the variable copy it
         for (size_t i = 0; i < a->items.size(); ++i) {
+            tick();
             var->deref() = a->items[i];
             const Flow fl = execBlock(s->body, f);
             if (fl == Flow::ExitFor) break;
@@ -63,11 +65,14 @@ Flow Interp::execForEach(const ForEachStmt *s, Frame &f)
     std::vector<Value> items;
     if (!coll.asObject()->enumerate(*this, items)) raise(err::NotCollection);
     for (Value &item : items) {
+        tick();
         var->deref() = item;
         const Flow fl = execBlock(s->body, f);
-        if (fl == Flow::ExitFor) break;
+        if (fl == Flow::ExitFor) return Flow::Normal;
         if (fl != Flow::Normal) return fl;
     }
+    // A collection's loop leaves its variable Empty once every item was visited.
+    var->deref().clear();
     return Flow::Normal;
 }
 

@@ -42,12 +42,12 @@ Block Parser::parseLineStatements()
     Depth depth(*this);
     Block block;
     while (true) {
-        if (atNewLine() || isKw(Kw::Else) || isEnd(Kw::If))
+        if (atNewLine() || isKw(Kw::Else) || isEnd(Kw::If) || atProcedureEnd())
             return block;
         if (cur().kind == Tok::EndOfStatement) { next(); continue; } // ':'
         if (StmtPtr st = parseStatement(false))
             block.push_back(std::move(st));
-        if (!atEndOfStatement() && !isKw(Kw::Else) && !isEnd(Kw::If))
+        if (!atEndOfStatement() && !isKw(Kw::Else) && !isEnd(Kw::If) && !atProcedureEnd())
             fail(err::ExpectedEndOfStatement);
     }
 }

@@ -91,17 +91,19 @@ StmtPtr Parser::parseConst()
         if (!isOp(",")) break;
         next();
     }
+    // A constant exists even where its statement never runs (If False Then Const C = 1).
+    (m_proc ? m_proc->constStmts : m_unit->constStmts).push_back(s.get());
     return s;
 }
 
-StmtPtr Parser::parseAccessStatement(bool topLevel)
+StmtPtr Parser::parseAccessStatement(bool declarations)
 {
     const bool isPublic = isKw(Kw::Public);
     next();
     bool isDefault = false;
     if (isWord("default")) { isDefault = true; next(); }
-    if (isKw(Kw::Sub) || isKw(Kw::Function) || isKw(Kw::Property)) {
-        if (!topLevel || m_proc) fail(err::Syntax);
+    if (isKw(Kw::Sub) || isKw(Kw::Function) || atPropertyDecl()) {
+        if (!declarations) fail(err::Syntax);
         if (isKw(Kw::Property)) fail(err::MustBeInClass);
         parseProcedure(isPublic, isDefault, nullptr);
         return nullptr;
@@ -166,8 +168,6 @@ ProcDecl *Parser::parseProcedure(bool isPublic, bool isDefault, ClassDecl *cls)
     }
     if ((proc->kind == ProcDecl::PropertyLet || proc->kind == ProcDecl::PropertySet) && proc->params.empty())
         fail(err::Syntax);
-    expectEndOfStatement();
-
     OpenBlock open(*this, endError);
     ProcDecl *saved = m_proc;
     const int savedHidden = m_hiddenCount;
@@ -175,7 +175,7 @@ ProcDecl *Parser::parseProcedure(bool isPublic, bool isDefault, ClassDecl *cls)
     savedIdents.swap(m_idents);
     m_proc = proc.get();
     m_hiddenCount = 0;
-    proc->body = parseBlock(stopAtEnd(endKw));
+    proc->body = parseBlock(stopAtEnd(endKw), false, true);
     expectEnd(endKw, endError);
     // Names used but never declared get slots of their own: implicit locals.
     QHash<QString, int> implicit;
@@ -196,9 +196,7 @@ ProcDecl *Parser::parseProcedure(bool isPublic, bool isDefault, ClassDecl *cls)
     if (cls) {
         cls->procs.push_back(std::move(proc));
     } else {
-        for (const auto &p : m_unit->procs)
-            if (p->lower == raw->lower) failAt(name, err::NameRedefined);
-        m_unit->procs.push_back(std::move(proc));
+        m_unit->procs.push_back(std::move(proc)); // a later one of the same name wins
     }
     return raw;
 }
@@ -231,7 +229,7 @@ void Parser::parseClass()
                 next();
             }
         }
-        if (isKw(Kw::Sub) || isKw(Kw::Function) || isKw(Kw::Property)) {
+        if (isKw(Kw::Sub) || isKw(Kw::Function) || atPropertyDecl()) {
             ProcDecl *p = parseProcedure(isPublic, isDefault, cls.get());
             addClassProc(*cls, p);
         } else if (isKw(Kw::Dim) || explicitAccess) {

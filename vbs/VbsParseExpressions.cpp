@@ -104,53 +104,34 @@ ExprPtr Parser::parseConcat() { return leftAssoc(&Parser::parseAdditive, {{"&", 
 ExprPtr Parser::parseAdditive() { return leftAssoc(&Parser::parseMod, {{"+", BinOp::Add}, {"-", BinOp::Sub}}); }
 ExprPtr Parser::parseMod() { return leftAssoc(&Parser::parseIntDiv, {{Kw::Mod, BinOp::Mod}}); }
 ExprPtr Parser::parseIntDiv() { return leftAssoc(&Parser::parseMul, {{"\\", BinOp::IntDiv}}); }
-ExprPtr Parser::parseMul() { return leftAssoc(&Parser::parseUnary, {{"*", BinOp::Mul}, {"/", BinOp::Div}}); }
+ExprPtr Parser::parseMul() { return leftAssoc(&Parser::parsePow, {{"*", BinOp::Mul}, {"/", BinOp::Div}}); }
 
-ExprPtr Parser::parseUnary()
-{
-    if (isOp("-") || isOp("+")) {
-        Depth d(*this);
-        const bool minus = isOp("-");
-        const int line = cur().line, column = cur().column;
-        next();
-        ExprPtr operand = parseUnary();
-        if (!minus) return operand;
-        if (operand->kind == EK::Literal) {
-            auto &lit = static_cast<LiteralExpr &>(*operand);
-            if (lit.value.isNumeric()) { lit.value = negate(lit.value); return operand; }
-        }
-        auto u = std::make_unique<UnaryExpr>(EK::Neg);
-        u->line = line;
-        u->column = column;
-        u->operand = std::move(operand);
-        return u;
-    }
-    return parsePow();
-}
-
+// ^ is left-associative over signed operands: a sign binds tighter than ^ (-3 ^ 2 is 9, 2 ^ -1 is 0.5).
 ExprPtr Parser::parsePow()
 {
-    ExprPtr l = parsePostfix(false);
+    ExprPtr l = parseSigned();
     while (isOp("^")) {
         const int line = cur().line, column = cur().column;
         next();
-        ExprPtr r;
-        if (isOp("-") || isOp("+")) r = parseUnaryPowOperand();
-        else r = parsePostfix(false);
-        l = binary(BinOp::Pow, std::move(l), std::move(r), line, column);
+        l = binary(BinOp::Pow, std::move(l), parseSigned(), line, column);
     }
     return l;
 }
 
-// 2 ^ -1: a sign right after ^ applies to the next operand only.
-ExprPtr Parser::parseUnaryPowOperand()
+ExprPtr Parser::parseSigned()
 {
+    if (!isOp("-") && !isOp("+"))
+        return parsePostfix(false);
     Depth d(*this);
     const bool minus = isOp("-");
     const int line = cur().line, column = cur().column;
     next();
-    ExprPtr operand = (isOp("-") || isOp("+")) ? parseUnaryPowOperand() : parsePostfix(false);
+    ExprPtr operand = parseSigned();
     if (!minus) return operand;
+    if (operand->kind == EK::Literal) {
+        auto &lit = static_cast<LiteralExpr &>(*operand);
+        if (lit.value.isNumeric()) { lit.value = negate(lit.value); return operand; }
+    }
     auto u = std::make_unique<UnaryExpr>(EK::Neg);
     u->line = line;
     u->column = column;
@@ -193,12 +174,16 @@ ExprPtr Parser::parsePostfix(bool statementHead)
             next();
             e = std::move(m);
         } else if (isOp("(") && !(statementHead && cur().spaceBefore)) {
-            if (e->kind != EK::Ident && e->kind != EK::Member && e->kind != EK::Apply)
-                return e; // (expr)(...) is not a call
+            // (f)(x) calls f; ((Array(7)))(0) and (d.Items)(0) index the value in parentheses.
+            const bool inParens = e->kind == EK::Paren;
+            if (inParens)
+                e = unwrapParens(std::move(e));
+            else if (e->kind != EK::Ident && e->kind != EK::Member && e->kind != EK::Apply)
+                return e; // a literal's value is no callee
             next();
             ExprList args = parseArgList(true);
             expectOp(")", err::ExpectedRParen);
-            if (!hasArgs(*e)) {
+            if (!hasArgs(*e) && (e->kind == EK::Ident || !inParens)) {
                 *argsOf(*e) = std::move(args);
                 setHasArgs(*e);
             } else {
@@ -213,6 +198,13 @@ ExprPtr Parser::parsePostfix(bool statementHead)
             return e;
         }
     }
+}
+
+ExprPtr Parser::unwrapParens(ExprPtr e)
+{
+    while (e->kind == EK::Paren)
+        e = std::move(static_cast<UnaryExpr &>(*e).operand);
+    return e;
 }
 
 ExprPtr Parser::literal(Value v)
@@ -258,8 +250,7 @@ ExprPtr Parser::parsePrimary()
         case Kw::Empty: return literal(Value());
         case Kw::Null: return literal(Value::null());
         case Kw::Nothing: return literal(Value::nothing());
-        case Kw::Me: {
-            if (!m_proc || !m_proc->cls) fail(err::InvalidMe);
+        case Kw::Me: { // outside a class: the script's global object
             auto e = node<UnaryExpr>(EK::Me);
             next();
             return e;
@@ -282,6 +273,7 @@ ExprPtr Parser::parsePrimary()
             return u;
         }
         case Kw::None:
+        case Kw::Property:
             return identFromName(expectName());
         default:
             fail(err::ExpectedExpression);

@@ -40,14 +40,14 @@ void Parser::failAt(const Token &t, int number) const
 // A name: any word that is not reserved.
 const Token &Parser::expectName()
 {
-    if (cur().kind != Tok::Word || cur().kw != Kw::None)
+    if (!isName(cur()))
         fail(err::ExpectedIdent);
     const Token &t = cur();
     next();
     return t;
 }
 
-Block Parser::parseBlock(const std::function<bool(const Token &)> &stop, bool topLevel)
+Block Parser::parseBlock(const std::function<bool(const Token &)> &stop, bool topLevel, bool sameLineEnd)
 {
     Depth depth(*this);
     Block block;
@@ -55,8 +55,10 @@ Block Parser::parseBlock(const std::function<bool(const Token &)> &stop, bool to
         skipSeparators();
         if (cur().kind == Tok::EndOfCode || stop(cur()))
             return block;
-        if (StmtPtr s = parseStatement(topLevel))
+        if (StmtPtr s = parseStatement(topLevel || !m_proc))
             block.push_back(std::move(s));
+        if (sameLineEnd && stop(cur()))
+            return block;
         expectEndOfStatement();
     }
 }
@@ -68,7 +70,7 @@ void Parser::expectEnd(Kw what, int error)
     next();
 }
 
-StmtPtr Parser::parseStatement(bool topLevel)
+StmtPtr Parser::parseStatement(bool declarations)
 {
     m_statementNodes = 0;
     const Token &t = cur();
@@ -79,17 +81,19 @@ StmtPtr Parser::parseStatement(bool topLevel)
     case Kw::ReDim: return parseReDim();
     case Kw::Const: next(); return parseConst();
     case Kw::Public:
-    case Kw::Private: return parseAccessStatement(topLevel);
+    case Kw::Private: return parseAccessStatement(declarations);
     case Kw::Sub:
     case Kw::Function:
-        if (!topLevel || m_proc) fail(err::Syntax);
+        if (!declarations) fail(err::Syntax);
         parseProcedure(true, false, nullptr);
         return nullptr;
     case Kw::Class:
-        if (!topLevel || m_proc) fail(err::Syntax);
+        if (!declarations) fail(err::Syntax);
         parseClass();
         return nullptr;
-    case Kw::Property: fail(err::MustBeInClass);
+    case Kw::Property:
+        if (atPropertyDecl()) fail(err::MustBeInClass);
+        return parseAssignOrCall();
     case Kw::End: fail(m_openBlocks.empty() ? err::ExpectedStatement : m_openBlocks.back());
     case Kw::If: return parseIf();
     case Kw::Select: return parseSelect();
@@ -115,7 +119,7 @@ StmtPtr Parser::parseStatement(bool topLevel)
     case Kw::Call: {
         auto s = node<CallStmt>();
         next();
-        s->call = parsePostfix(false);
+        s->call = unwrapParens(parsePostfix(false));
         if (!isCallable(*s->call)) fail(err::ExpectedIdent);
         return s;
     }
@@ -154,6 +158,12 @@ StmtPtr Parser::parseAssignOrCall()
     ExprPtr head = parsePostfix(true);
     if (!isCallable(*head) && head->kind != EK::Me)
         fail(err::ExpectedStatement);
+    if (isOp("(") && cur().spaceBefore && !hasArgs(*head) && statementIndexAhead()) {
+        next();
+        *argsOf(*head) = parseArgList(true);
+        expectOp(")", err::ExpectedRParen);
+        setHasArgs(*head);
+    }
     if (isOp("=")) {
         next();
         auto s = std::make_unique<AssignStmt>();
@@ -186,6 +196,33 @@ StmtPtr Parser::parseAssignOrCall()
     setHasArgs(*head);
     s->call = std::move(head);
     return s;
+}
+
+bool Parser::statementIndexAhead()
+{
+    // An index when the matching ")" is followed by "=" and what follows is one value: with a
+    // further argument (ok (a) = 1, "text") the statement is a call.
+    int depth = 0;
+    bool assigned = false;
+    for (size_t i = m_pos; i < m_tokens.size(); ++i) {
+        const Token &t = m_tokens[i];
+        if (t.kind == Tok::EndOfStatement || t.kind == Tok::EndOfCode || (t.kind == Tok::Word && t.kw == Kw::Else))
+            return assigned;
+        if (t.kind != Tok::Op) continue;
+        if (t.text == u"(") {
+            ++depth;
+        } else if (t.text == u")") {
+            if (--depth == 0 && !assigned) {
+                const Token &after = m_tokens[std::min(i + 1, m_tokens.size() - 1)];
+                if (after.kind != Tok::Op || after.text != u"=") return false;
+                assigned = true;
+                ++i;
+            }
+        } else if (t.text == u"," && depth == 0) {
+            return false;
+        }
+    }
+    return false;
 }
 
 ExprList *Parser::argsOf(Expr &e)

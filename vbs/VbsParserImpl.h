@@ -49,8 +49,15 @@ private:
         return n;
     }
 
-    // A name: any word that is not reserved.
+    // A name: any word that is not reserved ("Property" is reserved only before Get, Let, Set).
+    static bool isName(const Token &t) { return t.kind == Tok::Word && (t.kw == Kw::None || t.kw == Kw::Property); }
     const Token &expectName();
+    bool atPropertyDecl() const
+    {
+        return isKw(Kw::Property) && ahead().kind == Tok::Word
+            && (ahead().lower == u"get" || ahead().lower == u"let" || ahead().lower == u"set");
+    }
+    bool atProcedureEnd() const { return isEnd(Kw::Sub) || isEnd(Kw::Function) || isEnd(Kw::Property); }
 
     struct Depth {
         explicit Depth(Parser &p) : parser(p) { if (++parser.m_depth > MaxNesting) parser.fail(err::OutOfStack); }
@@ -59,7 +66,9 @@ private:
     };
 
     // ---- blocks and simple statements
-    Block parseBlock(const std::function<bool(const Token &)> &stop, bool topLevel = false);
+    // topLevel: the piece's own statements. sameLineEnd: the block's closing End may follow a
+    // statement on its line (a procedure's body: Sub f() x = 1 End Sub).
+    Block parseBlock(const std::function<bool(const Token &)> &stop, bool topLevel = false, bool sameLineEnd = false);
     bool isEnd(Kw what) const { return isKw(Kw::End) && ahead().kind == Tok::Word && ahead().kw == what; }
     std::function<bool(const Token &)> stopAtEnd(Kw what) const
     {
@@ -74,7 +83,11 @@ private:
         Parser &parser;
     };
 
-    StmtPtr parseStatement(bool topLevel);
+    // declarations: procedures and classes may be defined here (outside any procedure).
+    StmtPtr parseStatement(bool declarations);
+    // A name at the start of a statement followed by a blank and "(": arr (1) = 5 indexes,
+    // f (1) passes a value in parentheses.
+    bool statementIndexAhead();
     static bool isCallable(const Expr &e);
     StmtPtr parseAssignOrCall();
     static ExprList *argsOf(Expr &e);
@@ -132,9 +145,10 @@ private:
     ExprPtr parseMod();
     ExprPtr parseIntDiv();
     ExprPtr parseMul();
-    ExprPtr parseUnary();
     ExprPtr parsePow();
-    ExprPtr parseUnaryPowOperand();
+    ExprPtr parseSigned();
+    // (f)(x), ((Array(7)))(0): the callee in parentheses is the innermost expression.
+    static ExprPtr unwrapParens(ExprPtr e);
     ExprList parseArgList(bool parenthesised);
     ExprPtr parsePostfix(bool statementHead);
     ExprPtr literal(Value v);

@@ -182,6 +182,17 @@ void ClassInstance::finalize()
     in->callProc(m_cls->terminate, this, nullptr, 0, nullptr);
 }
 
+namespace {
+// Me outside a class: the script as an object, with no members of its own.
+class ScriptObject : public Object {
+public:
+    QString typeName() const override { return QStringLiteral("Object"); }
+    Value invoke(Interp &, const QString &, Access, Value *const *, int, const Value *) override { raise(err::NoMember); }
+};
+} // namespace
+
+Object *newScriptObject() { return new ScriptObject; }
+
 void ErrObject::set(const ScriptError &e)
 {
     number = e.number;

@@ -43,7 +43,8 @@ private:
 
 class Object;
 
-// Multi-dimensional array, zero-based, stored with the first index varying slowest.
+// Multi-dimensional array, zero-based, stored with the first index varying fastest (as For Each
+// visits it): the last dimension, the one ReDim Preserve may change, is the outermost.
 struct ArrayData : RefCounted {
     std::vector<qint32> upper;    // upper bound of each dimension (-1 for an empty dimension)
     std::vector<Value> items;
@@ -166,6 +167,8 @@ public:
                          const Value *assigned) = 0;
     // What Is compares: host wrappers of the same QObject are the same object.
     virtual const void *identity() const { return this; }
+    // Whether the default member gives a value without arguments (VarType shows its type).
+    virtual bool hasDefaultValue() const { return false; }
     // For Each: fills out and returns true when the object is a collection.
     virtual bool enumerate(Interp &, std::vector<Value> &) { return false; }
     // Lets go of every value held (see ContainerRegistry).

@@ -60,3 +60,33 @@ For k = 0 To 2
     again(k) = k + 1
 Next
 ok again(0) = 1 And again(1) = 2 And again(2) = 3, "Dim in a loop does not clear the array again"
+
+Dim sq(1, 1), order, cell
+sq(0, 0) = "a" : sq(1, 0) = "b" : sq(0, 1) = "c" : sq(1, 1) = "d"
+order = ""
+For Each cell In sq : order = order & cell : Next
+ok order = "abcd", "For Each goes in storage order, the first index fastest"
+Dim grow(), gi
+ReDim grow(-1)
+For gi = 0 To 999
+    ReDim Preserve grow(gi)
+    grow(gi) = gi * 2
+Next
+ok UBound(grow) = 999 And grow(0) = 0 And grow(500) = 1000 And grow(999) = 1998, "ReDim Preserve growing one element at a time"
+Dim shared
+shared = grow
+ReDim Preserve grow(1000)
+grow(0) = "changed"
+ok shared(0) = 0 And UBound(shared) = 999 And UBound(grow) = 1000, "ReDim Preserve leaves a copy of the array alone"
+ReDim g3(1, 2)
+g3(1, 2) = "kept"
+ReDim Preserve g3(1, 5)
+ok g3(1, 2) = "kept" And IsEmpty(g3(1, 5)) And UBound(g3, 2) = 5, "ReDim Preserve of the last dimension keeps every row"
+Dim fixedOne(2)
+On Error Resume Next
+ReDim fixedOne("abc")
+ok Err.Number = 10, "ReDim of a fixed array fails before its bounds are converted"
+Err.Clear
+ReDim Preserve g3(2, 5)
+ok Err.Number = 9, "ReDim Preserve cannot change a dimension but the last"
+On Error GoTo 0

@@ -111,3 +111,20 @@ With d
     ok .Count = 1, "With member"
     ok .Item("k") = "v", "With method call"
 End With
+With Nothing
+End With
+ok True, "With Nothing runs while no member is used"
+On Error Resume Next
+With Nothing
+    x = .Count
+End With
+ok Err.Number = 424, "a member of With Nothing is an error"
+On Error GoTo 0
+If False Then Const NEVER_RUN = 42
+ok NEVER_RUN = 42, "a Const in code that never runs still exists"
+Function ConstAfterUse()
+    ConstAfterUse = LATE
+    Exit Function
+    Const LATE = "late"
+End Function
+ok ConstAfterUse() = "late", "a procedure's Const is set before its body runs"

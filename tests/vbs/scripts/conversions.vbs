@@ -36,3 +36,6 @@ ok Err.Number = 13, "CDate of non-date text"
 Err.Clear
 x = CDate("1e300")
 ok Err.Number = 6, "CDate of a number past the last date"
+On Error GoTo 0
+ok CBool("#TRUE#") = True And CBool("#false#") = False, "#TRUE# and #FALSE# convert to Boolean"
+ok CDbl("1e-400") = 0, "a numeric text too small for a Double is 0"

@@ -43,3 +43,9 @@ ok d("obj") Is o, "objects as items"
 For k = 1 To 100 : d.Add "n" & k, k : Next
 For k = 1 To 90 : d.Remove "n" & k : Next
 ok d.Count = 13 And d("n95") = 95 And Join(d.Keys, ",") = "Key,absent,obj,n91,n92,n93,n94,n95,n96,n97,n98,n99,n100", "order survives many removals"
+Dim loopKey, seen
+seen = 0
+For Each loopKey In d : seen = seen + 1 : Next
+ok seen = d.Count And IsEmpty(loopKey), "after For Each over a Dictionary the variable is Empty"
+For Each loopKey In d : Exit For : Next
+ok Not IsEmpty(loopKey), "Exit For leaves the variable at its item"

@@ -44,3 +44,7 @@ ok Err.Number = 11, "Mod by zero"
 Err.Clear
 x = 2147483647 * 2147483647 * 2147483647 * 1E+300
 ok Err.Number = 6, "Double overflow"
+ok FormatNumber(1234.5, 0) = "1,235" And FormatNumber(2.5, 0) = "3" And FormatNumber(-2.5, 0) = "-3", "FormatNumber rounds a half away from zero"
+ok FormatNumber(1.005, 2) = "1.01" And FormatCurrency(0.125) = "$0.13" And FormatPercent(0.00125, 1) = "0.1%", "the half is found on the decimal digits"
+ok FormatNumber(999.995, 2) = "1,000.00" And FormatNumber(0.004, 2) = "0.00", "rounding carries into a new digit"
+ok Round(2.5) = 2 And Round(3.5) = 4 And CInt(2.5) = 2 And CInt(-2.5) = -2, "Round and CInt keep banker's rounding"

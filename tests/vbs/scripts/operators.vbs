@@ -1,6 +1,6 @@
 ' Operators and their precedence.
 ok 2 + 3 * 4 = 14, "* before +"
-ok -2 ^ 2 = -4, "^ before unary minus"
+ok -2 ^ 2 = 4 And -3 ^ 2 = 9 And 2 ^ -1 = 0.5 And 10 - 2 ^ 2 = 6, "a sign binds tighter than ^"
 ok 2 ^ -1 = 0.5, "a negative exponent"
 ok 2 ^ 3 ^ 2 = 64, "^ from the left"
 ok 10 - 2 - 3 = 5, "- from the left"
@@ -35,3 +35,5 @@ ok a Is b, "Is on the same object"
 ok Not (a Is CreateObject("Scripting.Dictionary")), "Is on different objects"
 Set c = Nothing
 ok c Is Nothing And Nothing Is Nothing, "Is Nothing"
+ok &hFFFF& = 65535 And TypeName(&hFFFF&) = "Long" And &hFFFFFFFF& = -1, "the & suffix makes a hex literal a Long"
+ok &hFFFF = -1 And TypeName(&hFFFF) = "Integer" And &h10000 = 65536, "hex literals without the suffix"

@@ -51,3 +51,17 @@ ok CStr(1 / 3) = "0.333333333333333", "a third"
 ok CStr(1E+20) = "1E+20" And CStr(0.00001) = "1E-05", "exponent form"
 ok CStr(123456789012345) = "123456789012345", "long whole numbers stay plain"
 ok CStr(-1.5) = "-1.5" And CStr(True) = "True", "CStr of a negative number and of True"
+
+Class Labelled
+    Public Default Property Get Text
+        Text = "label"
+    End Property
+End Class
+Class Plain
+    Public Field
+End Class
+Dim withDefault, plainOne
+Set withDefault = New Labelled
+Set plainOne = New Plain
+ok VarType(withDefault) = vbString And VarType(plainOne) = vbObject, "VarType of an object with a default property is its value's type"
+ok VarType(Nothing) = vbObject And TypeName(withDefault) = "Labelled", "VarType of Nothing, TypeName of the object"
