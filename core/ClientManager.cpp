@@ -1,5 +1,6 @@
 #include "core/ClientManager.h"
 
+#include "core/ChatLog.h"
 #include "core/ProgramDir.h"
 #include "core/Settings.h"
 #include "core/TransferText.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -32,6 +34,8 @@ ClientManager::ClientManager(WindowFactory *windows, const QString &programDirec
     m_chanWins = new WindowRegistry(this);
     m_messWins = new WindowRegistry(this);
     m_dccWins = new WindowRegistry(this);
+    // A log file that cannot be written is said once, in the console (which has no log).
+    m_log = std::make_unique<ChatLog>([this](const QString &message) { AppendLine(consoleOutput(), message, CLR_KICK); });
     CompleteSettingsFile(settingsPath());
     LoadSettings();
     StartBotEngine();
@@ -307,7 +311,8 @@ bool ClientManager::SendFromScriptToWindow(const QString &szKey, const QString &
     return true;
 }
 
-void ClientManager::AppendLine(OutputView *view, const QString &text, int colourIndex, Activity activity) const
+void ClientManager::AppendLine(OutputView *view, const QString &text, int colourIndex, Activity activity,
+                               const QDateTime &time) const
 {
     if (!view)
         return;
@@ -316,8 +321,49 @@ void ClientManager::AppendLine(OutputView *view, const QString &text, int colour
     style.fontName = FontName;
     style.fontSize = FontSize;
     style.bold = FontBold;
+    style.time = time.isValid() ? time.toMSecsSinceEpoch() : 0;
+    style.stripCodes = StripCodes;
+    // A settings file from before time stamps had no format: the usual one then.
+    if (ShowTimeStamps)
+        style.timestampFormat = TimeStampFormat.isEmpty() ? LineStyle().timestampFormat : TimeStampFormat;
+    else
+        style.timestampFormat.clear();
+    style.scrollbackLines = ScrollbackLines;
     view->appendStyledLine(text, style);
     m_windows->noteActivity(view, activity, text);
+    if (LogEnabled)
+        writeLog(view, text, time.isValid() ? time : QDateTime::currentDateTime());
+}
+
+QString ClientManager::logTargetOf(OutputView *view) const
+{
+    for (WindowRegistry *registry : {m_chanWins, m_messWins}) {
+        for (int i = 0; i < registry->size(); ++i)
+            if (registry->at(i)->output() == view)
+                return registry->keys().at(i);
+    }
+    for (int i = 0; i < m_dccWins->size(); ++i) {
+        WindowView *window = m_dccWins->at(i);
+        if (window->output() != view)
+            continue;
+        // A chat window's caption starts with "[nick]".
+        const QString caption = window->caption();
+        const qsizetype close = caption.indexOf(u']');
+        return caption.startsWith(u'[') && close > 1 ? QStringLiteral("dcc ") + caption.mid(1, close - 1) : QString();
+    }
+    return {};
+}
+
+void ClientManager::writeLog(OutputView *view, const QString &text, const QDateTime &time) const
+{
+    const QString target = logTargetOf(view);
+    if (target.isEmpty())
+        return;
+    m_log->setFolder(LogFolder);
+    const QString network = m_irc && !m_irc->ServerName().isEmpty() ? m_irc->ServerName() : ServerName;
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    for (const QString &line : text.split(lineBreak))
+        m_log->write(network, target, time, line);
 }
 
 OutputView *ClientManager::consoleOutput() const

@@ -5,6 +5,7 @@
 #include "core/ScriptHost.h"
 #include "core/Views.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <optional>
 
 class BotEngine;
+class ChatLog;
 class ChannelView;
 class DccChatView;
 class DccEngine;
@@ -82,6 +84,12 @@ class ClientManager : public QObject
     Q_PROPERTY(QString ServerName MEMBER ServerName)
     Q_PROPERTY(int ServerPort MEMBER ServerPort)
     Q_PROPERTY(bool BOT_DisableDefaultOps MEMBER BOT_DisableDefaultOps)
+    Q_PROPERTY(bool ShowTimeStamps MEMBER ShowTimeStamps)
+    Q_PROPERTY(QString TimeStampFormat MEMBER TimeStampFormat)
+    Q_PROPERTY(bool StripCodes MEMBER StripCodes)
+    Q_PROPERTY(int ScrollbackLines MEMBER ScrollbackLines)
+    Q_PROPERTY(bool LogEnabled MEMBER LogEnabled)
+    Q_PROPERTY(QString LogFolder MEMBER LogFolder)
 
 public:
     ClientManager(WindowFactory *windows, const QString &programDirectory, ScriptHostFactory makeScriptHost = {},
@@ -110,6 +118,12 @@ public:
     QString ServerName;
     int ServerPort = 6667;
     bool BOT_DisableDefaultOps = false;
+    bool ShowTimeStamps = true;
+    QString TimeStampFormat = QStringLiteral("[HH:mm]");
+    bool StripCodes = false;
+    int ScrollbackLines = 0;
+    bool LogEnabled = false;
+    QString LogFolder;
 
     // C++ access for the window layer and tests.
     WindowRegistry *chanWins() const { return m_chanWins; }
@@ -154,10 +168,12 @@ public:
     // console passes "", a channel its tag, a message window its caption, a DCC chat nullopt.
     void ProcessUserCommands(OutputView *thebox, const QString &szLine, const std::optional<QString> &szTarget);
 
-    // The one way text reaches a view: the palette colour of colourIndex and the font settings
-    // as they are now. A null view is ignored.
-    void AppendLine(OutputView *view, const QString &text, int colourIndex,
-                    Activity activity = Activity::Event) const;
+    // The one way text reaches a view: the palette colour of colourIndex and the font, time
+    // stamp, code and scrollback settings as they are now. `time` is when the line was said (a
+    // server's time tag); without it, now. A null view is ignored. With logging on, a channel,
+    // message or DCC chat view's line also goes to its log file.
+    void AppendLine(OutputView *view, const QString &text, int colourIndex, Activity activity = Activity::Event,
+                    const QDateTime &time = {}) const;
 
     // Opens a DCC chat window, registers and shows it, and offers the chat (empty nick: nothing).
     void StartDccChat(const QString &nick);
@@ -255,6 +271,9 @@ private:
     DccTransferView *transferWindow(QObject *targfrm) const;
     WindowView *dccWindow(QObject *targfrm) const;
     OutputView *consoleOutput() const;
+    // The log file name of a channel, message or DCC chat view ("" for any other view).
+    QString logTargetOf(OutputView *view) const;
+    void writeLog(OutputView *view, const QString &text, const QDateTime &time) const;
     void registerDccWindow(WindowView *window);
 
     // A private line from szNick into its window; a new sender past the window limit is shown in
@@ -297,6 +316,7 @@ private:
     std::unique_ptr<DccEngine> m_dcc;
     std::unique_ptr<ScriptHost> m_scripts;
     std::unique_ptr<IrcEngine> m_irc;
+    std::unique_ptr<ChatLog> m_log;
 
     // Set by "/server" for one attempt: the server, and the port when the command named one.
     std::optional<ServerChoice> m_serverForNextAttempt;

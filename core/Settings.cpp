@@ -43,6 +43,10 @@ SettingRow Integer(const char *property, const char *section, const char *key, i
 {
     return {QLatin1String(property), QLatin1String(section), QLatin1String(key), SettingKind::Integer, value};
 }
+SettingRow Count(const char *property, const char *section, const char *key, int value)
+{
+    return {QLatin1String(property), QLatin1String(section), QLatin1String(key), SettingKind::Count, value};
+}
 SettingRow YesNo(const char *property, const char *section, const char *key, bool value)
 {
     return {QLatin1String(property), QLatin1String(section), QLatin1String(key), SettingKind::YesNo, value};
@@ -94,6 +98,14 @@ QList<SettingRow> MakeSettingsTable()
         Text("ServerName", "CLIENT", "SERVERNAME", QStringLiteral("irc.libera.chat")),
         Integer("ServerPort", "", "", 6667),
         YesNo("BOT_DisableDefaultOps", "BOT", "BYPASSEXE", false),
+        YesNo("ShowTimeStamps", "DISPLAY", "TIMESTAMPS", true),
+        Text("TimeStampFormat", "DISPLAY", "TIMESTAMPFORMAT", QStringLiteral("[HH:mm]")),
+        YesNo("StripCodes", "DISPLAY", "STRIPCODES", false),
+        // 0 keeps every line.
+        Count("ScrollbackLines", "DISPLAY", "SCROLLBACK", 0),
+        // Off as in most clients; an empty folder means the logs folder in the user's data folder.
+        YesNo("LogEnabled", "LOG", "LOGGING", false),
+        Text("LogFolder", "LOG", "LOGFOLDER", QString()),
     };
 }
 
@@ -118,6 +130,11 @@ QVariant Converted(const SettingRow &row, const QString &text)
         return ParseSettingInteger(text).value_or(row.defaultValue.toInt());
     case SettingKind::YesNo:
         return ParseSettingYesNo(text).value_or(row.defaultValue.toBool());
+    case SettingKind::Count: {
+        bool ok = false;
+        const int count = text.trimmed().toInt(&ok);
+        return ok && count >= 0 ? count : row.defaultValue.toInt();
+    }
     }
     return row.defaultValue;
 }

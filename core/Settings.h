@@ -13,7 +13,8 @@ class QObject;
 
 // The client's settings as they live in tarvex2.ini.
 
-enum class SettingKind { Text, Integer, YesNo };
+// Count: a whole number from 0 up (a number of lines), not held to 16 bits.
+enum class SettingKind { Text, Integer, YesNo, Count };
 
 // One setting: the client manager's property, where it lives in the file, and its default. The
 // default is what a first start writes; an integer or yes/no setting whose key is missing or not
@@ -24,12 +25,13 @@ struct SettingRow
     QString section;
     QString key;
     SettingKind kind;
-    QVariant defaultValue; // QString, int or bool by kind
+    QVariant defaultValue; // QString, int (Integer, Count) or bool by kind
     // A key older files hold the setting under; where it holds a value, it is read instead.
     QString formerKey = {};
 };
 
-// Every setting in the order in which it is read: ServerPort after ServerName, BYPASSEXE last.
+// Every setting in the order in which it is read: ServerPort after ServerName, BYPASSEXE after the
+// others of the classic set, then how the views show text and the logs.
 const QList<SettingRow> &SettingsTable();
 
 struct SettingValue

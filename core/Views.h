@@ -15,6 +15,14 @@ struct LineStyle {
     QString fontName;
     int fontSize = 10;
     bool bold = false;
+    // When the line was said, in milliseconds since the epoch (UTC); 0: when it arrived.
+    qint64 time = 0;
+    // How the view shows all its lines, as the settings are when this line comes: formatting
+    // codes left out instead of drawn, the time stamp format (empty: no time stamps) and the
+    // most lines kept (0: every line).
+    bool stripCodes = false;
+    QString timestampFormat = QStringLiteral("[HH:mm]");
+    int scrollbackLines = 0;
 };
 
 // How much a line appended to a window asks for the user's attention, least first.
@@ -25,8 +33,8 @@ class OutputView
 {
 public:
     virtual ~OutputView() = default;
-    // Appends one line (it may itself hold line breaks) at the end, in the given style, and
-    // scrolls it into sight unless the user scrolled up to read.
+    // Appends one line (it may itself hold line breaks and formatting codes) at the end, in the
+    // given style, and scrolls it into sight unless the user scrolled up to read.
     virtual void appendStyledLine(const QString &text, const LineStyle &style) = 0;
 };
 

@@ -25,9 +25,9 @@ ChannelWindow::ChannelWindow(MainWindow *frame)
         m_output->setBackgroundColour(PaletteColour(core->CLR_TEXTBACK));
         m_nicks->setColours(PaletteColour(core->CLR_NICK), PaletteColour(core->CLR_NICKBACK));
     }
-    for (QWidget *control : {static_cast<QWidget *>(m_output), static_cast<QWidget *>(m_input),
-                             static_cast<QWidget *>(m_nicks)})
-        watchFocus(control);
+    setUpOutput(m_output);
+    watchFocus(m_input);
+    watchFocus(m_nicks);
     m_nicks->viewport()->installEventFilter(this);
     connect(m_input, &InputLine::lineEntered, this, &ChannelWindow::enterPressed);
     setFocusProxy(m_input);

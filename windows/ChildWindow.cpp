@@ -1,6 +1,8 @@
 #include "windows/ChildWindow.h"
 
+#include "core/ClientManager.h"
 #include "windows/MainWindow.h"
+#include "windows/RichTextView.h"
 #include "windows/WindowsCommon.h"
 
 #include <QEvent>
@@ -56,6 +58,16 @@ void ChildWindow::closeInFrame()
         m_subWindow->close();
     else
         close();
+}
+
+void ChildWindow::setUpOutput(RichTextView *view)
+{
+    watchFocus(view);
+    view->installFindShortcut(this);
+    connect(view, &RichTextView::channelActivated, this, [this, view](const QString &channel) {
+        if (ClientManager *core = client())
+            core->ProcessUserCommands(view, QStringLiteral("/join ") + channel, QString());
+    });
 }
 
 void ChildWindow::watchFocus(QWidget *control)

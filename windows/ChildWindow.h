@@ -8,6 +8,7 @@
 
 class ClientManager;
 class MainWindow;
+class RichTextView;
 
 // What every child window of the main frame shares: its native handle (also the property
 // "hWnd"), its tag, its place in the frame's client area (a QMdiSubWindow) and its focus and
@@ -47,6 +48,8 @@ protected:
     virtual void layoutControls(bool atLoad) = 0;
     // Makes the focus events of `control` reach controlFocused().
     void watchFocus(QWidget *control);
+    // The window's output view: Ctrl+F in the window searches it, a "#channel" link in it joins.
+    void setUpOutput(RichTextView *view);
 
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

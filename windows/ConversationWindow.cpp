@@ -22,7 +22,7 @@ ConversationWindow::ConversationWindow(MainWindow *frame, const Design &design)
     m_input->setFont(design.inputFont);
     if (const ClientManager *core = client())
         m_output->setBackgroundColour(PaletteColour(core->CLR_TEXTBACK));
-    watchFocus(m_output);
+    setUpOutput(m_output);
     watchFocus(m_input);
     connect(m_input, &InputLine::lineEntered, this, [this](const QString &text) { enterPressed(text); });
     setFocusProxy(m_input);

@@ -1,101 +1,342 @@
 #include "windows/RichTextView.h"
 
-#include <QRegularExpression>
+#include "text/TextLinks.h"
+#include "windows/FindBar.h"
+#include "windows/RichTextViewLayout.h"
+
+#include <QDateTime>
+#include <QFontDatabase>
+#include <QPainter>
 #include <QScrollBar>
-#include <QTextBlock>
-
-RichTextView::RichTextView(const QString &objectName, QWidget *parent)
-    : QPlainTextEdit(parent)
-{
-    setObjectName(objectName);
-    setReadOnly(true);
-    setUndoRedoEnabled(false);   // an undo stack would grow with every line
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setTextInteractionFlags(Qt::TextSelectableByMouse);   // no caret in an output view
-    m_flushTimer.setSingleShot(true);
-    connect(&m_flushTimer, &QTimer::timeout, this, &RichTextView::flush);
-}
-
-bool RichTextView::followsEnd() const
-{
-    const QScrollBar *bar = verticalScrollBar();
-    return bar->value() >= bar->maximum();
-}
 
 namespace {
-// Lines wait at most this long (about one screen frame) and go in together: a flood costs one
-// layout and one paint of the visible page per frame, not per line.
-constexpr int FlushDelayMs = 15;
-// A burst longer than this goes in at once rather than waiting.
-constexpr qsizetype MaxPendingLines = 4096;
+// Lines wait at most this long (about one screen frame) before the scroll bar and the screen
+// follow them: a flood costs one layout and one paint of the visible page per frame.
+constexpr int UpdateDelayMs = 15;
+// Space between the view's edges and its text.
+constexpr int Padding = 3;
+
+bool HasLineBreak(QStringView text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
 } // namespace
+
+RichTextView::RichTextView(const QString &objectName, QWidget *parent)
+    : QAbstractScrollArea(parent)
+{
+    setObjectName(objectName);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setMouseTracking(true);   // the hand over links
+    viewport()->setAutoFillBackground(false);
+    m_updateTimer.setSingleShot(true);
+    connect(&m_updateTimer, &QTimer::timeout, this, &RichTextView::flush);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_updatingRange)
+            m_follow = value >= verticalScrollBar()->maximum();
+    });
+    updateScrollRange();
+}
+
+RichTextView::~RichTextView() = default;
+
+int RichTextView::fontIndex(const LineStyle &style)
+{
+    const int size = style.fontSize > 0 ? style.fontSize : 10;
+    // The newest font first: it is nearly always the one asked for.
+    for (int i = int(m_fonts.size()) - 1; i >= 0; --i) {
+        const QFont &font = m_fonts[i];
+        if (font.pointSize() == size && font.bold() == style.bold
+            && (style.fontName.isEmpty() ? font.families().isEmpty() : font.families().value(0) == style.fontName))
+            return i;
+    }
+    QFont font;
+    if (!style.fontName.isEmpty())
+        font.setFamilies({style.fontName});
+    else
+        font.setFamilies({});
+    font.setPointSize(size);
+    font.setBold(style.bold);
+    m_fonts.append(font);
+    return int(m_fonts.size()) - 1;
+}
+
+void RichTextView::applyOptions(const LineStyle &style)
+{
+    if (style.timestampFormat != m_stampFormat) {
+        m_stampFormat = style.timestampFormat;
+        m_stampSecond = -1;
+        invalidateLayouts();
+    }
+    m_scrollback = std::max(0, style.scrollbackLines);
+}
 
 void RichTextView::appendStyledLine(const QString &text, const LineStyle &style)
 {
-    QTextCharFormat format;
-    format.setForeground(style.colour);
-    if (!style.fontName.isEmpty())
-        format.setFontFamilies({style.fontName});
-    format.setFontPointSize(style.fontSize > 0 ? style.fontSize : 10);
-    format.setFontWeight(style.bold ? QFont::Bold : QFont::Normal);
+    applyOptions(style);
+    const int font = fontIndex(style);
+    const QRgb colour = style.colour.rgb();
+    const qint64 time = style.time != 0 ? style.time : QDateTime::currentMSecsSinceEpoch();
+    auto add = [&](QStringView piece) {
+        if (IsPlainText(piece)) {
+            m_lines.append(piece, {}, colour, font, time);
+        } else if (style.stripCodes) {
+            m_lines.append(StripFormatting(piece), {}, colour, font, time);
+        } else {
+            const FormattedText formatted = ParseFormatting(piece);
+            m_lines.append(formatted.text, formatted.runs, colour, font, time);
+        }
+    };
+    if (!HasLineBreak(text)) {
+        add(text);
+    } else {
+        QStringView rest(text);
+        while (true) {
+            qsizetype at = 0;
+            while (at < rest.size() && rest[at] != u'\r' && rest[at] != u'\n')
+                ++at;
+            add(rest.first(at));
+            if (at == rest.size())
+                break;
+            at += rest.sliced(at).startsWith(u"\r\n") ? 2 : 1;
+            rest = rest.sliced(at);
+        }
+    }
+    if (m_scrollback > 0 && m_lines.size() > m_scrollback) {
+        const qint64 before = m_lines.first();
+        m_lines.keepNewest(m_scrollback);
+        m_droppedSinceUpdate += m_lines.first() - before;
+        m_firstScreenEnd = -1;
+    }
+    scheduleUpdate();
+}
 
-    if (m_pending.isEmpty())
-        m_flushTimer.start(FlushDelayMs);
-    m_pending.append({text, format});
-    if (m_pending.size() >= MaxPendingLines)
-        flush();
+void RichTextView::scheduleUpdate()
+{
+    if (!m_updateTimer.isActive())
+        m_updateTimer.start(UpdateDelayMs);
 }
 
 void RichTextView::flush()
 {
-    m_flushTimer.stop();
-    if (m_pending.isEmpty())
-        return;
-    const bool follow = followsEnd();
-    // A private cursor: the user's own selection and caret stay where they are.
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    for (const PendingLine &pending : std::as_const(m_pending)) {
-        const QStringList lines = pending.text.split(lineBreak);
-        for (const QString &line : lines) {
-            if (m_empty) {
-                m_empty = false;
-                cursor.setBlockCharFormat(pending.format);
-            } else {
-                cursor.insertBlock(QTextBlockFormat(), pending.format);
-            }
-            cursor.insertText(line, pending.format);
-        }
+    m_updateTimer.stop();
+    updateScrollRange();
+    viewport()->update();
+}
+
+QString RichTextView::lineText(int index) const
+{
+    return m_lines.text(m_lines.first() + index);
+}
+
+QColor RichTextView::lineColour(int index) const
+{
+    return QColor(m_lines.colour(m_lines.first() + index));
+}
+
+QFont RichTextView::lineFont(int index) const
+{
+    return m_fonts.value(m_lines.line(m_lines.first() + index).font);
+}
+
+QString RichTextView::shownText(int index) const
+{
+    return shownTextOf(m_lines.first() + index);
+}
+
+QString RichTextView::allText() const
+{
+    QString all;
+    for (qint64 n = m_lines.first(); n < m_lines.end(); ++n) {
+        if (n != m_lines.first())
+            all += u'\n';
+        all += m_lines.text(n);
     }
-    cursor.endEditBlock();
-    m_pending.clear();
-    if (follow)
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    return all;
 }
 
-int RichTextView::lineCount()
+QString RichTextView::stampOf(qint64 time) const
 {
-    flush();
-    return document()->blockCount() - (m_empty ? 1 : 0);
+    if (m_stampFormat.isEmpty())
+        return {};
+    // Lines come in bursts within one second: make each second's text once.
+    const qint64 second = time / 1000;
+    if (second != m_stampSecond || m_stampFormat.contains(u'z')) {
+        m_stampSecond = second;
+        m_stampText = QDateTime::fromMSecsSinceEpoch(time).toString(m_stampFormat) + u' ';
+    }
+    return m_stampText;
 }
 
-QString RichTextView::allText()
+QString RichTextView::shownTextOf(qint64 line) const
 {
-    flush();
-    return m_empty ? QString() : toPlainText();
+    return stampOf(m_lines.time(line)) + m_lines.text(line);
 }
 
 void RichTextView::setBackgroundColour(const QColor &colour)
 {
+    m_background = colour;
     QPalette pal = palette();
     pal.setColor(QPalette::Base, colour);
     pal.setColor(QPalette::Window, colour);   // the right margin's strip
     setPalette(pal);
+    viewport()->update();
 }
 
 void RichTextView::setRightTextMargin(int pixels)
 {
     setViewportMargins(0, 0, std::max(0, pixels), 0);
+}
+
+int RichTextView::textWidth() const
+{
+    return std::max(1, viewport()->width() - 2 * Padding);
+}
+
+void RichTextView::invalidateLayouts()
+{
+    m_cache.clear();
+    m_firstScreenEnd = -1;
+    viewport()->update();
+}
+
+LaidLine &RichTextView::laid(qint64 line)
+{
+    if (m_cacheWidth != textWidth()) {
+        m_cache.clear();
+        m_cacheWidth = textWidth();
+    }
+    std::unique_ptr<LaidLine> &entry = m_cache[line];
+    if (!entry) {
+        const LineStore::Line stored = m_lines.line(line);
+        const QString stamp = stampOf(stored.time);
+        entry = std::make_unique<LaidLine>();
+        LayOutLine(*entry, stamp, stored, m_fonts.value(stored.font), m_background, m_cacheWidth);
+    }
+    entry->used = true;
+    return *entry;
+}
+
+void RichTextView::trimCache()
+{
+    // Keeps what the last paint used and drops the rest once the cache holds a few screens.
+    const std::size_t limit = 3 * m_placed.size() + 64;
+    if (m_cache.size() > limit) {
+        for (auto it = m_cache.begin(); it != m_cache.end();)
+            it = it->second->used ? std::next(it) : m_cache.erase(it);
+    }
+    for (auto &entry : m_cache)
+        entry.second->used = false;
+}
+
+int RichTextView::firstScreenEnd()
+{
+    if (m_firstScreenEnd < 0) {
+        int y = 0;
+        qint64 n = m_lines.first();
+        while (n < m_lines.end() && y + laid(n).height <= viewport()->height()) {
+            y += laid(n).height;
+            ++n;
+        }
+        // While every line fits, the next one may fit too: ask again next time.
+        if (n < m_lines.end())
+            m_firstScreenEnd = int(n - m_lines.first());
+        return int(n - m_lines.first());
+    }
+    return m_firstScreenEnd;
+}
+
+void RichTextView::updateScrollRange()
+{
+    QScrollBar *bar = verticalScrollBar();
+    m_updatingRange = true;
+    const int value = bar->value() - int(std::min<qint64>(m_droppedSinceUpdate, bar->value()));
+    m_droppedSinceUpdate = 0;
+    // While the first screen is not full the oldest lines are shown from the top: the lowest
+    // value is the last of those lines, so that every step of the bar moves the text.
+    const int last = std::max(0, int(m_lines.size()) - 1);
+    const int minimum = std::clamp(firstScreenEnd() - 1, 0, last);
+    bar->setRange(minimum, last);
+    bar->setPageStep(std::max(1, int(m_placed.size()) - 1));
+    bar->setSingleStep(1);
+    bar->setValue(m_follow ? last : value);
+    m_updatingRange = false;
+    m_follow = bar->value() >= bar->maximum();
+}
+
+std::vector<RichTextView::Placed> RichTextView::placeLines()
+{
+    std::vector<Placed> placed;
+    if (m_lines.size() == 0)
+        return placed;
+    const int height = viewport()->height();
+    const QScrollBar *bar = verticalScrollBar();
+    if (bar->value() <= bar->minimum()) {
+        int y = 0;
+        for (qint64 n = m_lines.first(); n < m_lines.end() && y < height; ++n) {
+            const int h = laid(n).height;
+            placed.push_back({n, y, h});
+            y += h;
+        }
+        return placed;
+    }
+    int y = height;
+    for (qint64 n = m_lines.first() + bar->value(); n >= m_lines.first() && y > 0; --n) {
+        const int h = laid(n).height;
+        y -= h;
+        placed.push_back({n, y, h});
+    }
+    std::reverse(placed.begin(), placed.end());
+    return placed;
+}
+
+void RichTextView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), m_background);
+    m_placed = placeLines();
+    for (const Placed &place : m_placed) {
+        LaidLine &line = laid(place.line);
+        painter.setPen(QColor(m_lines.colour(place.line)));
+        line.layout.draw(&painter, QPointF(Padding, place.top), highlights(place.line, line));
+    }
+    trimCache();
+}
+
+void RichTextView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    m_firstScreenEnd = -1;
+    if (m_findBar)
+        PlaceFindBar(m_findBar, viewport()->geometry());
+    // Bottom-anchored: a view that follows the end still shows the newest line.
+    updateScrollRange();
+}
+
+void RichTextView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void RichTextView::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        invalidateLayouts();
+}
+
+void RichTextView::showLine(qint64 line)
+{
+    flush();
+    for (const Placed &place : m_placed)
+        if (place.line == line && place.top >= 0 && place.top + place.height <= viewport()->height())
+            return;
+    // The line goes to the middle of the screen.
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(int(line - m_lines.first()) + bar->pageStep() / 2);
+    m_follow = bar->value() >= bar->maximum();
+    viewport()->update();
 }

@@ -1,41 +1,147 @@
 #pragma once
 
 #include "core/Views.h"
+#include "windows/LineStore.h"
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QTextLayout>
 #include <QTimer>
 
-// The read-only rich-text output of a conversation window (RTB, chanrtb, messgrtb). Each
-// appended line is a block of its own with the line's colour and font; appending touches only
-// the end of the document, so its cost does not grow with the view. Lines appended within one
-// screen frame go in together (one edit, one layout of the visible page and one scroll for a
-// burst of traffic). The view follows new lines while the user is at the end and stays put
-// while the user has scrolled up to read.
-class RichTextView : public QPlainTextEdit, public OutputView
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class FindBar;
+struct LaidLine;
+struct TextLink;
+
+// The read-only output of a conversation window (RTB, chanrtb, messgrtb). Lines live in a
+// compact LineStore; only the lines on screen are laid out (a small cache keeps them between
+// paints). Formatting codes are drawn, links can be clicked, every line has its time stamp,
+// and text can be selected, copied and searched (Ctrl+F).
+//
+// The scroll bar counts lines: its value is the line shown at the bottom of the view, so
+// following the end, resizing and wrapping never fight each other. Lines appended within one
+// screen frame update the scroll bar and the screen together.
+class RichTextView : public QAbstractScrollArea, public OutputView
 {
     Q_OBJECT
 public:
     explicit RichTextView(const QString &objectName, QWidget *parent = nullptr);
+    ~RichTextView() override;
 
     void appendStyledLine(const QString &text, const LineStyle &style) override;
 
     void setBackgroundColour(const QColor &colour);
     // Lines wrap this many pixels before the view's right edge.
     void setRightTextMargin(int pixels);
-    // The number of lines held (one block per line; a line with its own breaks counts each).
-    int lineCount();
-    // The text of every line, joined by "\n".
-    QString allText();
-    bool followsEnd() const;
-    // Puts the lines still waiting into the document now.
+    // Ctrl+F anywhere in `window` opens this view's find bar.
+    void installFindShortcut(QWidget *window);
+
+    // Lines kept (a line with its own breaks counts each).
+    int lineCount() const { return int(m_lines.size()); }
+    // The text of every line without codes or time stamps, joined by "\n".
+    QString allText() const;
+    // Line `index` (0 is the oldest kept): its text without codes, its colour.
+    QString lineText(int index) const;
+    QColor lineColour(int index) const;
+    QFont lineFont(int index) const;
+    // The line as shown: its time stamp (when shown) and its text.
+    QString shownText(int index) const;
+    bool followsEnd() const { return m_follow; }
+    // Brings the scroll bar and the screen up to date with the lines appended so far.
     void flush();
 
+    bool hasSelection() const;
+    // The selected text as shown, lines joined by "\n".
+    QString selectedText() const;
+    void selectAll();
+    void clearSelection();
+    void copy() const;
+
+    FindBar *findBar() const { return m_findBar; }
+    void openFindBar();
+    // Finds the next (or previous) line holding `term`, ignoring letter case, from the current
+    // match or the lines on screen; marks and shows it. False when no line holds it.
+    // `fromMatch`: the current match itself may match again (the text to find grew).
+    bool find(const QString &term, bool backwards, bool fromMatch = false);
+
+Q_SIGNALS:
+    // A "#channel" link was clicked.
+    void channelActivated(const QString &channel);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
-    struct PendingLine {
-        QString text;
-        QTextCharFormat format;
+    struct Placed {
+        qint64 line;
+        int top;
+        int height;
     };
-    QList<PendingLine> m_pending;
-    QTimer m_flushTimer;
-    bool m_empty = true;   // the document's first block is still unused
+    // A place in the shown text of a line.
+    struct TextPos {
+        qint64 line = -1;
+        int column = 0;
+        auto operator<=>(const TextPos &) const = default;
+    };
+    struct Match {
+        qint64 line = -1;
+        int start = 0;    // in the line's text, without the time stamp
+        int length = 0;
+    };
+
+    int fontIndex(const LineStyle &style);
+    void applyOptions(const LineStyle &style);
+    QString stampOf(qint64 time) const;
+    QString shownTextOf(qint64 line) const;
+    int textWidth() const;
+    LaidLine &laid(qint64 line);
+    void invalidateLayouts();
+    void trimCache();
+    std::vector<Placed> placeLines();
+    int firstScreenEnd();
+    void updateScrollRange();
+    void scheduleUpdate();
+    void showLine(qint64 line);
+    // The place under `point`; `onText` tells whether the point is over the text itself.
+    TextPos positionAt(const QPoint &point, bool *onText = nullptr);
+    const TextLink *linkAt(const QPoint &point);
+    void activateLink(qint64 line, const TextLink &link);
+    std::pair<TextPos, TextPos> orderedSelection() const;
+    QList<QTextLayout::FormatRange> highlights(qint64 line, const LaidLine &laid) const;
+
+    LineStore m_lines;
+    QList<QFont> m_fonts;
+    QColor m_background = Qt::white;
+    QString m_stampFormat = QStringLiteral("[HH:mm]");
+    int m_scrollback = 0;
+
+    std::unordered_map<qint64, std::unique_ptr<LaidLine>> m_cache;
+    int m_cacheWidth = -1;
+    std::vector<Placed> m_placed;   // as last painted, top to bottom
+    int m_firstScreenEnd = -1;      // lines from the oldest that fill the first screen; -1: unknown
+    bool m_follow = true;
+    bool m_updatingRange = false;
+    qint64 m_droppedSinceUpdate = 0;
+    QTimer m_updateTimer;
+
+    TextPos m_anchor, m_cursor;
+    bool m_selecting = false;
+    QPoint m_pressPoint;
+    Match m_match;
+    FindBar *m_findBar = nullptr;
+
+    mutable qint64 m_stampSecond = -1;   // the last time stamp made, by the second
+    mutable QString m_stampText;
 };

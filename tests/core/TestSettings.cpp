@@ -155,12 +155,12 @@ void TestSettings::tableOrder()
         "AltNickName", "HighLight", "Invisible", "IdentdName", "IdentdSystem", "DCC_AutoGet", "DCC_SaveDir",
         "DCC_ChunkSize", "DCC_TimeOut", "CLR_MODE", "CLR_KICK", "CLR_CTCP", "CLR_JOIN", "CLR_PART", "CLR_ACTION",
         "CLR_NICK", "CLR_NICKBACK", "CLR_TEXTBACK", "CLR_MESSAGE", "CLR_HIGHLIGHT", "CLR_NOTICE", "FontName",
-        "FontSize", "FontBold", "ServerName", "ServerPort", "BOT_DisableDefaultOps"};
+        "FontSize", "FontBold", "ServerName", "ServerPort", "BOT_DisableDefaultOps", "ShowTimeStamps",
+        "TimeStampFormat", "StripCodes", "ScrollbackLines", "LogEnabled", "LogFolder"};
     QStringList properties;
     for (const SettingRow &row : SettingsTable())
         properties.append(row.property);
     QCOMPARE(properties, expected);
-    QCOMPARE(SettingsTable().last().key, QStringLiteral("BYPASSEXE"));
     QVERIFY(SettingsTable().at(expected.indexOf("ServerPort")).key.isEmpty());
 }
 
@@ -174,7 +174,9 @@ static const QByteArray FullFile =
     "[COLOR]\nMODECOLOR=1\nKICKCOLOR=2\nCTCPCOLOR=3\nJOINCOLOR=4\nPARTCOLOR=5\nACTIONCOLOR=6\nNICKCOLOR=7\n"
     "NICKBACKCOLOR=8\nTEXTBACKCOLOR=9\nMESSAGECOLOR=10\nHIGHLIGHTCOLOR=11\nNOTICECOLOR=3.5\n"
     "[Font]\nFontName=Liberation Mono\nFontSize=12\nFontBold=FALSE\n"
-    "[BOT]\nBYPASSEXE=0\n";
+    "[BOT]\nBYPASSEXE=0\n"
+    "[DISPLAY]\nTIMESTAMPS=False\nTIMESTAMPFORMAT=HH:mm:ss\nSTRIPCODES=1\nSCROLLBACK=250000\n"
+    "[LOG]\nLOGGING=True\nLOGFOLDER=/home/t/logs\n";
 
 void TestSettings::readAll()
 {
@@ -188,7 +190,9 @@ void TestSettings::readAll()
         {"CLR_JOIN", 4}, {"CLR_PART", 5}, {"CLR_ACTION", 6}, {"CLR_NICK", 7}, {"CLR_NICKBACK", 8},
         {"CLR_TEXTBACK", 9}, {"CLR_MESSAGE", 10}, {"CLR_HIGHLIGHT", 11}, {"CLR_NOTICE", 4},
         {"FontName", "Liberation Mono"}, {"FontSize", 12}, {"FontBold", false}, {"ServerName", "irc.example.org"},
-        {"ServerPort", 6667}, {"BOT_DisableDefaultOps", false}};
+        {"ServerPort", 6667}, {"BOT_DisableDefaultOps", false}, {"ShowTimeStamps", false},
+        {"TimeStampFormat", "HH:mm:ss"}, {"StripCodes", true}, {"ScrollbackLines", 250000}, {"LogEnabled", true},
+        {"LogFolder", "/home/t/logs"}};
     QCOMPARE(values.size(), expected.size());
     for (qsizetype i = 0; i < values.size(); ++i) {
         QCOMPARE(values.at(i).property, expected.at(i).first);
@@ -202,7 +206,8 @@ void TestSettings::missingAndBadValuesTakeDefaults()
 {
     const QList<SettingValue> fromNothing = ReadSettings(IniFile(m_file.sibling(QStringLiteral("none.ini"))));
     const QList<SettingValue> fromBad =
-        ReadSettings(IniFile(write("[CLIENT]\nRETRIES=many\nINVISIBLE=maybe\n[COLOR]\nMODECOLOR=red\n")));
+        ReadSettings(IniFile(write("[CLIENT]\nRETRIES=many\nINVISIBLE=maybe\n[COLOR]\nMODECOLOR=red\n"
+                                       "[DISPLAY]\nSCROLLBACK=-5\n")));
     for (const QList<SettingValue> &values : {fromNothing, fromBad}) {
         QCOMPARE(values.size(), SettingsTable().size());
         for (qsizetype i = 0; i < values.size(); ++i) {

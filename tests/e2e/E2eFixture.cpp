@@ -127,10 +127,9 @@ bool E2eFixture::waitForText(RichTextView *view, const QString &text, int timeou
 
 QColor E2eFixture::colourOf(RichTextView *view, const QString &text)
 {
-    view->flush();
-    for (QTextBlock block = view->document()->lastBlock(); block.isValid(); block = block.previous()) {
-        if (block.text().contains(text))
-            return block.begin().fragment().charFormat().foreground().color();
+    for (int i = view->lineCount() - 1; i >= 0; --i) {
+        if (view->lineText(i).contains(text))
+            return view->lineColour(i);
     }
     return {};
 }

@@ -89,8 +89,8 @@ private Q_SLOTS:
         console->inputLine()->setFocus();
         alice.SendData(QStringLiteral("PRIVMSG #road :walker: good morning\r\n"));
         QTRY_VERIFY_WITH_TIMEOUT(window->chanrtb()->allText().contains(QStringLiteral("<alice>   walker: good morning")), 10000);
-        const QTextBlock shown = window->chanrtb()->document()->lastBlock();
-        QCOMPARE(shown.begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));   // CLR_HIGHLIGHT 12
+        const RichTextView *shown = window->chanrtb();
+        QCOMPARE(shown->lineColour(shown->lineCount() - 1), QColor(255, 0, 0));   // CLR_HIGHLIGHT 12
         const int tab = frame.tabs()->indexOfKey(QStringLiteral("#road"));
         QVERIFY(frame.tabs()->isHighlighted(tab));
 

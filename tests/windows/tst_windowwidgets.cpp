@@ -1,100 +1,16 @@
 #include "windows/InputLine.h"
 #include "windows/KeyedTabBar.h"
 #include "windows/NickList.h"
-#include "windows/RichTextView.h"
 
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
 
-// The building blocks of the conversation windows: output view, input line, tab strip, nick list.
+// The building blocks of the conversation windows: input line, tab strip, nick list.
 class TestWindowWidgets : public QObject
 {
     Q_OBJECT
 
-private:
-    static LineStyle style(QColor colour, const QString &font = QStringLiteral("DejaVu Sans"), int size = 10,
-                           bool bold = false)
-    {
-        return LineStyle{colour, font, size, bold};
-    }
-
 private Q_SLOTS:
-    void appendedLinesKeepTheirOwnStyle()
-    {
-        RichTextView view(QStringLiteral("RTB"));
-        view.appendStyledLine(QStringLiteral("first"), style(Qt::red, QStringLiteral("DejaVu Serif"), 12, true));
-        view.appendStyledLine(QStringLiteral("second"), style(Qt::blue, QStringLiteral("DejaVu Sans"), 9, false));
-        QCOMPARE(view.lineCount(), 2);
-        QCOMPARE(view.allText(), QStringLiteral("first\nsecond"));
-
-        const QTextBlock first = view.document()->firstBlock();
-        const QTextCharFormat f1 = first.begin().fragment().charFormat();
-        QCOMPARE(f1.foreground().color(), QColor(Qt::red));
-        QCOMPARE(f1.fontWeight(), int(QFont::Bold));
-        QCOMPARE(f1.fontPointSize(), 12.0);
-        QCOMPARE(f1.fontFamilies().toStringList(), QStringList{QStringLiteral("DejaVu Serif")});
-
-        const QTextCharFormat f2 = first.next().begin().fragment().charFormat();
-        QCOMPARE(f2.foreground().color(), QColor(Qt::blue));
-        QCOMPARE(f2.fontWeight(), int(QFont::Normal));
-        QCOMPARE(f2.fontPointSize(), 9.0);
-    }
-
-    void emptyAndMultiLineTexts()
-    {
-        RichTextView view(QStringLiteral("RTB"));
-        view.appendStyledLine(QString(), style(Qt::black));
-        view.appendStyledLine(QStringLiteral("a\r\nb\nc"), style(Qt::green));
-        QCOMPARE(view.lineCount(), 4);
-        QCOMPARE(view.allText(), QStringLiteral("\na\nb\nc"));
-        for (QTextBlock block = view.document()->firstBlock().next(); block.isValid(); block = block.next())
-            QCOMPARE(block.begin().fragment().charFormat().foreground().color(), QColor(Qt::green));
-    }
-
-    void newLinesGoToTheEndWhateverIsSelected()
-    {
-        RichTextView view(QStringLiteral("RTB"));
-        view.appendStyledLine(QStringLiteral("one"), style(Qt::black));
-        view.appendStyledLine(QStringLiteral("two"), style(Qt::black));
-        view.flush();
-        QTextCursor selection(view.document());
-        selection.setPosition(0);
-        selection.setPosition(2, QTextCursor::KeepAnchor);
-        view.setTextCursor(selection);
-        view.appendStyledLine(QStringLiteral("three"), style(Qt::black));
-        QCOMPARE(view.allText(), QStringLiteral("one\ntwo\nthree"));
-        QCOMPARE(view.textCursor().selectedText(), QStringLiteral("on"));   // the user's selection stays
-    }
-
-    void followsTheEndOnlyWhileTheUserIsThere()
-    {
-        RichTextView view(QStringLiteral("RTB"));
-        view.resize(300, 120);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        for (int i = 0; i < 200; ++i)
-            view.appendStyledLine(QStringLiteral("line %1").arg(i), style(Qt::black));
-        QCOMPARE(view.lineCount(), 200);   // a burst of lines goes in together
-        QScrollBar *bar = view.verticalScrollBar();
-        QVERIFY(bar->maximum() > 0);
-        QCOMPARE(bar->value(), bar->maximum());
-
-        bar->setValue(bar->maximum() / 2);   // the user scrolls up to read
-        const int reading = bar->value();
-        for (int i = 0; i < 20; ++i) {
-            view.appendStyledLine(QStringLiteral("more %1").arg(i), style(Qt::black));
-            QCoreApplication::processEvents();
-        }
-        QCOMPARE(bar->value(), reading);
-
-        bar->setValue(bar->maximum());       // and back to the end
-        view.appendStyledLine(QStringLiteral("followed"), style(Qt::black));
-        QTRY_COMPARE(view.document()->lastBlock().text(), QStringLiteral("followed"));
-        QCOMPARE(bar->value(), bar->maximum());
-    }
-
     void historyKeys_data()
     {
         QTest::addColumn<QStringList>("entered");

@@ -1,0 +1,307 @@
+#include "windows/FindBar.h"
+#include "windows/RichTextView.h"
+#include "windows/RichTextViewLayout.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+LineStyle Style(QColor colour, const QString &font = QStringLiteral("DejaVu Sans"), int size = 10, bool bold = false)
+{
+    LineStyle style;
+    style.colour = colour;
+    style.fontName = font;
+    style.fontSize = size;
+    style.bold = bold;
+    style.timestampFormat.clear();
+    return style;
+}
+
+// Counts the pixels of one colour in what the view shows.
+int PixelsOf(RichTextView &view, QColor colour)
+{
+    view.flush();
+    const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == colour;
+    return count;
+}
+
+// The middle of the first line's first characters, as the view draws it.
+QPoint FirstLinePoint(RichTextView &view, int x = 12)
+{
+    return QPoint(x, QFontMetrics(view.lineFont(0)).height() / 2);
+}
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+};
+} // namespace
+
+// The conversation windows' output view: lines, codes, time stamps, scrolling, selection, links
+// and the find bar, on real widgets.
+class TestOutputView : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RichTextView> shownView(int width = 400, int height = 200)
+    {
+        auto view = std::make_unique<RichTextView>(QStringLiteral("RTB"));
+        view->setBackgroundColour(Qt::white);
+        view->resize(width, height);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            return nullptr;
+        return view;
+    }
+
+private Q_SLOTS:
+    void appendedLinesKeepTheirOwnStyle()
+    {
+        RichTextView view(QStringLiteral("RTB"));
+        view.appendStyledLine(QStringLiteral("first"), Style(Qt::red, QStringLiteral("DejaVu Serif"), 12, true));
+        view.appendStyledLine(QStringLiteral("second"), Style(Qt::blue, QStringLiteral("DejaVu Sans"), 9, false));
+        QCOMPARE(view.lineCount(), 2);
+        QCOMPARE(view.allText(), QStringLiteral("first\nsecond"));
+        QCOMPARE(view.lineColour(0), QColor(Qt::red));
+        QCOMPARE(view.lineFont(0).bold(), true);
+        QCOMPARE(view.lineFont(0).pointSize(), 12);
+        QCOMPARE(view.lineFont(0).families().value(0), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(view.lineColour(1), QColor(Qt::blue));
+        QCOMPARE(view.lineFont(1).bold(), false);
+        QCOMPARE(view.lineFont(1).pointSize(), 9);
+    }
+
+    void emptyAndMultiLineTexts()
+    {
+        RichTextView view(QStringLiteral("RTB"));
+        view.appendStyledLine(QString(), Style(Qt::black));
+        view.appendStyledLine(QStringLiteral("a\r\nb\nc\r"), Style(Qt::green));
+        QCOMPARE(view.lineCount(), 5);
+        QCOMPARE(view.allText(), QStringLiteral("\na\nb\nc\n"));
+        for (int i = 1; i < view.lineCount(); ++i)
+            QCOMPARE(view.lineColour(i), QColor(Qt::green));
+    }
+
+    void newLinesKeepTheUsersSelection()
+    {
+        RichTextView view(QStringLiteral("RTB"));
+        view.appendStyledLine(QStringLiteral("one"), Style(Qt::black));
+        view.appendStyledLine(QStringLiteral("two"), Style(Qt::black));
+        view.selectAll();
+        view.appendStyledLine(QStringLiteral("three"), Style(Qt::black));
+        QCOMPARE(view.allText(), QStringLiteral("one\ntwo\nthree"));
+        QCOMPARE(view.selectedText(), QStringLiteral("one\ntwo"));
+    }
+
+    void codesAreDrawnNotShown()
+    {
+        auto view = shownView();
+        QVERIFY(view);
+        // Red on yellow, bold, then a control character that must not become a box.
+        view->appendStyledLine(QStringLiteral("\x03" "04,08\x02RED ON YELLOW\x0F plain\x01"), Style(Qt::black));
+        QCOMPARE(view->lineText(0), QStringLiteral("RED ON YELLOW plain"));
+        QVERIFY(PixelsOf(*view, QColor(255, 0, 0)) > 20);
+        QVERIFY(PixelsOf(*view, QColor(255, 255, 0)) > 100);
+    }
+
+    void hexColourAndReverse()
+    {
+        auto view = shownView();
+        QVERIFY(view);
+        view->setBackgroundColour(QColor(10, 20, 30));
+        // Reverse swaps the line's colour and the background: the text's colour fills the box.
+        view->appendStyledLine(QStringLiteral("\x16REVERSED\x16 \x04" "00C0FFhex"), Style(QColor(250, 250, 250)));
+        QVERIFY(PixelsOf(*view, QColor(250, 250, 250)) > 100);
+        QVERIFY(PixelsOf(*view, QColor(0, 192, 255)) > 10);
+    }
+
+    void strippedCodesDrawNoColour()
+    {
+        auto view = shownView();
+        QVERIFY(view);
+        LineStyle style = Style(Qt::black);
+        style.stripCodes = true;
+        view->appendStyledLine(QStringLiteral("\x03" "04,08RED ON YELLOW"), style);
+        QCOMPARE(view->lineText(0), QStringLiteral("RED ON YELLOW"));
+        QCOMPARE(PixelsOf(*view, QColor(255, 255, 0)), 0);
+        QCOMPARE(PixelsOf(*view, QColor(255, 0, 0)), 0);
+    }
+
+    void timeStamps_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the usual format") << "[HH:mm]" << "[03:04] text";
+        QTest::newRow("with seconds") << "HH:mm:ss" << "03:04:05 text";
+        QTest::newRow("none") << "" << "text";
+    }
+
+    void timeStamps()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, shown);
+        RichTextView view(QStringLiteral("RTB"));
+        LineStyle style = Style(Qt::black);
+        style.timestampFormat = format;
+        style.time = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)).toMSecsSinceEpoch();
+        view.appendStyledLine(QStringLiteral("text"), style);
+        QCOMPARE(view.shownText(0), shown);
+        QCOMPARE(view.allText(), QStringLiteral("text"));   // the text itself has no stamp
+    }
+
+    void lineWithoutTimeGetsItsArrival()
+    {
+        RichTextView view(QStringLiteral("RTB"));
+        LineStyle style = Style(Qt::black);
+        style.timestampFormat = QStringLiteral("yyyy-MM-dd HH:mm");
+        const QDateTime before = QDateTime::currentDateTime();
+        view.appendStyledLine(QStringLiteral("now"), style);
+        const QDateTime after = QDateTime::currentDateTime();
+        const QStringList allowed = {before.toString(style.timestampFormat) + QStringLiteral(" now"),
+                                     after.toString(style.timestampFormat) + QStringLiteral(" now")};
+        QVERIFY2(allowed.contains(view.shownText(0)), qPrintable(view.shownText(0)));
+    }
+
+    void aNewFormatAppliesToEveryLine()
+    {
+        RichTextView view(QStringLiteral("RTB"));
+        LineStyle style = Style(Qt::black);
+        style.time = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)).toMSecsSinceEpoch();
+        style.timestampFormat = QStringLiteral("[HH:mm]");
+        view.appendStyledLine(QStringLiteral("old"), style);
+        style.timestampFormat = QStringLiteral("<mm>");
+        view.appendStyledLine(QStringLiteral("new"), style);
+        QCOMPARE(view.shownText(0), QStringLiteral("<04> old"));
+    }
+
+    void scrollbackKeepsTheNewestLines()
+    {
+        RichTextView view(QStringLiteral("RTB"));
+        LineStyle style = Style(Qt::black);
+        style.scrollbackLines = 3;
+        for (int i = 1; i <= 600; ++i)   // past a few of the store's blocks
+            view.appendStyledLine(QString::number(i), style);
+        QCOMPARE(view.lineCount(), 3);
+        QCOMPARE(view.allText(), QStringLiteral("598\n599\n600"));
+        style.scrollbackLines = 0;   // 0 keeps everything again from now on
+        view.appendStyledLine(QStringLiteral("601"), style);
+        QCOMPARE(view.lineCount(), 4);
+    }
+
+    void followsTheEndOnlyWhileTheUserIsThere()
+    {
+        auto view = shownView(300, 120);
+        QVERIFY(view);
+        for (int i = 0; i < 200; ++i)
+            view->appendStyledLine(QStringLiteral("line %1").arg(i), Style(Qt::black));
+        QCOMPARE(view->lineCount(), 200);
+        QScrollBar *bar = view->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(view->followsEnd());
+
+        bar->setValue(bar->maximum() / 2);   // the user scrolls up to read
+        const int reading = bar->value();
+        for (int i = 0; i < 20; ++i) {
+            view->appendStyledLine(QStringLiteral("more %1").arg(i), Style(Qt::black));
+            QCoreApplication::processEvents();
+        }
+        view->flush();
+        QCOMPARE(bar->value(), reading);
+        QVERIFY(!view->followsEnd());
+
+        bar->setValue(bar->maximum());       // and back to the end
+        view->appendStyledLine(QStringLiteral("followed"), Style(Qt::black));
+        QTRY_COMPARE(bar->maximum(), view->lineCount() - 1);
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    void keepsFollowingWhenResized()
+    {
+        auto view = shownView(300, 300);
+        QVERIFY(view);
+        const QString words = QStringLiteral("a long line that wraps when the view is narrow enough to need it ");
+        for (int i = 0; i < 100; ++i)
+            view->appendStyledLine(words + QString::number(i), Style(Qt::black));
+        view->flush();
+        for (const QSize size : {QSize(120, 80), QSize(900, 600), QSize(300, 40), QSize(300, 300)}) {
+            view->resize(size);
+            QCoreApplication::processEvents();
+            QVERIFY(view->followsEnd());
+            // The newest line is the one at the bottom.
+            QCOMPARE(view->verticalScrollBar()->value(), view->lineCount() - 1);
+            QVERIFY(PixelsOf(*view, Qt::black) > 0);
+        }
+    }
+
+    void fewLinesStartAtTheTop()
+    {
+        auto view = shownView(300, 300);
+        QVERIFY(view);
+        view->appendStyledLine(QStringLiteral("\x03" "04top line"), Style(Qt::black));
+        view->flush();
+        const QImage image = view->viewport()->grab().toImage();
+        bool redAtTop = false;
+        for (int x = 0; x < image.width() && !redAtTop; ++x)
+            for (int y = 0; y < 20 && !redAtTop; ++y)
+                redAtTop = image.pixelColor(x, y) == QColor(255, 0, 0);
+        QVERIFY(redAtTop);
+        // With one screen of lines or less the bar has nowhere to go.
+        QCOMPARE(view->verticalScrollBar()->minimum(), view->verticalScrollBar()->maximum());
+    }
+
+    void messageColumn_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("column");
+        QTest::newRow("channel message") << "<alice>   hello there" << 10;
+        QTest::newRow("own line") << "[[walker]]   morning" << 13;
+        QTest::newRow("notice") << "-server- text" << 9;
+        QTest::newRow("event") << "*** bob just joined" << 4;
+        QTest::newRow("action") << "* bob waves" << 2;
+        QTest::newRow("anything else") << "plain words" << 0;
+        QTest::newRow("no blank after the nick") << "<a>b c" << 0;
+        QTest::newRow("unclosed") << "<alice hello" << 0;
+    }
+
+    void messageColumn()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, column);
+        QCOMPARE(MessageColumn(text), column);
+    }
+
+    void wrappedLinesStartUnderTheMessage()
+    {
+        LaidLine laid;
+        LineStore::Line line;
+        line.text = QStringLiteral("<alice>   ") + QStringLiteral("word ").repeated(40);
+        const QString stamp = QStringLiteral("[12:00] ");
+        LayOutLine(laid, stamp, line, QFont(QStringLiteral("DejaVu Sans"), 10), Qt::white, 300);
+        QVERIFY(laid.layout.lineCount() > 2);
+        const qreal messageX = laid.layout.lineAt(0).cursorToX(int(stamp.size()) + 10);
+        for (int i = 1; i < laid.layout.lineCount(); ++i)
+            QCOMPARE(laid.layout.lineAt(i).x(), messageX);
+        QVERIFY(laid.height >= laid.layout.lineCount() * QFontMetrics(laid.layout.font()).height() - 1);
+    }
+};
+
+QTEST_MAIN(TestOutputView)
+#include "tst_outputview.moc"

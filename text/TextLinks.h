@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QList>
+#include <QStringView>
+
+// Links in a line of plain text: URLs (http, https, ftp, irc, ircs) and "#channel" names.
+struct TextLink
+{
+    enum Kind { Url, Channel };
+    int start = 0;
+    int length = 0;
+    Kind kind = Url;
+    friend bool operator==(const TextLink &, const TextLink &) = default;
+};
+
+// In order of position. Punctuation that ends a sentence is not part of a link.
+QList<TextLink> FindLinks(QStringView text);

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "text/IrcFormatting.h"
+
+#include <QByteArray>
+#include <QRgb>
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+// The lines of an output view, kept compactly: each line's text (UTF-8), its style runs, its
+// colour, its font (an index the view gives out) and its time, nothing more. Lines are numbered
+// from 0 in the order they were added; a number stays with its line when older lines are dropped.
+class LineStore
+{
+public:
+    struct Line
+    {
+        QString text;
+        QList<StyleRun> runs;
+        QRgb colour = 0;
+        int font = 0;
+        qint64 time = 0;   // milliseconds since the epoch
+    };
+
+    void append(QStringView text, const QList<StyleRun> &runs, QRgb colour, int font, qint64 time);
+    // Drops the oldest lines until at most `keep` are left.
+    void keepNewest(qint64 keep);
+    void clear();
+
+    qint64 first() const { return m_first; }     // number of the oldest line kept
+    qint64 end() const { return m_end; }         // one past the newest
+    qint64 size() const { return m_end - m_first; }
+    bool contains(qint64 number) const { return number >= m_first && number < m_end; }
+
+    Line line(qint64 number) const;
+    QString text(qint64 number) const;
+    QRgb colour(qint64 number) const;
+    qint64 time(qint64 number) const;
+    // The text's length in UTF-8 bytes: never less than its length in QChars.
+    qsizetype textBytes(qint64 number) const;
+
+private:
+    static constexpr int BlockLines = 256;
+    struct Record
+    {
+        quint32 textStart;
+        quint32 runStart;
+        qint64 time;
+        QRgb colour;
+        quint16 font;
+    };
+    struct Block
+    {
+        std::vector<Record> records;
+        QByteArray text;
+        std::vector<StyleRun> runs;
+    };
+    const Block &blockOf(qint64 number) const { return m_blocks[std::size_t(number / BlockLines - m_firstBlock)]; }
+    static QByteArrayView textOf(const Block &block, std::size_t slot);
+
+    std::deque<Block> m_blocks;
+    qint64 m_firstBlock = 0;   // block number of m_blocks.front()
+    qint64 m_first = 0;
+    qint64 m_end = 0;
+};

@@ -1,0 +1,332 @@
+// The output view's mouse, keys, selection, copy, links and find bar.
+#include "windows/RichTextView.h"
+
+#include "windows/FindBar.h"
+#include "windows/RichTextViewLayout.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QUrl>
+
+#include <limits>
+
+namespace {
+constexpr int Padding = 3;   // as the view draws its text
+constexpr int WholeLine = std::numeric_limits<int>::max();   // a backward search from a line's end
+
+const QSet<QString> &LinkSchemes()
+{
+    static const QSet<QString> schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+                                          QStringLiteral("irc"), QStringLiteral("ircs")};
+    return schemes;
+}
+} // namespace
+
+std::pair<RichTextView::TextPos, RichTextView::TextPos> RichTextView::orderedSelection() const
+{
+    return m_anchor < m_cursor ? std::pair(m_anchor, m_cursor) : std::pair(m_cursor, m_anchor);
+}
+
+bool RichTextView::hasSelection() const
+{
+    return m_anchor.line >= 0 && m_anchor != m_cursor && m_cursor.line >= m_lines.first();
+}
+
+void RichTextView::clearSelection()
+{
+    m_anchor = m_cursor = TextPos();
+    viewport()->update();
+}
+
+void RichTextView::selectAll()
+{
+    if (m_lines.size() == 0)
+        return;
+    m_anchor = {m_lines.first(), 0};
+    m_cursor = {m_lines.end() - 1, int(shownTextOf(m_lines.end() - 1).size())};
+    viewport()->update();
+}
+
+QString RichTextView::selectedText() const
+{
+    if (!hasSelection())
+        return {};
+    auto [from, to] = orderedSelection();
+    if (from.line < m_lines.first())
+        from = {m_lines.first(), 0};
+    // Sized once: the copy of many lines costs the text itself and no more.
+    qsizetype size = 0;
+    const qsizetype stampSize = stampOf(m_lines.time(from.line)).size();
+    for (qint64 n = from.line; n <= to.line; ++n)
+        size += stampSize + m_lines.textBytes(n) + 1;
+    QString text;
+    text.reserve(size);
+    for (qint64 n = from.line; n <= to.line; ++n) {
+        const QString shown = shownTextOf(n);
+        const int start = n == from.line ? from.column : 0;
+        const int end = n == to.line ? to.column : int(shown.size());
+        text += QStringView(shown).sliced(std::min<qsizetype>(start, shown.size()),
+                                          std::max(0, std::min(end, int(shown.size())) - start));
+        if (n != to.line)
+            text += u'\n';
+    }
+    return text;
+}
+
+void RichTextView::copy() const
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+QList<QTextLayout::FormatRange> RichTextView::highlights(qint64 line, const LaidLine &laid) const
+{
+    QList<QTextLayout::FormatRange> ranges;
+    const QString &shown = laid.layout.text();
+    if (m_findBar && m_findBar->isVisible() && !m_findBar->term().isEmpty()) {
+        const QString term = m_findBar->term();
+        QTextCharFormat found;
+        found.setBackground(QColor(255, 236, 120));
+        found.setForeground(Qt::black);
+        for (qsizetype at = shown.indexOf(term, laid.stampLength, Qt::CaseInsensitive); at >= 0;
+             at = shown.indexOf(term, at + term.size(), Qt::CaseInsensitive))
+            ranges.append({int(at), int(term.size()), found});
+        if (m_match.line == line) {
+            QTextCharFormat current = found;
+            current.setBackground(QColor(255, 150, 50));
+            ranges.append({laid.stampLength + m_match.start, m_match.length, current});
+        }
+    }
+    if (hasSelection()) {
+        const auto [from, to] = orderedSelection();
+        if (line >= from.line && line <= to.line) {
+            const int start = line == from.line ? from.column : 0;
+            const int end = line == to.line ? to.column : int(shown.size()) + 1;
+            QTextCharFormat selected;
+            selected.setBackground(palette().highlight());
+            selected.setForeground(palette().highlightedText());
+            ranges.append({start, end - start, selected});
+        }
+    }
+    return ranges;
+}
+
+RichTextView::TextPos RichTextView::positionAt(const QPoint &point, bool *onText)
+{
+    if (onText)
+        *onText = false;
+    if (m_placed.empty())
+        return {};
+    if (point.y() < m_placed.front().top)
+        return {m_placed.front().line, 0};
+    for (const Placed &place : m_placed) {
+        if (point.y() >= place.top + place.height)
+            continue;
+        const QTextLayout &layout = laid(place.line).layout;
+        const QPointF local(point.x() - Padding, point.y() - place.top);
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (local.y() < line.y() + line.height() || i + 1 == layout.lineCount()) {
+                if (onText)
+                    *onText = local.x() >= line.x() && local.x() < line.x() + line.naturalTextWidth();
+                return {place.line, line.xToCursor(local.x())};
+            }
+        }
+    }
+    const Placed &last = m_placed.back();
+    return {last.line, int(laid(last.line).layout.text().size())};
+}
+
+const TextLink *RichTextView::linkAt(const QPoint &point)
+{
+    bool onText = false;
+    const TextPos pos = positionAt(point, &onText);
+    if (!onText || !m_lines.contains(pos.line))
+        return nullptr;
+    for (const TextLink &link : laid(pos.line).links)
+        if (pos.column >= link.start && pos.column < link.start + link.length)
+            return &link;
+    return nullptr;
+}
+
+void RichTextView::activateLink(qint64 line, const TextLink &link)
+{
+    const QString text = laid(line).layout.text().mid(link.start, link.length);
+    if (link.kind == TextLink::Channel) {
+        Q_EMIT channelActivated(text);
+        return;
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    if (url.isValid() && LinkSchemes().contains(url.scheme().toLower()))
+        QDesktopServices::openUrl(url);
+}
+
+void RichTextView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    const QPoint point = event->position().toPoint();
+    m_pressPoint = point;
+    const TextPos pos = positionAt(point);
+    if (!(event->modifiers() & Qt::ShiftModifier) || m_anchor.line < 0)
+        m_anchor = pos;
+    m_cursor = pos;
+    m_selecting = true;
+    viewport()->update();
+}
+
+void RichTextView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint point = event->position().toPoint();
+    if (!m_selecting) {
+        viewport()->setCursor(linkAt(point) ? Qt::PointingHandCursor : Qt::IBeamCursor);
+        return;
+    }
+    // Dragging past the top or bottom edge scrolls on.
+    QScrollBar *bar = verticalScrollBar();
+    if (point.y() < 0)
+        bar->setValue(bar->value() - 1);
+    else if (point.y() > viewport()->height())
+        bar->setValue(bar->value() + 1);
+    if (point.y() < 0 || point.y() > viewport()->height())
+        m_placed = placeLines();
+    m_cursor = positionAt(point);
+    viewport()->update();
+}
+
+void RichTextView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_selecting)
+        return QAbstractScrollArea::mouseReleaseEvent(event);
+    m_selecting = false;
+    const QPoint point = event->position().toPoint();
+    if ((point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance())
+        return;
+    // A click, not a drag: no selection, and a link under it opens.
+    clearSelection();
+    if (const TextLink *link = linkAt(point))
+        activateLink(positionAt(point).line, *link);
+}
+
+void RichTextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const TextPos pos = positionAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || !m_lines.contains(pos.line))
+        return;
+    // The word under the mouse: everything between blanks.
+    const QString shown = laid(pos.line).layout.text();
+    int start = std::min(pos.column, int(shown.size()));
+    int end = start;
+    while (start > 0 && !shown[start - 1].isSpace())
+        --start;
+    while (end < shown.size() && !shown[end].isSpace())
+        ++end;
+    m_anchor = {pos.line, start};
+    m_cursor = {pos.line, end};
+    m_selecting = false;
+    viewport()->update();
+}
+
+void RichTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy))
+        copy();
+    else if (event->matches(QKeySequence::SelectAll))
+        selectAll();
+    else if (event->matches(QKeySequence::Find))
+        openFindBar();
+    else
+        QAbstractScrollArea::keyPressEvent(event);
+}
+
+void RichTextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    QAction *copyAction = menu.addAction(tr("Copy"), this, &RichTextView::copy);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(hasSelection());
+    menu.addAction(tr("Select All"), this, &RichTextView::selectAll)->setShortcut(QKeySequence::SelectAll);
+    menu.addSeparator();
+    menu.addAction(tr("Find..."), this, &RichTextView::openFindBar)->setShortcut(QKeySequence::Find);
+    menu.exec(event->globalPos());
+}
+
+void RichTextView::installFindShortcut(QWidget *window)
+{
+    auto *shortcut = new QShortcut(QKeySequence::Find, window);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, &RichTextView::openFindBar);
+}
+
+void RichTextView::openFindBar()
+{
+    if (!m_findBar) {
+        m_findBar = new FindBar(this);
+        connect(m_findBar, &FindBar::findRequested, this,
+                [this](const QString &term, bool backwards, bool fromMatch) { find(term, backwards, fromMatch); });
+        connect(m_findBar, &FindBar::closed, this, [this] {
+            m_match = Match();
+            viewport()->update();
+            viewport()->setFocus();
+        });
+    }
+    PlaceFindBar(m_findBar, viewport()->geometry());
+    m_findBar->open();
+    viewport()->update();
+}
+
+bool RichTextView::find(const QString &term, bool backwards, bool fromMatch)
+{
+    if (m_findBar)
+        m_findBar->showResult(true);
+    viewport()->update();
+    if (term.isEmpty() || m_lines.size() == 0) {
+        m_match = Match();
+        return false;
+    }
+    flush();
+    qint64 line;
+    int column;
+    if (m_lines.contains(m_match.line)) {
+        line = m_match.line;
+        column = backwards ? m_match.start - 1 : m_match.start + (fromMatch ? 0 : std::max(1, m_match.length));
+    } else if (!m_placed.empty()) {
+        line = backwards ? m_placed.back().line : m_placed.front().line;
+        column = backwards ? WholeLine : 0;
+    } else {
+        line = backwards ? m_lines.end() - 1 : m_lines.first();
+        column = backwards ? WholeLine : 0;
+    }
+    // Every line once, round to the start again: the line searched first is searched last
+    // from its other end.
+    for (qint64 step = 0; step <= m_lines.size(); ++step) {
+        const QString text = m_lines.text(line);
+        qsizetype at = -1;
+        if (backwards)
+            at = column < 0 ? -1 : text.lastIndexOf(term, std::min<qsizetype>(column, text.size()), Qt::CaseInsensitive);
+        else
+            at = text.indexOf(term, column, Qt::CaseInsensitive);
+        if (at >= 0) {
+            m_match = {line, int(at), int(term.size())};
+            showLine(line);
+            return true;
+        }
+        if (backwards) {
+            line = line == m_lines.first() ? m_lines.end() - 1 : line - 1;
+        } else {
+            line = line + 1 == m_lines.end() ? m_lines.first() : line + 1;
+        }
+        column = backwards ? WholeLine : 0;
+    }
+    m_match = Match();
+    if (m_findBar)
+        m_findBar->showResult(false);
+    return false;
+}
