@@ -331,6 +331,7 @@ void RichTextView::changeEvent(QEvent *event)
 void RichTextView::showLine(qint64 line)
 {
     flush();
+    m_placed = placeLines();   // the screen as it is now, not as last painted
     for (const Placed &place : m_placed)
         if (place.line == line && place.top >= 0 && place.top + place.height <= viewport()->height())
             return;
@@ -338,5 +339,6 @@ void RichTextView::showLine(qint64 line)
     QScrollBar *bar = verticalScrollBar();
     bar->setValue(int(line - m_lines.first()) + bar->pageStep() / 2);
     m_follow = bar->value() >= bar->maximum();
+    m_placed = placeLines();
     viewport()->update();
 }

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -41,6 +42,31 @@ int PixelsOf(RichTextView &view, QColor colour)
 QPoint FirstLinePoint(RichTextView &view, int x = 12)
 {
     return QPoint(x, QFontMetrics(view.lineFont(0)).height() / 2);
+}
+
+void SendMouse(QWidget *target, QEvent::Type type, QPoint point, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, point, target->mapToGlobal(point), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+void Click(RichTextView &view, QPoint point)
+{
+    SendMouse(view.viewport(), QEvent::MouseButtonPress, point, Qt::LeftButton);
+    SendMouse(view.viewport(), QEvent::MouseButtonRelease, point, Qt::NoButton);
+}
+
+Qt::CursorShape CursorOver(RichTextView &view, QPoint point)
+{
+    SendMouse(view.viewport(), QEvent::MouseMove, point, Qt::NoButton);
+    return view.viewport()->cursor().shape();
+}
+
+// Whether the view shows line `index` (the bar's value is the line at the bottom).
+bool Shows(RichTextView &view, int index)
+{
+    const QScrollBar *bar = view.verticalScrollBar();
+    return index <= bar->value() && index > bar->value() - bar->pageStep();
 }
 
 class UrlCatcher : public QObject
@@ -265,6 +291,140 @@ private Q_SLOTS:
         QVERIFY(redAtTop);
         // With one screen of lines or less the bar has nowhere to go.
         QCOMPARE(view->verticalScrollBar()->minimum(), view->verticalScrollBar()->maximum());
+    }
+
+    void dragSelectsAcrossLinesAndCopiesPlainText()
+    {
+        auto view = shownView();
+        QVERIFY(view);
+        view->appendStyledLine(QStringLiteral("\x02line\x02 one"), Style(Qt::black));
+        view->appendStyledLine(QStringLiteral("\x03" "4line two"), Style(Qt::black));
+        view->appendStyledLine(QStringLiteral("line three"), Style(Qt::black));
+        view->appendStyledLine(QStringLiteral("not selected"), Style(Qt::black));
+        view->flush();
+        view->repaint();
+        const int lineHeight = QFontMetrics(view->lineFont(0)).height();
+        SendMouse(view->viewport(), QEvent::MouseButtonPress, QPoint(0, lineHeight / 2), Qt::LeftButton);
+        SendMouse(view->viewport(), QEvent::MouseMove, QPoint(200, lineHeight + 2), Qt::LeftButton);
+        SendMouse(view->viewport(), QEvent::MouseMove, QPoint(390, 2 * lineHeight + lineHeight / 2), Qt::LeftButton);
+        SendMouse(view->viewport(), QEvent::MouseButtonRelease, QPoint(390, 2 * lineHeight + lineHeight / 2), Qt::NoButton);
+        QCOMPARE(view->selectedText(), QStringLiteral("line one\nline two\nline three"));
+        QVERIFY(PixelsOf(*view, view->palette().highlight().color()) > 100);
+
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line one\nline two\nline three"));
+    }
+
+    void contextMenuCopiesAndSelectsAll()
+    {
+        auto view = shownView();
+        QVERIFY(view);
+        LineStyle style = Style(Qt::black);
+        style.timestampFormat = QStringLiteral("[HH:mm]");
+        style.time = QDateTime(QDate(2026, 1, 2), QTime(9, 30)).toMSecsSinceEpoch();
+        view->appendStyledLine(QStringLiteral("\x1Fone"), style);
+        view->appendStyledLine(QStringLiteral("two"), style);
+        QStringList shown;
+        bool copyEnabled = true;
+        // The menu runs its own loop: look at it and choose from it once it is up.
+        QTimer::singleShot(0, this, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *action : menu->actions()) {
+                shown << action->text();
+                if (action->text() == QStringLiteral("Copy"))
+                    copyEnabled = action->isEnabled();
+            }
+            for (QAction *action : menu->actions())
+                if (action->text() == QStringLiteral("Select All"))
+                    action->trigger();
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), view->viewport()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(view->viewport(), &event);
+        QVERIFY(shown.contains(QStringLiteral("Copy")));
+        QVERIFY(shown.contains(QStringLiteral("Select All")));
+        QVERIFY(!copyEnabled);   // nothing was selected yet
+        view->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("[09:30] one\n[09:30] two"));
+    }
+
+    void clickOnUrlOpensIt()
+    {
+        auto view = shownView();
+        QVERIFY(view);
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        view->appendStyledLine(QStringLiteral("https://example.org/page"), Style(Qt::black));
+        view->flush();
+        view->repaint();
+        QCOMPARE(CursorOver(*view, FirstLinePoint(*view)), Qt::PointingHandCursor);
+        QCOMPARE(CursorOver(*view, FirstLinePoint(*view, 390)), Qt::IBeamCursor);
+        Click(*view, FirstLinePoint(*view, 390));   // beside the link: nothing
+        QVERIFY(catcher.urls.isEmpty());
+        Click(*view, FirstLinePoint(*view));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/page"))});
+    }
+
+    void clickOnChannelAsksToJoin()
+    {
+        auto view = shownView();
+        QVERIFY(view);
+        view->appendStyledLine(QStringLiteral("#tarvex is the place"), Style(Qt::black));
+        view->flush();
+        view->repaint();
+        QSignalSpy join(view.get(), &RichTextView::channelActivated);
+        // A drag that starts on the link selects and joins nothing.
+        SendMouse(view->viewport(), QEvent::MouseButtonPress, FirstLinePoint(*view, 8), Qt::LeftButton);
+        SendMouse(view->viewport(), QEvent::MouseMove, FirstLinePoint(*view, 120), Qt::LeftButton);
+        SendMouse(view->viewport(), QEvent::MouseButtonRelease, FirstLinePoint(*view, 120), Qt::NoButton);
+        QCOMPARE(join.count(), 0);
+        QVERIFY(view->hasSelection());
+        Click(*view, FirstLinePoint(*view, 8));
+        QCOMPARE(join.count(), 1);
+        QCOMPARE(join.at(0).at(0).toString(), QStringLiteral("#tarvex"));
+        QVERIFY(!view->hasSelection());
+    }
+
+    void findBarFindsScrollsAndHighlights()
+    {
+        // Ctrl+F from another control of the window opens the bar.
+        QWidget window;
+        auto *input = new QLineEdit(&window);
+        auto *view = new RichTextView(QStringLiteral("RTB"), &window);
+        view->installFindShortcut(&window);
+        view->setGeometry(0, 30, 400, 200);
+        window.resize(400, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < 300; ++i)
+            view->appendStyledLine(i == 20 || i == 150 ? QStringLiteral("a Needle %1").arg(i) : QStringLiteral("line %1").arg(i),
+                                   Style(Qt::black));
+        view->flush();
+        input->setFocus();
+        QTest::keyClick(input, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(view->findBar() && view->findBar()->isVisible());
+        QLineEdit *term = view->findBar()->edit();
+        QTRY_VERIFY(term->hasFocus());
+
+        QTest::keyClicks(term, QStringLiteral("nEEDLE"));   // from the screen on, round to the start
+        QVERIFY(Shows(*view, 20));
+        QVERIFY(PixelsOf(*view, QColor(255, 150, 50)) > 20);
+        QTest::keyClick(term, Qt::Key_Return);
+        QVERIFY(Shows(*view, 150));
+        QTest::keyClick(term, Qt::Key_Return);
+        QVERIFY(Shows(*view, 20));
+        QTest::keyClick(term, Qt::Key_Return, Qt::ShiftModifier);
+        QVERIFY(Shows(*view, 150));
+
+        QVERIFY(!view->find(QStringLiteral("absent"), false));
+        QVERIFY(view->findBar()->findChildren<QLabel *>().constFirst()->text().contains(QStringLiteral("Not found")));
+        QTest::keyClick(term, Qt::Key_Escape);
+        QVERIFY(!view->findBar()->isVisible());
+        QCOMPARE(PixelsOf(*view, QColor(255, 150, 50)), 0);
     }
 
     void messageColumn_data()
