@@ -11,6 +11,9 @@
 namespace {
 constexpr int MaxQueryLength = 512;
 constexpr int MaxEchoLength = 64;
+// Replies waiting for a peer that does not read: past this, no further query is read until the
+// peer has taken them, so a peer that only writes fills its own buffers, not ours.
+constexpr qint64 MaxUnsentReplyBytes = 4096;
 
 // A field of a reply: no line breaks and, before the last field, no separators.
 QString cleanField(const QString &text, bool lastField)
@@ -77,7 +80,7 @@ void IdentEngine::Listen()
         return;
     }
     routeSocket(m_server, &QTcpServer::newConnection, [this] { acceptClients(); });
-    setStatus(QString());
+    setStatus(QStringLiteral("Ident is listening on port %1 (all interfaces)").arg(m_server->serverPort()));
 }
 
 void IdentEngine::setStatus(const QString &status)
@@ -95,16 +98,27 @@ void IdentEngine::acceptClients()
         if (!socket)
             return;
         if (m_clients.size() >= m_maxConnections) {
+            // Every slot is taken: this connection is reset unanswered; the open ones go on.
             socket->abort();
             socket->deleteLater();
             continue;
         }
         auto *client = new Client;
         m_clients.insert(socket, client);
+        socket->setReadBufferSize(MaxQueryLength);
         client->idle.setSingleShot(true);
         connect(&client->idle, &QTimer::timeout, socket, [this, socket] { dropClient(socket); });
         client->idle.start(m_idleTimeout * 1000);
-        routeSocket(socket, &QTcpSocket::readyRead, [this, socket] { readQueries(socket); });
+        // Queries are answered inside the socket's own notification, not later from the event
+        // loop: a peer that half-closes after its query makes the socket close right after the
+        // data, and a reply still waiting for the loop would find it closed. Answering releases
+        // nothing, so this is safe within the signal.
+        const auto answer = [this, socket] {
+            if (isRouted())
+                readQueries(socket);
+        };
+        connect(socket, &QTcpSocket::readyRead, this, answer);
+        connect(socket, &QTcpSocket::bytesWritten, this, answer);
         routeSocket(socket, &QTcpSocket::disconnected, [this, socket] { dropClient(socket); });
         // A query that came before we listened to the socket raised no notification of its own.
         if (socket->bytesAvailable() > 0)
@@ -117,12 +131,21 @@ void IdentEngine::readQueries(QTcpSocket *socket)
     Client *client = m_clients.value(socket);
     if (!client)
         return;
-    client->lines.append(socket->readAll());
-    while (std::optional<QByteArray> query = client->lines.next()) {
+    while (socket->bytesToWrite() < MaxUnsentReplyBytes) {
+        std::optional<QByteArray> query = client->lines.next();
+        if (!query) {
+            const QByteArray more = socket->read(MaxQueryLength);
+            if (more.isEmpty())
+                break;
+            client->lines.append(more);
+            continue;
+        }
         socket->write(replyTo(*query).toUtf8());
         // Only complete queries keep a connection alive, not a trickle of bytes.
         client->idle.start(m_idleTimeout * 1000);
     }
+    // Hand the replies to the system now: a peer that has half-closed is about to be closed.
+    socket->flush();
 }
 
 void IdentEngine::dropClient(QTcpSocket *socket)

@@ -12,7 +12,9 @@ class QTcpSocket;
 
 // The ident responder (RFC 1413). It answers USERID only for a port pair that the client says
 // is one of its own connections, NO-USER for any other pair and INVALID-PORT for a query that
-// is not a pair of ports. Idle connections are closed and the number of connections is capped.
+// is not a pair of ports. Idle connections are closed. At most MaxConnections (16) are open at
+// once: a connection beyond them is reset at once, unanswered, and the open ones are served on.
+// A peer that sends queries without reading the replies is read no further until it does.
 class IdentEngine : public RoutedObject
 {
     Q_OBJECT
@@ -45,8 +47,8 @@ public:
     int maxConnections() const { return m_maxConnections; }
     void setMaxConnections(int count) { m_maxConnections = count > 0 ? count : 1; }
 
-    // Starts answering on Port (again, when it already listens). A port that cannot be opened
-    // leaves the responder off and says why in Status.
+    // Starts answering on Port (again, when it already listens), on every interface. Status then
+    // names the port; a port that cannot be opened leaves the responder off and says why.
     Q_INVOKABLE void Listen();
 
     // The client answers whether (our local port, the peer's port) is one of its connections.

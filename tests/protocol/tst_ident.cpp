@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <sys/socket.h>
+
 class TestIdent : public QObject
 {
     Q_OBJECT
@@ -16,6 +18,8 @@ private Q_SLOTS:
     void answersQueries_data();
     void answersQueries();
     void answersEveryLineOfAConnection();
+    void answersAQueryFollowedByAHalfClose();
+    void readsNoFurtherWhileThePeerDoesNotRead();
     void closesIdleConnections();
     void capsConcurrentConnections();
     void portInUseLeavesItOffOnce();
@@ -42,7 +46,7 @@ void TestIdent::init()
     m_ident->setPort(0);
     m_ident->Listen();
     QVERIFY(m_ident->serverPort() != 0);
-    QCOMPARE(m_ident->status(), QString());
+    QCOMPARE(m_ident->status(), QStringLiteral("Ident is listening on port %1 (all interfaces)").arg(m_ident->serverPort()));
 
     m_ircServer = std::make_unique<QTcpServer>();
     QVERIFY(m_ircServer->listen(QHostAddress::LocalHost));
@@ -132,21 +136,92 @@ void TestIdent::closesIdleConnections()
     QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 4000);
 }
 
+void TestIdent::answersAQueryFollowedByAHalfClose()
+{
+    // What `printf 'q\r\n' | nc -q 2 host port` does: the query, then the end of its sending side.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_ident->serverPort());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write("q\r\n1, 2\r\n");
+    QVERIFY(socket.waitForBytesWritten(5000));
+    QCOMPARE(::shutdown(int(socket.socketDescriptor()), SHUT_WR), 0);
+    const QByteArray expected("q : ERROR : INVALID-PORT\r\n1 , 2 : ERROR : NO-USER\r\n");
+    QByteArray received;
+    QElapsedTimer timer;
+    timer.start();
+    while (received.size() < expected.size() && timer.elapsed() < 5000) {
+        QTest::qWait(5);
+        received += socket.readAll();
+    }
+    QCOMPARE(received, expected);
+    // Then the responder closes its side too.
+    QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 5000);
+}
+
+void TestIdent::readsNoFurtherWhileThePeerDoesNotRead()
+{
+    // 6 MiB of queries, whose replies are four times as long, sent by a peer that reads nothing:
+    // once the replies fill the connection the responder stops reading, so most of the queries
+    // stay with the sender. When the peer reads at last, every reply comes, complete and in order.
+    const QByteArray query("1, 2\r\n");
+    const QByteArray reply("1 , 2 : ERROR : NO-USER\r\n");
+    const int count = 6 * 1024 * 1024 / int(query.size());
+    QTcpSocket socket;
+    socket.setReadBufferSize(64 * 1024);
+    socket.connectToHost(QHostAddress::LocalHost, m_ident->serverPort());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(query.repeated(count));
+    QTest::qWait(1500);
+    QVERIFY2(socket.bytesToWrite() > 2 * 1024 * 1024, qPrintable(QString::number(socket.bytesToWrite())));
+
+    // Every byte read matches the reply stream at its offset.
+    const QByteArray pattern = reply.repeated(64 * 1024 / int(reply.size()) + 2);
+    qint64 received = 0;
+    bool intact = true;
+    QElapsedTimer timer;
+    timer.start();
+    while (received < qint64(count) * reply.size() && intact && timer.elapsed() < 60000) {
+        if (!socket.bytesAvailable())
+            QTest::qWait(1);
+        const QByteArray chunk = socket.read(32 * 1024);
+        intact = chunk == pattern.mid(received % reply.size(), chunk.size());
+        received += chunk.size();
+    }
+    QVERIFY(intact);
+    QCOMPARE(received, qint64(count) * reply.size());
+}
+
 void TestIdent::capsConcurrentConnections()
 {
-    m_ident->setMaxConnections(2);
+    // Sixteen open at once are served; the seventeenth is reset at once; a freed slot serves again.
+    QCOMPARE(m_ident->maxConnections(), 16);
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
-    for (int i = 0; i < 3; ++i) {
+    const auto open = [&] {
         sockets.push_back(std::make_unique<QTcpSocket>());
         sockets.back()->connectToHost(QHostAddress::LocalHost, m_ident->serverPort());
-        QVERIFY(sockets.back()->waitForConnected(5000));
-        QTest::qWait(50);
+        return sockets.back()->waitForConnected(5000);
+    };
+    const auto answered = [](QTcpSocket &socket) {
+        socket.write("5, 6\r\n");
+        QElapsedTimer timer;
+        timer.start();
+        while (!socket.canReadLine() && timer.elapsed() < 5000)
+            QTest::qWait(5);
+        return socket.readLine() == QByteArray("5 , 6 : ERROR : NO-USER\r\n");
+    };
+    for (int i = 0; i < 16; ++i) {
+        QVERIFY(open());
+        QTest::qWait(20);
     }
-    QTRY_COMPARE(sockets[2]->state(), QAbstractSocket::UnconnectedState);
-    // The first two are still answered.
-    sockets[0]->write("5, 6\r\n");
-    QTRY_VERIFY(sockets[0]->canReadLine());
-    QCOMPARE(sockets[0]->readLine(), QByteArray("5 , 6 : ERROR : NO-USER\r\n"));
+    QVERIFY(open());
+    QTRY_COMPARE(sockets[16]->state(), QAbstractSocket::UnconnectedState);
+    for (int i = 0; i < 16; ++i)
+        QVERIFY2(answered(*sockets[i]), qPrintable(QString::number(i)));
+
+    sockets[3]->disconnectFromHost();
+    QTest::qWait(200);
+    QVERIFY(open());
+    QVERIFY(answered(*sockets.back()));
 }
 
 void TestIdent::portInUseLeavesItOffOnce()
