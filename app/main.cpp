@@ -1,5 +1,7 @@
+#include "core/ProgramDir.h"
 #include "editor/ScriptDialogs.h"
 #include "windows/MainWindow.h"
+#include "windows/ToolbarIcons.h"
 
 #include <QApplication>
 
@@ -23,6 +25,11 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvex II"));
+    // The desktop entry's name: the desktop matches the running window to its entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tarvex.tarvex2"));
+    QApplication::setWindowIcon(FrameIcon());
+    // Before the main window writes its first settings file, so that a first start is known.
+    ProvideDefaultFiles(ProgramDirectory(), SharedDataDirectory());
     MainWindow frame(std::make_unique<ScriptDialogs>());
     frame.show();
     return app.exec();

@@ -2,8 +2,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
+
+#include <algorithm>
+
+#ifndef TARVEX_DATA_FROM_BIN
+#define TARVEX_DATA_FROM_BIN "../share/tarvex2"
+#endif
 
 namespace {
 QString Created(const QString &folder)
@@ -11,22 +19,80 @@ QString Created(const QString &folder)
     QDir().mkpath(folder);
     return QDir(folder).absolutePath();
 }
+
+QString PerUserFolder()
+{
+    if (QCoreApplication::applicationName().isEmpty()) // no name: do not spill into ~/.config itself
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+            .filePath(QStringLiteral("tarvex2"));
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+}
+
+QString ExecutableFolder()
+{
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+}
+
+const QStringList &ScriptFileNames()
+{
+    static const QStringList names{QStringLiteral("required.scp"), QStringLiteral("user.scp")};
+    return names;
+}
+
+// The copy is the user's own file, writable whatever the installed one's mode.
+bool CopyIfMissing(const QString &from, const QString &to)
+{
+    if (!QFileInfo::exists(from) || QFileInfo::exists(to) || !QFile::copy(from, to))
+        return false;
+    QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
 } // namespace
+
+QString ChooseProgramDirectory(const QString &home, const QString &executableFolder,
+                               const QString &sharedData, const QString &perUserFolder)
+{
+    if (!home.isEmpty())
+        return home;
+    if (!executableFolder.isEmpty() && sharedData.isEmpty() && QFileInfo(executableFolder).isWritable())
+        return executableFolder;
+    return perUserFolder;
+}
+
+QString SharedDataDirectory()
+{
+    const QString executableFolder = ExecutableFolder();
+    if (executableFolder.isEmpty())
+        return {};
+    const QString data = QDir::cleanPath(QDir(executableFolder).filePath(QStringLiteral(TARVEX_DATA_FROM_BIN)));
+    return QFileInfo(data).isDir() ? data : QString();
+}
 
 QString ProgramDirectory()
 {
-    const QString home = qEnvironmentVariable("TARVEX_HOME");
-    if (!home.isEmpty())
-        return Created(home);
-    if (QCoreApplication::instance()) {
-        const QString executableFolder = QCoreApplication::applicationDirPath();
-        if (!executableFolder.isEmpty() && QFileInfo(executableFolder).isWritable())
-            return executableFolder;
+    return Created(ChooseProgramDirectory(qEnvironmentVariable("TARVEX_HOME"), ExecutableFolder(),
+                                          SharedDataDirectory(), PerUserFolder()));
+}
+
+QStringList ProvideDefaultFiles(const QString &programDirectory, const QString &sharedData)
+{
+    QStringList copied;
+    if (sharedData.isEmpty())
+        return copied;
+    const QDir target(programDirectory);
+    const QDir source(sharedData);
+    const bool firstStart = !QFileInfo::exists(target.filePath(SettingsFileName()));
+    const bool hasScript = std::any_of(ScriptFileNames().begin(), ScriptFileNames().end(),
+                                       [&](const QString &name) { return QFileInfo::exists(target.filePath(name)); });
+    if (firstStart && !hasScript) {
+        for (const QString &name : ScriptFileNames()) {
+            if (CopyIfMissing(source.filePath(QStringLiteral("scripts/") + name), target.filePath(name)))
+                copied.append(name);
+        }
     }
-    if (QCoreApplication::applicationName().isEmpty()) // no name: do not spill into ~/.config itself
-        return Created(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-                           .filePath(QStringLiteral("tarvex2")));
-    return Created(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    if (CopyIfMissing(source.filePath(QStringLiteral("sounds/") + SoundFileName()), target.filePath(SoundFileName())))
+        copied.append(SoundFileName());
+    return copied;
 }
 
 QString ProgramFile(const QString &name)
