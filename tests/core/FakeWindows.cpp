@@ -4,6 +4,7 @@
 #include "protocol/IrcEngine.h"
 #include "text/IniFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 QStringList FakeNickList::keys() const
@@ -182,6 +183,10 @@ ClientFixture::ClientFixture(const QString &programDirectory, const QStringList 
     }
     client = std::make_unique<ClientManager>(&windows, programDirectory, factory);
     windows.client = client.get();
+    QCoreApplication::processEvents(); // the start-up note is written once the loop runs
+    startLines = console().lines;
+    console().lines.clear();
+    console().styles.clear();
 }
 
 ClientFixture::~ClientFixture()

@@ -235,6 +235,8 @@ struct ClientFixture
     FakeWindowFactory windows;
     FakeScriptHost *scripts = nullptr;   // owned by the client
     std::unique_ptr<ClientManager> client;
+    // What the console showed at start-up (the ident responder's note); console() starts empty.
+    QStringList startLines;
 
     // Connects with "/server 127.0.0.1 <port>" typed in the console and waits until the server
     // has the client's NICK line; flood control is opened up for the tests.

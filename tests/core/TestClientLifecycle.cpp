@@ -77,9 +77,20 @@ private Q_SLOTS:
         settings.append(QStringLiteral("IDENTD/PORT=%1").arg(occupant.serverPort()));
         ClientFixture f(m_folder->path(), settings);
         const QString status = f.client->ident()->property("Status").toString();
-        QVERIFY(!status.isEmpty());
+        QCOMPARE(status, QStringLiteral("Ident is off: port %1 is in use").arg(occupant.serverPort()));
         QTest::qWait(50);
-        QCOMPARE(f.console().lines, QStringList({status}));
+        QCOMPARE(f.startLines, QStringList({status}));
+        QCOMPARE(f.console().lines, QStringList());
+    }
+
+    void listeningIdentIsShownWithItsPort()
+    {
+        ClientFixture f(m_folder->path(), BaseSettings());
+        const quint16 port = f.client->ident()->serverPort();
+        QVERIFY(port != 0);
+        QTest::qWait(50);
+        QCOMPARE(f.startLines, QStringList({QStringLiteral("Ident is listening on port %1 (all interfaces)").arg(port)}));
+        QCOMPARE(f.console().lines, QStringList());
     }
 
     void identAnswersOnlyForTheClientsOwnConnection()
