@@ -203,16 +203,34 @@ bool MainWindow::askYesNo(const QString &question, const QString &title)
 
 void MainWindow::playSound(const QString &path)
 {
-    // Asynchronous; a missing file or audio device stays silent. A flood of highlighted lines
-    // plays the sound at most twice a second.
+    // Asynchronous. A flood of highlighted lines plays the sound at most twice a second. A
+    // missing or unplayable file is said once in the console, not at every highlight.
     if (m_lastSound.isValid() && m_lastSound.elapsed() < 500)
         return;
     m_lastSound.start();
-    if (!QFileInfo::exists(path))
+    const auto tell = [this](const QString &problem) {
+        if (problem == m_soundProblemShown || !NetClient)
+            return;
+        m_soundProblemShown = problem;
+        NetClient->AppendLine(console()->output(), problem, NetClient->CLR_NOTICE);
+    };
+    if (!QFileInfo(path).isFile()) {
+        tell(QStringLiteral("No highlight sound: %1 is missing").arg(path));
         return;
-    if (!m_sound)
+    }
+    if (!m_sound) {
         m_sound = new QSoundEffect(this);
-    m_sound->setSource(QUrl::fromLocalFile(path));
+        connect(m_sound, &QSoundEffect::statusChanged, this, [this, tell] {
+            if (m_sound->status() == QSoundEffect::Error)
+                tell(QStringLiteral("No highlight sound: %1 cannot be played").arg(m_sound->source().toLocalFile()));
+        });
+    }
+    // A file that failed before is read again: it may have been replaced since.
+    const QUrl source = QUrl::fromLocalFile(path);
+    if (m_sound->source() != source || m_sound->status() == QSoundEffect::Error) {
+        m_sound->setSource(QUrl());
+        m_sound->setSource(source);
+    }
     m_sound->play();
 }
 

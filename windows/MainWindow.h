@@ -133,6 +133,7 @@ private:
     QPointer<SplashScreen> m_splash;
     QSoundEffect *m_sound = nullptr;
     QElapsedTimer m_lastSound;
+    QString m_soundProblemShown;
     std::function<bool(const QString &, const QString &)> m_answerForTests;
     std::function<QString(const QString &, const QString &)> m_promptForTests;
     bool m_shutDown = false;

@@ -1,31 +1,81 @@
 #include "windows/ToolbarIcons.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
-// A round badge with a glyph: the drawn fallback for every toolbar picture.
+// A round badge with a glyph: the drawn fallback for every toolbar picture. It is painted at
+// the size and device pixel ratio asked for, so it stays sharp at any display scaling.
+class BadgeEngine : public QIconEngine
+{
+public:
+    BadgeEngine(const QColor &colour, const QString &glyph) : m_colour(colour), m_glyph(glyph) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const qreal s = qMin(rect.width(), rect.height());
+        const QRectF box(rect.x() + (rect.width() - s) / 2, rect.y() + (rect.height() - s) / 2, s, s);
+        const QColor colour = mode == QIcon::Disabled ? QColor(150, 150, 150) : m_colour;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QLinearGradient fill(box.topLeft(), box.bottomLeft());
+        fill.setColorAt(0, colour.lighter(140));
+        fill.setColorAt(1, colour.darker(120));
+        painter->setBrush(fill);
+        painter->setPen(QPen(colour.darker(160), s / 24));
+        painter->drawRoundedRect(box.adjusted(s / 16, s / 16, -s / 16, -s / 16), s * 5 / 24, s * 5 / 24);
+        QFont font = painter->font();
+        font.setBold(true);
+        font.setPixelSize(qMax(1, int(s * (m_glyph.size() > 1 ? 10 : 14) / 24)));
+        painter->setFont(font);
+        painter->setPen(mode == QIcon::Disabled ? QColor(235, 235, 235) : QColor(Qt::white));
+        painter->drawText(box, Qt::AlignCenter, m_glyph);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    // size is in device pixels already; scale is the ratio to mark the picture with.
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, pixmap.rect(), mode, state);
+        painter.end();
+        pixmap.setDevicePixelRatio(scale);
+        return pixmap;
+    }
+
+    QIconEngine *clone() const override { return new BadgeEngine(m_colour, m_glyph); }
+
+private:
+    QColor m_colour;
+    QString m_glyph;
+};
+
 QIcon Badge(const QColor &colour, const QString &glyph)
 {
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient fill(0, 0, 0, 24);
-    fill.setColorAt(0, colour.lighter(140));
-    fill.setColorAt(1, colour.darker(120));
-    painter.setBrush(fill);
-    painter.setPen(QPen(colour.darker(160), 1));
-    painter.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 5, 5);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(glyph.size() > 1 ? 10 : 14);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
-    return QIcon(pixmap);
+    return QIcon(new BadgeEngine(colour, glyph));
+}
+
+// The application icon as drawn for the project, at every size of the hicolor theme.
+QIcon OwnApplicationIcon()
+{
+    QIcon icon;
+    for (const QFileInfo &file : QDir(QStringLiteral(":/icons/tarvex2")).entryInfoList(QDir::Files)) {
+        const int size = file.baseName().toInt(); // "48.png" holds the 48 x 48 drawing
+        icon.addFile(file.filePath(), QSize(size, size));
+    }
+    return icon;
 }
 
 struct Picture {
@@ -58,7 +108,7 @@ QIcon ToolbarIcon(const QString &key)
 
 QIcon FrameIcon()
 {
-    return Badge(QColor(20, 60, 130), QStringLiteral("T"));
+    return QIcon::fromTheme(QStringLiteral("tarvex2"), OwnApplicationIcon());
 }
 
 QIcon ChannelTabIcon()
