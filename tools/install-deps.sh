@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Tarvex II need.
+# Installs the Debian packages that building, running and testing Tarvex II need
+# (with --client: only those that building and running the client need).
 # Only missing packages are installed; apt-get runs as root, through sudo when needed.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev qt6-tools-dev libgl-dev
-  ngircd xvfb xdotool imagemagick clang-14 libclang-rt-14-dev
-)
+packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev libgl-dev librsvg2-bin)
+if [ "${1:-}" != --client ]; then
+  packages+=(
+    qt6-tools-dev ngircd xvfb xdotool imagemagick clang-14 libclang-rt-14-dev
+    appstream desktop-file-utils lintian file fakeroot dpkg-dev
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
