@@ -92,7 +92,8 @@ void ScriptManager::loadFile(const QString &fileName)
     QFile file(QDir(m_programDirectory).filePath(fileName));
     if (!file.open(QIODevice::ReadOnly))
         return;   // a missing or unreadable file is skipped silently
-    ScriptEngine->addCode(DecodeUtf8OrLatin1(file.readAll()));   // a syntax error is reported by the engine
+    // A syntax error is reported by the engine, with the file's name.
+    ScriptEngine->addCode(DecodeUtf8OrLatin1(file.readAll()), fileName);
 }
 
 void ScriptManager::raiseScriptError(const QString &description)
@@ -108,7 +109,8 @@ void ScriptManager::showScriptError(const VbsError &error)
         return;
     withEventsHeld([&] {
         m_ui.warning(QStringLiteral("Script Error"),
-                     QStringLiteral("There was an error in your script! ") + error.lineText);
+                     QStringLiteral("There was an error in your script! ") + error.lineText,
+                     {error.sourceName, error.line, error.description});
     });
 }
 

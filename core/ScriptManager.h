@@ -26,9 +26,18 @@ struct VbsError;
 class ScriptManager : public ScriptHost
 {
 public:
+    // Where a script error is: the script file (required.scp or user.scp) and the line in it.
+    // Empty and 0 when the engine could not tell.
+    struct ErrorPlace {
+        QString file;
+        int line = 0;
+        QString description;   // the engine's own words ("Expected 'Then'")
+    };
+
     struct Ui {
-        // A modal box with a warning icon and an OK button (the "Script Error" report).
-        std::function<void(const QString &title, const QString &text)> warning;
+        // A modal box with a warning icon and an OK button (the "Script Error" report); `place`
+        // lets it lead the user to the line.
+        std::function<void(const QString &title, const QString &text, const ErrorPlace &place)> warning;
         // A script's MsgBox: VBScript's buttons and icon flags; returns the button pressed
         // (vbOK = 1 ... vbNo = 7).
         std::function<int(const QString &prompt, int buttons, const QString &title)> messageBox;

@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 
 #include <array>
 
@@ -63,13 +64,24 @@ int ScriptMessageBoxAnswer(QMessageBox::StandardButton pressed)
     }
 }
 
-ScriptManager::Ui ScriptDialogCallbacks(std::function<QWidget *()> parentOf)
+ScriptManager::Ui ScriptDialogCallbacks(std::function<QWidget *()> parentOf, ShowScriptLine showLine)
 {
     ScriptManager::Ui ui;
-    ui.warning = [parentOf](const QString &title, const QString &text) {
+    ui.warning = [parentOf, showLine](const QString &title, const QString &text, const ScriptManager::ErrorPlace &place) {
         QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parentOf());
         box.setTextFormat(Qt::PlainText);
+        QPushButton *show = nullptr;
+        if (!place.file.isEmpty() && place.line > 0) {
+            box.setInformativeText(QStringLiteral("%1, line %2: %3").arg(place.file).arg(place.line).arg(place.description));
+            if (showLine) {
+                show = box.addButton(QStringLiteral("Show in editor"), QMessageBox::ActionRole);
+                show->setObjectName(QStringLiteral("showInEditor"));
+            }
+        }
+        box.setDefaultButton(QMessageBox::Ok);
         box.exec();
+        if (show && box.clickedButton() == show)
+            showLine(place.file, place.line);
     };
     ui.messageBox = [parentOf](const QString &prompt, int buttons, const QString &title) {
         const ScriptMessageBoxLayout layout = ScriptMessageBoxLayoutOf(buttons);
@@ -94,7 +106,12 @@ ScriptHostFactory ScriptDialogs::scriptHostFactory()
 {
     // The host is created inside the client manager's construction, before clientReady names the
     // frame: the dialogs look their parent up when they open.
-    return ScriptManager::factory(ScriptDialogCallbacks([this] { return m_frame.data(); }));
+    return ScriptManager::factory(ScriptDialogCallbacks([this] { return m_frame.data(); },
+                                                        [this](const QString &file, int line) {
+                                                            showScriptEditor();
+                                                            if (m_editor)
+                                                                m_editor->showLine(file, line);
+                                                        }));
 }
 
 void ScriptDialogs::clientReady(ClientManager &client, QWidget *frame)
@@ -123,12 +140,6 @@ void ScriptDialogs::showScriptEditor()
         subWindow->resize(std::max(240, std::min(640, area.width() - step)),
                           std::max(160, std::min(480, area.height() - step)));
         subWindow->move(step, step);
-        QObject::connect(subWindow, &QMdiSubWindow::windowStateChanged, subWindow,
-                         [](Qt::WindowStates, Qt::WindowStates state) {
-                             if (!state.testFlag(Qt::WindowMinimized))
-                                 Common::LastWindowState = state.testFlag(Qt::WindowMaximized) ? Qt::WindowMaximized
-                                                                                               : Qt::WindowNoState;
-                         });
     }
     auto *subWindow = qobject_cast<QMdiSubWindow *>(m_editor->parentWidget());
     m_editor->show();

@@ -46,6 +46,10 @@ struct ScriptMessageBoxLayout {
 ScriptMessageBoxLayout ScriptMessageBoxLayoutOf(int vbButtons);
 int ScriptMessageBoxAnswer(QMessageBox::StandardButton pressed);
 
+// Opens the script editor at a line of a script file ("required.scp" or "user.scp", 1-based).
+using ShowScriptLine = std::function<void(const QString &file, int line)>;
+
 // The window-layer callbacks of the script host: Qt dialogs over the widget parentOf() gives
-// when they open.
-ScriptManager::Ui ScriptDialogCallbacks(std::function<QWidget *()> parentOf);
+// when they open. A "Script Error" box that knows its file and line offers "Show in editor",
+// which calls showLine after the box closed.
+ScriptManager::Ui ScriptDialogCallbacks(std::function<QWidget *()> parentOf, ShowScriptLine showLine = {});

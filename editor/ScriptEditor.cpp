@@ -1,21 +1,42 @@
 #include "editor/ScriptEditor.h"
 
+#include "core/ClientManager.h"
+#include "editor/CodeEditor.h"
+#include "editor/FindBar.h"
+#include "editor/ScriptHighlighter.h"
+#include "windows/WindowsCommon.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QInputDialog>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include <QPlainTextDocumentLayout>
 #include <QShowEvent>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <type_traits>
 
 namespace {
 
 const QString EditorTitle = QStringLiteral("Tarvex: Script Editor");
 const QString EventsKey = QStringLiteral("events");
 const QString CodeKey = QStringLiteral("code");
+const QString RequiredFile = QStringLiteral("required.scp");
+const QString UserFile = QStringLiteral("user.scp");
+
+enum ProblemData { ProblemPlace = Qt::UserRole, ProblemLine };
+
+const ScriptNames &Names()
+{
+    static const ScriptNames names = ScriptNamesOf(ClientManager::staticMetaObject);
+    return names;
+}
 
 } // namespace
 
@@ -24,13 +45,6 @@ ScriptEditor::ScriptEditor(const QString &programDirectory, QWidget *parent)
 {
     setObjectName(QStringLiteral("ScriptEditor"));
     setWindowTitle(QStringLiteral("Script Editor"));
-
-    auto *menuBar = new QMenuBar(this);
-    QMenu *menu = menuBar->addMenu(QStringLiteral("Script Editor"));
-    QAction *save = menu->addAction(QStringLiteral("Save"));
-    save->setObjectName(QStringLiteral("scr_save"));
-    connect(save, &QAction::triggered, this, &ScriptEditor::SaveScripts);
-    menu->addAction(QStringLiteral("Close"))->setObjectName(QStringLiteral("scr_close"));
 
     Tab1 = new QTabBar(this);
     Tab1->setObjectName(QStringLiteral("Tab1"));
@@ -43,7 +57,7 @@ ScriptEditor::ScriptEditor(const QString &programDirectory, QWidget *parent)
     Combo1->setInsertPolicy(QComboBox::NoInsert);   // typing into the text field changes nothing
     Combo1->setToolTip(QStringLiteral("Select Function or Event to Edit"));
 
-    EditBox = new QPlainTextEdit(this);
+    EditBox = new CodeEditor(this);
     EditBox->setObjectName(QStringLiteral("EditBox"));
     EditBox->setTabChangesFocus(false);   // Tab types a tab character into the script
     EditBox->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -51,7 +65,18 @@ ScriptEditor::ScriptEditor(const QString &programDirectory, QWidget *parent)
     font.setStyleHint(QFont::TypeWriter);
     EditBox->setFont(font);
     EditBox->setTabStopDistance(4 * QFontMetricsF(font).horizontalAdvance(u' '));
+    connect(EditBox, &CodeEditor::undoRequested, this, &ScriptEditor::undo);
+    connect(EditBox, &CodeEditor::redoRequested, this, &ScriptEditor::redo);
 
+    m_findBar = new FindBar(EditBox, this);
+    m_problems = new QListWidget(this);
+    m_problems->setObjectName(QStringLiteral("CheckList"));
+    m_problems->setMaximumHeight(110);
+    m_problems->hide();
+    connect(m_problems, &QListWidget::itemActivated, this, &ScriptEditor::showProblem);
+
+    auto *menuBar = new QMenuBar(this);
+    buildMenus(menuBar);
     auto *layout = new QVBoxLayout(this);
     layout->setMenuBar(menuBar);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -59,82 +84,273 @@ ScriptEditor::ScriptEditor(const QString &programDirectory, QWidget *parent)
     layout->addWidget(Tab1);
     layout->addWidget(Combo1);
     layout->addWidget(EditBox, 1);
+    layout->addWidget(m_findBar);
+    layout->addWidget(m_problems);
 
+    m_noProcedure = newDocument(QString());
     loadFiles();
     connect(Combo1, &QComboBox::activated, this, &ScriptEditor::chooseProcedure);
     connect(Tab1, &QTabBar::currentChanged, this, &ScriptEditor::switchTab);
+}
+
+ScriptEditor::~ScriptEditor() = default;
+
+void ScriptEditor::buildMenus(QMenuBar *menuBar)
+{
+    // Shortcuts count while the focus is anywhere in this window, not in the rest of the frame.
+    const auto add = [this](QMenu *menu, const QString &caption, const char *name, const QKeySequence &keys,
+                            auto slot) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        if (!keys.isEmpty()) {
+            action->setShortcut(keys);
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(action);
+        }
+        if constexpr (!std::is_same_v<decltype(slot), std::nullptr_t>)
+            connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    QMenu *file = menuBar->addMenu(QStringLiteral("Script Editor"));
+    add(file, QStringLiteral("Save"), "scr_save", QKeySequence::Save, [this] { SaveScripts(); });
+    add(file, QStringLiteral("Check"), "scr_check", QKeySequence(Qt::Key_F7), [this] { checkScripts(); });
+    add(file, QStringLiteral("Close"), "scr_close", QKeySequence(), nullptr);
+    QMenu *edit = menuBar->addMenu(QStringLiteral("Edit"));
+    add(edit, QStringLiteral("Undo"), "scr_undo", QKeySequence::Undo, [this] { undo(); });
+    add(edit, QStringLiteral("Redo"), "scr_redo", QKeySequence::Redo, [this] { redo(); });
+    edit->addSeparator();
+    add(edit, QStringLiteral("Find..."), "scr_find", QKeySequence(Qt::CTRL | Qt::Key_F), [this] { m_findBar->open(false); });
+    add(edit, QStringLiteral("Replace..."), "scr_replace", QKeySequence(Qt::CTRL | Qt::Key_H),
+        [this] { m_findBar->open(true); });
+    add(edit, QStringLiteral("Go to Line..."), "scr_goto", QKeySequence(Qt::CTRL | Qt::Key_G), [this] { askForLine(); });
+}
+
+QTextDocument *ScriptEditor::newDocument(const QString &text)
+{
+    auto *document = new QTextDocument(this);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    document->setDefaultFont(EditBox->font());
+    document->setPlainText(ToEditorLineEnds(text));
+    document->setModified(false);
+    (new ScriptHighlighter(document, Names()))->rehighlight();   // coloured now, not at a later turn
+    // Every edit joins the one history of the window, whichever text it went to.
+    connect(document, &QTextDocument::undoCommandAdded, this, [this, document] { m_undoOrder.append(document); });
+    // A new edit anywhere, even one the document merges into its last step, ends what redo could
+    // bring back.
+    connect(document, &QTextDocument::contentsChanged, this, [this] {
+        if (!m_replaying)
+            m_redoOrder.clear();
+    });
+    return document;
+}
+
+void ScriptEditor::clearDocuments()
+{
+    showDocument(m_noProcedure);   // the text area never shows a deleted document
+    qDeleteAll(m_bodies);
+    m_bodies.clear();
+    delete m_userCode;
+    m_userCode = nullptr;
+    m_undoOrder.clear();
+    m_redoOrder.clear();
 }
 
 void ScriptEditor::loadFiles()
 {
     Ready = false;
     CurrentProc = 0;
+    clearDocuments();
     Combo1->show();
-    EditBox->clear();
     Combo1->clear();
-    ProcBodies = ParseRequiredScript(ReadScriptFile(QDir(m_programDirectory).filePath("required.scp")));
+    ProcBodies = ParseRequiredScript(ReadScriptFile(QDir(m_programDirectory).filePath(RequiredFile)));
     Combo1->addItems(ProcBodies.headers());
     Combo1->setCurrentIndex(ProcBodies.headers().isEmpty() ? -1 : 0);
     Combo1->setEditText(ProcBodies.headers().value(0));
+    for (int place = 1; place <= ProcBodies.headers().size(); ++place)
+        m_bodies.append(newDocument(ProcBodies.body(place)));
+    m_userCode = newDocument(ReadScriptFile(QDir(m_programDirectory).filePath(UserFile)));
     CurrentProc = 1;
-    EditBox->setPlainText(ToEditorLineEnds(ProcBodies.body(CurrentProc)));
-    // Without any procedure there is nothing on the "Events" tab that could be saved.
-    EditBox->setReadOnly(ProcBodies.headers().isEmpty());
-    UserCode = ReadScriptFile(QDir(m_programDirectory).filePath("user.scp"));
-    CurrentTab = EventsKey;
+    ShowingUserCode = false;
+    showDocument(m_bodies.value(0, m_noProcedure));
+    markSaved();
     Ready = true;
 }
 
-void ScriptEditor::storeEditBox()
+ScriptBlocks ScriptEditor::blocksWithEdits() const
 {
-    const QString text = ToFileLineEnds(EditBox->toPlainText());
-    if (ShowingUserCode)
-        UserCode = text;
-    else
-        ProcBodies.setBody(CurrentProc, text);
+    ScriptBlocks blocks = ProcBodies;
+    for (int place = 1; place <= m_bodies.size(); ++place)
+        blocks.setBody(place, ToFileLineEnds(m_bodies.at(place - 1)->toPlainText()));
+    return blocks;
+}
+
+QString ScriptEditor::userCode() const
+{
+    return ToFileLineEnds(m_userCode->toPlainText());
+}
+
+void ScriptEditor::markSaved()
+{
+    m_savedRequired = blocksWithEdits().toText();
+    m_savedUser = userCode();
+}
+
+bool ScriptEditor::hasChanges() const
+{
+    return blocksWithEdits().toText() != m_savedRequired || userCode() != m_savedUser;
+}
+
+void ScriptEditor::showDocument(QTextDocument *document)
+{
+    EditBox->showDocument(document);
+    // Without any procedure there is nothing on the "Events" tab that could be saved.
+    EditBox->setReadOnly(document == m_noProcedure);
 }
 
 void ScriptEditor::chooseProcedure(int listPosition)
 {
-    if (!Ready || listPosition < 0)
+    if (!Ready || listPosition < 0 || listPosition >= m_bodies.size())
         return;
-    storeEditBox();
     CurrentProc = listPosition + 1;
-    EditBox->setPlainText(ToEditorLineEnds(ProcBodies.body(CurrentProc)));
+    showDocument(m_bodies.at(listPosition));
 }
 
 void ScriptEditor::switchTab(int index)
 {
-    const QString key = Tab1->tabData(index).toString();
-    if (key == CodeKey && CurrentTab == EventsKey) {
-        Combo1->hide();
-        storeEditBox();
-        EditBox->setPlainText(ToEditorLineEnds(UserCode));
-        EditBox->setReadOnly(false);
-        ShowingUserCode = true;
-        CurrentTab = CodeKey;
-    } else if (key == EventsKey && CurrentTab == CodeKey) {
-        Combo1->show();
-        storeEditBox();
-        EditBox->setPlainText(ToEditorLineEnds(ProcBodies.body(CurrentProc)));
-        EditBox->setReadOnly(ProcBodies.headers().isEmpty());
-        ShowingUserCode = false;
-        CurrentTab = EventsKey;
+    const bool toCode = Tab1->tabData(index).toString() == CodeKey;
+    if (toCode == ShowingUserCode)
+        return;
+    ShowingUserCode = toCode;
+    Combo1->setVisible(!toCode);
+    showDocument(toCode ? m_userCode : m_bodies.value(CurrentProc - 1, m_noProcedure));
+}
+
+void ScriptEditor::showPlace(int place, int line)
+{
+    if (place == 0) {
+        Tab1->setCurrentIndex(1);
+    } else if (place <= m_bodies.size()) {
+        Tab1->setCurrentIndex(0);
+        Combo1->setCurrentIndex(place - 1);
+        chooseProcedure(place - 1);
+    } else {
+        return;
     }
+    if (line > 0)
+        EditBox->markErrorLine(line);
+    EditBox->setFocus();
+}
+
+void ScriptEditor::showLine(const QString &file, int line)
+{
+    if (file.compare(UserFile, Qt::CaseInsensitive) == 0) {
+        showPlace(0, line);
+        return;
+    }
+    // The engine numbers the lines of the file on disk; the editor shows bodies only.
+    const ScriptBlocks onDisk = ParseRequiredScript(ReadScriptFile(QDir(m_programDirectory).filePath(RequiredFile)));
+    const ScriptBlocks::LinePlace place = onDisk.placeOfLine(line);
+    if (place.place > 0)
+        showPlace(place.place, place.line);
+}
+
+QList<ScriptProblem> ScriptEditor::checkScripts()
+{
+    const QString required = blocksWithEdits().toText();
+    const ScriptBlocks checked = ParseRequiredScript(required);
+    QList<ScriptProblem> problems = SyntaxProblems(required, RequiredFile) + SyntaxProblems(userCode(), UserFile);
+    m_problems->clear();
+    for (const ScriptProblem &problem : std::as_const(problems)) {
+        auto *item = new QListWidgetItem(
+            QStringLiteral("%1, line %2: %3").arg(problem.file).arg(problem.line).arg(problem.description), m_problems);
+        if (problem.file == UserFile) {
+            item->setData(ProblemPlace, 0);
+            item->setData(ProblemLine, problem.line);
+        } else {
+            const ScriptBlocks::LinePlace place = checked.placeOfLine(problem.line);
+            item->setData(ProblemPlace, place.place > 0 ? place.place : -1);
+            item->setData(ProblemLine, place.line);
+        }
+    }
+    if (problems.isEmpty())
+        m_problems->addItem(QStringLiteral("No syntax errors in required.scp and user.scp."));
+    m_problems->show();
+    return problems;
+}
+
+void ScriptEditor::showProblem(QListWidgetItem *item)
+{
+    const QVariant place = item->data(ProblemPlace);
+    if (place.isValid() && place.toInt() >= 0)
+        showPlace(place.toInt(), item->data(ProblemLine).toInt());
+}
+
+void ScriptEditor::bringIntoView(QTextDocument *document)
+{
+    if (document == m_userCode)
+        showPlace(0, 0);
+    else if (const qsizetype index = m_bodies.indexOf(document); index >= 0)
+        showPlace(int(index) + 1, 0);
+}
+
+void ScriptEditor::undo()
+{
+    while (!m_undoOrder.isEmpty()) {
+        QPointer<QTextDocument> document = m_undoOrder.takeLast();
+        if (!document || !document->isUndoAvailable())
+            continue;   // undone in the text's own context menu meanwhile
+        bringIntoView(document);
+        m_replaying = true;
+        document->undo();
+        m_replaying = false;
+        m_redoOrder.append(document);
+        return;
+    }
+}
+
+void ScriptEditor::redo()
+{
+    while (!m_redoOrder.isEmpty()) {
+        QPointer<QTextDocument> document = m_redoOrder.takeLast();
+        if (!document || !document->isRedoAvailable())
+            continue;
+        bringIntoView(document);
+        m_replaying = true;
+        document->redo();
+        m_replaying = false;
+        m_undoOrder.append(document);
+        return;
+    }
+}
+
+void ScriptEditor::askForLine()
+{
+    const int last = EditBox->document()->blockCount();
+    bool ok = false;
+    const int line = askModal([&] {
+        return QInputDialog::getInt(this, EditorTitle, QStringLiteral("Go to line (1 - %1):").arg(last),
+                                    EditBox->currentLine(), 1, last, 1, &ok);
+    });
+    if (ok)
+        EditBox->goToLine(line);
+    EditBox->setFocus();
 }
 
 bool ScriptEditor::SaveScripts()
 {
-    storeEditBox();
     const QDir directory(m_programDirectory);
+    const QString required = blocksWithEdits().toText();
+    const QString user = userCode();
     QStringList failures;
     QString reason;
-    if (!WriteScriptFile(directory.filePath("required.scp"), ProcBodies.toText(), &reason))
-        failures << QStringLiteral("required.scp: ") + reason;
-    if (!WriteScriptFile(directory.filePath("user.scp"), UserScriptText(UserCode), &reason))
-        failures << QStringLiteral("user.scp: ") + reason;
-    if (failures.isEmpty())
+    if (!WriteScriptFile(directory.filePath(RequiredFile), required, &reason))
+        failures << RequiredFile + QStringLiteral(": ") + reason;
+    if (!WriteScriptFile(directory.filePath(UserFile), UserScriptText(user), &reason))
+        failures << UserFile + QStringLiteral(": ") + reason;
+    if (failures.isEmpty()) {
+        markSaved();
         return true;
+    }
     askModal([&] {
         return QMessageBox::warning(this, EditorTitle,
                                     QStringLiteral("The scripts could not be saved in %1.\n%2\n"
@@ -147,6 +363,10 @@ bool ScriptEditor::SaveScripts()
 
 bool ScriptEditor::AskToSaveChanges()
 {
+    if (!hasChanges()) {
+        m_mayClose = true;
+        return true;
+    }
     const int answer = askModal([this] {
         return QMessageBox::question(this, EditorTitle,
                                      QStringLiteral("Would you like to save any changes?"),
@@ -172,11 +392,24 @@ void ScriptEditor::showEvent(QShowEvent *event)
 {
     if (m_reloadOnShow) {
         m_reloadOnShow = false;
+        Ready = false;
         Tab1->setCurrentIndex(0);
-        ShowingUserCode = false;
+        m_problems->clear();
+        m_problems->hide();
+        m_findBar->hide();
         loadFiles();
     }
     QWidget::showEvent(event);
+}
+
+void ScriptEditor::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Every resize records the window's state for the next child window, unless minimized.
+    const QWidget *frame = parentWidget() ? parentWidget() : this;
+    const Qt::WindowStates state = frame->windowState();
+    if (!state.testFlag(Qt::WindowMinimized))
+        Common::LastWindowState = state.testFlag(Qt::WindowMaximized) ? Qt::WindowMaximized : Qt::WindowNoState;
 }
 
 void ScriptEditor::setModalHooks(std::function<void()> beforeBox, std::function<void()> afterBox)

@@ -33,24 +33,36 @@ ScriptBlocks::ScriptBlocks()
 void ScriptBlocks::ParseScriptLine(const QString &line)
 {
     const auto [first, second] = FirstTwoWords(line);
+    const LinePlace nearest{m_insideProc ? m_currentProc : 0, std::max(1, m_bodyLines)};
     if (first == u"sub" && line.contains(u'(')) {
         m_headers.append(line);
         m_bodies.append(QString());
         m_textAfter.append(QString());
         m_currentProc = int(m_headers.size());
         m_insideProc = true;
+        m_bodyLines = 0;
+        m_linePlaces.append({m_currentProc, 1});
         return;
     }
-    if (line.trimmed().isEmpty())
+    if (line.trimmed().isEmpty()) {
+        m_linePlaces.append(nearest);
         return;
+    }
     if (m_insideProc && first == u"end" && second == u"sub") {
+        m_linePlaces.append(nearest);
         m_insideProc = false;
         return;
     }
+    m_linePlaces.append(m_insideProc ? LinePlace{m_currentProc, ++m_bodyLines} : LinePlace{});
     // Inside a block the line is body text; outside it is kept in place after the last block.
     QString &target = (m_insideProc || m_currentProc == 0) ? m_bodies[m_currentProc]
                                                            : m_textAfter[m_currentProc];
     target += line + CrLf;
+}
+
+ScriptBlocks::LinePlace ScriptBlocks::placeOfLine(int fileLine) const
+{
+    return m_linePlaces.value(fileLine - 1);
 }
 
 QString ScriptBlocks::body(int place) const

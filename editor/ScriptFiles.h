@@ -35,12 +35,23 @@ public:
     // The file in the block layout, with the kept outside lines in their places.
     QString toText() const;
 
+    // Where a line of the parsed text is shown: the place of its block and the line in that body
+    // (both from 1). A header, an empty line or an "End Sub" gives the nearest line of the body;
+    // a line outside every block, which the editor does not show, gives place 0.
+    struct LinePlace {
+        int place = 0;
+        int line = 0;
+    };
+    LinePlace placeOfLine(int fileLine) const;
+
 private:
     QStringList m_headers;
     QStringList m_bodies;      // place 0: before the first header; place k: body of header k
     QStringList m_textAfter;   // place k: lines after block k's "End Sub" (place 0 unused)
     int m_currentProc = 0;     // the block opened last
     bool m_insideProc = false; // between a header and its "End Sub"
+    int m_bodyLines = 0;       // lines in the body of the block opened last
+    QList<LinePlace> m_linePlaces;   // by line of the parsed text
 };
 
 // Splits a script file's text into lines: each line without its CR LF (or LF).

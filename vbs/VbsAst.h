@@ -274,6 +274,7 @@ struct ClassDecl : Node {
 // One piece of code as added by the host.
 struct Unit {
     QString source;
+    QString name;                 // what the host added the piece under (its file name)
     bool optionExplicit = false;
     Block code;                   // the global statements, run when the piece is added
     int frameSize = 0;            // hidden slots of the global statements (With objects)

@@ -11,9 +11,11 @@ using namespace vbs;
 namespace {
 constexpr int AutomationError = 440; // what a host method's exception becomes
 
-VbsError toVbsError(const ScriptError &e, const Unit *unit, const QString &code)
+VbsError toVbsError(const ScriptError &e, const Unit *unit, const QString &code,
+                    const QString &sourceName = QString())
 {
     VbsError out;
+    out.sourceName = unit ? unit->name : sourceName;
     out.number = e.number;
     out.description = e.description.isEmpty() ? errorDescription(e.number) : e.description;
     out.isSyntaxError = isCompileError(e.number) || (unit == nullptr && e.column > 0);
@@ -95,15 +97,16 @@ bool VbsEngine::addObject(const QString &name, QObject *object, bool membersGlob
     return true;
 }
 
-bool VbsEngine::addCode(const QString &code)
+bool VbsEngine::addCode(const QString &code, const QString &sourceName)
 {
     std::shared_ptr<Unit> unit;
     try {
         unit = parseUnit(code);
     } catch (const ScriptError &e) {
-        report(toVbsError(e, nullptr, code));
+        report(toVbsError(e, nullptr, code, sourceName));
         return false;
     }
+    unit->name = sourceName;
     std::shared_ptr<Context> keep = m_interp->context();
     InterpScope scope(*m_interp);
     try {
@@ -123,6 +126,16 @@ bool VbsEngine::addCode(const QString &code)
         return false;
     }
     return true;
+}
+
+std::optional<VbsError> VbsEngine::syntaxError(const QString &code, const QString &sourceName)
+{
+    try {
+        parseUnit(code);
+    } catch (const ScriptError &e) {
+        return toVbsError(e, nullptr, code, sourceName);
+    }
+    return std::nullopt;
 }
 
 bool VbsEngine::hasProcedure(const QString &name) const

@@ -25,6 +25,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vbs { class Interp; }
 
@@ -36,6 +37,7 @@ struct VbsError {
     int column = 0;          // 1-based column for syntax errors, 0 otherwise
     QString lineText;        // the text of that source line
     bool isSyntaxError = false;
+    QString sourceName;      // the name the piece of code holding that line was added under
 };
 
 struct VbsResult {
@@ -66,7 +68,11 @@ public:
 
     // Parses the code and runs its global statements. A syntax error is reported and nothing of
     // the piece is kept; a run-time error in the global statements is reported, the procedures stay.
-    bool addCode(const QString &code);
+    // Errors at lines of this piece, then and in later runs, carry `sourceName` (a file name).
+    bool addCode(const QString &code, const QString &sourceName = QString());
+
+    // Parses the code and nothing more: its first syntax error, with `sourceName`, if it has one.
+    static std::optional<VbsError> syntaxError(const QString &code, const QString &sourceName = QString());
 
     bool hasProcedure(const QString &name) const;
 

@@ -92,7 +92,7 @@ void TestExampleScripts::load(const QString &userCodeChange)
     }
     m_host = std::make_unique<ScriptManager>(m_dir->path(), nullptr);
     ScriptManager::Ui ui;
-    ui.warning = [this](const QString &, const QString &text) { m_boxes.append(text); };
+    ui.warning = [this](const QString &, const QString &text, const ScriptManager::ErrorPlace &) { m_boxes.append(text); };
     ui.messageBox = [this](const QString &prompt, int buttons, const QString &title) {
         m_boxes.append(QStringLiteral("%1|%2|%3").arg(title).arg(buttons).arg(prompt));
         return 1;

@@ -81,7 +81,7 @@ void TestScriptClient::writeFile(const QString &name, const QByteArray &bytes)
 void TestScriptClient::startClient()
 {
     ScriptManager::Ui ui;
-    ui.warning = [this](const QString &title, const QString &text) { m_boxes.append(title + "|" + text); };
+    ui.warning = [this](const QString &title, const QString &text, const ScriptManager::ErrorPlace &) { m_boxes.append(title + "|" + text); };
     m_fixture = std::make_unique<ClientFixture>(m_dir->path(), Settings(), true, ScriptManager::factory(ui));
     QVERIFY(dynamic_cast<ScriptManager *>(m_fixture->client->scripts()));
 }

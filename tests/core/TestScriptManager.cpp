@@ -72,6 +72,7 @@ struct SeenBox {
     QString title;
     QString text;
     bool eventsHeld = false;
+    QString place;   // "file:line"
 };
 
 } // namespace
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void missingProcedure();
     void runTimeError_data();
     void runTimeError();
+    void errorsNameTheFileOfTheirLine();
     void objectsAreKeyedByName();
     void scriptBoxesHoldComponentEvents();
 
@@ -133,8 +135,8 @@ std::unique_ptr<ScriptManager> TestScriptManager::makeHost()
 {
     auto host = std::make_unique<ScriptManager>(m_dir->path(), m_router.get());
     ScriptManager::Ui ui;
-    ui.warning = [this](const QString &title, const QString &text) {
-        m_boxes.append({title, text, m_router->isHolding()});
+    ui.warning = [this](const QString &title, const QString &text, const ScriptManager::ErrorPlace &place) {
+        m_boxes.append({title, text, m_router->isHolding(), place.file + ':' + QString::number(place.line)});
     };
     host->setUi(ui);
     host->AddObject(m_bot.get(), QStringLiteral("BOT"));
@@ -278,6 +280,7 @@ void TestScriptManager::syntaxErrorIsReportedOnceWithItsLine()
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.first().title, QStringLiteral("Script Error"));
     QCOMPARE(m_boxes.first().text, QStringLiteral("There was an error in your script!   If s Then Record \"x"));
+    QCOMPARE(m_boxes.first().place, QStringLiteral("required.scp:3"));
     QVERIFY(m_boxes.first().eventsHeld);
     QVERIFY(!m_router->isHolding());
     QVERIFY(host->isEnabled());
@@ -332,11 +335,28 @@ void TestScriptManager::runTimeError()
     QCOMPARE(m_bot->calls, QStringList({"before"}));
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes.first().text, QStringLiteral("There was an error in your script! x = 1 / 0"));
+    QCOMPARE(m_boxes.first().place, guarded ? QStringLiteral("required.scp:3") : QStringLiteral("required.scp:8"));
     // The failing code stays and the host stays enabled.
     QVERIFY(host->isEnabled());
     call();
     QCOMPARE(m_bot->calls, QStringList({"before", "before"}));
     QCOMPARE(m_boxes.size(), 2);
+}
+
+void TestScriptManager::errorsNameTheFileOfTheirLine()
+{
+    // An event procedure of required.scp fails inside a function of user.scp; user.scp's own
+    // global statements fail at load.
+    writeFile("required.scp", "Sub onChannelJoinEvent(a, b)\nRecord Half(0)\nEnd Sub\n");
+    writeFile("user.scp", "Dim ready\nready = CLng(\"many\")\nFunction Half(n)\n  Half = 1 / n\nEnd Function\n");
+    auto host = makeHost();
+    host->Reset();
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.last().place, QStringLiteral("user.scp:2"));
+    QVERIFY(!host->onChannelJoin("#c", "bob"));
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_boxes.last().place, QStringLiteral("user.scp:4"));
+    QCOMPARE(m_boxes.last().text, QStringLiteral("There was an error in your script!   Half = 1 / n"));
 }
 
 void TestScriptManager::objectsAreKeyedByName()

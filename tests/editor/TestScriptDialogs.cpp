@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "protocol/SocketRouter.h"
+#include "editor/CodeEditor.h"
 #include "editor/ScriptDialogs.h"
 #include "text/IniFile.h"
 #include "windows/MainWindow.h"
@@ -16,7 +17,12 @@
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
+#include <QComboBox>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
+#include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +42,8 @@ private Q_SLOTS:
     void answers();
     void editorAndScriptCommandsInTheFrame();
     void scriptErrorIsAWarningOverTheFrame();
+    void scriptErrorLeadsToItsLineInTheEditor_data();
+    void scriptErrorLeadsToItsLineInTheEditor();
     void exampleSlapInARealChannelWindow();
 
 private:
@@ -151,6 +159,10 @@ void TestScriptDialogs::editorAndScriptCommandsInTheFrame()
     QCOMPARE(Common::LastWindowState, Qt::WindowMaximized);
     subWindow->showNormal();
     QCOMPARE(Common::LastWindowState, Qt::WindowNoState);
+    // Every resize records the state again, also when another window changed it meanwhile.
+    Common::LastWindowState = Qt::WindowMaximized;
+    subWindow->resize(subWindow->size() + QSize(20, 10));
+    QCOMPARE(Common::LastWindowState, Qt::WindowNoState);
 
     // Tools > Scripts > Reset, then the "scripton" button twice.
     menuAction(*frame, "screset_mnu")->trigger();
@@ -163,6 +175,8 @@ void TestScriptDialogs::editorAndScriptCommandsInTheFrame()
     QCOMPARE(frame->statusPanel("script"), QStringLiteral(" Script Enabled "));
 
     // Closing the frame asks the editor's question once; No leaves the file as it was.
+    editor->findChild<QTabBar *>("Tab1")->setCurrentIndex(1);
+    editor->findChild<QPlainTextEdit *>("EditBox")->setPlainText("Dim unsaved");
     auto seen = std::make_shared<SeenBox>();
     answerBoxes(seen, QMessageBox::No);
     QVERIFY(frame->close());
@@ -187,6 +201,71 @@ void TestScriptDialogs::scriptErrorIsAWarningOverTheFrame()
     QCOMPARE(seen->icon, QMessageBox::Warning);
     QVERIFY(!frame.client()->router()->isHolding());
     QCOMPARE(frame.statusPanel("script"), QStringLiteral(" Script Enabled "));
+}
+
+void TestScriptDialogs::scriptErrorLeadsToItsLineInTheEditor_data()
+{
+    QTest::addColumn<QByteArray>("required");
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<bool>("atRun");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("procedure");
+    QTest::addColumn<int>("line");
+    const QByteArray twoProcedures = "Sub onNotifyListEvent(szNotifyList)\r\n\r\nx = 1\r\n\r\nEnd Sub\r\n\r\n"
+                                     "Sub onChannelJoinEvent(szChannel, szNick)\r\n\r\ny = 2\r\nz = (3\r\n\r\nEnd Sub\r\n";
+    QTest::newRow("syntax error at load, second procedure")
+        << twoProcedures << QByteArray() << false << 0 << 1 << 2;
+    QTest::newRow("run-time error in user code called by an event")
+        << QByteArray("Sub onNotifyListEvent(szNotifyList)\r\n\r\nCall Fail(0)\r\n\r\nEnd Sub\r\n")
+        << QByteArray("Dim ready\r\nSub Fail(n)\r\n  ready = 1 / n\r\nEnd Sub\r\n") << true << 1 << -1 << 3;
+}
+
+void TestScriptDialogs::scriptErrorLeadsToItsLineInTheEditor()
+{
+    QFETCH(QByteArray, required);
+    QFETCH(QByteArray, user);
+    QFETCH(bool, atRun);
+    QFETCH(int, tab);
+    QFETCH(int, procedure);
+    QFETCH(int, line);
+    writeScript("required.scp", required);
+    writeScript("user.scp", user);
+    auto dialogs = std::make_unique<ScriptDialogs>();
+    ScriptDialogs *scriptDialogs = dialogs.get();
+    MainWindow frame(std::move(dialogs));
+    frame.show();
+
+    QString informative;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        informative = box->informativeText();
+        if (auto *show = box->findChild<QPushButton *>("showInEditor"))
+            show->click();
+        else
+            box->reject();
+    });
+    answer.start(10);
+    frame.findChild<QAction *>("screset_mnu")->trigger();
+    if (atRun)
+        frame.client()->scripts()->onNotifyList("alice");
+    answer.stop();
+
+    ScriptEditor *editor = scriptDialogs->scriptEditor();
+    QVERIFY2(editor, qPrintable(informative));
+    QVERIFY(editor->isVisible());
+    QCOMPARE(frame.clientArea()->activeSubWindow()->widget(), editor);
+    QCOMPARE(editor->findChild<QTabBar *>("Tab1")->currentIndex(), tab);
+    if (procedure >= 0)
+        QCOMPARE(editor->findChild<QComboBox *>("Combo1")->currentIndex(), procedure);
+    auto *box = editor->findChild<CodeEditor *>("EditBox");
+    QCOMPARE(box->markedErrorLine(), line);
+    QVERIFY2(informative.startsWith(atRun ? "user.scp, line 3: " : "required.scp, line 10: "), qPrintable(informative));
+    QVERIFY(!frame.client()->router()->isHolding());
+    QFile::remove(QDir(m_home.path()).filePath("required.scp"));
+    QFile::remove(QDir(m_home.path()).filePath("user.scp"));
 }
 
 void TestScriptDialogs::exampleSlapInARealChannelWindow()

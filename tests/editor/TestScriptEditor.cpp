@@ -1,8 +1,19 @@
 // The script editor window on real files in a temporary program directory.
+#include "editor/CodeEditor.h"
 #include "editor/ScriptEditor.h"
+#include "windows/WindowsCommon.h"
 #include "BoxAnswers.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -18,6 +29,21 @@ namespace {
 QString crlf(const char *text)
 {
     return QString::fromUtf8(text).replace(u'\n', QStringLiteral("\r\n"));
+}
+
+// Types `text` at the cursor of the edit box, as the user would.
+void typeInto(QPlainTextEdit *box, const QString &text)
+{
+    box->setFocus();
+    QTest::keyClicks(box, text);
+}
+
+// Shows the editor as the active window, so that its shortcuts count.
+bool showActive(QWidget &editor)
+{
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    return QTest::qWaitForWindowActive(&editor);
 }
 
 const char *const TwoProcedures = "Sub onChannelJoinEvent(szChannel, szNick)\n\n"
@@ -42,6 +68,16 @@ private Q_SLOTS:
     void closeQuestion();
     void shutdownAsksOnce();
     void tabKeyTypesATab();
+    void saveQuestionOnlyWhenSomethingChanged_data();
+    void saveQuestionOnlyWhenSomethingChanged();
+    void showLineOpensTheProcedureOrUserCode_data();
+    void showLineOpensTheProcedureOrUserCode();
+    void undoAndRedoGoAcrossTabsAndProcedures();
+    void findAndReplaceWithTheKeys();
+    void goToLineWithTheKeys();
+    void checkListsEverySyntaxErrorAndRunsNothing();
+    void checkOfCleanScripts();
+    void resizeRecordsTheWindowState();
 
 private:
     void writeFile(const QString &name, const QString &text);
@@ -235,6 +271,7 @@ void TestScriptEditor::closeQuestion()
     editor.show();
     QCOMPARE(editBox(editor)->toPlainText(), saved ? QStringLiteral("Send \"changed\"\n")
                                                    : QStringLiteral("Send \"join\"\n"));
+    editBox(editor)->appendPlainText("Send \"more\"");
     QVERIFY(editor.close());
     QCOMPARE(seen->count, 2);
 }
@@ -243,6 +280,8 @@ void TestScriptEditor::shutdownAsksOnce()
 {
     ScriptEditor editor(m_dir->path());
     editor.show();
+    tabs(editor)->setCurrentIndex(1);
+    editBox(editor)->setPlainText("Dim unsaved");
     auto seen = std::make_shared<SeenBox>();
     answerBoxes(seen, QMessageBox::No);
     QVERIFY(editor.AskToSaveChanges());
@@ -262,6 +301,278 @@ void TestScriptEditor::tabKeyTypesATab()
     QTest::keyClick(editBox(editor), Qt::Key_Tab);
     QCOMPARE(editBox(editor)->toPlainText(), QStringLiteral("\tSend \"join\"\n"));
     QVERIFY(editBox(editor)->hasFocus());
+}
+
+void TestScriptEditor::saveQuestionOnlyWhenSomethingChanged_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("nothing edited") << "" << false;
+    QTest::newRow("only moved between tabs and procedures") << "move" << false;
+    QTest::newRow("typed, then undone") << "undo" << false;
+    QTest::newRow("typed in a procedure") << "type" << true;
+    QTest::newRow("typed in the user code") << "user" << true;
+}
+
+void TestScriptEditor::saveQuestionOnlyWhenSomethingChanged()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, asked);
+    writeFile("required.scp", crlf(TwoProcedures));
+    writeFile("user.scp", crlf("Dim a\n"));
+    ScriptEditor editor(m_dir->path());
+    QVERIFY(showActive(editor));
+    if (edit == "move" || edit == "user") {
+        choose(editor, 1);
+        tabs(editor)->setCurrentIndex(1);
+        tabs(editor)->setCurrentIndex(0);
+        choose(editor, 0);
+    }
+    if (edit == "user")
+        tabs(editor)->setCurrentIndex(1);
+    if (edit == "type" || edit == "undo" || edit == "user")
+        typeInto(editBox(editor), "x");
+    if (edit == "undo")
+        QTest::keyClick(editBox(editor), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor.hasChanges(), asked);
+
+    auto seen = std::make_shared<SeenBox>();
+    answerBoxes(seen, QMessageBox::No);
+    QVERIFY(editor.close());
+    QCOMPARE(seen->count, asked ? 1 : 0);
+    QCOMPARE(readFile("user.scp"), crlf("Dim a\n"));   // No, or nothing asked: nothing written
+}
+
+void TestScriptEditor::showLineOpensTheProcedureOrUserCode_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("procedure");
+    QTest::addColumn<int>("marked");
+    // required.scp below: 1 header, 2 blank, 3 body, 4 body, 5 blank, 6 End Sub, 7 blank,
+    // 8 header, 9 blank, 10 body, 11 blank, 12 End Sub.
+    QTest::newRow("second line of the first body") << "required.scp" << 4 << 0 << 0 << 2;
+    QTest::newRow("body of the second procedure") << "required.scp" << 10 << 0 << 1 << 1;
+    QTest::newRow("a header leads to its first line") << "required.scp" << 8 << 0 << 1 << 1;
+    QTest::newRow("an End Sub leads to the last line") << "required.scp" << 6 << 0 << 0 << 2;
+    QTest::newRow("user code") << "user.scp" << 3 << 1 << -1 << 3;
+}
+
+void TestScriptEditor::showLineOpensTheProcedureOrUserCode()
+{
+    QFETCH(QString, file);
+    QFETCH(int, line);
+    QFETCH(int, tab);
+    QFETCH(int, procedure);
+    QFETCH(int, marked);
+    writeFile("required.scp", crlf("Sub onChannelJoinEvent(szChannel, szNick)\n\nx = 1\ny = (2\n\nEnd Sub\n\n"
+                                   "Sub onChannelPartEvent(szChannel, szNick)\n\nSend \"part\"\n\nEnd Sub\n"));
+    writeFile("user.scp", crlf("Dim a\nDim b\nc = )\n"));
+    ScriptEditor editor(m_dir->path());
+    editor.show();
+    choose(editor, 1);   // somewhere else to start from
+    tabs(editor)->setCurrentIndex(1);
+    tabs(editor)->setCurrentIndex(0);
+    editor.showLine(file, line);
+    QCOMPARE(tabs(editor)->currentIndex(), tab);
+    if (procedure >= 0)
+        QCOMPARE(combo(editor)->currentIndex(), procedure);
+    auto *box = editor.findChild<CodeEditor *>("EditBox");
+    QCOMPARE(box->markedErrorLine(), marked);
+    QCOMPARE(box->currentLine(), marked);
+}
+
+void TestScriptEditor::undoAndRedoGoAcrossTabsAndProcedures()
+{
+    writeFile("required.scp", crlf(TwoProcedures));
+    writeFile("user.scp", crlf("Dim a\n"));
+    ScriptEditor editor(m_dir->path());
+    QVERIFY(showActive(editor));
+    typeInto(editBox(editor), "A");                // procedure 1
+    tabs(editor)->setCurrentIndex(1);
+    typeInto(editBox(editor), "B");                // user code
+    tabs(editor)->setCurrentIndex(0);
+    choose(editor, 1);
+    typeInto(editBox(editor), "C");                // procedure 2
+    choose(editor, 0);                             // shown: procedure 1
+
+    const auto undo = [&] { QTest::keyClick(editBox(editor), Qt::Key_Z, Qt::ControlModifier); };
+    const auto redo = [&] { QTest::keyClick(editBox(editor), Qt::Key_Y, Qt::ControlModifier); };
+    undo();   // C: procedure 2 comes into view
+    QCOMPARE(tabs(editor)->currentIndex(), 0);
+    QCOMPARE(combo(editor)->currentIndex(), 1);
+    QCOMPARE(editBox(editor)->toPlainText(), QStringLiteral("Send \"part\"\n"));
+    undo();   // B: the user code
+    QCOMPARE(tabs(editor)->currentIndex(), 1);
+    QCOMPARE(editBox(editor)->toPlainText(), QStringLiteral("Dim a\n"));
+    undo();   // A: procedure 1
+    QCOMPARE(tabs(editor)->currentIndex(), 0);
+    QCOMPARE(combo(editor)->currentIndex(), 0);
+    QCOMPARE(editBox(editor)->toPlainText(), QStringLiteral("Send \"join\"\n"));
+    undo();   // nothing more
+    QVERIFY(!editor.hasChanges());
+
+    redo();
+    QCOMPARE(editBox(editor)->toPlainText(), QStringLiteral("ASend \"join\"\n"));
+    redo();
+    QCOMPARE(tabs(editor)->currentIndex(), 1);
+    QCOMPARE(editBox(editor)->toPlainText(), QStringLiteral("BDim a\n"));
+    // The Edit menu does the same as the keys.
+    editor.findChild<QAction *>("scr_undo")->trigger();
+    QCOMPARE(editBox(editor)->toPlainText(), QStringLiteral("Dim a\n"));
+    editor.findChild<QAction *>("scr_redo")->trigger();
+    QCOMPARE(editBox(editor)->toPlainText(), QStringLiteral("BDim a\n"));
+    // A new edit ends what could be redone.
+    typeInto(editBox(editor), "D");
+    redo();
+    QCOMPARE(combo(editor)->isHidden(), true);
+    QCOMPARE(editBox(editor)->toPlainText(), QStringLiteral("BDDim a\n"));
+    QVERIFY(editor.SaveScripts());
+    QVERIFY(readFile("required.scp").contains("ASend \"join\""));
+    QVERIFY(!readFile("required.scp").contains("CSend"));
+}
+
+void TestScriptEditor::findAndReplaceWithTheKeys()
+{
+    writeFile("user.scp", crlf("Send \"a\"\nx = 1\nsend \"b\"\n"));
+    ScriptEditor editor(m_dir->path());
+    QVERIFY(showActive(editor));
+    tabs(editor)->setCurrentIndex(1);
+    editBox(editor)->setFocus();
+    auto *bar = editor.findChild<QWidget *>("FindBar");
+    auto *find = editor.findChild<QLineEdit *>("findText");
+    auto *replace = editor.findChild<QLineEdit *>("replaceText");
+    QVERIFY(bar->isHidden());
+
+    QTest::keyClick(editBox(editor), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(bar->isVisible());
+    QVERIFY(!replace->isVisible());
+    QVERIFY(find->hasFocus());
+    QTest::keyClicks(find, "send");
+    QTest::keyClick(find, Qt::Key_Return);
+    QCOMPARE(editBox(editor)->textCursor().selectionStart(), 0);
+    QTest::keyClick(find, Qt::Key_Return);   // the next one, in another case
+    QCOMPARE(editBox(editor)->textCursor().selectedText(), QStringLiteral("send"));
+    QCOMPARE(editBox(editor)->textCursor().blockNumber(), 2);
+    QTest::keyClick(find, Qt::Key_Return);   // round past the end
+    QCOMPARE(editBox(editor)->textCursor().blockNumber(), 0);
+    QTest::keyClick(find, Qt::Key_Return, Qt::ShiftModifier);   // back, round past the start
+    QCOMPARE(editBox(editor)->textCursor().blockNumber(), 2);
+    find->setText("nowhere");
+    QTest::keyClick(find, Qt::Key_Return);
+    QCOMPARE(editor.findChild<QLabel *>("findStatus")->text(), QStringLiteral("Not found"));
+    QTest::keyClick(find, Qt::Key_Escape);
+    QVERIFY(bar->isHidden());
+    QVERIFY(editBox(editor)->hasFocus());
+
+    QTest::keyClick(editBox(editor), Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(replace->isVisible());
+    find->setText("send");
+    replace->setText("BOT.Send");
+    editor.findChild<QPushButton *>("replaceAll")->click();
+    QCOMPARE(editBox(editor)->toPlainText(), QStringLiteral("BOT.Send \"a\"\nx = 1\nBOT.Send \"b\"\n"));
+    QCOMPARE(editor.findChild<QLabel *>("findStatus")->text(), QStringLiteral("2 replaced"));
+    editor.undo();   // Replace All is one step
+    QCOMPARE(editBox(editor)->toPlainText(), QStringLiteral("Send \"a\"\nx = 1\nsend \"b\"\n"));
+
+    editor.findChild<QCheckBox *>("matchCase")->setChecked(true);
+    replace->setText("Call");
+    QTest::keyClick(replace, Qt::Key_Return);   // finds the first "send" in its case
+    QTest::keyClick(replace, Qt::Key_Return);   // replaces it
+    QCOMPARE(editBox(editor)->toPlainText(), QStringLiteral("Send \"a\"\nx = 1\nCall \"b\"\n"));
+}
+
+void TestScriptEditor::goToLineWithTheKeys()
+{
+    writeFile("user.scp", crlf("a\nb\nc\nd\ne\n"));
+    ScriptEditor editor(m_dir->path());
+    int held = 0;
+    editor.setModalHooks([&] { ++held; }, [&] { --held; });
+    QVERIFY(showActive(editor));
+    tabs(editor)->setCurrentIndex(1);
+    editBox(editor)->setFocus();
+    int heldWhileAsked = -1;
+    QString prompt;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+            heldWhileAsked = held;
+            prompt = dialog->labelText();
+            dialog->setIntValue(4);
+            dialog->accept();
+        }
+    });
+    answer.start(10);
+    QTest::keyClick(editBox(editor), Qt::Key_G, Qt::ControlModifier);
+    answer.stop();
+    QCOMPARE(prompt, QStringLiteral("Go to line (1 - 6):"));
+    QCOMPARE(heldWhileAsked, 1);   // component events wait while the box is open
+    QCOMPARE(held, 0);
+    QCOMPARE(editBox(editor)->textCursor().blockNumber(), 3);
+    QCOMPARE(editor.focusWidget(), editBox(editor));
+}
+
+void TestScriptEditor::checkListsEverySyntaxErrorAndRunsNothing()
+{
+    writeFile("required.scp",
+              crlf("Sub onChannelJoinEvent(szChannel, szNick)\n\nIf szNick = \"x\" Then\nSend (\"a\"\nEnd If\n\nEnd Sub\n\n"
+                   "Sub onChannelPartEvent(szChannel, szNick)\n\nx = 1 +\n\nEnd Sub\n\n"));
+    // Run, the user code would stop with a division by zero; checked, it is fine.
+    writeFile("user.scp", crlf("Dim a\na = 1 / 0\nb = (2\n"));
+    ScriptEditor editor(m_dir->path());
+    editor.show();
+    editor.findChild<QAction *>("scr_check")->trigger();
+    auto *list = editor.findChild<QListWidget *>("CheckList");
+    QVERIFY(list->isVisible());
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i)
+        shown << list->item(i)->text();
+    // The lines of required.scp as it would be saved: a blank line after each header.
+    QVERIFY2(shown.size() == 3, qPrintable(shown.join(" | ")));
+    QVERIFY2(shown.at(0).startsWith("required.scp, line 4: "), qPrintable(shown.join(" | ")));
+    QVERIFY2(shown.at(1).startsWith("required.scp, line 11: "), qPrintable(shown.join(" | ")));
+    QVERIFY2(shown.at(2).startsWith("user.scp, line 3: "), qPrintable(shown.join(" | ")));
+    QVERIFY(!shown.join(" ").contains("zero", Qt::CaseInsensitive));
+
+    // Choosing an entry shows its line, marked.
+    Q_EMIT list->itemActivated(list->item(1));
+    QCOMPARE(combo(editor)->currentIndex(), 1);
+    auto *box = editor.findChild<CodeEditor *>("EditBox");
+    QCOMPARE(box->markedErrorLine(), 1);
+    Q_EMIT list->itemActivated(list->item(0));
+    QCOMPARE(combo(editor)->currentIndex(), 0);
+    QCOMPARE(box->markedErrorLine(), 2);
+    Q_EMIT list->itemActivated(list->item(2));
+    QCOMPARE(tabs(editor)->currentIndex(), 1);
+    QCOMPARE(box->markedErrorLine(), 3);
+
+    // The check takes the texts as edited, not the files.
+    box->setPlainText("Dim a\nFunction F()\nEnd Function");
+    QCOMPARE(editor.checkScripts().size(), 2);
+}
+
+void TestScriptEditor::checkOfCleanScripts()
+{
+    writeFile("required.scp", crlf(TwoProcedures));
+    ScriptEditor editor(m_dir->path());
+    QVERIFY(editor.checkScripts().isEmpty());
+    auto *list = editor.findChild<QListWidget *>("CheckList");
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("No syntax errors in required.scp and user.scp."));
+}
+
+void TestScriptEditor::resizeRecordsTheWindowState()
+{
+    ScriptEditor editor(m_dir->path());
+    editor.resize(300, 200);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    Common::LastWindowState = Qt::WindowMaximized;   // another window was maximized meanwhile
+    editor.resize(320, 210);
+    QCOMPARE(Common::LastWindowState, Qt::WindowNoState);
+    editor.showMaximized();
+    QTRY_COMPARE(Common::LastWindowState, Qt::WindowMaximized);
 }
 
 QTEST_MAIN(TestScriptEditor)
