@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "dialogs/AddServerDialog.h"
 #include "dialogs/DialogParts.h"
+#include "dialogs/DisplayLogPage.h"
 #include "dialogs/ServerListFile.h"
 #include "text/IniFile.h"
 #include "text/Palette.h"
@@ -84,6 +85,7 @@ SetupDialog::SetupDialog(const QObject *client, const QString &programDirectory,
     m_tabs->addTab(buildFontsPage(), QStringLiteral("Fonts"));
     m_tabs->addTab(buildRepliesPage(), QStringLiteral("Replies"));
     m_tabs->addTab(buildMiscPage(), QStringLiteral("Misc"));
+    m_tabs->addTab(m_displayPage = new DisplayLogPage, QStringLiteral("Display"));
 
     auto *apply = MakeButton(QStringLiteral("Command1"), QStringLiteral("Apply"));
     auto *cancel = MakeButton(QStringLiteral("Command2"), QStringLiteral("Cancel"));
@@ -293,6 +295,7 @@ void SetupDialog::fillSetupFields()
     m_autoGet->setChecked(setting("DCC_AutoGet").toBool());
     m_receiveFolder->setText(setting("DCC_SaveDir").toString());
     showFont(setting("FontName").toString(), setting("FontSize").toInt(), setting("FontBold").toBool());
+    m_displayPage->fill(m_client);
 
     fillServerBox();
 }
@@ -371,12 +374,13 @@ bool SetupDialog::applySettings()
         return false;
     const QString path = QDir(m_programDirectory).filePath(SettingsFileName());
     IniFile ini(path);
-    const QList<IniChange> more{
+    QList<IniChange> more{
         {QStringLiteral("FONT"), QStringLiteral("FONTNAME"), m_fontName},
         {QStringLiteral("FONT"), QStringLiteral("FONTSIZE"), QString::number(m_fontSize)},
         {QStringLiteral("FONT"), QStringLiteral("FONTBOLD"), YesNoText(m_fontBold)},
         {QStringLiteral("DCC"), QStringLiteral("DCCSAVEDIR"), m_receiveFolder->text()},
     };
+    more += m_displayPage->changes();
     if (ApplySettings(ini, setupFields(), more))
         return true;
     QMessageBox::warning(this, windowTitle(),

@@ -7,6 +7,7 @@
 #include <array>
 
 class AddServerDialog;
+class DisplayLogPage;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -15,7 +16,7 @@ class QTabWidget;
 struct NumberField;
 struct SetupFields;
 
-// The Setup dialog: seven pages showing the client's current settings. "Apply" writes the
+// The Setup dialog: eight pages showing the client's current settings. "Apply" writes the
 // fields to tarvex2.ini (the client takes them over at its next connection attempt) and hides
 // the dialog; "Cancel" only hides it, and a hidden dialog keeps its fields as they were left.
 // Closing it with its close box unloads it: the next showing fills every field anew from the
@@ -73,4 +74,5 @@ private:
     int m_fontSize = 0;
     bool m_fontBold = false;
     AddServerDialog *m_addHost = nullptr;
+    DisplayLogPage *m_displayPage = nullptr;
 };

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,8 +136,9 @@ private Q_SLOTS:
         QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Setup"));
         QVERIFY(m_dialog->isWindow());
         auto *tabs = control<QTabWidget>("Tab1");
-        const QStringList captions{"General", "IDENTD", "DCC", "Colors", "Fonts", "Replies", "Misc"};
-        const QStringList frames{"gen_fr", "ident_fr", "dcc_fr", "color_fr", "font_fr", "reply_fr", "misc_fr"};
+        const QStringList captions{"General", "IDENTD", "DCC", "Colors", "Fonts", "Replies", "Misc", "Display"};
+        const QStringList frames{"gen_fr", "ident_fr", "dcc_fr", "color_fr", "font_fr", "reply_fr", "misc_fr",
+                                 "display_fr"};
         QCOMPARE(tabs->count(), captions.size());
         for (int i = 0; i < tabs->count(); ++i) {
             QCOMPARE(tabs->tabText(i), captions[i]);
@@ -277,6 +279,40 @@ private Q_SLOTS:
         click("Command1");
         QCOMPARE(ini(section, key), DistinctText(number));
         QVERIFY(!m_dialog->isVisible());
+    }
+
+    void displayPageShowsAndWritesItsSettings()
+    {
+        open();
+        // A file without these keys shows the defaults: time stamps on, every line kept, no logs.
+        auto *stamps = control<QCheckBox>("TimeStampsCheck");
+        auto *format = control<QLineEdit>("TimeStampFormat");
+        auto *scrollback = control<QSpinBox>("ScrollbackLines");
+        auto *logging = control<QCheckBox>("LogCheck");
+        QVERIFY(stamps->isChecked());
+        QCOMPARE(format->text(), QStringLiteral("[HH:mm]"));
+        QCOMPARE(scrollback->value(), 0);
+        QVERIFY(!logging->isChecked());
+        QVERIFY(!control<QCheckBox>("StripCodesCheck")->isChecked());
+
+        format->setText(QStringLiteral("HH:mm:ss"));
+        scrollback->setValue(250000);   // beyond the 16 bits of the classic number fields
+        logging->setChecked(true);
+        control<QLineEdit>("LogFolder")->setText(QStringLiteral("/srv/logs"));
+        control<QCheckBox>("StripCodesCheck")->setChecked(true);
+        click("Command1");
+        QCOMPARE(ini("DISPLAY", "TIMESTAMPS"), QStringLiteral("True"));
+        QCOMPARE(ini("DISPLAY", "TIMESTAMPFORMAT"), QStringLiteral("HH:mm:ss"));
+        QCOMPARE(ini("DISPLAY", "STRIPCODES"), QStringLiteral("True"));
+        QCOMPARE(ini("DISPLAY", "SCROLLBACK"), QStringLiteral("250000"));
+        QCOMPARE(ini("LOG", "LOGGING"), QStringLiteral("True"));
+        QCOMPARE(ini("LOG", "LOGFOLDER"), QStringLiteral("/srv/logs"));
+
+        // What was written reads back as the client loads it.
+        QObject reloaded;
+        LoadSettingsInto(&reloaded, IniFile(file("tarvex2.ini")));
+        QCOMPARE(reloaded.property("ScrollbackLines").toInt(), 250000);
+        QCOMPARE(reloaded.property("LogEnabled").toBool(), true);
     }
 
     void applyThatCannotWriteSaysSoAndStaysOpen()
