@@ -1,7 +1,7 @@
 #include "windows/RichTextView.h"
 
 #include "text/TextLinks.h"
-#include "windows/FindBar.h"
+#include "windows/OutputFindBar.h"
 #include "windows/RichTextViewLayout.h"
 
 #include <QDateTime>

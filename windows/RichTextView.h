@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-class FindBar;
+class OutputFindBar;
 struct LaidLine;
 struct TextLink;
 
@@ -60,7 +60,7 @@ public:
     void clearSelection();
     void copy() const;
 
-    FindBar *findBar() const { return m_findBar; }
+    OutputFindBar *findBar() const { return m_findBar; }
     void openFindBar();
     // Finds the next (or previous) line holding `term`, ignoring letter case, from the current
     // match or the lines on screen; marks and shows it. False when no line holds it.
@@ -140,7 +140,7 @@ private:
     bool m_selecting = false;
     QPoint m_pressPoint;
     Match m_match;
-    FindBar *m_findBar = nullptr;
+    OutputFindBar *m_findBar = nullptr;
 
     mutable qint64 m_stampSecond = -1;   // the last time stamp made, by the second
     mutable QString m_stampText;

@@ -1,7 +1,7 @@
 // The output view's mouse, keys, selection, copy, links and find bar.
 #include "windows/RichTextView.h"
 
-#include "windows/FindBar.h"
+#include "windows/OutputFindBar.h"
 #include "windows/RichTextViewLayout.h"
 
 #include <QApplication>
@@ -268,10 +268,10 @@ void RichTextView::installFindShortcut(QWidget *window)
 void RichTextView::openFindBar()
 {
     if (!m_findBar) {
-        m_findBar = new FindBar(this);
-        connect(m_findBar, &FindBar::findRequested, this,
+        m_findBar = new OutputFindBar(this);
+        connect(m_findBar, &OutputFindBar::findRequested, this,
                 [this](const QString &term, bool backwards, bool fromMatch) { find(term, backwards, fromMatch); });
-        connect(m_findBar, &FindBar::closed, this, [this] {
+        connect(m_findBar, &OutputFindBar::closed, this, [this] {
             m_match = Match();
             viewport()->update();
             viewport()->setFocus();

@@ -1,4 +1,4 @@
-#include "windows/FindBar.h"
+#include "windows/OutputFindBar.h"
 #include "windows/RichTextView.h"
 #include "windows/RichTextViewLayout.h"
 

@@ -1,4 +1,4 @@
-#include "windows/FindBar.h"
+#include "windows/OutputFindBar.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-FindBar::FindBar(QWidget *parent)
+OutputFindBar::OutputFindBar(QWidget *parent)
     : QFrame(parent)
     , m_edit(new QLineEdit(this))
     , m_result(new QLabel(this))
@@ -51,17 +51,17 @@ FindBar::FindBar(QWidget *parent)
     hide();
 }
 
-QString FindBar::term() const
+QString OutputFindBar::term() const
 {
     return m_edit->text();
 }
 
-void FindBar::showResult(bool found)
+void OutputFindBar::showResult(bool found)
 {
     m_result->setText(found || term().isEmpty() ? QString() : tr("Not found"));
 }
 
-void FindBar::open()
+void OutputFindBar::open()
 {
     show();
     raise();
@@ -69,7 +69,7 @@ void FindBar::open()
     m_edit->selectAll();
 }
 
-void FindBar::keyPressEvent(QKeyEvent *event)
+void OutputFindBar::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         hide();

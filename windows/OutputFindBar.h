@@ -7,11 +7,11 @@ class QLineEdit;
 
 // The find bar of an output view: the text to find, previous and next, and whether it was found.
 // Enter finds the next match, Shift+Enter the previous one, Escape closes the bar.
-class FindBar : public QFrame
+class OutputFindBar : public QFrame
 {
     Q_OBJECT
 public:
-    explicit FindBar(QWidget *parent);
+    explicit OutputFindBar(QWidget *parent);
 
     QLineEdit *edit() const { return m_edit; }
     QString term() const;
