@@ -2,8 +2,10 @@
 
 #include "core/CtcpReplyLimiter.h"
 #include "core/DccOffer.h"
+#include "core/RecentSpeakers.h"
 #include "core/ScriptHost.h"
 #include "core/Views.h"
+#include "text/TabCompleter.h"
 
 #include <QDateTime>
 #include <QList>
@@ -13,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 
 class BotEngine;
 class ChatLog;
@@ -59,6 +62,9 @@ class ClientManager : public QObject
     Q_PROPERTY(QString NickName MEMBER NickName)
     Q_PROPERTY(QString AltNickName MEMBER AltNickName)
     Q_PROPERTY(QString HighLight MEMBER HighLight)
+    Q_PROPERTY(QString NickCompletionSuffix MEMBER NickCompletionSuffix)
+    Q_PROPERTY(bool DesktopNotifications MEMBER DesktopNotifications)
+    Q_PROPERTY(bool TrayIcon MEMBER TrayIcon)
     Q_PROPERTY(bool Invisible MEMBER Invisible)
     Q_PROPERTY(QString IdentdName MEMBER IdentdName)
     Q_PROPERTY(QString IdentdSystem MEMBER IdentdSystem)
@@ -104,6 +110,8 @@ public:
     QString Username, RealName, Email, UserInfo, PingReply, Finger, QuitMsg;
     int Retries = 0;
     QString NickName, AltNickName, HighLight;
+    QString NickCompletionSuffix = QStringLiteral(":");   // after a nick completed at the line start
+    bool DesktopNotifications = true, TrayIcon = true;
     bool Invisible = false;
     QString IdentdName, IdentdSystem;
     bool DCC_AutoGet = false;
@@ -127,6 +135,10 @@ public:
 
     // C++ access for the window layer and tests.
     WindowRegistry *chanWins() const { return m_chanWins; }
+    // What Tab completes in the window of `target` (a channel, a nick, or anything else).
+    CompletionCandidates completionCandidates(const QString &target) const;
+    // Every command word the command interpreter knows, with its "/".
+    static QStringList commandNames();
     WindowRegistry *messWins() const { return m_messWins; }
     WindowRegistry *dccWins() const { return m_dccWins; }
     SocketRouter *router() const { return m_router.get(); }
@@ -294,6 +306,7 @@ private:
     // Commands.
     struct CommandRow;
     struct CommandArgs;
+    static std::span<const CommandRow> commandTable();
     static const CommandRow *findCommand(const QString &lowerCaseWord);
     struct ServerChoice {
         QString name;
@@ -326,6 +339,7 @@ private:
     bool m_privateWindowsLimited = false;   // the console note for the limit was written
     int m_nickRetries = 0;                  // of this connection's registration
     QString m_configuredNick;               // the nick the registration began with
+    RecentSpeakers m_recentSpeakers;
     bool m_askingAboutOffer = false;
     QList<DccOffer> m_waitingOffers;
 };

@@ -89,7 +89,7 @@ ClientManager::ServerChoice ClientManager::ServerChoiceOf(const QString &rest)
     return {rest, 0};
 }
 
-const ClientManager::CommandRow *ClientManager::findCommand(const QString &lowerCaseWord)
+std::span<const ClientManager::CommandRow> ClientManager::commandTable()
 {
     using C = ClientManager;
     static const std::array<CommandRow, 17> table = {{
@@ -132,7 +132,21 @@ const ClientManager::CommandRow *ClientManager::findCommand(const QString &lower
          },
          "Usage: /server <host> [port]"},
     }};
-    for (const CommandRow &row : table) {
+    return table;
+}
+
+QStringList ClientManager::commandNames()
+{
+    QStringList names;
+    for (const CommandRow &row : commandTable())
+        names.append(QString::fromLatin1(row.command));
+    names.sort();
+    return names;
+}
+
+const ClientManager::CommandRow *ClientManager::findCommand(const QString &lowerCaseWord)
+{
+    for (const CommandRow &row : commandTable()) {
         if (lowerCaseWord == QLatin1String(row.command))
             return &row;
     }

@@ -136,8 +136,10 @@ void ClientManager::handleChannelMessage(const QString &szSender, const QString 
     }
     // A channel without a window (never joined, or kicked) shows nothing and marks no tab.
     ChannelView *window = channelWindow(szChan);
-    if (window)
+    if (window) {
+        m_recentSpeakers.spoke(szChan, szSender);
         AppendLine(window->output(), line, colour, highlighted ? Activity::Highlight : Activity::Message);
+    }
     if (window && highlighted) {
         m_windows->playSound(QDir(m_programDirectory).filePath(QStringLiteral("tarv2.wav")));
         Q_EMIT onHighLightEvent(szChan);

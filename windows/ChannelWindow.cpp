@@ -29,6 +29,7 @@ ChannelWindow::ChannelWindow(MainWindow *frame)
     watchFocus(m_input);
     watchFocus(m_nicks);
     m_nicks->viewport()->installEventFilter(this);
+    setUpInput(m_input, m_output);
     connect(m_input, &InputLine::lineEntered, this, &ChannelWindow::enterPressed);
     setFocusProxy(m_input);
     buildNickMenu();

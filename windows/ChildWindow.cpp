@@ -1,6 +1,7 @@
 #include "windows/ChildWindow.h"
 
 #include "core/ClientManager.h"
+#include "windows/InputLine.h"
 #include "windows/MainWindow.h"
 #include "windows/RichTextView.h"
 #include "windows/WindowsCommon.h"
@@ -108,4 +109,18 @@ void ChildWindow::windowStateChanged(Qt::WindowStates state)
         return;
     }
     Common::LastWindowState = state.testFlag(Qt::WindowMaximized) ? Qt::WindowMaximized : Qt::WindowNoState;
+}
+
+void ChildWindow::setUpInput(InputLine *input, QWidget *output)
+{
+    input->setPageTarget(output);
+    input->setCompletion(
+        [this] {
+            const ClientManager *core = client();
+            return core ? core->completionCandidates(windowTag()) : CompletionCandidates{};
+        },
+        [this] {
+            const ClientManager *core = client();
+            return core ? core->NickCompletionSuffix : QStringLiteral(":");
+        });
 }

@@ -50,6 +50,8 @@ protected:
     void watchFocus(QWidget *control);
     // The window's output view: Ctrl+F in the window searches it, a "#channel" link in it joins.
     void setUpOutput(RichTextView *view);
+    // Tab completes from this window's conversation; PgUp and PgDn scroll `output`.
+    void setUpInput(class InputLine *input, QWidget *output);
 
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

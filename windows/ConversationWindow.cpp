@@ -24,6 +24,7 @@ ConversationWindow::ConversationWindow(MainWindow *frame, const Design &design)
         m_output->setBackgroundColour(PaletteColour(core->CLR_TEXTBACK));
     setUpOutput(m_output);
     watchFocus(m_input);
+    setUpInput(m_input, m_output);
     connect(m_input, &InputLine::lineEntered, this, [this](const QString &text) { enterPressed(text); });
     setFocusProxy(m_input);
 }

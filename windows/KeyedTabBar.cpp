@@ -46,6 +46,7 @@ void KeyedTabBar::tabRemoved(int index)
 {
     if (index >= 0 && index < m_tabs.size()) {
         m_positions.remove(Folded(m_tabs.at(index).key));
+        m_highlighted -= m_tabs.at(index).activity == Activity::Highlight ? 1 : 0;
         m_tabs.removeAt(index);
         reindexFrom(index);
     }
@@ -98,6 +99,8 @@ Activity KeyedTabBar::activity(int index) const
 void KeyedTabBar::setActivity(int index, Activity activity)
 {
     const bool wasBold = activityIsBold(m_tabs.at(index).activity);
+    m_highlighted += (activity == Activity::Highlight ? 1 : 0)
+                     - (m_tabs.at(index).activity == Activity::Highlight ? 1 : 0);
     m_tabs[index].activity = activity;
     setTabTextColor(index, activityColour(activity));
     if (wasBold != activityIsBold(activity))

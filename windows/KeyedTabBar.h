@@ -31,6 +31,7 @@ public:
     // The highlight state alone: on is raiseActivity(Highlight), off clears every activity.
     void setHighlighted(int index, bool on);
     bool isHighlighted(int index) const;
+    int highlightedCount() const { return m_highlighted; }
 
     // How a tab (and the Window menu's entry) shows an activity: its text colour, and bold.
     static QColor activityColour(Activity activity);
@@ -57,4 +58,5 @@ private:
     QList<Tab> m_tabs;
     QHash<QString, int> m_positions;   // folded key -> index
     QString m_keyOfNextTab;
+    int m_highlighted = 0;
 };

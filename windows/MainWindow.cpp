@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "text/AppVersion.h"
+#include "windows/ActivityTracker.h"
 #include "windows/DccChatWindow.h"
 #include "windows/DccTransferWindow.h"
 #include "windows/IdentStatusWindow.h"
@@ -66,9 +67,11 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     Tab1->setTabToolTip(0, QStringLiteral("Console Window"));
     connect(Tab1, &QTabBar::tabBarClicked, this, &MainWindow::tabClicked);
     connect(m_area, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
+    m_activity = new ActivityTracker(this, m_area, Tab1);
 
     buildToolbar();
     buildStatusBar();
+    buildKeys();
     m_frameMenus = buildCommandMenus(this, FrameMenuNames());
     for (QMenu *menu : std::as_const(m_frameMenus))
         menuBar()->addMenu(menu);
@@ -88,6 +91,7 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     setProperty("hWnd", NetClient->hWnd);
     m_dialogs->clientReady(*NetClient, this);
     connectHostEvents();
+    applyAttentionSettings();
     setPanel(QStringLiteral("connected_status"), QStringLiteral("Disconnected"));
     console();
     m_console->showInFrame();
@@ -122,6 +126,8 @@ QMdiSubWindow *MainWindow::addChild(ChildWindow *window, const QSize &size)
     subWindow->setAttribute(Qt::WA_DeleteOnClose);
     window->attachTo(subWindow);
     subWindow->setWindowIcon(windowIcon());
+    if (auto *view = dynamic_cast<WindowView *>(window))
+        m_activity->watch(view->output(), window);
     // Cascade new windows from the top left and keep them inside the client area.
     const QSize area = m_area->isVisible() ? m_area->viewport()->size() : size + QSize(200, 200);
     const int step = 26 * ((m_area->subWindowList().size() - 1) % 8);
@@ -201,6 +207,17 @@ bool MainWindow::askYesNo(const QString &question, const QString &title)
     return box.exec() == QMessageBox::Yes;
 }
 
+void MainWindow::noteActivity(OutputView *view, Activity activity, const QString &line)
+{
+    m_activity->note(view, activity, line);
+}
+
+void MainWindow::applyAttentionSettings()
+{
+    m_activity->setNotificationsEnabled(NetClient->DesktopNotifications);
+    m_activity->setTrayIconEnabled(NetClient->TrayIcon);
+}
+
 void MainWindow::playSound(const QString &path)
 {
     // Asynchronous. A flood of highlighted lines plays the sound at most twice a second. A
@@ -241,6 +258,7 @@ void MainWindow::connectHostEvents()
     ClientManager *core = NetClient.get();
     connect(core, &ClientManager::onConnect, this, [this](const QString &szHost) {
         setPanel(QStringLiteral("connected_status"), QStringLiteral(" Connected to ") + szHost + u' ');
+        applyAttentionSettings();   // a connection attempt read the settings again
     });
     connect(core, &ClientManager::onDisconnect, this, [this](const QString &) {
         setPanel(QStringLiteral("connected_status"), QStringLiteral(" Disconnected "));
@@ -314,6 +332,14 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (!m_shutDown)
         shutdown();
     event->accept();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    // Back in the frame: the window in front is read.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_area)
+        subWindowActivated(m_area->activeSubWindow());
+    QMainWindow::changeEvent(event);
 }
 
 void MainWindow::shutdown()

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class ActivityTracker;
 class ClientManager;
 class ChildWindow;
 class IdentStatusWindow;
@@ -52,11 +53,13 @@ public:
     quint32 loadIdentWindow() override;
     bool askYesNo(const QString &question, const QString &title) override;
     void playSound(const QString &path) override;
+    void noteActivity(OutputView *view, Activity activity, const QString &line) override;
 
     // Controls, for the conversation windows, scripts and tests.
     KeyedTabBar *tabs() const { return Tab1; }
     QMdiArea *clientArea() const { return m_area; }
     QToolBar *toolbar() const { return Mainbar; }
+    ActivityTracker *activity() const { return m_activity; }
     QAction *toolbarButton(const QString &key) const;
     QString statusPanel(const QString &key) const;
     ConsoleWindow *consoleWindow() const;
@@ -102,10 +105,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildToolbar();
     void buildStatusBar();
+    void buildKeys();
+    void selectTabAt(int index);
+    void stepTab(int step);
+    void closeCurrentWindow();
+    void applyAttentionSettings();
     void connectHostEvents();
     QMdiSubWindow *addChild(ChildWindow *window, const QSize &size);
     void subWindowActivated(QMdiSubWindow *subWindow);
@@ -122,6 +131,7 @@ private:
     QMdiArea *m_area = nullptr;
     QToolBar *Mainbar = nullptr;
     KeyedTabBar *Tab1 = nullptr;
+    ActivityTracker *m_activity = nullptr;
     QMap<QString, QLabel *> m_panels;
     QList<QMenu *> m_frameMenus;
     QTimer NotifyTimer;

@@ -1,11 +1,14 @@
 #include "windows/MainWindow.h"
 
+#include "windows/ChildWindow.h"
+#include "windows/KeyedTabBar.h"
 #include "windows/MainWindowDialogs.h"
 #include "windows/WindowsCommon.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPainter>
 
 // The menus of the frame and of channel windows, and the Window menu.
 
@@ -67,6 +70,27 @@ QList<QMenu *> MainWindow::buildCommandMenus(QWidget *owner, const MenuNames &na
     return {file, tools, window, help};
 }
 
+namespace {
+// A Window menu entry shows its window's activity as the tab does: in its colour (a dot, since
+// menu entries have no text colour of their own), and bold for a highlight.
+void markActivity(QAction *entry, Activity activity)
+{
+    if (activity == Activity::None)
+        return;
+    QPixmap dot(12, 12);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(KeyedTabBar::activityColour(activity));
+    painter.drawEllipse(dot.rect().adjusted(1, 1, -1, -1));
+    entry->setIcon(QIcon(dot));
+    QFont font = entry->font();
+    font.setBold(KeyedTabBar::activityIsBold(activity));
+    entry->setFont(font);
+}
+} // namespace
+
 void MainWindow::fillWindowMenu(QMenu *menu)
 {
     menu->clear();
@@ -75,6 +99,8 @@ void MainWindow::fillWindowMenu(QMenu *menu)
         if (!subWindow->isVisible())
             continue;
         QAction *entry = menu->addAction(subWindow->windowTitle());
+        if (auto *child = qobject_cast<ChildWindow *>(subWindow->widget()))
+            markActivity(entry, Tab1->activity(Tab1->indexOfKey(child->windowTag())));
         entry->setCheckable(true);
         entry->setChecked(subWindow == m_area->activeSubWindow());
         connect(entry, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(subWindow)] {

@@ -2,6 +2,7 @@
 
 #include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
+#include "windows/ActivityTracker.h"
 #include "windows/ChildWindow.h"
 #include "windows/KeyedTabBar.h"
 #include "windows/WindowsCommon.h"
@@ -31,7 +32,7 @@ void MainWindow::selectTab(const QString &key)
 
 void MainWindow::clearHighlight(const QString &key)
 {
-    Tab1->setHighlighted(Tab1->indexOfKey(key), false);
+    Tab1->clearActivity(Tab1->indexOfKey(key));
 }
 
 void MainWindow::removeTab(const QString &key)
@@ -82,6 +83,8 @@ void MainWindow::subWindowActivated(QMdiSubWindow *subWindow)
         for (QMenu *menu : menus)
             menuBar()->addMenu(menu);
     }
-    if (window)
+    if (window) {
+        m_activity->focused(window);
         window->activated();
+    }
 }
