@@ -72,6 +72,9 @@ QList<SettingRow> MakeSettingsTable()
         Text("AltNickName", "CLIENT", "ALTNICKNAME", nick + QLatin1Char('_')),
         // An empty highlight word would mark every channel message; the own nick is the usual choice.
         Text("HighLight", "CLIENT", "HIGHLIGHT", nick),
+        Text("NickCompletionSuffix", "CLIENT", "NICKSUFFIX", QStringLiteral(":")),
+        YesNo("DesktopNotifications", "CLIENT", "NOTIFICATIONS", true),
+        YesNo("TrayIcon", "CLIENT", "TRAYICON", true),
         YesNo("Invisible", "CLIENT", "INVISIBLE", false),
         Text("IdentdName", "IDENTD", "IDENTNAME", user),
         Text("IdentdSystem", "IDENTD", "IDENTSYS", QStringLiteral("UNIX")),

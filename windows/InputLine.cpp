@@ -93,16 +93,19 @@ bool InputLine::event(QEvent *event)
 
 void InputLine::keyPressEvent(QKeyEvent *event)
 {
+    const int key = event->key();
+    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
+        return QLineEdit::keyPressEvent(event);   // on the way to Shift+Tab: the completion goes on
     m_completer.reset();
     if (isCodeKey(event)) {
-        insert(CodeOfKey(event->key()));
+        insert(CodeOfKey(key));
         return;
     }
     if (event->matches(QKeySequence::Paste)) {
         pasteText(QApplication::clipboard()->text());
         return;
     }
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_Down:
         recall(History.Pop());
         return;
@@ -112,7 +115,7 @@ void InputLine::keyPressEvent(QKeyEvent *event)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
         if (m_pageTarget && event->modifiers() == Qt::NoModifier) {
-            QKeyEvent page(QEvent::KeyPress, event->key(), Qt::NoModifier);
+            QKeyEvent page(QEvent::KeyPress, key, Qt::NoModifier);
             QApplication::sendEvent(m_pageTarget, &page);
             return;
         }

@@ -96,6 +96,8 @@ public:
     static MenuNames FrameMenuNames();
     static MenuNames ChannelMenuNames();
     QList<QMenu *> buildCommandMenus(QWidget *owner, const MenuNames &names);
+    // The Window menu's list of windows, each marked with its activity, then the arranging entries.
+    void fillWindowMenu(QMenu *menu);
 
     // Test-only hooks: a shorter reconnect interval (the product's is 35 s), an answer for
     // the Yes/No questions and the nick prompts instead of dialogs.
@@ -113,12 +115,10 @@ private:
     void buildKeys();
     void selectTabAt(int index);
     void stepTab(int step);
-    void closeCurrentWindow();
     void applyAttentionSettings();
     void connectHostEvents();
     QMdiSubWindow *addChild(ChildWindow *window, const QSize &size);
     void subWindowActivated(QMdiSubWindow *subWindow);
-    void fillWindowMenu(QMenu *menu);
     void setPanel(const QString &key, const QString &text);
     NotifyWindow *loadNotifyWindow();
     void toggleScripting();

@@ -3,12 +3,11 @@
 #include "windows/KeyedTabBar.h"
 
 #include <QAction>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 // The frame's keys, active wherever the focus is in the frame: Alt+1 .. Alt+9 and Alt+0 pick
-// tabs 1 to 10, Ctrl+PgUp / Ctrl+PgDn and Ctrl+Shift+Tab / Ctrl+Tab the previous and next tab,
-// Ctrl+W closes the current window as its close box does.
+// tabs 1 to 10, Ctrl+PgUp / Ctrl+PgDn and Ctrl+Shift+Tab / Ctrl+Tab the previous and next tab.
+// Ctrl+W, which closes the current window as its close box does, is the sub-window's own
+// Close shortcut (QKeySequence::Close).
 
 void MainWindow::buildKeys()
 {
@@ -26,7 +25,6 @@ void MainWindow::buildKeys()
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
            [this] { stepTab(-1); });
     addKey({QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_Tab)}, [this] { stepTab(1); });
-    addKey({QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { closeCurrentWindow(); });
 }
 
 void MainWindow::selectTabAt(int index)
@@ -40,10 +38,4 @@ void MainWindow::stepTab(int step)
     const int count = Tab1->count();
     if (count > 0)
         tabClicked(((Tab1->currentIndex() + step) % count + count) % count);
-}
-
-void MainWindow::closeCurrentWindow()
-{
-    if (QMdiSubWindow *current = m_area->activeSubWindow())
-        current->close();
 }

@@ -152,7 +152,7 @@ void TestSettings::tableOrder()
 {
     const QStringList expected = {
         "Username", "RealName", "Email", "UserInfo", "PingReply", "Finger", "QuitMsg", "Retries", "NickName",
-        "AltNickName", "HighLight", "Invisible", "IdentdName", "IdentdSystem", "DCC_AutoGet", "DCC_SaveDir",
+        "AltNickName", "HighLight", "NickCompletionSuffix", "DesktopNotifications", "TrayIcon", "Invisible", "IdentdName", "IdentdSystem", "DCC_AutoGet", "DCC_SaveDir",
         "DCC_ChunkSize", "DCC_TimeOut", "CLR_MODE", "CLR_KICK", "CLR_CTCP", "CLR_JOIN", "CLR_PART", "CLR_ACTION",
         "CLR_NICK", "CLR_NICKBACK", "CLR_TEXTBACK", "CLR_MESSAGE", "CLR_HIGHLIGHT", "CLR_NOTICE", "FontName",
         "FontSize", "FontBold", "ServerName", "ServerPort", "BOT_DisableDefaultOps", "ShowTimeStamps",
@@ -184,7 +184,8 @@ void TestSettings::readAll()
     const QList<std::pair<QString, QVariant>> expected = {
         {"Username", "tuser"}, {"RealName", "Tarv User"}, {"Email", "t@example.org"}, {"UserInfo", "  info  "},
         {"PingReply", "pong!"}, {"Finger", "finger text"}, {"QuitMsg", "bye all"}, {"Retries", 2},
-        {"NickName", "Tarv"}, {"AltNickName", "Tarv_"}, {"HighLight", "tarv"}, {"Invisible", true},
+        {"NickName", "Tarv"}, {"AltNickName", "Tarv_"}, {"HighLight", "tarv"},
+        {"NickCompletionSuffix", ""}, {"DesktopNotifications", true}, {"TrayIcon", true}, {"Invisible", true},
         {"IdentdName", "tid"}, {"IdentdSystem", "UNIX"}, {"DCC_AutoGet", true}, {"DCC_SaveDir", "/home/t/in"},
         {"DCC_ChunkSize", 2048}, {"DCC_TimeOut", 59}, {"CLR_MODE", 1}, {"CLR_KICK", 2}, {"CLR_CTCP", 3},
         {"CLR_JOIN", 4}, {"CLR_PART", 5}, {"CLR_ACTION", 6}, {"CLR_NICK", 7}, {"CLR_NICKBACK", 8},
