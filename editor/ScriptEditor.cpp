@@ -2,7 +2,7 @@
 
 #include "core/ClientManager.h"
 #include "editor/CodeEditor.h"
-#include "editor/FindBar.h"
+#include "editor/ScriptFindBar.h"
 #include "editor/ScriptHighlighter.h"
 #include "windows/WindowsCommon.h"
 
@@ -68,7 +68,7 @@ ScriptEditor::ScriptEditor(const QString &programDirectory, QWidget *parent)
     connect(EditBox, &CodeEditor::undoRequested, this, &ScriptEditor::undo);
     connect(EditBox, &CodeEditor::redoRequested, this, &ScriptEditor::redo);
 
-    m_findBar = new FindBar(EditBox, this);
+    m_findBar = new ScriptFindBar(EditBox, this);
     m_problems = new QListWidget(this);
     m_problems->setObjectName(QStringLiteral("CheckList"));
     m_problems->setMaximumHeight(110);

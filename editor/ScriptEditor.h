@@ -10,7 +10,7 @@
 #include <functional>
 
 class CodeEditor;
-class FindBar;
+class ScriptFindBar;
 class QComboBox;
 class QListWidget;
 class QListWidgetItem;
@@ -94,7 +94,7 @@ private:
     QTabBar *Tab1;
     QComboBox *Combo1;
     CodeEditor *EditBox;
-    FindBar *m_findBar;
+    ScriptFindBar *m_findBar;
     QListWidget *m_problems;
 
     ScriptBlocks ProcBodies;      // headers and the kept outside lines of required.scp

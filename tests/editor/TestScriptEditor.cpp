@@ -440,7 +440,7 @@ void TestScriptEditor::findAndReplaceWithTheKeys()
     QVERIFY(showActive(editor));
     tabs(editor)->setCurrentIndex(1);
     editBox(editor)->setFocus();
-    auto *bar = editor.findChild<QWidget *>("FindBar");
+    auto *bar = editor.findChild<QWidget *>("ScriptFindBar");
     auto *find = editor.findChild<QLineEdit *>("findText");
     auto *replace = editor.findChild<QLineEdit *>("replaceText");
     QVERIFY(bar->isHidden());

@@ -10,11 +10,11 @@ class QPlainTextEdit;
 // The script editor's find and replace bar, below the text. It searches the document the text
 // area shows, from the cursor on and round past the end; "Replace All" is one undo step.
 // Enter finds the next match, Shift+Enter the one before, Escape hides the bar.
-class FindBar : public QWidget
+class ScriptFindBar : public QWidget
 {
     Q_OBJECT
 public:
-    explicit FindBar(QPlainTextEdit *editor, QWidget *parent = nullptr);
+    explicit ScriptFindBar(QPlainTextEdit *editor, QWidget *parent = nullptr);
 
     // Shows the bar with the find field focused (and the selected text in it, when there is one);
     // withReplace also shows the replace row.

@@ -1,4 +1,4 @@
-#include "editor/FindBar.h"
+#include "editor/ScriptFindBar.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -23,10 +23,10 @@ QPushButton *Button(const QString &name, const QString &caption)
 }
 } // namespace
 
-FindBar::FindBar(QPlainTextEdit *editor, QWidget *parent)
+ScriptFindBar::ScriptFindBar(QPlainTextEdit *editor, QWidget *parent)
     : QWidget(parent), m_editor(editor)
 {
-    setObjectName(QStringLiteral("FindBar"));
+    setObjectName(QStringLiteral("ScriptFindBar"));
     m_find = new QLineEdit;
     m_find->setObjectName(QStringLiteral("findText"));
     m_find->setPlaceholderText(QStringLiteral("Find"));
@@ -70,8 +70,8 @@ FindBar::FindBar(QPlainTextEdit *editor, QWidget *parent)
     m_replace->installEventFilter(this);
     connect(next, &QPushButton::clicked, this, [this] { findNext(); });
     connect(previous, &QPushButton::clicked, this, [this] { findNext(true); });
-    connect(replace, &QPushButton::clicked, this, &FindBar::replaceOne);
-    connect(replaceAll, &QPushButton::clicked, this, &FindBar::replaceAll);
+    connect(replace, &QPushButton::clicked, this, &ScriptFindBar::replaceOne);
+    connect(replaceAll, &QPushButton::clicked, this, &ScriptFindBar::replaceAll);
     connect(close, &QToolButton::clicked, this, [this] {
         hide();
         m_editor->setFocus();
@@ -80,7 +80,7 @@ FindBar::FindBar(QPlainTextEdit *editor, QWidget *parent)
     hide();
 }
 
-void FindBar::open(bool withReplace)
+void ScriptFindBar::open(bool withReplace)
 {
     const QString selected = m_editor->textCursor().selectedText();
     if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
@@ -92,13 +92,13 @@ void FindBar::open(bool withReplace)
     m_find->selectAll();
 }
 
-void FindBar::tell(const QString &text, bool failed)
+void ScriptFindBar::tell(const QString &text, bool failed)
 {
     m_status->setText(text);
     m_find->setStyleSheet(failed ? QStringLiteral("background: #ffd0d0") : QString());
 }
 
-bool FindBar::findNext(bool backwards)
+bool ScriptFindBar::findNext(bool backwards)
 {
     const QString needle = m_find->text();
     if (needle.isEmpty())
@@ -126,13 +126,13 @@ bool FindBar::findNext(bool backwards)
     return true;
 }
 
-bool FindBar::matches(const QString &selected) const
+bool ScriptFindBar::matches(const QString &selected) const
 {
     return !selected.isEmpty()
            && selected.compare(m_find->text(), m_matchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
 }
 
-void FindBar::replaceOne()
+void ScriptFindBar::replaceOne()
 {
     if (m_editor->isReadOnly())
         return;
@@ -141,7 +141,7 @@ void FindBar::replaceOne()
     findNext();
 }
 
-int FindBar::replaceAll()
+int ScriptFindBar::replaceAll()
 {
     const QString needle = m_find->text();
     if (needle.isEmpty() || m_editor->isReadOnly())
@@ -162,7 +162,7 @@ int FindBar::replaceAll()
     return count;
 }
 
-bool FindBar::eventFilter(QObject *watched, QEvent *event)
+bool ScriptFindBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
