@@ -133,6 +133,7 @@ void ClientManager::CreateDccEngine()
     connect(m_dcc.get(), &DccEngine::onUpdateProgress, this, &ClientManager::handleDccProgress);
     connect(m_dcc.get(), &DccEngine::onDCCFileDone, this, &ClientManager::handleDccFileDone);
     connect(m_dcc.get(), &DccEngine::onDCCFailed, this, &ClientManager::handleDccFailed);
+    connect(m_dcc.get(), &DccEngine::onDCCNote, this, &ClientManager::handleDccNote);
 }
 
 void ClientManager::createSession()

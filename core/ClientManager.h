@@ -229,6 +229,7 @@ public:
     void handleDccFileDone(const QString &szNick, const QString &szFileName, const QString &szHostAddr,
                               qint64 lpFileSize, QObject *targfrm);
     void handleDccFailed(const QString &szReason, QObject *targfrm);
+    void handleDccNote(const QString &szLine);
     // Bot server.
     void handleBotUserJoined(const QString &szUser, const QString &szHost, int dwCount);
     void handleBotUserParted(const QString &szName, int dwCount);

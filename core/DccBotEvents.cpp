@@ -99,6 +99,7 @@ void ClientManager::handleDccFileDone(const QString &, const QString &, const QS
     window->setProgressValue(window->progressMaximum());
     window->setCaption(window->caption() + QStringLiteral(" [Completed]"));
     window->stopWatchdog();
+    window->showCompleted();
 }
 
 void ClientManager::handleDccFailed(const QString &szReason, QObject *targfrm)
@@ -106,14 +107,20 @@ void ClientManager::handleDccFailed(const QString &szReason, QObject *targfrm)
     WindowView *window = dccWindow(targfrm);
     if (!window)
         return;
+    // The console names the connection by its caption as it was before the failure was added.
+    const QString caption = window->caption();
     if (auto *transfer = dynamic_cast<DccTransferView *>(window)) {
         transfer->stopWatchdog();
         transfer->showFailure(szReason);
     } else {
         AppendLine(window->output(), QStringLiteral("[DCC] ") + szReason, ErrorColour);
     }
-    AppendLine(consoleOutput(), QStringLiteral("[DCC] ") + window->caption() + QStringLiteral(": ") + szReason,
-               ErrorColour);
+    AppendLine(consoleOutput(), QStringLiteral("[DCC] ") + caption + QStringLiteral(": ") + szReason, ErrorColour);
+}
+
+void ClientManager::handleDccNote(const QString &szLine)
+{
+    AppendLine(consoleOutput(), QStringLiteral("[DCC] ") + szLine, ErrorColour);
 }
 
 void ClientManager::handleBotUserJoined(const QString &szUser, const QString &, int dwCount)

@@ -103,6 +103,8 @@ public:
     virtual void stopWatchdog() = 0;
     // The transfer ended without completing (a clear reason for the caption and the user).
     virtual void showFailure(const QString &reason) = 0;
+    // The transfer is complete: the full bar and the done line, also for an empty file.
+    virtual void showCompleted() = 0;
 };
 
 // The Bot Setup window's list of connected bot users.

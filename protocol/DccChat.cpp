@@ -10,9 +10,23 @@ void DccChat::offer()
         end(QStringLiteral("Cannot offer a chat to \"%1\": not a nick").arg(m_nick));
         return;
     }
+    if (m_engine->passive()) {
+        m_token = m_engine->newToken();
+        m_engine->sendLine(DccProtocol::chatOfferLine(m_nick, m_engine->offerAddress(), 0, m_token));
+        awaitPeerWord(QStringLiteral("the peer did not answer the passive chat offer"));
+        return;
+    }
     const int port = listen();
     if (port != 0)
-        m_engine->sendLine(DccProtocol::chatOfferLine(m_nick, m_engine->localAddress(), port));
+        m_engine->sendLine(DccProtocol::chatOfferLine(m_nick, m_engine->offerAddress(), port));
+}
+
+void DccChat::answerPassive(const QString &token)
+{
+    m_token = token;
+    const int port = listen();
+    if (port != 0)
+        m_engine->sendLine(DccProtocol::chatOfferLine(m_nick, m_engine->offerAddress(), port, token));
 }
 
 void DccChat::accept(const QString &address, int port)

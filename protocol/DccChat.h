@@ -11,8 +11,11 @@ class DccChat : public DccConnection
 public:
     using DccConnection::DccConnection;
 
+    // Our offer: we listen, or (Passive) we ask the peer to listen and wait for its answer.
     void offer();
     void accept(const QString &address, int port);
+    // The peer's passive offer: we listen and answer with our port and its token.
+    void answerPassive(const QString &token);
     // Sends one line; a line without its CR LF gets one.
     void send(const QString &line);
 

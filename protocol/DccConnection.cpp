@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 DccConnection::DccConnection(DccEngine *engine, const QString &nick, QObject *window)
     : RoutedObject(engine),
       m_engine(engine),
@@ -28,13 +30,16 @@ void DccConnection::close()
 int DccConnection::listen()
 {
     m_server = new QTcpServer(this);
-    if (!m_server->listen(QHostAddress::Any, 0)) {
-        end(QStringLiteral("Cannot open a port for the offer: %1").arg(m_server->errorString()));
+    QString failure;
+    if (!m_engine->listenOn(m_server, &failure)) {
+        end(QStringLiteral("Cannot open a port for the offer: %1").arg(failure));
         return 0;
     }
     routeSocket(m_server, &QTcpServer::newConnection, [this] { acceptPeer(); });
+    m_phase = Phase::Listening;
     m_deadline->start(m_engine->offerTimeout() * 1000);
-    return m_server->serverPort();
+    m_listenPort = m_server->serverPort();
+    return m_listenPort;
 }
 
 void DccConnection::connectTo(const QString &address, int port)
@@ -44,15 +49,29 @@ void DccConnection::connectTo(const QString &address, int port)
         return;
     }
     m_target = QStringLiteral("%1:%2").arg(address).arg(port);
+    m_phase = Phase::Connecting;
     adopt(new QTcpSocket(this));
     m_deadline->start(m_engine->offerTimeout() * 1000);
     m_socket->connectToHost(address, quint16(port));
 }
 
+void DccConnection::connectToAnswer(const QString &address, int port)
+{
+    if (m_phase == Phase::AwaitingPeerWord)
+        connectTo(address, port);
+}
+
+void DccConnection::awaitPeerWord(const QString &what)
+{
+    m_awaiting = what;
+    m_phase = Phase::AwaitingPeerWord;
+    m_deadline->start(m_engine->offerTimeout() * 1000);
+}
+
 void DccConnection::acceptPeer()
 {
     while (QTcpSocket *peer = m_server->nextPendingConnection()) {
-        if (m_ended || m_socket) {
+        if (m_phase != Phase::Listening || m_socket) {
             peer->abort();
             peer->deleteLater();
             continue;
@@ -61,10 +80,10 @@ void DccConnection::acceptPeer()
         adopt(peer);
         m_server->close(); // one peer per offer
         m_deadline->stop();
-        m_connected = true;
+        m_phase = Phase::Connected;
         started();
         // Bytes that came before we listened to the socket raised no notification of their own.
-        if (!m_ended && m_socket->bytesAvailable() > 0)
+        if (!hasEnded() && m_socket->bytesAvailable() > 0)
             readable();
     }
 }
@@ -73,22 +92,22 @@ void DccConnection::adopt(QTcpSocket *socket)
 {
     m_socket = socket;
     routeSocket(socket, &QTcpSocket::connected, [this] {
-        if (m_ended || m_connected)
+        if (m_phase != Phase::Connecting)
             return;
         m_deadline->stop();
-        m_connected = true;
+        m_phase = Phase::Connected;
         started();
     });
     routeSocket(socket, &QTcpSocket::readyRead, [this] {
-        if (!m_ended && m_connected)
+        if (m_phase == Phase::Connected)
             readable();
     });
     routeSocket(socket, &QTcpSocket::bytesWritten, [this](qint64 bytes) {
-        if (!m_ended && m_connected)
+        if (m_phase == Phase::Connected)
             written(bytes);
     });
     routeSocket(socket, &QTcpSocket::disconnected, [this] {
-        if (!m_ended && m_connected)
+        if (m_phase == Phase::Connected)
             peerClosed();
     });
     routeSocket(socket, &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError error) {
@@ -98,9 +117,9 @@ void DccConnection::adopt(QTcpSocket *socket)
 
 void DccConnection::socketFailed(QAbstractSocket::SocketError error)
 {
-    if (m_ended)
+    if (hasEnded())
         return;
-    if (m_connected) {
+    if (m_phase == Phase::Connected) {
         // A reset or a close: the transfer decides whether everything had arrived.
         peerClosed();
         return;
@@ -123,12 +142,19 @@ void DccConnection::socketFailed(QAbstractSocket::SocketError error)
 
 void DccConnection::deadlinePassed()
 {
-    if (m_ended || m_connected)
-        return;
-    if (m_server)
+    switch (m_phase) {
+    case Phase::Listening:
         end(QStringLiteral("Timed out: the offer was not accepted within %1 s").arg(m_engine->offerTimeout()));
-    else
+        break;
+    case Phase::Connecting:
         end(QStringLiteral("Timed out connecting to %1").arg(m_target));
+        break;
+    case Phase::AwaitingPeerWord:
+        end(QStringLiteral("Timed out: %1 within %2 s").arg(m_awaiting).arg(m_engine->offerTimeout()));
+        break;
+    default:
+        break;
+    }
 }
 
 void DccConnection::end(const QString &failure)
@@ -136,17 +162,17 @@ void DccConnection::end(const QString &failure)
     finish(failure, false);
 }
 
-void DccConnection::finish(const QString &failure, bool quiet)
+void DccConnection::finish(const QString &failure, bool cancelled)
 {
-    if (m_ended)
+    if (hasEnded())
         return;
-    m_ended = true;
+    m_phase = Phase::Ended;
     m_deadline->stop();
-    ending(!quiet && failure.isEmpty());
+    ending(!cancelled && failure.isEmpty(), cancelled);
     if (m_server)
         m_server->close();
-    releaseSocket();
-    if (!quiet && !raiseOutcome(failure))
+    releaseSocket(cancelled && resetsOnCancel());
+    if (!cancelled && !raiseOutcome(failure))
         return;
     raise([this] {
         Q_EMIT m_engine->onDelDCCConn(this);
@@ -154,12 +180,21 @@ void DccConnection::finish(const QString &failure, bool quiet)
     });
 }
 
-void DccConnection::releaseSocket()
+void DccConnection::releaseSocket(bool reset)
 {
     if (!m_socket)
         return;
     m_socket->disconnect(this);
-    DccProtocol::closeGracefully(m_socket);
+    if (reset) {
+        // No lingering: the peer gets a reset at once instead of what is still buffered.
+        const linger now{1, 0};
+        if (m_socket->socketDescriptor() >= 0)
+            ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        m_socket->abort();
+        m_socket->deleteLater();
+    } else {
+        DccProtocol::closeGracefully(m_socket);
+    }
     m_socket = nullptr;
 }
 

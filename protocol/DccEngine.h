@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -9,12 +10,26 @@
 
 class RoutedObject;
 class DccConnection;
+class QTcpServer;
 
-// DCC chats and file transfers, offered and accepted. Each connection is an object of its own
-// (a RoutedObject) that is announced with onAddDCCConn before it is used and with
-// onDelDCCConn before it goes away; the client registers it with its SocketRouter meanwhile.
-// A connection is known by the window that shows it: the window's "hWnd" property is the
-// handle of CloseConnection and SendChatLine, and the window comes back as targfrm.
+// An offered file as the receiving side knows it. A passive offer has port 0 and a token: we
+// listen and answer with our own address and port.
+struct DccFileOffer
+{
+    QString nick;
+    QString fileName;     // as offered (for RESUME lines)
+    QString address;      // dotted
+    int port = 0;
+    qint64 size = 0;
+    QString token;
+};
+
+// DCC chats and file transfers, offered and accepted, active or passive, with resumes. Each
+// connection is an object of its own (a RoutedObject) that is announced with onAddDCCConn
+// before it is used and with onDelDCCConn before it goes away; the client registers it with its
+// SocketRouter meanwhile. A connection is known by the window that shows it: the window's
+// "hWnd" property is the handle of CloseConnection and SendChatLine, and the window comes back
+// as targfrm.
 class DccEngine : public QObject
 {
     Q_OBJECT
@@ -22,6 +37,12 @@ class DccEngine : public QObject
     Q_PROPERTY(QString Version READ version)
     // Seconds that an offer waits for the peer to connect, and that connecting to an offer may take.
     Q_PROPERTY(int OfferTimeout READ offerTimeout WRITE setOfferTimeout)
+    // The address our offers name (dotted IPv4); empty: the IRC connection's LocalAddress.
+    Q_PROPERTY(QString OfferAddress READ offerAddressText WRITE setOfferAddressText)
+    // Ports that offers listen on, "first-last" or one port; empty: any free port.
+    Q_PROPERTY(QString PortRange READ portRange WRITE setPortRange)
+    // Our own sends and chats are passive: the peer listens and we connect (for users behind NAT).
+    Q_PROPERTY(bool Passive READ passive WRITE setPassive)
 
 public:
     explicit DccEngine(QObject *parent = nullptr);
@@ -32,6 +53,15 @@ public:
     QString version() const;
     int offerTimeout() const { return m_offerTimeout; }
     void setOfferTimeout(int seconds) { m_offerTimeout = seconds > 0 ? seconds : 1; }
+    QString offerAddressText() const { return m_offerAddress; }
+    void setOfferAddressText(const QString &address) { m_offerAddress = address.trimmed(); }
+    QString portRange() const { return m_portRange; }
+    void setPortRange(const QString &range) { m_portRange = range.trimmed(); }
+    bool passive() const { return m_passive; }
+    void setPassive(bool passive) { m_passive = passive; }
+
+    // Why a port range setting cannot be used, or "" when it can (empty is any port).
+    static QString refusalOfPortRange(const QString &range);
 
     // How offers reach the peer: one whole IRC line (with CR LF) through the IRC session.
     void setLineSender(std::function<void(const QString &line)> send) { m_sendLine = std::move(send); }
@@ -44,8 +74,29 @@ public:
     Q_INVOKABLE void OfferChat(const QString &nick, QObject *window);
     Q_INVOKABLE void SendChatLine(const QString &line, quint32 handle);
 
-    // C++ only, for the connections: sends an offer line through the IRC session.
+    // Receives an offered file into `path`. resumeFrom >= 0 appends to the existing file at
+    // `path` from that position after asking the sender (DCC RESUME); -1 writes a new
+    // "name.part" beside `path`, renamed to a free final name when complete.
+    void receiveFile(const DccFileOffer &offer, const QString &path, qint64 resumeFrom, int packetSize,
+                     QObject *window);
+    // Accepts a passive chat offer: we listen and answer with our port and the token.
+    void acceptPassiveChat(const QString &nick, const QString &token, QObject *window);
+
+    // Words of the peer about connections already under way; each returns false when no
+    // connection matches (the caller then tells the user about the stray word).
+    // An offer with a real port and a token that answers our passive offer of that token.
+    bool answerPassive(const QString &nick, bool chat, const QString &token, const QString &address, int port);
+    // "DCC RESUME": the peer has `position` bytes of the file we offer on `port` (or by token).
+    bool resumeRequested(const QString &nick, int port, qint64 position, const QString &token);
+    // "DCC ACCEPT": the sender agreed to our resume.
+    bool resumeAccepted(const QString &nick, int port, qint64 position, const QString &token);
+
+    // C++ only, for the connections: sends a line through the IRC session; the address our
+    // offers name; opens a listening port by the settings; a new token for a passive offer.
     void sendLine(const QString &line) const;
+    quint32 offerAddress() const;
+    bool listenOn(QTcpServer *server, QString *failure) const;
+    QString newToken();
 
 Q_SIGNALS:
     void onAddDCCConn(RoutedObject *Ob);
@@ -58,13 +109,22 @@ Q_SIGNALS:
     void onDCCFileDone(QString szNick, QString szFileName, QString szHostAddr, qint64 lpFileSize, QObject *targfrm);
     // The chat or transfer ended without completing; szReason is one clear line.
     void onDCCFailed(QString szReason, QObject *targfrm);
+    // A line for the console about a connection whose window is gone (a cancelled receive).
+    void onDCCNote(QString szLine);
 
 private:
     // Announces a new connection and starts it; start() may already end it.
     void launch(DccConnection *connection, const std::function<void()> &start);
+    template <typename Kind>
+    Kind *findWaiting(const QString &nick, const std::function<bool(Kind *)> &matches) const;
+    QHostAddress bindAddress() const;
 
     QList<QPointer<DccConnection>> m_connections;
     std::function<void(const QString &)> m_sendLine;
+    QString m_offerAddress;
+    QString m_portRange;
     quint32 m_localAddress = 0;
+    quint32 m_nextToken;
     int m_offerTimeout = 120;
+    bool m_passive = false;
 };

@@ -5,7 +5,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <limits>
 
 namespace DccProtocol {
 
@@ -19,37 +18,36 @@ bool isControl(QChar c)
 }
 } // namespace
 
-int ackWidth(qint64 fileSize)
+QByteArray encodeAck(qint64 received)
 {
-    return fileSize >= FourGiB ? 8 : 4;
-}
-
-QByteArray encodeAck(qint64 received, qint64 fileSize)
-{
-    const int width = ackWidth(fileSize);
-    const quint64 value = quint64(received);
-    QByteArray bytes(width, '\0');
-    for (int i = 0; i < width; ++i)
-        bytes[width - 1 - i] = char((value >> (8 * i)) & 0xff);
+    const quint32 value = quint32(quint64(received) & 0xffffffffu);
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[3 - i] = char((value >> (8 * i)) & 0xff);
     return bytes;
 }
 
-std::optional<qint64> AckDecoder::feed(const char *data, qint64 length)
+std::optional<quint32> AckDecoder::feed(const char *data, qint64 length)
 {
-    std::optional<qint64> last;
+    std::optional<quint32> last;
     for (qint64 i = 0; i < length; ++i) {
         m_pending[m_pendingLength++] = static_cast<unsigned char>(data[i]);
-        if (m_pendingLength < m_width)
+        if (m_pendingLength < 4)
             continue;
-        quint64 value = 0;
-        for (int k = 0; k < m_width; ++k)
-            value = (value << 8) | m_pending[k];
+        last = quint32(m_pending[0]) << 24 | quint32(m_pending[1]) << 16 | quint32(m_pending[2]) << 8 | m_pending[3];
         m_pendingLength = 0;
-        // A hostile 8-byte count may not fit a signed size: it can never be valid anyway.
-        if (value <= quint64(std::numeric_limits<qint64>::max()))
-            last = qint64(value);
     }
     return last;
+}
+
+std::optional<qint64> unwrapAck(quint32 ack, qint64 acked, qint64 sent)
+{
+    qint64 full = (acked & ~qint64(0xffffffff)) | qint64(ack);
+    if (full < acked)
+        full += FourGiB;
+    if (full > sent)
+        return std::nullopt;
+    return full;
 }
 
 QString offeredName(const QString &fileName)
@@ -69,14 +67,30 @@ static QString ctcpPrivmsg(const QString &nick, const QString &body)
     return QStringLiteral("PRIVMSG ") + nick + QStringLiteral(" :") + Ctcp + body + Ctcp + QStringLiteral("\r\n");
 }
 
-QString chatOfferLine(const QString &nick, quint32 address, int port)
+static QString withToken(const QString &body, const QString &token)
 {
-    return ctcpPrivmsg(nick, QStringLiteral("DCC CHAT chat %1 %2").arg(address).arg(port));
+    return token.isEmpty() ? body : body + QLatin1Char(' ') + token;
 }
 
-QString sendOfferLine(const QString &nick, const QString &fileName, quint32 address, int port, qint64 size)
+QString chatOfferLine(const QString &nick, quint32 address, int port, const QString &token)
 {
-    return ctcpPrivmsg(nick, QStringLiteral("DCC SEND %1 %2 %3 %4").arg(offeredName(fileName)).arg(address).arg(port).arg(size));
+    return ctcpPrivmsg(nick, withToken(QStringLiteral("DCC CHAT chat %1 %2").arg(address).arg(port), token));
+}
+
+QString sendOfferLine(const QString &nick, const QString &fileName, quint32 address, int port, qint64 size,
+                      const QString &token)
+{
+    return ctcpPrivmsg(nick, withToken(QStringLiteral("DCC SEND %1 %2 %3 %4")
+                                           .arg(offeredName(fileName)).arg(address).arg(port).arg(size),
+                                       token));
+}
+
+QString resumeLine(const QString &word, const QString &nick, const QString &fileName, int port, qint64 position,
+                   const QString &token)
+{
+    return ctcpPrivmsg(nick, withToken(QStringLiteral("DCC %1 %2 %3 %4").arg(word, offeredName(fileName))
+                                           .arg(port).arg(position),
+                                       token));
 }
 
 bool isUsableNick(const QString &nick)

@@ -11,29 +11,37 @@ class QTcpSocket;
 // acknowledgements, received file names and line splitting.
 namespace DccProtocol {
 
-// Acknowledgements count the bytes received so far in network byte order: 4 bytes, or
-// 8 bytes for files of 4 GiB and more (which a 32-bit count cannot reach).
-int ackWidth(qint64 fileSize);
-QByteArray encodeAck(qint64 received, qint64 fileSize);
+// Acknowledgements count the bytes of the file received so far (with a resume, from the file's
+// start) in network byte order, always in 4 bytes: the count modulo 2^32, as established
+// clients send and expect for every size.
+QByteArray encodeAck(qint64 received);
 
 // Collects acknowledgements from a byte stream that may split them anywhere.
 class AckDecoder
 {
 public:
-    explicit AckDecoder(qint64 fileSize) : m_width(ackWidth(fileSize)) {}
-    // Consumes the bytes; returns the last complete count among them, if any.
-    std::optional<qint64> feed(const char *data, qint64 length);
+    // Consumes the bytes; returns the last complete 32-bit count among them, if any.
+    std::optional<quint32> feed(const char *data, qint64 length);
 
 private:
-    int m_width;
     int m_pendingLength = 0;
-    unsigned char m_pending[8] = {};
+    unsigned char m_pending[4] = {};
 };
 
+// The full count that a 32-bit acknowledgement stands for, as a sender knows it: the first value
+// from `acked` on that is congruent to it modulo 2^32; nothing when that lies beyond `sent`.
+std::optional<qint64> unwrapAck(quint32 ack, qint64 acked, qint64 sent);
+
 // "DCC CHAT chat <address> <port>" and "DCC SEND <name> <address> <port> <size>", framed as
-// CTCP inside a PRIVMSG line that ends in CR LF. A name with blanks is quoted.
-QString chatOfferLine(const QString &nick, quint32 address, int port);
-QString sendOfferLine(const QString &nick, const QString &fileName, quint32 address, int port, qint64 size);
+// CTCP inside a PRIVMSG line that ends in CR LF. A name with blanks is quoted. A passive offer
+// has port 0 and a token, which the answer (an offer with a real port) carries back.
+QString chatOfferLine(const QString &nick, quint32 address, int port, const QString &token = QString());
+QString sendOfferLine(const QString &nick, const QString &fileName, quint32 address, int port, qint64 size,
+                      const QString &token = QString());
+// "DCC RESUME <name> <port> <position> [token]" (asked by the receiver) and "DCC ACCEPT ..."
+// (the sender's answer); `word` is "RESUME" or "ACCEPT".
+QString resumeLine(const QString &word, const QString &nick, const QString &fileName, int port, qint64 position,
+                   const QString &token = QString());
 // The file name as an offer may carry it: control characters and quotes become "_",
 // enclosing quotes are added when it holds a blank.
 QString offeredName(const QString &fileName);

@@ -1,10 +1,12 @@
 #include "protocol/DccTransfer.h"
 
-#include "protocol/DccEngine.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QTcpSocket>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 constexpr qint64 ProgressInterval = 50; // ms between progress reports
@@ -12,12 +14,18 @@ constexpr qint64 BlockSize = 1024 * 1024;
 constexpr qint64 SocketHighWater = 4 * 1024 * 1024;  // bytes waiting in the socket before we pause
 constexpr qint64 SendAheadWindow = 16 * 1024 * 1024;  // unacknowledged bytes at most
 constexpr int MaxAlternativeNames = 1000;
+const QString PartSuffix = QStringLiteral(".part");
 
 QString baseName(const QString &path)
 {
     QString folder, name;
     DccProtocol::splitPath(path, &folder, &name);
     return name;
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 } // namespace
 
@@ -27,11 +35,10 @@ DccTransfer::DccTransfer(DccEngine *engine, const QString &nick, const QString &
 {
 }
 
-bool DccTransfer::raiseStart(const QString &operation)
+bool DccTransfer::raiseStart(const QString &operation, const QString &path)
 {
     m_peer = peerAddress();
     m_sinceReport.start();
-    const QString path = m_file.fileName();
     return raiseForWindow([=, this](QObject *window) {
         Q_EMIT m_engine->onDCCFileStart(m_nick, path, m_peer, m_size, m_packetSize, window, operation);
     });
@@ -77,30 +84,42 @@ QString DccTransfer::partialNote(qint64 done) const
 
 // ---- receiving ----
 
-DccReceive::DccReceive(DccEngine *engine, const QString &nick, const QString &path, qint64 size, int packetSize,
+DccReceive::DccReceive(DccEngine *engine, const DccFileOffer &offer, const QString &path, int packetSize,
                        QObject *window)
-    : DccTransfer(engine, nick, path, size, packetSize, window)
+    : DccTransfer(engine, offer.nick, path, offer.size, packetSize, window), m_offer(offer), m_finalPath(path)
 {
+    m_token = offer.token;
 }
 
-void DccReceive::start(const QString &address, int port)
+void DccReceive::start(qint64 resumeFrom)
 {
     if (m_size < 0) {
         end(QStringLiteral("Invalid file size %1 in the offer").arg(m_size));
         return;
     }
     QString failure;
-    if (!openFreeFile(m_file.fileName(), &failure)) {
+    if (resumeFrom < 0) {
+        if (!openFreePartFile(&failure)) {
+            end(failure);
+            return;
+        }
+        proceed();
+        return;
+    }
+    if (!openForResume(resumeFrom, &failure)) {
         end(failure);
         return;
     }
-    connectTo(address, port);
+    m_resuming = true;
+    m_engine->sendLine(DccProtocol::resumeLine(QStringLiteral("RESUME"), m_nick, m_offer.fileName, m_offer.port,
+                                               m_received, m_offer.token));
+    awaitPeerWord(QStringLiteral("the sender did not accept the resume"));
 }
 
-bool DccReceive::openFreeFile(const QString &path, QString *failure)
+bool DccReceive::openFreePartFile(QString *failure)
 {
     QString folder, name;
-    DccProtocol::splitPath(path, &folder, &name);
+    DccProtocol::splitPath(m_finalPath, &folder, &name);
     const QString refusal = DccProtocol::refusalOfFileName(name);
     if (!refusal.isEmpty()) {
         *failure = QStringLiteral("Refused to save the file: %1").arg(refusal);
@@ -116,11 +135,13 @@ bool DccReceive::openFreeFile(const QString &path, QString *failure)
     }
     const QDir dir(folder);
     for (int n = 0; n <= MaxAlternativeNames; ++n) {
-        const QString candidate = dir.filePath(n == 0 ? name : DccProtocol::numberedName(name, n));
+        const QString candidate = dir.filePath((n == 0 ? name : DccProtocol::numberedName(name, n)) + PartSuffix);
         // NewOnly fails for a name that exists, however the name came to exist.
         m_file.setFileName(candidate);
-        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            m_created = true;
             return true;
+        }
         if (!QFileInfo::exists(candidate)) {
             *failure = QStringLiteral("Cannot create %1: %2").arg(candidate, m_file.errorString());
             return false;
@@ -130,15 +151,87 @@ bool DccReceive::openFreeFile(const QString &path, QString *failure)
     return false;
 }
 
+bool DccReceive::openForResume(qint64 position, QString *failure)
+{
+    const QFileInfo existing(m_finalPath);
+    if (!existing.isFile() || existing.isSymLink()) {
+        *failure = QStringLiteral("Cannot resume %1: no such file").arg(baseName(m_finalPath));
+        return false;
+    }
+    if (existing.size() != position || position > m_size) {
+        *failure = QStringLiteral("Cannot resume %1: it holds %2 bytes, not %3")
+                       .arg(baseName(m_finalPath)).arg(existing.size()).arg(position);
+        return false;
+    }
+    m_file.setFileName(m_finalPath);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        *failure = QStringLiteral("Cannot resume %1: %2").arg(baseName(m_finalPath), m_file.errorString());
+        return false;
+    }
+    // A resumed ".part" still gets its final name when complete.
+    if (m_finalPath.endsWith(PartSuffix))
+        m_finalPath.chop(PartSuffix.size());
+    m_received = position;
+    return true;
+}
+
+bool DccReceive::awaitsAccept(int port, const QString &token) const
+{
+    if (!m_resuming || phase() != Phase::AwaitingPeerWord)
+        return false;
+    return port == 0 ? !token.isEmpty() && token == m_offer.token : port == m_offer.port;
+}
+
+void DccReceive::resumeAccepted(qint64 position)
+{
+    if (position != m_received) {
+        end(QStringLiteral("The sender would resume at %1 bytes, but %2 are on disk").arg(position).arg(m_received));
+        return;
+    }
+    proceed();
+}
+
+void DccReceive::proceed()
+{
+    if (m_offer.port != 0) {
+        connectTo(m_offer.address, m_offer.port);
+        return;
+    }
+    // A passive offer: the sender connects to us.
+    const int port = listen();
+    if (port != 0)
+        m_engine->sendLine(DccProtocol::sendOfferLine(m_nick, m_offer.fileName, m_engine->offerAddress(), port, m_size,
+                                                      m_offer.token));
+}
+
 void DccReceive::started()
 {
-    if (!raiseStart(QStringLiteral("GET")) || hasEnded())
+    if (!raiseStart(QStringLiteral("GET"), m_finalPath) || hasEnded())
         return;
-    if (m_size == 0) {
+    if (m_received > 0 && (!reportProgress(m_received, true) || hasEnded()))
+        return;
+    if (m_received == m_size) {
         finishFile();
         return;
     }
     readable();
+}
+
+qint64 DccReceive::writeToDisk(const char *data, qint64 length, int *error)
+{
+    const int fd = m_file.handle();
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t wrote = ::write(fd, data + done, size_t(length - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            *error = wrote < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += wrote;
+    }
+    return done;
 }
 
 void DccReceive::readable()
@@ -150,18 +243,19 @@ void DccReceive::readable()
         const qint64 got = m_socket->read(buffer, wanted);
         if (got <= 0)
             break;
-        if (m_file.write(buffer, got) != got) {
-            end(QStringLiteral("Disk full or not writable (%1) at %2%3")
-                    .arg(m_file.errorString(), partialNote(m_received), keptNote()));
+        int error = 0;
+        m_received += writeToDisk(buffer, got, &error);
+        if (error != 0) {
+            end(QStringLiteral("Cannot write to the disk: %1 (%2 written)%3")
+                    .arg(systemError(error), partialNote(m_received), keptNote()));
             return;
         }
-        m_received += got;
     }
     if (m_received == before)
         return;
     // Bytes beyond the offered size are not part of the file: they are left unread.
     if (m_socket->state() == QAbstractSocket::ConnectedState)
-        m_socket->write(DccProtocol::encodeAck(m_received, m_size));
+        m_socket->write(DccProtocol::encodeAck(m_received));
     if (m_received == m_size) {
         finishFile();
         return;
@@ -174,14 +268,36 @@ void DccReceive::finishFile()
     const bool flushed = m_file.flush();
     m_file.close();
     if (!flushed || m_file.error() != QFileDevice::NoError) {
-        end(QStringLiteral("Disk full or not writable (%1); the file is incomplete").arg(m_file.errorString()));
+        end(QStringLiteral("Cannot write to the disk: %1; the file is incomplete").arg(m_file.errorString()));
         return;
     }
     if (!m_file.exists()) {
         end(QStringLiteral("The file %1 vanished while it was being received").arg(baseName(m_file.fileName())));
         return;
     }
+    QString failure;
+    if (!giveFinalName(&failure)) {
+        end(failure);
+        return;
+    }
     complete();
+}
+
+bool DccReceive::giveFinalName(QString *failure)
+{
+    if (m_file.fileName() == m_finalPath)
+        return true;   // resumed into a file that had its final name already
+    QString folder, name;
+    DccProtocol::splitPath(m_finalPath, &folder, &name);
+    const QDir dir(folder);
+    for (int n = 0; n <= MaxAlternativeNames; ++n) {
+        // A rename never replaces a file that exists.
+        if (m_file.rename(dir.filePath(n == 0 ? name : DccProtocol::numberedName(name, n))))
+            return true;
+    }
+    *failure = QStringLiteral("Received completely, but no free name for %1 in %2; it stays %3")
+                   .arg(name, folder, baseName(m_file.fileName()));
+    return false;
 }
 
 void DccReceive::peerClosed()
@@ -197,14 +313,18 @@ QString DccReceive::keptNote() const
     return m_received > 0 ? QStringLiteral("; the partial file %1 is kept").arg(baseName(m_file.fileName())) : QString();
 }
 
-void DccReceive::ending(bool completed)
+void DccReceive::ending(bool completed, bool cancelled)
 {
-    const bool created = m_file.isOpen();
     m_file.close();
     // A failed receive that never got a byte leaves nothing: no partial file worth keeping,
     // and for an offered empty file no empty file that would look received.
-    if (created && !completed && m_received == 0)
+    if (m_created && !completed && m_received == 0)
         m_file.remove();
+    if (cancelled) {
+        const QString note = QStringLiteral("Cancelled receiving %1 from %2 at %3%4")
+                                 .arg(baseName(m_finalPath), m_nick, partialNote(m_received), keptNote());
+        raise([engine = m_engine, note] { Q_EMIT engine->onDCCNote(note); });
+    }
 }
 
 // ---- sending ----
@@ -232,18 +352,46 @@ void DccSend::start()
     }
     // The offer states the file's real size, whatever size the caller thought it had.
     m_size = m_file.size();
-    m_acks = DccProtocol::AckDecoder(m_size);
+    const QString name = baseName(m_file.fileName());
+    if (m_engine->passive()) {
+        m_token = m_engine->newToken();
+        m_engine->sendLine(DccProtocol::sendOfferLine(m_nick, name, m_engine->offerAddress(), 0, m_size, m_token));
+        awaitPeerWord(QStringLiteral("the peer did not answer the passive offer"));
+        return;
+    }
     const int port = listen();
     if (port == 0)
         return;
-    m_engine->sendLine(DccProtocol::sendOfferLine(m_nick, baseName(m_file.fileName()), m_engine->localAddress(), port,
-                                                  m_size));
+    m_engine->sendLine(DccProtocol::sendOfferLine(m_nick, name, m_engine->offerAddress(), port, m_size));
+}
+
+bool DccSend::offersOn(int port, const QString &token) const
+{
+    if (port == 0)
+        return phase() == Phase::AwaitingPeerWord && !token.isEmpty() && token == m_token;
+    return phase() == Phase::Listening && port == listenPort();
+}
+
+bool DccSend::resume(qint64 position)
+{
+    if (position < 0 || position > m_size || !m_file.seek(position))
+        return false;
+    m_sent = m_acked = position;
+    m_engine->sendLine(DccProtocol::resumeLine(QStringLiteral("ACCEPT"), m_nick, baseName(m_file.fileName()),
+                                               m_token.isEmpty() ? listenPort() : 0, position, m_token));
+    return true;
 }
 
 void DccSend::started()
 {
-    if (!raiseStart(QStringLiteral("SEND")) || hasEnded())
+    if (!raiseStart(QStringLiteral("SEND"), m_file.fileName()) || hasEnded())
         return;
+    if (m_acked > 0 && (!reportProgress(m_acked, true) || hasEnded()))
+        return;
+    if (m_acked == m_size) {
+        complete();   // nothing to send: an empty file, or a resume at its end
+        return;
+    }
     pump();
 }
 
@@ -274,10 +422,12 @@ void DccSend::readable()
     char buffer[4096];
     qint64 got;
     while (m_socket && m_socket->isReadable() && (got = m_socket->read(buffer, sizeof buffer)) > 0) {
-        // A count beyond what was sent, or going backwards, is not believed.
-        const std::optional<qint64> ack = m_acks.feed(buffer, got);
-        if (ack && *ack > m_acked && *ack <= m_sent)
-            m_acked = *ack;
+        // The peer counts modulo 2^32; a count beyond what was sent, or going backwards, is
+        // not believed.
+        if (const std::optional<quint32> ack = m_acks.feed(buffer, got)) {
+            if (const std::optional<qint64> full = DccProtocol::unwrapAck(*ack, m_acked, m_sent))
+                m_acked = *full;
+        }
     }
     if (m_acked == m_size) {
         complete();

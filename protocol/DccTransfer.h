@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/DccConnection.h"
+#include "protocol/DccEngine.h"
 #include "protocol/DccProtocol.h"
 
 #include <QElapsedTimer>
@@ -16,8 +17,10 @@ public:
                 QObject *window);
 
 protected:
-    // Announces the start: the peer's address, the file and its size, szOp for the caption.
-    bool raiseStart(const QString &operation);
+    bool resetsOnCancel() const override { return true; }
+    // Announces the start: the peer's address, the file (by the name it is meant to have) and
+    // its size, szOp for the caption.
+    bool raiseStart(const QString &operation, const QString &path);
     // Reports the bytes moved since the last report when a step is due (or when forced).
     bool reportProgress(qint64 total, bool force);
     // Reports the remaining progress and the completion, then ends the connection.
@@ -37,41 +40,60 @@ private:
     QElapsedTimer m_sinceReport;
 };
 
-// Receives an offered file: connects to the sender, writes what arrives to disk as it comes
-// and acknowledges the total received after each block.
+// Receives an offered file: connects to the sender (or, for a passive offer, listens and
+// answers), writes what arrives to "name.part" as it comes and acknowledges the total received
+// after each block. Complete, the file gets a free final name beside it. A resume appends to a
+// file already there after the sender accepted it.
 class DccReceive : public DccTransfer
 {
     Q_OBJECT
 public:
-    DccReceive(DccEngine *engine, const QString &nick, const QString &path, qint64 size, int packetSize,
-               QObject *window);
-    // Opens a new file under the path (never an existing one) and connects to the sender.
-    void start(const QString &address, int port);
+    DccReceive(DccEngine *engine, const DccFileOffer &offer, const QString &path, int packetSize, QObject *window);
+    // resumeFrom: see DccEngine::receiveFile.
+    void start(qint64 resumeFrom);
+    bool awaitsAccept(int port, const QString &token) const;
+    void resumeAccepted(qint64 position);
 
 protected:
     void started() override;
     void readable() override;
     void peerClosed() override;
-    void ending(bool completed) override;
+    void ending(bool completed, bool cancelled) override;
 
 private:
-    bool openFreeFile(const QString &path, QString *failure);
+    bool openFreePartFile(QString *failure);
+    bool openForResume(qint64 position, QString *failure);
+    // Connects to the sender, or listens for it when the offer was passive.
+    void proceed();
+    // Writes all bytes, or as many as the disk takes; the system's error number in *error.
+    qint64 writeToDisk(const char *data, qint64 length, int *error);
     // "; the partial file NAME is kept" once some bytes are on disk.
     QString keptNote() const;
     void finishFile();
+    // Renames the finished "name.part" to the first free one of name, "name (1)" ...
+    bool giveFinalName(QString *failure);
 
+    DccFileOffer m_offer;
+    QString m_finalPath;   // folder + offered name: the name the file should end up with
     qint64 m_received = 0;
+    bool m_created = false;   // we created the file (a resume appends to one that was there)
+    bool m_resuming = false;
 };
 
-// Offers a file and sends it to the peer that connects, ahead of the acknowledgements
-// within a window. It is complete when the peer has acknowledged every byte, whether the
-// peer closes after that or leaves the closing to us.
+// Offers a file (or, Passive, asks the peer to listen) and sends it to the peer, ahead of the
+// acknowledgements within a window. It is complete when the peer has acknowledged every byte,
+// whether the peer closes after that or leaves the closing to us. A resume asked before the
+// peer connects starts the sending at its position.
 class DccSend : public DccTransfer
 {
     Q_OBJECT
 public:
     DccSend(DccEngine *engine, const QString &nick, const QString &path, int packetSize, QObject *window);
     void start();
+    // Whether this offer is the one on `port` (passive: port 0 and our token), not yet connected.
+    bool offersOn(int port, const QString &token) const;
+    // Answers a resume with ACCEPT; false for a position beyond the file.
+    bool resume(qint64 position);
 
 protected:
     void started() override;
@@ -82,7 +104,7 @@ protected:
 private:
     void pump();
 
-    DccProtocol::AckDecoder m_acks{0};
-    qint64 m_sent = 0;  // handed to the socket
+    DccProtocol::AckDecoder m_acks;
+    qint64 m_sent = 0;  // file position handed to the socket
     qint64 m_acked = 0;
 };

@@ -9,19 +9,30 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
+#include <QPushButton>
+
+#include <memory>
 
 namespace {
-// The design client area, with one row added under the labels for the rate and time left.
+// The design client area, with one row added under the labels for the rate and the Cancel button.
 constexpr int ClientWidth = 4890;
-constexpr int RateRowTop = 1080;
-constexpr int BarTop = RateRowTop + 255;
+constexpr int RateRowTop = 1020;
+constexpr int RateRowHeight = 375;
+constexpr int BarTop = RateRowTop + RateRowHeight + 30;
 constexpr int ClientHeight = BarTop + 375;
+constexpr int CancelWidth = 1095;
 
 QString Duration(qint64 seconds)
 {
     return seconds >= 3600 ? QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QChar(u'0'))
                                  .arg(seconds % 60, 2, 10, QChar(u'0'))
                            : QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar(u'0'));
+}
+
+// Decimal units, as the size label counts them: "1.5 MB", "999 bytes".
+QString Amount(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 } // namespace
 
@@ -30,6 +41,7 @@ DccTransferWindow::DccTransferWindow(MainWindow *frame)
     , m_rate(new QLabel(this))
     , m_picture(new QLabel(this))
     , m_bar(new QProgressBar(this))
+    , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -47,14 +59,22 @@ DccTransferWindow::DccTransferWindow(MainWindow *frame)
         m_labels[i]->setFont(font);
     }
     m_rate->setObjectName(QStringLiteral("RateLabel"));
+    m_rate->setTextFormat(Qt::PlainText);
     m_picture->setObjectName(QStringLiteral("Picture1"));
     m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setPixmap(TransferPicture(48));
     m_bar->setObjectName(QStringLiteral("ProgressBar1"));
     m_bar->setRange(0, BarSteps);
     m_bar->setValue(0);
+    m_cancel->setObjectName(QStringLiteral("CancelButton"));
+    connect(m_cancel, &QPushButton::clicked, this, &DccTransferWindow::cancel);
     Timer1.setObjectName(QStringLiteral("Timer1"));
     connect(&Timer1, &QTimer::timeout, this, &DccTransferWindow::timedOut);
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, &DccTransferWindow::refreshRate);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    m_now = [clock] { return clock->elapsed(); };
     setFixedSize(TwipsToPixels(ClientWidth, this), TwipsToPixels(ClientHeight, this));
 }
 
@@ -68,7 +88,8 @@ void DccTransferWindow::layoutControls(bool)
     PlaceInTwips(m_labels[0], 120, 0, 3495, 375);
     PlaceInTwips(m_labels[1], 120, 360, 3375, 375);
     PlaceInTwips(m_labels[2], 120, 720, 2535, 255);
-    PlaceInTwips(m_rate, 120, RateRowTop, 4650, 255);
+    PlaceInTwips(m_rate, 120, RateRowTop, ClientWidth - CancelWidth - 240, RateRowHeight);
+    PlaceInTwips(m_cancel, ClientWidth - CancelWidth - 60, RateRowTop, CancelWidth, RateRowHeight);
     PlaceInTwips(m_picture, 3600, 0, 1215, 975);
     PlaceInTwips(m_bar, 0, BarTop, ClientWidth, 375);
 }
@@ -77,18 +98,31 @@ void DccTransferWindow::setProgressRange(qint64 minimum, qint64 maximum)
 {
     m_minimum = minimum;
     m_maximum = std::max(minimum, maximum);
-    m_clock.start();
+    m_startedAt = m_lastChangeAt = m_now();
+    m_baselineValue = -1;
+    m_value = minimum;
+    m_tick.start();
     setProgressValue(minimum);
 }
 
 void DccTransferWindow::setProgressValue(qint64 value)
 {
+    const qint64 before = m_value;
     m_value = std::clamp(value, m_minimum, m_maximum);
     const qint64 span = m_maximum - m_minimum;
+    // An empty file's bar stays empty until showCompleted() fills it.
     const int step = span > 0 ? static_cast<int>(static_cast<long double>(m_value - m_minimum) * BarSteps / span)
-                              : (m_maximum > 0 ? BarSteps : 0);
+                              : (m_ended ? m_bar->value() : 0);
     m_bar->setValue(step);
-    showRate();
+    if (m_value != before) {
+        const qint64 now = m_now();
+        m_lastChangeAt = now;
+        if (m_baselineValue < 0) {
+            m_baselineValue = m_value;
+            m_baselineAt = now;
+        }
+    }
+    refreshRate();
 }
 
 QString DccTransferWindow::rateText() const
@@ -96,23 +130,43 @@ QString DccTransferWindow::rateText() const
     return m_rate->text();
 }
 
-void DccTransferWindow::showRate()
+void DccTransferWindow::refreshRate()
 {
-    const qint64 done = m_value - m_minimum;
-    const qint64 elapsedMs = m_clock.isValid() ? std::max<qint64>(m_clock.elapsed(), 1) : 1;
-    if (done <= 0 || !m_clock.isValid()) {
-        m_rate->clear();
+    if (m_ended)
+        return;   // the done line, the failure or the cancellation stays
+    const qint64 now = m_now();
+    if (now - m_lastChangeAt >= StalledAfterMs) {
+        m_rate->setText(QStringLiteral("stalled at %1 of %2").arg(Amount(m_value - m_minimum), Amount(m_maximum - m_minimum)));
         return;
     }
-    const double bytesPerSecond = done * 1000.0 / elapsedMs;
-    const QString rate = QLocale().formattedDataSize(static_cast<qint64>(bytesPerSecond), 1, QLocale::DataSizeTraditionalFormat)
-                         + QStringLiteral("/s");
-    if (m_value >= m_maximum) {
-        m_rate->setText(QStringLiteral("Done in %1, average %2").arg(Duration(elapsedMs / 1000), rate));
+    const qint64 moved = m_baselineValue < 0 ? 0 : m_value - m_baselineValue;
+    const qint64 elapsedMs = now - m_baselineAt;
+    if (moved <= 0 || elapsedMs <= 0) {
+        m_rate->setText(m_value > m_minimum ? QStringLiteral("%1 of %2").arg(Amount(m_value - m_minimum), Amount(m_maximum - m_minimum))
+                                            : QString());
         return;
     }
+    const double bytesPerSecond = moved * 1000.0 / elapsedMs;
     const qint64 secondsLeft = static_cast<qint64>((m_maximum - m_value) / std::max(bytesPerSecond, 1.0));
-    m_rate->setText(QStringLiteral("%1, %2 left").arg(rate, Duration(secondsLeft)));
+    m_rate->setText(QStringLiteral("%1/s, %2 left").arg(Amount(qint64(bytesPerSecond)), Duration(secondsLeft)));
+}
+
+void DccTransferWindow::showCompleted()
+{
+    const qint64 elapsedMs = std::max<qint64>(m_now() - m_startedAt, 1);
+    const qint64 total = m_maximum - m_minimum;
+    m_bar->setValue(BarSteps);
+    m_rate->setText(QStringLiteral("Done in %1, average %2/s")
+                        .arg(Duration(elapsedMs / 1000), Amount(qint64(total * 1000.0 / elapsedMs))));
+    ended();
+}
+
+void DccTransferWindow::ended()
+{
+    m_ended = true;
+    m_tick.stop();
+    Timer1.stop();
+    m_cancel->setEnabled(false);
 }
 
 void DccTransferWindow::setLabel(int number, const QString &text)
@@ -140,16 +194,27 @@ void DccTransferWindow::stopWatchdog()
 
 void DccTransferWindow::showFailure(const QString &reason)
 {
-    Timer1.stop();
     setWindowTitle(windowTitle() + QStringLiteral(" [") + reason + u']');
     m_rate->setText(reason);
+    ended();
 }
 
 void DccTransferWindow::timedOut()
 {
     endTransferOnce();
     setWindowTitle(windowTitle() + QStringLiteral(" [DCC Timed Out!]"));
-    Timer1.stop();
+    m_rate->setText(QStringLiteral("Timed out"));
+    ended();
+}
+
+void DccTransferWindow::cancel()
+{
+    if (m_ended)
+        return;
+    endTransferOnce();
+    setWindowTitle(windowTitle() + QStringLiteral(" [Cancelled]"));
+    m_rate->setText(QStringLiteral("Cancelled"));
+    ended();
 }
 
 void DccTransferWindow::endTransferOnce()

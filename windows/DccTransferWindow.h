@@ -7,11 +7,13 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 // One DCC file transfer, sent or received: the peer (Label1), the file (Label2), the size
-// (Label3), the rate and time left (RateLabel), and the progress (ProgressBar1, 64-bit counts
-// scaled into the bar). Timer1 ends a transfer that makes no progress for its interval. The
-// final state goes into the caption: " [Completed]", " [DCC Timed Out!]" or the failure.
+// (Label3), the rate and time left (RateLabel, in decimal units as the size), the progress
+// (ProgressBar1, 64-bit counts scaled into the bar) and a Cancel button. Timer1 ends a transfer
+// that makes no progress for its interval. The final state goes into the caption:
+// " [Completed]", " [Cancelled]", " [DCC Timed Out!]" or the failure.
 class DccTransferWindow : public ChildWindow, public ChildWindowView<DccTransferWindow, DccTransferView>
 {
     Q_OBJECT
@@ -30,15 +32,23 @@ public:
     void restartWatchdog() override;
     void stopWatchdog() override;
     void showFailure(const QString &reason) override;
+    void showCompleted() override;
 
-    // True until the window has closed the connection once (time-out, close, destruction).
+    // True until the window has closed the connection once (time-out, cancel, close, destruction).
     bool TransferActive = true;
 
     QProgressBar *progressBar() const { return m_bar; }
+    QPushButton *cancelButton() const { return m_cancel; }
     QTimer *watchdog() { return &Timer1; }
     QString rateText() const;
+    // Refreshes the rate line now (as its once-a-second tick does).
+    void refreshRate();
     // The progress bar's own range (0..BarSteps), whatever the byte counts.
     static constexpr int BarSteps = 10000;
+    // Without progress for this long, the rate line says "stalled" instead of an old rate.
+    static constexpr qint64 StalledAfterMs = 3000;
+    // The clock the rate is measured by (milliseconds, monotonic); tests replace it.
+    void setClockForTests(std::function<qint64()> nowMs) { m_now = std::move(nowMs); }
 
 protected:
     void layoutControls(bool atLoad) override;
@@ -46,14 +56,23 @@ protected:
 
 private:
     void timedOut();
+    void cancel();
     void endTransferOnce();
-    void showRate();
+    void ended();
 
     QLabel *m_labels[3];
     QLabel *m_rate;
     QLabel *m_picture;
     QProgressBar *m_bar;
+    QPushButton *m_cancel;
     QTimer Timer1;
-    QElapsedTimer m_clock;
+    QTimer m_tick;
+    std::function<qint64()> m_now;
     qint64 m_minimum = 0, m_maximum = 0, m_value = 0;
+    // Rate: from the first progress report on (a resume's first report is the part already
+    // there), over the last few seconds.
+    qint64 m_startedAt = 0, m_lastChangeAt = 0;
+    qint64 m_baselineValue = -1, m_baselineAt = 0;
+    qint64 m_sampleValue = 0, m_sampleAt = 0;
+    bool m_ended = false;
 };

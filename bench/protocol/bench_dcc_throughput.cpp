@@ -85,7 +85,7 @@ void plainReceive(QTcpSocket *socket, const QString &path, qint64 size, bool ack
             *received += got;
         }
         if (acknowledge)
-            socket->write(DccProtocol::encodeAck(*received, size));
+            socket->write(DccProtocol::encodeAck(*received));
         if (*received >= size) {
             file->close();
             socket->flush();

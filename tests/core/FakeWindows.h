@@ -133,9 +133,13 @@ public:
     }
     void restartWatchdog() override { ++watchdogRestarts; }
     void stopWatchdog() override { watchdogRunning = false; }
-    void showFailure(const QString &reason) override { failure = reason; }
+    // As the real window does, the reason goes into the caption too.
+    void showFailure(const QString &reason) override { failure = reason; setCaption(caption() + " [" + reason + "]"); }
+
+    void showCompleted() override { completed = true; }
 
     qint64 progressMin = -1, progressMax = 0, value = 0;
+    bool completed = false;
     QString labels[4];
     int watchdogMs = 0;
     bool watchdogRunning = false;

@@ -65,6 +65,7 @@ DccTestSide::DccTestSide(const QString &nick, const QString &saveDir)
                 lastDonePath = path;
                 events << QStringLiteral("done ") + path;
             });
+    connect(&engine, &DccEngine::onDCCNote, this, [this](const QString &line) { notes << line; });
     connect(&engine, &DccEngine::onDCCFailed, this, [this](const QString &reason, QObject *) {
         failures << reason;
         events << QStringLiteral("failed ") + reason;

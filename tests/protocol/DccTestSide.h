@@ -45,6 +45,7 @@ public:
     QStringList events;          // "start SEND <path>", "done <path>", "failed <reason>", "closed", "line <text>"
     QStringList lines;           // onWindowOutput texts
     QStringList failures;
+    QStringList notes;           // onDCCNote lines
     QList<QObject *> windows;    // windows of the connections this side accepted or started
     qint64 progressTotal = 0;
     int progressReports = 0;

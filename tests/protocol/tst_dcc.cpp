@@ -53,6 +53,8 @@ private Q_SLOTS:
     void acknowledgementBytes_data();
     void acknowledgementBytes();
     void acknowledgementsSplitAnywhere();
+    void acknowledgementsUnwrap_data();
+    void acknowledgementsUnwrap();
     void offerLines();
     void splitsLines_data();
     void splitsLines();
@@ -69,6 +71,7 @@ private Q_SLOTS:
     void receiverClosingEarlyFailsTheSend();
     void unacceptedOfferTimesOut_data();
     void unacceptedOfferTimesOut();
+    void closingMidTransferEndsBothSides_data();
     void closingMidTransferEndsBothSides();
     void refusedConnectionIsReported();
     void missingSourceIsReported();
@@ -106,38 +109,57 @@ void TestDcc::cleanup()
 void TestDcc::acknowledgementBytes_data()
 {
     QTest::addColumn<qint64>("received");
-    QTest::addColumn<qint64>("fileSize");
     QTest::addColumn<QByteArray>("wire");
     const qint64 GiB = qint64(1) << 30;
-    QTest::newRow("small") << qint64(1024) << qint64(5000) << QByteArray::fromHex("00000400");
-    QTest::newRow("largest 32-bit file") << (4 * GiB - 1) << (4 * GiB - 1) << QByteArray::fromHex("ffffffff");
-    QTest::newRow("4 GiB file, early") << qint64(1024) << 4 * GiB << QByteArray::fromHex("0000000000000400");
-    QTest::newRow("4 GiB file, complete") << 4 * GiB << 4 * GiB << QByteArray::fromHex("0000000100000000");
-    QTest::newRow("past 4 GiB") << (5 * GiB + 7) << 6 * GiB << QByteArray::fromHex("0000000140000007");
-    QTest::newRow("1 TiB") << 1024 * GiB << 1024 * GiB << QByteArray::fromHex("0000010000000000");
+    QTest::newRow("small") << qint64(1024) << QByteArray::fromHex("00000400");
+    QTest::newRow("largest 32-bit count") << (4 * GiB - 1) << QByteArray::fromHex("ffffffff");
+    QTest::newRow("4 GiB wraps to 0") << 4 * GiB << QByteArray::fromHex("00000000");
+    QTest::newRow("past 4 GiB") << (5 * GiB + 7) << QByteArray::fromHex("40000007");
+    QTest::newRow("1 TiB + 1") << (1024 * GiB + 1) << QByteArray::fromHex("00000001");
 }
 
 void TestDcc::acknowledgementBytes()
 {
     QFETCH(qint64, received);
-    QFETCH(qint64, fileSize);
     QFETCH(QByteArray, wire);
-    QCOMPARE(DccProtocol::encodeAck(received, fileSize), wire);
-    DccProtocol::AckDecoder decoder(fileSize);
-    QCOMPARE(decoder.feed(wire.constData(), wire.size()), std::optional<qint64>(received));
+    QCOMPARE(DccProtocol::encodeAck(received), wire);
+    DccProtocol::AckDecoder decoder;
+    QCOMPARE(decoder.feed(wire.constData(), wire.size()), std::optional<quint32>(quint32(received)));
 }
 
 void TestDcc::acknowledgementsSplitAnywhere()
 {
-    const qint64 size = qint64(6) << 30;
-    const QByteArray stream = DccProtocol::encodeAck(qint64(4) << 30, size) + DccProtocol::encodeAck(size, size);
-    DccProtocol::AckDecoder decoder(size);
+    const QByteArray stream = DccProtocol::encodeAck(0x01020304) + DccProtocol::encodeAck(0x0a0b0c0d);
+    DccProtocol::AckDecoder decoder;
     QCOMPARE(decoder.feed(stream.constData(), 3), std::nullopt);
-    QCOMPARE(decoder.feed(stream.constData() + 3, 6), std::optional<qint64>(qint64(4) << 30));
-    QCOMPARE(decoder.feed(stream.constData() + 9, 7), std::optional<qint64>(size));
-    // A count no signed size can hold is never taken for an acknowledgement.
-    const QByteArray hostile = QByteArray::fromHex("ffffffffffffffff");
-    QCOMPARE(decoder.feed(hostile.constData(), hostile.size()), std::nullopt);
+    QCOMPARE(decoder.feed(stream.constData() + 3, 2), std::optional<quint32>(0x01020304u));
+    QCOMPARE(decoder.feed(stream.constData() + 5, 3), std::optional<quint32>(0x0a0b0c0du));
+}
+
+void TestDcc::acknowledgementsUnwrap_data()
+{
+    QTest::addColumn<quint32>("ack");
+    QTest::addColumn<qint64>("acked");
+    QTest::addColumn<qint64>("sent");
+    QTest::addColumn<qint64>("full");   // -1: not believed
+    const qint64 G4 = qint64(1) << 32;
+    QTest::newRow("below 4 GiB") << 5000u << qint64(1000) << qint64(9000) << qint64(5000);
+    QTest::newRow("crossing 4 GiB") << 16u << (G4 - 100) << (G4 + 1000) << (G4 + 16);
+    QTest::newRow("exactly 4 GiB") << 0u << (G4 - 100) << G4 << G4;
+    QTest::newRow("third lap") << 7u << (2 * G4 + 3) << (2 * G4 + 50) << (2 * G4 + 7);
+    QTest::newRow("beyond what was sent") << 9001u << qint64(1000) << qint64(9000) << qint64(-1);
+    QTest::newRow("backwards") << 500u << qint64(1000) << qint64(9000) << qint64(-1);
+    QTest::newRow("repeated") << 1000u << qint64(1000) << qint64(9000) << qint64(1000);
+}
+
+void TestDcc::acknowledgementsUnwrap()
+{
+    QFETCH(quint32, ack);
+    QFETCH(qint64, acked);
+    QFETCH(qint64, sent);
+    QFETCH(qint64, full);
+    const std::optional<qint64> got = DccProtocol::unwrapAck(ack, acked, sent);
+    QCOMPARE(got.value_or(-1), full);
 }
 
 void TestDcc::offerLines()
@@ -343,10 +365,12 @@ void TestDcc::senderClosingEarlyLeavesPartialFile()
                              QStringLiteral("127.0.0.1"), sender.serverPort(), 1024, m_bob->newWindow());
     QTRY_COMPARE(m_bob->failures.size(), 1);
     QCOMPARE(m_bob->failures[0],
-             QStringLiteral("Peer closed early at 1000 of 5000 bytes; the partial file part.bin is kept"));
+             QStringLiteral("Peer closed early at 1000 of 5000 bytes; the partial file part.bin.part is kept"));
     QCOMPARE(m_bob->done, 0);
     QTRY_COMPARE(m_bob->live, 0);
-    QCOMPARE(readFile(m_bob->saveDir + QStringLiteral("/part.bin")), randomBytes(1000));
+    // The partial file keeps its ".part": nothing looks complete that is not.
+    QCOMPARE(readFile(m_bob->saveDir + QStringLiteral("/part.bin.part")), randomBytes(1000));
+    QVERIFY(!QFileInfo::exists(m_bob->saveDir + QStringLiteral("/part.bin")));
 }
 
 void TestDcc::receiverClosingEarlyFailsTheSend()
@@ -366,7 +390,7 @@ void TestDcc::receiverClosingEarlyFailsTheSend()
     receiver.setReadBufferSize(1);
     receiver.connectToHost(QHostAddress::LocalHost, offer->port);
     QVERIFY(receiver.waitForConnected(5000));
-    receiver.write(DccProtocol::encodeAck(size + 1, size) + DccProtocol::encodeAck(0xffffffffu, size) + "garbage!");
+    receiver.write(DccProtocol::encodeAck(size + 1) + DccProtocol::encodeAck(0xffffffffu) + "garbage!");
     QVERIFY(receiver.waitForBytesWritten(5000));
     QTest::qWait(200);
     receiver.abort();
@@ -407,24 +431,45 @@ void TestDcc::unacceptedOfferTimesOut()
     QVERIFY(!late.waitForConnected(2000));
 }
 
+void TestDcc::closingMidTransferEndsBothSides_data()
+{
+    QTest::addColumn<bool>("senderCloses");
+    QTest::newRow("receiver closes") << false;
+    QTest::newRow("sender closes") << true;
+}
+
 void TestDcc::closingMidTransferEndsBothSides()
 {
+    QFETCH(bool, senderCloses);
     const qint64 size = 64 * 1024 * 1024;
     const QString source = m_dir->filePath(QStringLiteral("out/movie.mkv"));
     writeFile(source, randomBytes(size));
-    // Bob closes his window from inside the first progress report he gets.
-    m_bob->onFirstProgress = [this] { m_bob->engine.CloseConnection(m_bob->handleOf(m_bob->windows.value(0))); };
+    // One side closes its window from inside the first progress report it gets.
+    DccTestSide *closer = senderCloses ? m_alice.get() : m_bob.get();
+    DccTestSide *other = senderCloses ? m_bob.get() : m_alice.get();
+    closer->onFirstProgress = [closer] { closer->engine.CloseConnection(closer->handleOf(closer->windows.value(0))); };
     m_alice->engine.SendFile(QStringLiteral("bob"), source, size, 1024, m_alice->newWindow());
-    QTRY_COMPARE_WITH_TIMEOUT(m_alice->failures.size(), 1, 10000);
-    QVERIFY2(m_alice->failures[0].startsWith(QStringLiteral("Peer closed early at ")), qPrintable(m_alice->failures[0]));
+    QTRY_COMPARE_WITH_TIMEOUT(other->failures.size(), 1, 10000);
+    QVERIFY2(other->failures[0].startsWith(QStringLiteral("Peer closed early at ")), qPrintable(other->failures[0]));
     QTRY_COMPARE(m_bob->live, 0);
     QTRY_COMPARE(m_alice->live, 0);
     QTest::qWait(100);
-    // No storm after the close: one progress report, no completion, no failure on Bob's side.
-    QCOMPARE(m_bob->progressReports, 1);
-    QCOMPARE(m_bob->failures, QStringList());
+    // No storm after the close: one progress report, no completion, no failure on the closing side.
+    QCOMPARE(closer->progressReports, 1);
+    QCOMPARE(closer->failures, QStringList());
     QCOMPARE(m_bob->done + m_alice->done, 0);
-    QVERIFY(QFileInfo(m_bob->saveDir + QStringLiteral("/movie.mkv")).size() < size);
+    QVERIFY(!QFileInfo::exists(m_bob->saveDir + QStringLiteral("/movie.mkv")));
+    const qint64 kept = QFileInfo(m_bob->saveDir + QStringLiteral("/movie.mkv.part")).size();
+    QVERIFY2(kept < size, qPrintable(QString::number(kept)));
+    if (senderCloses) {
+        QCOMPARE(m_bob->failures[0], QStringLiteral("Peer closed early at %1 of %2 bytes; the partial file "
+                                                     "movie.mkv.part is kept").arg(kept).arg(size));
+        QCOMPARE(m_alice->notes, QStringList());
+    } else {
+        // The receive that was cancelled says what it kept.
+        QCOMPARE(m_bob->notes, QStringList{QStringLiteral("Cancelled receiving movie.mkv from alice at %1 of %2 bytes; "
+                                                          "the partial file movie.mkv.part is kept").arg(kept).arg(size)});
+    }
 }
 
 void TestDcc::refusedConnectionIsReported()
@@ -496,13 +541,13 @@ void TestDcc::fullDiskFailsTheReceive()
     QTRY_VERIFY_WITH_TIMEOUT(!m_bob->failures.isEmpty(), 10000);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
-    QVERIFY2(m_bob->failures[0].startsWith(QStringLiteral("Disk full or not writable")), qPrintable(m_bob->failures[0]));
-    QVERIFY2(m_bob->failures[0].endsWith(QStringLiteral("; the partial file too-big.bin is kept")),
-             qPrintable(m_bob->failures[0]));
+    // The system's own words, and the count of what is really on disk.
+    QCOMPARE(m_bob->failures[0], QStringLiteral("Cannot write to the disk: File too large (1048576 of 3145728 bytes "
+                                                "written); the partial file too-big.bin.part is kept"));
     QTRY_COMPARE(m_alice->failures.size(), 1);
     QCOMPARE(m_alice->done + m_bob->done, 0);
     QTRY_COMPARE(m_bob->live, 0);
-    QVERIFY(QFileInfo(m_bob->saveDir + QStringLiteral("/too-big.bin")).size() <= 1024 * 1024);
+    QCOMPARE(QFileInfo(m_bob->saveDir + QStringLiteral("/too-big.bin.part")).size(), 1024 * 1024);
 }
 
 void TestDcc::eventsWaitWhileTheClientHoldsThem()

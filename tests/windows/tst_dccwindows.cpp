@@ -17,6 +17,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -180,12 +183,19 @@ private Q_SLOTS:
         chat->closeWindow();
     }
 
+    void transferCompletes_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("300 kB") << qint64(300 * 1024 + 17);
+        QTest::newRow("empty file") << qint64(0);
+    }
+
     void transferCompletes()
     {
+        QFETCH(qint64, size);
         ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
         QTemporaryDir files;
-        const qint64 size = 300 * 1024 + 17;
         const QString path = writeFile(files, QStringLiteral("song.ogg"), size);
         Common::SetFilePickerForTests([path] { return QStringList{path}; });
         fixture.frame().setNickPromptForTests([](const QString &, const QString &) { return QStringLiteral("bob"); });
@@ -202,9 +212,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return window->caption().endsWith(QStringLiteral(" [Completed]")); }, 10000));
         QVERIFY(window->caption().startsWith(QStringLiteral("[bob] DCC ")));
         QCOMPARE(window->progressValue(), size);
+        // A full bar and the done line, an empty file included.
         QCOMPARE(window->progressBar()->value(), window->progressBar()->maximum());
+        QVERIFY2(window->rateText().startsWith(QStringLiteral("Done in ")), qPrintable(window->rateText()));
+        QVERIFY(!window->cancelButton()->isEnabled());
         QCOMPARE(window->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("song.ogg"));
-        QVERIFY(!window->rateText().isEmpty());
         QVERIFY(!window->watchdog()->isActive());
         QVERIFY(window->TransferActive);
         window->closeWindow();
@@ -212,6 +224,87 @@ private Q_SLOTS:
         QVERIFY(fixture.client().dccWins()->isEmpty());
         QTRY_COMPARE(peer.done, 1);
         QCOMPARE(QFileInfo(files.filePath(QStringLiteral("received.ogg"))).size(), size);
+    }
+
+    // Cancel and the close box stop a running send at once: the peer's connection is reset
+    // although it has not read what was already sent.
+    void cancelStopsTheTransferAtOnce_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("close box") << true;
+    }
+
+    void cancelStopsTheTransferAtOnce()
+    {
+        QFETCH(bool, closeBox);
+        ClientFixture fixture;
+        QVERIFY(fixture.connectToServer());
+        QTemporaryDir files;
+        const QString path = writeFile(files, QStringLiteral("big.bin"), 64 * 1024 * 1024);
+        Common::SetFilePickerForTests([path] { return QStringList{path}; });
+        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
+        QPointer<DccTransferWindow> window = onlyTransferWindow(fixture);
+        QVERIFY(window);
+        const std::optional<DccOffer> offer = nextOffer(fixture, QStringLiteral("SEND"));
+        QVERIFY(offer);
+        QTcpSocket slow;
+        slow.setReadBufferSize(64 * 1024);
+        slow.connectToHost(offer->address, offer->port);
+        QVERIFY(slow.waitForConnected(3000));
+        QVERIFY(QTest::qWaitFor([&] { return slow.bytesAvailable() > 0; }, 5000));
+        QVERIFY(window->TransferActive);
+        if (closeBox)
+            window->subWindow()->close();
+        else
+            window->cancelButton()->click();
+        // The peer reads no more, so bytes stay queued for it: a graceful close would wait for
+        // them. It keeps acknowledging nothing new, and finds the connection reset at once.
+        QVERIFY(QTest::qWaitFor([&] {
+            slow.write(QByteArray(4, '\0'));
+            return slow.state() == QAbstractSocket::UnconnectedState;
+        }, 2000));
+        if (closeBox) {
+            QVERIFY(fixture.client().dccWins()->isEmpty());
+            return;
+        }
+        QVERIFY(!window->TransferActive);
+        QVERIFY(window->caption().endsWith(QStringLiteral(" [Cancelled]")));
+        QVERIFY(!window->cancelButton()->isEnabled());
+        window->closeWindow();
+        QVERIFY(fixture.client().dccWins()->isEmpty());
+    }
+
+    // Rate and size in the same decimal units; "stalled" instead of an old rate.
+    void rateLine()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ClientFixture fixture;
+        auto *window = qobject_cast<DccTransferWindow *>(fixture.frame().createDccTransferWindow()->windowObject());
+        qint64 now = 0;
+        window->setClockForTests([&now] { return now; });
+        window->setProgressRange(0, 10000000);
+        QCOMPARE(window->rateText(), QString());
+        now = 100;
+        window->setProgressValue(1000000);
+        QCOMPARE(window->rateText(), QStringLiteral("1.0 MB of 10.0 MB"));
+        now = 1100;
+        window->setProgressValue(3000000);
+        QCOMPARE(window->rateText(), QStringLiteral("2.0 MB/s, 0:03 left"));
+        now = 1100 + DccTransferWindow::StalledAfterMs;
+        window->refreshRate();
+        QCOMPARE(window->rateText(), QStringLiteral("stalled at 3.0 MB of 10.0 MB"));
+        window->setProgressValue(4000000);
+        QVERIFY2(window->rateText().endsWith(QStringLiteral(" left")), qPrintable(window->rateText()));
+        now = 5000;
+        window->setProgressValue(10000000);
+        window->showCompleted();
+        QCOMPARE(window->rateText(), QStringLiteral("Done in 0:05, average 2.0 MB/s"));
+        now = 60000;
+        window->refreshRate();   // the done line stays
+        QCOMPARE(window->rateText(), QStringLiteral("Done in 0:05, average 2.0 MB/s"));
+        window->closeWindow();
+        QLocale::setDefault(QLocale::system());
     }
 
     void stalledTransferTimesOut()
