@@ -18,7 +18,7 @@ const QString DefaultFormat = QStringLiteral("[HH:mm]");
 } // namespace
 
 DisplayLogPage::DisplayLogPage(QWidget *parent)
-    : QWidget(parent)
+    : SetupPage(parent)
     , m_timeStamps(new QCheckBox(QStringLiteral("Show the time before every line")))
     , m_timeStampFormat(new QLineEdit)
     , m_stripCodes(new QCheckBox(QStringLiteral("Leave out colours and styles that others send")))

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "text/IniFile.h"
-
-#include <QList>
-#include <QWidget>
+#include "dialogs/SetupPage.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -11,16 +8,14 @@ class QSpinBox;
 
 // The Setup dialog's "Display" page: time stamps, formatting codes, the scrollback limit and
 // the conversation logs.
-class DisplayLogPage : public QWidget
+class DisplayLogPage : public SetupPage
 {
     Q_OBJECT
 public:
     explicit DisplayLogPage(QWidget *parent = nullptr);
 
-    // Shows the settings of `client` (the client manager's properties).
-    void fill(const QObject *client);
-    // What Apply writes for this page.
-    QList<IniChange> changes() const;
+    void fill(const QObject *client) override;
+    QList<IniChange> changes() const override;
 
 private:
     void chooseLogFolder();

@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "dialogs/AddServerDialog.h"
 #include "dialogs/DialogParts.h"
+#include "dialogs/AlertsPage.h"
 #include "dialogs/DisplayLogPage.h"
 #include "dialogs/ServerListFile.h"
 #include "text/IniFile.h"
@@ -85,7 +86,11 @@ SetupDialog::SetupDialog(const QObject *client, const QString &programDirectory,
     m_tabs->addTab(buildFontsPage(), QStringLiteral("Fonts"));
     m_tabs->addTab(buildRepliesPage(), QStringLiteral("Replies"));
     m_tabs->addTab(buildMiscPage(), QStringLiteral("Misc"));
-    m_tabs->addTab(m_displayPage = new DisplayLogPage, QStringLiteral("Display"));
+    for (auto [page, caption] : {std::pair<SetupPage *, const char *>{new DisplayLogPage, "Display"},
+                                 {new AlertsPage, "Alerts"}}) {
+        m_pages.append(page);
+        m_tabs->addTab(page, QString::fromLatin1(caption));
+    }
 
     auto *apply = MakeButton(QStringLiteral("Command1"), QStringLiteral("Apply"));
     auto *cancel = MakeButton(QStringLiteral("Command2"), QStringLiteral("Cancel"));
@@ -295,7 +300,8 @@ void SetupDialog::fillSetupFields()
     m_autoGet->setChecked(setting("DCC_AutoGet").toBool());
     m_receiveFolder->setText(setting("DCC_SaveDir").toString());
     showFont(setting("FontName").toString(), setting("FontSize").toInt(), setting("FontBold").toBool());
-    m_displayPage->fill(m_client);
+    for (SetupPage *page : std::as_const(m_pages))
+        page->fill(m_client);
 
     fillServerBox();
 }
@@ -380,7 +386,8 @@ bool SetupDialog::applySettings()
         {QStringLiteral("FONT"), QStringLiteral("FONTBOLD"), YesNoText(m_fontBold)},
         {QStringLiteral("DCC"), QStringLiteral("DCCSAVEDIR"), m_receiveFolder->text()},
     };
-    more += m_displayPage->changes();
+    for (const SetupPage *page : std::as_const(m_pages))
+        more += page->changes();
     if (ApplySettings(ini, setupFields(), more))
         return true;
     QMessageBox::warning(this, windowTitle(),

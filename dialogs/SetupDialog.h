@@ -7,7 +7,7 @@
 #include <array>
 
 class AddServerDialog;
-class DisplayLogPage;
+class SetupPage;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -74,5 +74,5 @@ private:
     int m_fontSize = 0;
     bool m_fontBold = false;
     AddServerDialog *m_addHost = nullptr;
-    DisplayLogPage *m_displayPage = nullptr;
+    QList<SetupPage *> m_pages;   // the pages that keep their own controls
 };

@@ -136,9 +136,9 @@ private Q_SLOTS:
         QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Setup"));
         QVERIFY(m_dialog->isWindow());
         auto *tabs = control<QTabWidget>("Tab1");
-        const QStringList captions{"General", "IDENTD", "DCC", "Colors", "Fonts", "Replies", "Misc", "Display"};
+        const QStringList captions{"General", "IDENTD", "DCC", "Colors", "Fonts", "Replies", "Misc", "Display", "Alerts"};
         const QStringList frames{"gen_fr", "ident_fr", "dcc_fr", "color_fr", "font_fr", "reply_fr", "misc_fr",
-                                 "display_fr"};
+                                 "display_fr", "alerts_fr"};
         QCOMPARE(tabs->count(), captions.size());
         for (int i = 0; i < tabs->count(); ++i) {
             QCOMPARE(tabs->tabText(i), captions[i]);
@@ -313,6 +313,26 @@ private Q_SLOTS:
         LoadSettingsInto(&reloaded, IniFile(file("tarvex2.ini")));
         QCOMPARE(reloaded.property("ScrollbackLines").toInt(), 250000);
         QCOMPARE(reloaded.property("LogEnabled").toBool(), true);
+    }
+
+    void alertsPageSwitchesNotificationsAndTheTrayIcon()
+    {
+        open();
+        // A file without these keys: both on, nothing but the blank after a completed nick.
+        auto *notifications = control<QCheckBox>("NotificationsCheck");
+        auto *tray = control<QCheckBox>("TrayIconCheck");
+        QVERIFY(notifications->isChecked());
+        QVERIFY(tray->isChecked());
+        QCOMPARE(control<QLineEdit>("NickSuffix")->text(), QString());
+        notifications->setChecked(false);
+        tray->setChecked(false);
+        control<QLineEdit>("NickSuffix")->setText(QStringLiteral(","));
+        click("Command1");
+        QObject reloaded;
+        LoadSettingsInto(&reloaded, IniFile(file("tarvex2.ini")));
+        QCOMPARE(reloaded.property("DesktopNotifications").toBool(), false);
+        QCOMPARE(reloaded.property("TrayIcon").toBool(), false);
+        QCOMPARE(reloaded.property("NickCompletionSuffix").toString(), QStringLiteral(","));
     }
 
     void applyThatCannotWriteSaysSoAndStaysOpen()
