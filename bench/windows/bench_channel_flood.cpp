@@ -1,5 +1,5 @@
 // Socket to view: a local fake server floods one channel; every line must reach the channel
-// window. Prints lines per second and the process's peak memory.
+// window. Prints lines per second, the process's peak memory and the memory per kept line.
 //   QT_QPA_PLATFORM=offscreen bench_channel_flood [lines=100000]
 
 #include "core/ClientManager.h"
@@ -18,6 +18,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -93,10 +94,13 @@ int main(int argc, char *argv[])
     const int got = window->chanrtb()->lineCount() - start;
 
     std::printf("channel lines sent: %d, shown: %d (%s)\n", lines, got, all ? "every line kept" : "LINES MISSING");
-    std::printf("time: %.2f s, %.0f lines/s (aim: at least 50000)\n", seconds, got / seconds);
-    std::printf("peak memory (maxrss): %.1f MB (aim: under 60 MB for 100000 lines); %.1f MB before the flood, "
+    std::printf("time: %.2f s, %.0f lines/s (aim: at least 300000)\n", seconds, got / seconds);
+    const double peak = PeakMegabytes();
+    std::printf("peak memory (maxrss): %.1f MB (aim: at most 60 MB for 100000 lines); %.1f MB before the flood, "
                 "%.1f MB of channel text sent\n",
-                PeakMegabytes(), before, floodBytes / 1048576.0);
+                peak, before, floodBytes / 1048576.0);
+    std::printf("memory per kept line: %.3f kB (aim: at most 0.12 kB for lines of about 60 characters)\n",
+                (peak - before) * 1024 / std::max(got, 1));
     frame.close();
     return all ? 0 : 2;
 }

@@ -1,30 +1,69 @@
-// Time per appended line in an output view that is empty and one that already holds 200,000
-// lines: appending must not slow down as the view grows.
-//   QT_QPA_PLATFORM=offscreen bench_output_view [lines-before=200000] [measured=20000]
+// The output view under load:
+//  - time per appended line in a view that is empty and one that already holds 200,000 lines
+//    (appending must not slow down as the view grows);
+//  - memory per kept line and the time to lay out and paint one screen with 1,000,000 lines,
+//    after a resize and at places all over the history;
+//  - the memory that copying 500,000 selected lines takes, next to the size of the copied text.
+//   QT_QPA_PLATFORM=offscreen bench_output_view [lines-before=200000] [measured=10000] [big=1000000] [copied=500000]
 
 #include "windows/RichTextView.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include <sys/resource.h>
-
 namespace {
-const LineStyle Styles[] = {
-    {QColor(0, 0, 0), QStringLiteral("DejaVu Sans"), 10, false},
-    {QColor(0, 0, 128), QStringLiteral("DejaVu Sans"), 10, true},
-    {QColor(128, 0, 0), QStringLiteral("DejaVu Serif"), 11, false},
-};
+LineStyle MakeStyle(QColor colour, bool bold)
+{
+    LineStyle style;
+    style.colour = colour;
+    style.fontName = QStringLiteral("DejaVu Sans");
+    style.bold = bold;
+    return style;
+}
+const LineStyle Styles[] = {MakeStyle(QColor(0, 0, 0), false), MakeStyle(QColor(0, 0, 128), true),
+                            MakeStyle(QColor(128, 0, 0), false)};
 
+// About 60 characters, as a channel line is; every tenth one with colour codes.
 QString Line(int i)
 {
-    return QStringLiteral("<nick%1>   a channel line of ordinary length, number %2, with some words in it")
-        .arg(i % 50).arg(i);
+    if (i % 10 == 0)
+        return QStringLiteral("<nick%1>   \x03" "04coloured\x03 and \x02" "bold\x02 words, line %2").arg(i % 50).arg(i);
+    return QStringLiteral("<nick%1>   a channel line of ordinary length, number %2").arg(i % 50).arg(i);
+}
+
+// Kilobytes from /proc/self/status: VmRSS (now) or VmHWM (the peak).
+double StatusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble();
+    return 0;
+}
+
+// From here on VmHWM is the peak since now.
+void ResetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void Fill(RichTextView &view, int first, int count)
+{
+    for (int i = first; i < first + count; ++i)
+        view.appendStyledLine(Line(i), Styles[i % 3]);
+    view.flush();
 }
 
 // Nanoseconds per line for `count` lines appended now, with events processed as the GUI would.
@@ -43,14 +82,102 @@ double TimeOnce(RichTextView &view, int first, int count)
     return double(clock.nsecsElapsed()) / count;
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The median of five rounds (the view grows by 5 x count lines meanwhile).
 double TimeAppends(RichTextView &view, int first, int count)
 {
     std::vector<double> rounds;
     for (int round = 0; round < 5; ++round)
         rounds.push_back(TimeOnce(view, first + round * count, count));
-    std::sort(rounds.begin(), rounds.end());
-    return rounds[2];
+    return Median(rounds);
+}
+
+// Milliseconds for one synchronous paint of the screen.
+double TimePaint(RichTextView &view)
+{
+    QElapsedTimer clock;
+    clock.start();
+    view.viewport()->repaint();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+void AppendCost(int before, int measured)
+{
+    RichTextView view(QStringLiteral("chanrtb"));
+    view.resize(800, 600);
+    view.show();
+    QCoreApplication::processEvents();
+    const double empty = TimeAppends(view, 0, measured);
+    Fill(view, view.lineCount(), std::max(0, before - view.lineCount()));
+    QCoreApplication::processEvents();
+    const int held = view.lineCount();
+    const double full = TimeAppends(view, held, measured);
+    std::printf("append: %d lines per round, in bursts of 100 each followed by a paint (median of 5 rounds)\n", measured);
+    std::printf("  empty view:             %8.0f ns/line\n", empty);
+    std::printf("  view with %7d lines: %8.0f ns/line\n", held, full);
+    std::printf("  ratio: %.2f (aim: at most 1.10); still following the end: %s\n", full / empty,
+                view.followsEnd() ? "yes" : "no");
+}
+
+void BigHistory(int lines)
+{
+    ResetPeak();
+    const double before = StatusKb("VmRSS:");
+    RichTextView view(QStringLiteral("chanrtb"));
+    view.resize(800, 600);
+    view.show();
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    Fill(view, 0, lines);
+    const double fillSeconds = clock.nsecsElapsed() / 1e9;
+    const double kept = StatusKb("VmRSS:") - before;
+    std::printf("history of %d lines of about 60 characters: filled in %.2f s (%.0f lines/s)\n", lines, fillSeconds,
+                lines / fillSeconds);
+    std::printf("  memory: %.1f MB more, %.3f kB per kept line (aim: at most 0.12)\n", kept / 1024, kept / lines);
+
+    std::vector<double> resized;
+    for (int width : {700, 500, 900, 640, 800}) {   // a new width lays every shown line out again
+        QElapsedTimer resize;
+        resize.start();
+        view.resize(width, 600);
+        view.viewport()->repaint();
+        resized.push_back(resize.nsecsElapsed() / 1e6);
+    }
+    std::vector<double> scrolled;
+    QScrollBar *bar = view.verticalScrollBar();
+    for (int i = 0; i < 50; ++i) {   // jumps all over the history: nothing of it is laid out yet
+        bar->setValue(int(QRandomGenerator::global()->bounded(bar->maximum() + 1)));
+        scrolled.push_back(TimePaint(view));
+    }
+    std::sort(scrolled.begin(), scrolled.end());
+    std::printf("  one screen laid out and painted (aim: at most 5 ms): a resize median %.2f ms, worst %.2f ms; "
+                "a jump median %.2f ms, 9 in 10 under %.2f ms, worst %.2f ms\n",
+                Median(resized), *std::max_element(resized.begin(), resized.end()), Median(scrolled),
+                scrolled[scrolled.size() * 9 / 10], scrolled.back());
+}
+
+void CopyCost(int lines)
+{
+    RichTextView view(QStringLiteral("chanrtb"));
+    Fill(view, 0, lines);
+    view.selectAll();
+    ResetPeak();
+    const double before = StatusKb("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+    view.copy();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double peak = StatusKb("VmHWM:") - before;
+    const double textKb = QGuiApplication::clipboard()->text().size() * 2 / 1024.0;   // UTF-16
+    std::printf("copy of %d selected lines: %.2f s; memory at most %.1f MB more, for %.1f MB of copied text "
+                "(aim: no more than the text)\n",
+                lines, seconds, peak / 1024, textKb / 1024);
 }
 } // namespace
 
@@ -59,27 +186,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int before = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int measured = argc > 2 ? std::atoi(argv[2]) : 10000;
-
-    RichTextView view(QStringLiteral("chanrtb"));
-    view.resize(800, 600);
-    view.show();
-    QCoreApplication::processEvents();
-
-    const double empty = TimeAppends(view, 0, measured);
-    // Fill up to `before` lines, then measure again at that size.
-    for (int i = view.lineCount(); i < before; ++i)
-        view.appendStyledLine(Line(i), Styles[i % 3]);
-    QCoreApplication::processEvents();
-    const int held = view.lineCount();
-    const double full = TimeAppends(view, held, measured);
-
-    std::printf("lines appended per round: %d, in bursts of 100 each followed by a paint (median of 5 rounds)\n", measured);
-    std::printf("empty view:             %8.0f ns/line\n", empty);
-    std::printf("view with %7d lines: %8.0f ns/line\n", held, full);
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory (maxrss): %.1f MB\n", usage.ru_maxrss / 1024.0);
-    std::printf("ratio: %.2f (aim: at most 1.20); still following the end: %s\n", full / empty,
-                view.followsEnd() ? "yes" : "no");
+    const int big = argc > 3 ? std::atoi(argv[3]) : 1000000;
+    const int copied = argc > 4 ? std::atoi(argv[4]) : 500000;
+    AppendCost(before, measured);
+    BigHistory(big);
+    CopyCost(copied);
+    std::printf("peak memory of the whole run (VmHWM since the last measure): %.1f MB\n", StatusKb("VmHWM:") / 1024);
     return 0;
 }
