@@ -26,7 +26,9 @@ void DesktopNotifier::notify(const QString &title, const QString &body)
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout
-    call << QStringLiteral("Tarvex II") << uint(0) << QStringLiteral("tarvex2") << title << body << QStringList()
+    // Bodies may be read as markup: a "<nick>" must stay text.
+    call << QStringLiteral("Tarvex II") << uint(0) << QStringLiteral("tarvex2") << title << body.toHtmlEscaped()
+         << QStringList()
          << QVariantMap{{QStringLiteral("category"), QStringLiteral("im.received")}} << -1;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, title, body](QDBusPendingCallWatcher *done) {
