@@ -1,5 +1,6 @@
 #include "protocol/IrcEngine.h"
 
+#include "protocol/IrcMask.h"
 #include "protocol/IrcMessage.h"
 
 #include <QTcpSocket>
@@ -8,6 +9,7 @@
 
 namespace {
 constexpr char CtcpMarker = '\x01';
+constexpr qsizetype MaxKnownUserHosts = 20000;   // a server cannot make the table grow without bound
 
 bool isChannel(const QString &target)
 {
@@ -89,7 +91,9 @@ bool IrcEngine::processLine(const QByteArray &line)
     const IrcMessage message = IrcMessage::parse(line);
     if (message.command.isEmpty())
         return true;
-    if (const int numeric = message.numeric())
+    const int numeric = message.numeric();
+    learnUserHost(message, numeric);
+    if (numeric)
         return handleNumeric(message, numeric);
     const auto &handlers = commandHandlers();
     auto handler = handlers.constFind(message.command);
@@ -120,6 +124,8 @@ bool IrcEngine::handleError(const IrcMessage &message)
 
 bool IrcEngine::handlePrivmsg(const IrcMessage &message)
 {
+    if (isIgnored(message))
+        return true;
     const QString nick = senderOf(message);
     const QString target = message.params.value(0);
     const QString text = message.params.value(1);
@@ -142,6 +148,8 @@ bool IrcEngine::handlePrivmsg(const IrcMessage &message)
 
 bool IrcEngine::handleNotice(const IrcMessage &message)
 {
+    if (isIgnored(message))
+        return true;
     const QString sender = senderOf(message);
     QString text = message.params.value(message.params.size() - 1);
     if (text.startsWith(QLatin1Char(CtcpMarker))) {
@@ -162,13 +170,16 @@ bool IrcEngine::handleJoin(const IrcMessage &message)
 bool IrcEngine::handlePart(const IrcMessage &message)
 {
     const QString nick = senderOf(message), channel = message.params.value(0);
-    return raise([=, this] { Q_EMIT onNickPart(nick, channel); });
+    const QString reason = message.params.value(1);
+    return raise([=, this] { Q_EMIT onNickPart(nick, channel, reason); });
 }
 
 bool IrcEngine::handleQuit(const IrcMessage &message)
 {
     const QString nick = senderOf(message);
-    return raise([=, this] { Q_EMIT onNickQuit(nick); });
+    const QString reason = message.params.value(0);
+    m_userHosts.remove(nick.toLower());
+    return raise([=, this] { Q_EMIT onNickQuit(nick, reason); });
 }
 
 bool IrcEngine::handleKick(const IrcMessage &message)
@@ -181,6 +192,8 @@ bool IrcEngine::handleKick(const IrcMessage &message)
 bool IrcEngine::handleNick(const IrcMessage &message)
 {
     const QString oldNick = senderOf(message), newNick = message.params.value(0);
+    if (const QString userHost = m_userHosts.take(oldNick.toLower()); !userHost.isEmpty())
+        m_userHosts.insert(newNick.toLower(), userHost);
     return raise([=, this] { Q_EMIT onNickChanged(oldNick, newNick); });
 }
 
@@ -234,6 +247,10 @@ bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
     case 422:   // no message of the day: an error reply that also ends it
         return raise([=, this] { Q_EMIT onError(numeric, text); }) && raise([=, this] { Q_EMIT onEndMOTD(); });
     default:
+        if (isStructuredReply(numeric)) {
+            const QStringList params = message.params.mid(1);
+            return raise([=, this] { Q_EMIT onNumericReply(numeric, params); });
+        }
         if (numeric >= 400 && numeric <= 599)
             return raise([=, this] { Q_EMIT onError(numeric, text); });
         break;
@@ -293,6 +310,57 @@ bool IrcEngine::raiseChannelModes(const QString &setter, const QString &channel,
     return true;
 }
 
+bool IrcEngine::isStructuredReply(int numeric)
+{
+    switch (numeric) {
+    case 301: case 305: case 306:                                     // away
+    case 311: case 312: case 313: case 314: case 317: case 318:      // whois, whowas
+    case 319: case 330: case 338: case 369: case 671:
+    case 321: case 322: case 323:                                     // channel list
+    case 332: case 333:                                               // topic on joining
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IrcEngine::isIgnored(const IrcMessage &message) const
+{
+    if (m_ignoreMasks.isEmpty() || message.prefix.isEmpty())
+        return false;
+    QString full = message.prefix;
+    if (!full.contains(QLatin1Char('!')))
+        full = IrcMask::normalised(full);   // a server or a bare nick: matched as nick!*@*
+    return std::any_of(m_ignoreMasks.cbegin(), m_ignoreMasks.cend(),
+                       [&](const QString &mask) { return IrcMask::matches(mask, full); });
+}
+
+// Hosts of nicks, for ban masks: from every "nick!user@host" prefix and from whois replies.
+void IrcEngine::learnUserHost(const IrcMessage &message, int numeric)
+{
+    QString nick, userHost;
+    if (numeric == 311 && message.params.size() >= 4) {
+        nick = message.params.at(1);
+        userHost = message.params.at(2) + QLatin1Char('@') + message.params.at(3);
+    } else if (!numeric) {
+        const qsizetype bang = message.prefix.indexOf(QLatin1Char('!'));
+        if (bang <= 0 || !message.prefix.contains(QLatin1Char('@')))
+            return;
+        nick = message.prefix.left(bang);
+        userHost = message.prefix.mid(bang + 1);
+    }
+    if (nick.isEmpty())
+        return;
+    if (m_userHosts.size() >= MaxKnownUserHosts && !m_userHosts.contains(nick.toLower()))
+        m_userHosts.clear();
+    m_userHosts.insert(nick.toLower(), userHost);
+}
+
+QString IrcEngine::userHostOf(const QString &nick) const
+{
+    return m_userHosts.value(nick.toLower());
+}
+
 bool IrcEngine::takesModeArgument(QChar letter, QChar sign) const
 {
     return m_prefixModes.contains(letter) || m_listModes.contains(letter) || m_keyModes.contains(letter)
@@ -304,9 +372,14 @@ void IrcEngine::readServerFeatures(const IrcMessage &message)
     for (qsizetype i = 1; i + 1 < message.params.size(); ++i) {
         const QString &feature = message.params.at(i);
         if (feature.startsWith(QLatin1String("PREFIX=("))) {
+            // "PREFIX=(ov)@+": as many symbols as letters, or the feature is not usable.
             const qsizetype close = feature.indexOf(QLatin1Char(')'));
-            if (close > 8)
-                m_prefixModes = feature.mid(8, close - 8);
+            const QString letters = close > 8 ? feature.mid(8, close - 8) : QString();
+            const QString symbols = close > 8 ? feature.mid(close + 1) : QString();
+            if (!letters.isEmpty() && letters.size() == symbols.size()) {
+                m_prefixModes = letters;
+                m_prefixSymbols = symbols;
+            }
         } else if (feature.startsWith(QLatin1String("CHANMODES="))) {
             const QStringList kinds = feature.mid(10).split(QLatin1Char(','));
             m_listModes = kinds.value(0);

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class IrcMessage;
@@ -31,7 +32,8 @@ class QTcpSocket;
 //
 // Server lines to events (nick = the sender's nick, or the server's name):
 //   JOIN/PART/QUIT/NICK/KICK/INVITE/TOPIC  onNickJoin/Part/Quit/Changed, onNickKick, onNickInvite,
-//                                          onTopicChanged (the user's own ones too)
+//                                          onTopicChanged (the user's own ones too); a part or
+//                                          quit carries its reason (empty without one)
 //   PRIVMSG to # & + ! targets   onChanMsg (an ACTION keeps its framing); to us onPrivMsg
 //   PRIVMSG with a CTCP query    onCTCP (an ACTION only when not to a channel); the command is the
 //                                word after code 1, with the closing code 1 when no blank follows
@@ -39,9 +41,14 @@ class QTcpSocket;
 //   MODE on a channel            onChanMode per sign run; a user mode is onServerMessage
 //   303 onNotifyNicks, 353 onBeginNickList, 366 nothing (the names list is complete), 376
 //   onServerMessage then onEndMOTD, 422 onError then onEndMOTD,
+//   the replies the client lays out itself (isStructuredReply: whois, away, topic, channel
+//   list) onNumericReply(numeric, the reply's parameters after our nick),
 //   400-599 onError(numeric, the reply's words after our nick), PING answered (no event),
 //   ERROR kept as the closing reason, anything else onServerMessage (a numeric's words after
 //   our nick; other commands as "nick COMMAND params").
+//
+// PRIVMSG and NOTICE (CTCP and DCC offers included) from a sender that matches one of the
+// ignore masks (setIgnoreMasks) raise nothing.
 //
 // Outgoing: a burst of 5 lines, then one a second (setFloodControl); PONG bypasses the queue.
 // Two levels: what SendData is given (what the user types, replies, scripts) always goes before
@@ -121,6 +128,21 @@ public:
     // Returns false when a handler of its event released the session.
     bool dispatchLine(const QByteArray &line) { return processLine(line); }
 
+    // Senders ("nick!user@host" masks with * and ?) whose messages, notices and CTCPs are dropped.
+    void setIgnoreMasks(const QStringList &masks) { m_ignoreMasks = masks; }
+    // "user@host" of a nick seen in a message prefix or a whois reply; empty when unknown.
+    QString userHostOf(const QString &nick) const;
+
+    // Channel modes as the server's 005 features describe them (RFC defaults before or without
+    // them): whether a letter with this sign takes a parameter, the member-rank mode letters
+    // ("ov") and their nick prefixes ("@+"), highest rank first.
+    bool takesModeArgument(QChar letter, QChar sign) const;
+    QString prefixModes() const { return m_prefixModes; }
+    QString prefixSymbols() const { return m_prefixSymbols; }
+
+    // Numerics raised as onNumericReply instead of onServerMessage.
+    static bool isStructuredReply(int numeric);
+
     // Tuning (defaults suit real servers): a burst of `burst` lines, then one every intervalMs.
     void setFloodControl(int burst, int intervalMs);
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
@@ -140,13 +162,14 @@ Q_SIGNALS:
     void onNotifyNicks(QString szNickList);
     void onBeginNickList(QString szChan, QString szNicks);
     void onNickJoin(QString szNick, QString szChan);
-    void onNickPart(QString szNick, QString szChan);
-    void onNickQuit(QString szNick);
+    void onNickPart(QString szNick, QString szChan, QString szReason);
+    void onNickQuit(QString szNick, QString szReason);
     void onNickKick(QString szNick, QString szChan, QString szKicker, QString szComments);
     void onNickChanged(QString szOriginalNick, QString szNewNick);
     void onChanMode(QString szSetter, QString szChan, QString szMode, QString szParams);
     void onCTCP(QString szNick, QString szCommand, QString szExtras);
     void onConnectFailed(QString szReason);
+    void onNumericReply(qint32 lpNumeric, QStringList params);
 
 private:
     using Handler = bool (IrcEngine::*)(const IrcMessage &);
@@ -186,7 +209,8 @@ private:
     bool handleOther(const IrcMessage &message);
 
     bool raiseChannelModes(const QString &setter, const QString &channel, const QStringList &params);
-    bool takesModeArgument(QChar letter, QChar sign) const;
+    bool isIgnored(const IrcMessage &message) const;
+    void learnUserHost(const IrcMessage &message, int numeric);
     void readServerFeatures(const IrcMessage &message);
     QString senderOf(const IrcMessage &message) const;
     QString hostPort() const;
@@ -232,7 +256,11 @@ private:
 
     // Channel modes that take a parameter (from the server's 005 features)
     QString m_prefixModes = QStringLiteral("ov");
+    QString m_prefixSymbols = QStringLiteral("@+");
     QString m_listModes = QStringLiteral("beI");      // always a parameter
     QString m_keyModes = QStringLiteral("k");         // always a parameter
     QString m_setOnlyModes = QStringLiteral("l");     // a parameter only when set
+
+    QStringList m_ignoreMasks;
+    QHash<QString, QString> m_userHosts;              // lower-cased nick -> "user@host"
 };

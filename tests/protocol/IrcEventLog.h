@@ -32,6 +32,7 @@ public:
         record(&IrcEngine::onChanMode, "onChanMode");
         record(&IrcEngine::onCTCP, "onCTCP");
         record(&IrcEngine::onConnectFailed, "onConnectFailed");
+        record(&IrcEngine::onNumericReply, "onNumericReply");
     }
 
     QStringList events;
@@ -61,6 +62,7 @@ public:
 private:
     static QString text(const QString &value) { return value; }
     static QString text(qint32 value) { return QString::number(value); }
+    static QString text(const QStringList &values) { return values.join(QLatin1Char('|')); }
 
     template <typename... Args>
     void record(void (IrcEngine::*signal)(Args...), const char *name)

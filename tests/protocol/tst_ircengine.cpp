@@ -348,7 +348,8 @@ void TestIrcEngine::inviteNickChangeAndQuit()
     QCOMPARE(session.log.waitFor(QStringLiteral("onNickChanged|")), QStringLiteral("onNickChanged|%1|%2").arg(me, renamed));
 
     peer->send("QUIT :gone fishing");
-    QCOMPARE(session.log.waitFor(QStringLiteral("onNickQuit|")), QStringLiteral("onNickQuit|") + peerNick);
+    // The server may quote the reason.
+    QVERIFY(session.log.waitFor(QStringLiteral("onNickQuit|") + peerNick + u'|').contains(QStringLiteral("gone fishing")));
 }
 
 // Lines beyond the burst wait in the queue; Disconnect() still delivers all of them, in order,

@@ -1,6 +1,7 @@
 // The IRC session fed by a hand-played server: how each kind of server line becomes events,
 // split and over-long lines, mixed encodings, and a session released from its own handler.
 #include "protocol/IrcEngine.h"
+#include "protocol/IrcMask.h"
 #include "tests/protocol/IrcEventLog.h"
 #include "tests/support/FakeIrcServer.h"
 
@@ -56,6 +57,10 @@ private Q_SLOTS:
     void lineToEvents_data();
     void lineToEvents();
     void pingAnsweredAtOnce();
+    void ignoredSendersRaiseNothing();
+    void hostsOfNicksAreKnown();
+    void maskMatching_data();
+    void maskMatching();
     void modeRunsFollowServerFeatures();
     void splitLongAndMixedLines();
     void endlessLineIsDropped();
@@ -85,7 +90,11 @@ void TestIrcEngineLines::lineToEvents_data()
     row("welcome", Welcome, {"onServerMessage|Welcome to the test"});
     row("other numeric", ":srv 251 me :There are 2 users", {"onServerMessage|There are 2 users"});
     row("numeric with middle words", ":srv 005 me NETWORK=Test :is my network", {"onServerMessage|NETWORK=Test is my network"});
-    row("topic reply", ":srv 332 me #c :the topic", {"onServerMessage|#c the topic"});
+    row("topic reply", ":srv 332 me #c :the topic", {"onNumericReply|332|#c|the topic"});
+    row("topic setter", ":srv 333 me #c op!u@h 1700000000", {"onNumericReply|333|#c|op!u@h|1700000000"});
+    row("whois user", ":srv 311 me bob ~b host.example * :Bob B", {"onNumericReply|311|bob|~b|host.example|*|Bob B"});
+    row("channel list entry", ":srv 322 me #c 12 :a topic", {"onNumericReply|322|#c|12|a topic"});
+    row("away", ":srv 306 me :You have been marked as being away", {"onNumericReply|306|You have been marked as being away"});
     row("ISON reply", ":srv 303 me :alice bob ", {"onNotifyNicks|alice bob"});
     row("names reply", ":srv 353 me = #c :@op +voice plain ", {"onBeginNickList|#c|@op +voice plain"});
     row("names reply, old form", ":srv 353 me #c :a b", {"onBeginNickList|#c|a b"});
@@ -97,8 +106,9 @@ void TestIrcEngineLines::lineToEvents_data()
     row("error 599", ":srv 599 me :odd", {"onError|599|odd"});
     row("join", ":a!u@h JOIN #c", {"onNickJoin|a|#c"});
     row("join with trailing", ":a!u@h JOIN :#c", {"onNickJoin|a|#c"});
-    row("part", ":a!u@h PART #c :bye", {"onNickPart|a|#c"});
-    row("quit", ":a!u@h QUIT :gone", {"onNickQuit|a"});
+    row("part", ":a!u@h PART #c :bye", {"onNickPart|a|#c|bye"});
+    row("part without reason", ":a!u@h PART #c", {"onNickPart|a|#c|"});
+    row("quit", ":a!u@h QUIT :gone", {"onNickQuit|a|gone"});
     row("kick", ":op!u@h KICK #c a :too loud", {"onNickKick|a|#c|op|too loud"});
     row("kick without comment", ":op!u@h KICK #c a", {"onNickKick|a|#c|op|"});
     row("nick change", ":a!u@h NICK :b", {"onNickChanged|a|b"});
@@ -140,6 +150,57 @@ void TestIrcEngineLines::lineToEvents()
     if (!line.endsWith('\n'))
         line += "\r\n";
     QTEST(session.eventsFor(line), "events");
+}
+
+// Messages, notices and CTCP queries (a DCC offer among them) of an ignored sender are dropped;
+// other senders and other commands of the ignored one still come through.
+void TestIrcEngineLines::ignoredSendersRaiseNothing()
+{
+    FakeSession session;
+    session.engine->setIgnoreMasks({QStringLiteral("pest!*@*"), QStringLiteral("*!*@bad.example")});
+    QVERIFY(session.start());
+    QCOMPARE(session.eventsFor(":pest!u@h PRIVMSG me :hi\r\n"
+                               ":PEST!u@h NOTICE me :hi\r\n"
+                               ":x!u@bad.example PRIVMSG #c :hi\r\n"
+                               ":pest!u@h PRIVMSG me :\001DCC SEND f 2130706433 5000 10\001\r\n"
+                               ":friend!u@good.example PRIVMSG me :hello\r\n"
+                               ":pest!u@h JOIN #c\r\n"),
+             (QStringList{"onPrivMsg|friend|hello", "onNickJoin|pest|#c"}));
+}
+
+void TestIrcEngineLines::hostsOfNicksAreKnown()
+{
+    FakeSession session;
+    QVERIFY(session.start());
+    session.eventsFor(":bob!~b@host.example PRIVMSG me :hi\r\n:srv 311 me carol ~c carol.example * :Carol\r\n"
+                      ":bob!~b@host.example NICK :robert\r\n");
+    QCOMPARE(session.engine->userHostOf(QStringLiteral("ROBERT")), QStringLiteral("~b@host.example"));
+    QCOMPARE(session.engine->userHostOf(QStringLiteral("bob")), QString());
+    QCOMPARE(session.engine->userHostOf(QStringLiteral("carol")), QStringLiteral("~c@carol.example"));
+    session.eventsFor(":carol!~c@carol.example QUIT :bye\r\n");
+    QCOMPARE(session.engine->userHostOf(QStringLiteral("carol")), QString());
+}
+
+void TestIrcEngineLines::maskMatching_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("exact, other case") << "Bob!U@Host" << "bob!u@host" << true;
+    QTest::newRow("star at the end") << "bob!*" << "bob!u@host" << true;
+    QTest::newRow("star in the middle") << "*!*@*.example" << "a!b@c.d.example" << true;
+    QTest::newRow("star needs backtracking") << "*a*b" << "xaxab" << true;
+    QTest::newRow("question mark") << "b?b!*@*" << "bub!u@h" << true;
+    QTest::newRow("question mark needs one") << "bob?!*@*" << "bob!u@h" << false;
+    QTest::newRow("longer nick") << "bob!*@*" << "bobby!u@h" << false;
+    QTest::newRow("other host") << "*!*@a.example" << "x!y@b.example" << false;
+}
+
+void TestIrcEngineLines::maskMatching()
+{
+    QFETCH(QString, mask);
+    QFETCH(QString, text);
+    QTEST(IrcMask::matches(mask, text), "matches");
 }
 
 void TestIrcEngineLines::pingAnsweredAtOnce()
