@@ -1,6 +1,7 @@
 #include "core/ClientManager.h"
 
 #include "core/ChatLog.h"
+#include "core/IgnoreList.h"
 #include "core/ProgramDir.h"
 #include "core/Settings.h"
 #include "core/TransferText.h"
@@ -38,6 +39,7 @@ ClientManager::ClientManager(WindowFactory *windows, const QString &programDirec
     m_log = std::make_unique<ChatLog>([this](const QString &message) { AppendLine(consoleOutput(), message, CLR_KICK); });
     CompleteSettingsFile(settingsPath());
     LoadSettings();
+    m_ignores = std::make_unique<IgnoreList>(settingsPath());
     StartBotEngine();
     StartIdentEngine();
     CreateDccEngine();
@@ -162,6 +164,8 @@ void ClientManager::createSession()
     connect(irc, &IrcEngine::onNickChanged, this, &ClientManager::handleNickChanged);
     connect(irc, &IrcEngine::onChanMode, this, &ClientManager::handleChannelMode);
     connect(irc, &IrcEngine::onCTCP, this, &ClientManager::handleCtcp);
+    connect(irc, &IrcEngine::onNumericReply, this, &ClientManager::handleNumericReply);
+    applyIgnores();
 }
 
 void ClientManager::releaseSession()
@@ -201,16 +205,22 @@ void ClientManager::ConnectToIrc()
 
 void ClientManager::DisconnectFromIrc()
 {
+    disconnectWith(QuitMsg);
+}
+
+void ClientManager::disconnectWith(const QString &reason)
+{
     if (!Connected)
         return;
     CloseChannelWindows();
-    Send(QStringLiteral("QUIT :") + QuitMsg + QStringLiteral("\r\n"));
+    Send(QStringLiteral("QUIT :") + reason + QStringLiteral("\r\n"));
     if (m_irc) {
         m_irc->Disconnect();
         Q_EMIT onDisconnect(m_irc->property("ServerName").toString());
     }
     releaseSession();
     Connected = false;
+    forgetSessionState();
 }
 
 void ClientManager::CleanHouse()
@@ -386,17 +396,35 @@ ChannelView *ClientManager::OpenChannelWindow(const QString &channel)
     return window;
 }
 
-MessageView *ClientManager::OpenMessageWindow(const QString &nick)
+MessageView *ClientManager::OpenMessageWindow(const QString &nick, bool inBackground)
 {
     MessageView *window = m_windows->createMessageWindow(nick);
     if (!window)
         return nullptr;
     window->setCaption(nick);
-    window->showWindow();
+    if (inBackground)
+        window->showInBackground();
+    else
+        window->showWindow();
     window->setTag(nick);
     m_messWins->add(nick, window);
     Q_EMIT onNewMessageWindow(nick);
     return window;
+}
+
+WindowView *ClientManager::windowOf(OutputView *view) const
+{
+    if (!view)
+        return nullptr;
+    if (ConsoleView *console = m_windows->console(); console && console->output() == view)
+        return console;
+    for (const WindowRegistry *registry : {m_chanWins, m_messWins, m_dccWins}) {
+        for (int i = 0; i < registry->size(); ++i) {
+            if (WindowView *window = registry->at(i); window->output() == view)
+                return window;
+        }
+    }
+    return nullptr;
 }
 
 ChannelView *ClientManager::channelWindow(const QString &channel) const

@@ -8,6 +8,7 @@
 #include "text/TabCompleter.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -23,6 +24,7 @@ class ChannelView;
 class DccChatView;
 class DccEngine;
 class DccTransferView;
+class IgnoreList;
 class IdentEngine;
 class IrcEngine;
 class MessageView;
@@ -150,6 +152,10 @@ public:
     ScriptHost *scripts() const { return m_scripts.get(); }
     QString programDirectory() const { return m_programDirectory; }
     CtcpReplyLimiter &ctcpReplyLimiter() { return m_ctcpReplies; }
+    // The ignored senders' masks ("/ignore"), as kept in the settings file.
+    QStringList ignoredMasks() const;
+    // Whether the server counts the user as away (its replies to AWAY).
+    bool isAway() const { return m_away; }
 
     // Connection control.
     Q_INVOKABLE void ConnectToIrc();
@@ -209,13 +215,15 @@ public:
     // IRC session: channel membership and modes.
     void handleNamesList(const QString &szChan, const QString &szNicks);
     void handleJoin(const QString &szNick, const QString &szChan);
-    void handlePart(const QString &szNick, const QString &szChan);
-    void handleQuit(const QString &szNick);
+    void handlePart(const QString &szNick, const QString &szChan, const QString &szReason = {});
+    void handleQuit(const QString &szNick, const QString &szReason = {});
     void handleKick(const QString &szNick, const QString &szChan, const QString &szKicker,
                            const QString &szComments);
     void handleNickChanged(const QString &szOriginalNick, const QString &szNewNick);
     void handleChannelMode(const QString &szSetter, const QString &szChan, const QString &szMode,
                            const QString &szParams);
+    // IRC session: replies laid out for the user (whois, away, topic on joining, channel list).
+    void handleNumericReply(qint32 lpNumeric, const QStringList &params);
     // IRC session: CTCP queries and DCC offers.
     void handleCtcp(const QString &szNick, const QString &szCommand, const QString &szExtras);
     // DCC component.
@@ -256,6 +264,7 @@ Q_SIGNALS:
     void onQueryAppVersion(QString szInfo);
     void onSelectFileForDCCSend(QString szNick);
     void onHighLightEvent(QString szChannel);
+    void onAwayChanged(bool bAway);
 
 private:
 
@@ -279,7 +288,8 @@ private:
 
     // Windows.
     ChannelView *OpenChannelWindow(const QString &channel);
-    MessageView *OpenMessageWindow(const QString &nick);
+    // Opened by someone else (a message): it shows in the background.
+    MessageView *OpenMessageWindow(const QString &nick, bool inBackground = false);
     ChannelView *channelWindow(const QString &channel) const;
     DccTransferView *transferWindow(QObject *targfrm) const;
     WindowView *dccWindow(QObject *targfrm) const;
@@ -287,6 +297,13 @@ private:
     // The log file name of a channel, message or DCC chat view ("" for any other view).
     QString logTargetOf(OutputView *view) const;
     void writeLog(OutputView *view, const QString &text, const QDateTime &time) const;
+    // The window whose output view is `view` (console, channel, message or DCC chat), or null.
+    WindowView *windowOf(OutputView *view) const;
+    // The nick without the member-rank prefixes the server uses ("@", "+", "%" ...).
+    QString bareNick(const QString &nick) const;
+    void disconnectWith(const QString &reason);
+    // What ends with the connection: away state, notify window, a channel list, pings.
+    void forgetSessionState();
     void registerDccWindow(WindowView *window);
 
     // A private line from szNick into its window; a new sender past the window limit is shown in
@@ -297,6 +314,8 @@ private:
     // CTCP.
     void SendCtcpReply(const QString &nick, const QString &command, const QString &text);
     bool answerQuery(const QString &nick, const QString &query);
+    void showPrivateAction(const QString &nick, const QString &text);
+    bool showPingReply(const QString &nick, const QString &text);
     void handleDccOffer(const QString &nick, const QString &szExtras);
     void askAboutOffer(const DccOffer &offer);
     void acceptChat(const DccOffer &offer);
@@ -318,6 +337,43 @@ private:
                        CommandArgs &args) const;
     void runUnknownCommand(const QString &command, const QString &rest, const std::optional<QString> &szTarget);
     void updateNotifyList(const QString &rest);
+    // Actions of commands (CommandActions.cpp, ChannelCommands.cpp); false: show the usage line.
+    bool cmdDcc(const CommandArgs &args);
+    bool cmdChat(const CommandArgs &args);
+    bool cmdNotify(const CommandArgs &args);
+    bool cmdServer(const CommandArgs &args);
+    bool cmdQuit(const CommandArgs &args);
+    bool cmdQuery(const CommandArgs &args);
+    bool cmdList(const CommandArgs &args);
+    bool cmdClose(const CommandArgs &args);
+    bool cmdClear(const CommandArgs &args);
+    bool cmdPing(const CommandArgs &args);
+    bool cmdIgnore(const CommandArgs &args);
+    bool cmdUnignore(const CommandArgs &args);
+    bool cmdHelp(const CommandArgs &args);
+    bool cmdPart(const CommandArgs &args);
+    bool cmdKick(const CommandArgs &args);
+    bool cmdBan(const CommandArgs &args);
+    bool cmdUnban(const CommandArgs &args);
+    bool cmdOp(const CommandArgs &args);
+    bool cmdDeop(const CommandArgs &args);
+    bool cmdVoice(const CommandArgs &args);
+    bool cmdDevoice(const CommandArgs &args);
+    bool cmdInvite(const CommandArgs &args);
+    bool cmdNames(const CommandArgs &args);
+    struct ChannelAndRest {
+        QString channel, rest;
+    };
+    // A leading channel of the rest, else the window's channel; nothing without either.
+    std::optional<ChannelAndRest> channelAndRest(const CommandArgs &args) const;
+    bool setMemberModes(const CommandArgs &args, const QString &modeChange);
+    bool setBan(const CommandArgs &args, QChar sign);
+    void applyIgnores();
+
+    // Replies.
+    void showWhoisLine(const QString &text);
+    void showTopicReply(const QStringList &params);
+    void showTopicSetter(const QStringList &params);
 
     WindowFactory *m_windows;
     QString m_programDirectory;
@@ -343,4 +399,8 @@ private:
     RecentSpeakers m_recentSpeakers;
     bool m_askingAboutOffer = false;
     QList<DccOffer> m_waitingOffers;
+    std::unique_ptr<IgnoreList> m_ignores;
+    QHash<QString, qint64> m_pingsSent;   // lower-cased nick -> the time stamp of "/ping"
+    bool m_away = false;
+    bool m_listing = false;   // a channel list is arriving
 };

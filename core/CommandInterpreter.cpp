@@ -2,46 +2,17 @@
 
 #include "core/ClientManager.h"
 
+#include "core/CommandTable.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
 #include "text/Common.h"
 
-#include <array>
+#include <span>
+#include <vector>
 
 namespace {
-
 const QString CrLf = QStringLiteral("\r\n");
-
-// What a command takes from the text after its word.
-enum class Takes {
-    All,            // the whole rest, unchanged; required
-    AllOptional,    // the whole rest, which may be empty
-    AllTrimmed,     // the rest trimmed at both ends; required
-    WordThenText,   // a nick or channel, then the text after its blank; both required
-    TextForTarget,  // the whole rest, sent to the window's conversation; needs one
-};
-
 } // namespace
-
-struct ClientManager::CommandArgs
-{
-    QString word;     // the nick or channel of WordThenText
-    QString rest;     // the rest (of WordThenText: the text after the word)
-    QString target;   // the window's conversation
-};
-
-// One row of the command table. Templates name {word}, {rest}, {me} (NickName), {target} and
-// {ctcp} (the CTCP marker, code 1); a line is sent with CR LF appended.
-struct ClientManager::CommandRow
-{
-    const char *command;
-    Takes takes;
-    const char *line;                   // nullptr: nothing sent by the table
-    const char *echo;                   // nullptr: no echo
-    int ClientManager::*colour;        // of the echo
-    void (*action)(ClientManager &client, const CommandArgs &args);   // nullptr: none
-    const char *usage;                  // written when the arguments are missing
-};
 
 namespace {
 
@@ -89,49 +60,96 @@ ClientManager::ServerChoice ClientManager::ServerChoiceOf(const QString &rest)
     return {rest, 0};
 }
 
+namespace {
+
+using C = ClientManager;
+constexpr const char *Action = "PRIVMSG {target} :{ctcp}ACTION {rest}{ctcp}";
+// The user's own action reads like one received: "*", the nick, two blanks, the text.
+constexpr const char *ActionEcho = "*{me}  {rest}";
+constexpr const char *ActionUsage = "Usage: /me <text> (in a channel or private window)";
+
+} // namespace
+
+// Commands in the order "/help" lists them.
 std::span<const ClientManager::CommandRow> ClientManager::commandTable()
 {
-    using C = ClientManager;
-    static const std::array<CommandRow, 17> table = {{
+    static const std::vector<CommandRow> table = {
         {"/join", Takes::All, "JOIN :{rest}", "**{me}** ->JOIN {rest}", &C::CLR_JOIN, nullptr,
-         "Usage: /join <channel>"},
+         "Usage: /join <channel>", "joins a channel (several: #a,#b)"},
+        {"/part", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdPart, "Usage: /part [#channel] [reason]",
+         "leaves a channel (this window's by default) and closes its window"},
         {"/msg", Takes::WordThenText, "PRIVMSG {word} :{rest}", "[PRIVATE] **{word}**   {rest}", &C::CLR_MESSAGE,
-         nullptr, "Usage: /msg <nick> <text>"},
-        {"/whois", Takes::All, "WHOIS :{rest}", nullptr, nullptr, nullptr, "Usage: /whois <nick>"},
-        {"/nick", Takes::AllTrimmed, "NICK :{rest}", nullptr, nullptr, nullptr, "Usage: /nick <new nick>"},
-        // Without a text the user is back: the server clears the away message.
-        {"/away", Takes::AllOptional, "AWAY :{rest}", nullptr, nullptr, nullptr, ""},
-        {"/whowas", Takes::All, "WHOWAS :{rest}", nullptr, nullptr, nullptr, "Usage: /whowas <nick>"},
-        {"/who", Takes::All, "WHO :{rest}", nullptr, nullptr, nullptr, "Usage: /who <mask>"},
-        {"/mode", Takes::All, "MODE {rest}", "[Mode]** {rest}", &C::CLR_MODE, nullptr,
-         "Usage: /mode <channel or nick> <modes> [parameters]"},
-        {"/topic", Takes::WordThenText, "TOPIC {word} :{rest}", "[TOPIC]** {rest}", &C::CLR_MODE, nullptr,
-         "Usage: /topic <channel> <text>"},
-        {"/ctcp", Takes::WordThenText, "PRIVMSG {word} :{ctcp}{rest}{ctcp}", " **{word}**   {rest}", &C::CLR_CTCP,
-         nullptr, "Usage: /ctcp <nick> <query>"},
+         nullptr, "Usage: /msg <nick> <text>", "sends a private message without opening a window"},
+        {"/query", Takes::All, nullptr, nullptr, nullptr, &C::cmdQuery, "Usage: /query <nick> [text]",
+         "opens (or shows) a private window, and sends the text there"},
+        {"/me", Takes::TextForTarget, Action, ActionEcho, &C::CLR_ACTION, nullptr, ActionUsage,
+         "describes what you do, to this window's channel or nick"},
+        {"/action", Takes::TextForTarget, Action, ActionEcho, &C::CLR_ACTION, nullptr,
+         "Usage: /action <text> (in a channel or private window)", "the same as /me"},
         {"/notice", Takes::WordThenText, "NOTICE {word} :{rest}", "[NOTICE]**{word}**   {rest}", &C::CLR_CTCP,
-         nullptr, "Usage: /notice <nick> <text>"},
-        {"/dcc", Takes::All, nullptr, nullptr, nullptr,
-         [](C &client, const CommandArgs &args) { Q_EMIT client.onSelectFileForDCCSend(args.rest); },
-         "Usage: /dcc <nick>"},
-        {"/action", Takes::TextForTarget, "PRIVMSG {target} :{ctcp}ACTION {rest}{ctcp}", "*{me} {rest}",
-         &C::CLR_ACTION, nullptr, "Usage: /action <text> (in a channel or private window)"},
-        {"/chat", Takes::All, nullptr, nullptr, nullptr,
-         [](C &client, const CommandArgs &args) { client.StartDccChat(args.rest); }, "Usage: /chat <nick>"},
-        {"/invite", Takes::All, "INVITE {rest}", nullptr, nullptr, nullptr, "Usage: /invite <nick> <channel>"},
-        {"/notify", Takes::All, nullptr, nullptr, nullptr,
-         [](C &client, const CommandArgs &args) { client.updateNotifyList(args.rest); },
-         "Usage: /notify <nick> [nick ...]"},
-        {"/server", Takes::All, nullptr, nullptr, nullptr,
-         [](C &client, const CommandArgs &args) {
-             if (client.Connected)
-                 client.DisconnectFromIrc();
-             client.m_serverForNextAttempt = ServerChoiceOf(args.rest);
-             client.ServerName = client.m_serverForNextAttempt->name;
-             client.ConnectToIrc();
-         },
-         "Usage: /server <host> [port]"},
-    }};
+         nullptr, "Usage: /notice <nick> <text>", "sends a notice"},
+        {"/ctcp", Takes::WordThenText, "PRIVMSG {word} :{ctcp}{rest}{ctcp}", " **{word}**   {rest}", &C::CLR_CTCP,
+         nullptr, "Usage: /ctcp <nick> <query>", "sends a CTCP query (VERSION, TIME, CLIENTINFO ...)"},
+        {"/ping", Takes::All, nullptr, nullptr, nullptr, &C::cmdPing, "Usage: /ping <nick>",
+         "measures the round trip to a nick, in milliseconds"},
+        {"/whois", Takes::All, "WHOIS :{rest}", nullptr, nullptr, nullptr, "Usage: /whois <nick>",
+         "shows who a nick is"},
+        {"/whowas", Takes::All, "WHOWAS :{rest}", nullptr, nullptr, nullptr, "Usage: /whowas <nick>",
+         "shows who a nick that left was"},
+        {"/who", Takes::All, "WHO :{rest}", nullptr, nullptr, nullptr, "Usage: /who <mask>",
+         "lists the users that match a mask or channel"},
+        {"/nick", Takes::AllTrimmed, "NICK :{rest}", nullptr, nullptr, nullptr, "Usage: /nick <new nick>",
+         "changes your nick"},
+        // Without a text the user is back: the server clears the away message.
+        {"/away", Takes::AllOptional, "AWAY :{rest}", nullptr, nullptr, nullptr, "Usage: /away [message]",
+         "marks you away with the message; without one, back"},
+        {"/topic", Takes::WordThenText, "TOPIC {word} :{rest}", "[TOPIC]** {rest}", &C::CLR_MODE, nullptr,
+         "Usage: /topic <channel> <text>", "sets a channel's topic"},
+        {"/mode", Takes::All, "MODE {rest}", "[Mode]** {rest}", &C::CLR_MODE, nullptr,
+         "Usage: /mode <channel or nick> <modes> [parameters]", "changes channel or user modes"},
+        {"/kick", Takes::All, nullptr, nullptr, nullptr, &C::cmdKick, "Usage: /kick [#channel] <nick> [reason]",
+         "removes a nick from the channel"},
+        {"/ban", Takes::All, nullptr, nullptr, nullptr, &C::cmdBan, "Usage: /ban [#channel] <nick or mask>",
+         "bans a nick (by its host when known) or a mask"},
+        {"/unban", Takes::All, nullptr, nullptr, nullptr, &C::cmdUnban, "Usage: /unban [#channel] <nick or mask>",
+         "lifts a ban"},
+        {"/op", Takes::All, nullptr, nullptr, nullptr, &C::cmdOp, "Usage: /op [#channel] <nick> [nick ...]",
+         "gives channel operator status"},
+        {"/deop", Takes::All, nullptr, nullptr, nullptr, &C::cmdDeop, "Usage: /deop [#channel] <nick> [nick ...]",
+         "takes channel operator status"},
+        {"/voice", Takes::All, nullptr, nullptr, nullptr, &C::cmdVoice, "Usage: /voice [#channel] <nick> [nick ...]",
+         "gives voice"},
+        {"/devoice", Takes::All, nullptr, nullptr, nullptr, &C::cmdDevoice,
+         "Usage: /devoice [#channel] <nick> [nick ...]", "takes voice"},
+        {"/invite", Takes::All, nullptr, nullptr, nullptr, &C::cmdInvite, "Usage: /invite <nick> [#channel]",
+         "invites a nick to a channel (this window's by default)"},
+        {"/names", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdNames, "Usage: /names [#channel]",
+         "lists the members of a channel"},
+        {"/list", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdList, "Usage: /list [filter]",
+         "lists the server's channels in a window; double-click one to join"},
+        {"/notify", Takes::All, nullptr, nullptr, nullptr, &C::cmdNotify, "Usage: /notify <nick> [nick ...]",
+         "watches for nicks coming online"},
+        {"/ignore", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdIgnore, "Usage: /ignore [nick or mask]",
+         "drops messages, notices, CTCPs and DCC offers of a sender; alone: lists them"},
+        {"/unignore", Takes::AllTrimmed, nullptr, nullptr, nullptr, &C::cmdUnignore,
+         "Usage: /unignore <nick or mask>", "stops ignoring a sender"},
+        {"/dcc", Takes::All, nullptr, nullptr, nullptr, &C::cmdDcc, "Usage: /dcc <nick>", "sends files to a nick"},
+        {"/chat", Takes::All, nullptr, nullptr, nullptr, &C::cmdChat, "Usage: /chat <nick>",
+         "offers a DCC chat to a nick"},
+        {"/quote", Takes::All, "{rest}", nullptr, nullptr, nullptr, "Usage: /quote <IRC line>",
+         "sends a line to the server as typed"},
+        {"/raw", Takes::All, "{rest}", nullptr, nullptr, nullptr, "Usage: /raw <IRC line>", "the same as /quote"},
+        {"/clear", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdClear, "Usage: /clear",
+         "empties this window"},
+        {"/close", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdClose, "Usage: /close",
+         "closes this window (a channel's is left)"},
+        {"/server", Takes::All, nullptr, nullptr, nullptr, &C::cmdServer, "Usage: /server <host> [port]",
+         "connects to another server"},
+        {"/quit", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdQuit, "Usage: /quit [reason]",
+         "disconnects, with the reason or your quit message"},
+        {"/help", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdHelp, "Usage: /help [command]",
+         "lists the commands, or tells what one does"},
+    };
     return table;
 }
 
@@ -162,6 +180,7 @@ void ClientManager::ProcessUserCommands(OutputView *thebox, const QString &szLin
 
     if (const CommandRow *row = findCommand(word.toLower())) {
         CommandArgs args;
+        args.box = thebox;
         if (!takeArguments(*row, rest, szTarget, args)) {
             AppendLine(thebox, QString::fromUtf8(row->usage), CLR_NOTICE);
             return;
@@ -170,8 +189,8 @@ void ClientManager::ProcessUserCommands(OutputView *thebox, const QString &szLin
             Send(Expand(row->line, NickName, args.word, args.rest, args.target) + CrLf);
         if (row->echo)
             AppendLine(thebox, Expand(row->echo, NickName, args.word, args.rest, args.target), this->*(row->colour));
-        if (row->action)
-            row->action(*this, args);
+        if (row->action && !(this->*(row->action))(args))
+            AppendLine(thebox, QString::fromUtf8(row->usage), CLR_NOTICE);
         return;
     }
     if (word.startsWith(QLatin1Char('/'))) {

@@ -47,11 +47,13 @@ const std::array<AnsweredQuery, 6> AnsweredQueries = {{
          return QStringLiteral("%1  (v%2.%3)").arg(AppVersion::Title()).arg(AppVersion::Major).arg(AppVersion::Minor);
      }},
     {"PING", [](const ClientManager &client) { return client.PingReply; }},
-    {"CLIENTINFO", [](const ClientManager &) { return AppVersion::Title(); }},
+    // The queries answered, as other clients list theirs.
+    {"CLIENTINFO", [](const ClientManager &) { return QStringLiteral("ACTION CLIENTINFO DCC FINGER PING TIME USERINFO VERSION"); }},
     {"USERINFO", [](const ClientManager &client) { return client.UserInfo; }},
+    // Date and time with the year and the seconds, in the form other clients send.
     {"TIME",
      [](const ClientManager &) {
-         return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+         return QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd MMM d HH:mm:ss yyyy"));
      }},
     {"FINGER", [](const ClientManager &client) { return client.Finger; }},
 }};
@@ -63,8 +65,19 @@ void ClientManager::handleCtcp(const QString &szNick, const QString &szCommand, 
     const QString command = szCommand.toUpper();
     if (answerQuery(szNick, command))
         return;
+    const bool scriptsOn = m_scripts && m_scripts->isEnabled();
     if (command == QLatin1String("DCC")) {
         handleDccOffer(szNick, szExtras);
+    } else if (command == QLatin1String("ACTION") || command == QStringLiteral("ACTION") + CtcpMarker) {
+        showPrivateAction(szNick, szExtras);
+        if (m_scripts)
+            m_scripts->onCTCPCommand(szNick, szCommand, szExtras);
+    } else if (command == QLatin1String("PING") && !scriptsOn) {
+        // A time-stamped ping: the time stamp goes back as it came.
+        if (m_ctcpReplies.tryTake()) {
+            AppendLine(consoleOutput(), QStringLiteral("[PING] ") + szNick, CLR_CTCP);
+            SendCtcpReply(szNick, command, szExtras.endsWith(CtcpMarker) ? szExtras.chopped(1) : szExtras);
+        }
     } else if (command == QStringLiteral("LOGIN") + CtcpMarker) {
         if (m_ctcpReplies.tryTake())
             beginBotLogin(szNick);
@@ -89,6 +102,13 @@ bool ClientManager::answerQuery(const QString &nick, const QString &query)
         return true;
     }
     return false;
+}
+
+// A private action shows in the conversation's window like one in a channel.
+void ClientManager::showPrivateAction(const QString &nick, const QString &text)
+{
+    showPrivateLine(nick, QStringLiteral("*") + nick + QStringLiteral("  ") + (text.endsWith(CtcpMarker) ? text.chopped(1) : text),
+                    CLR_ACTION);
 }
 
 void ClientManager::SendCtcpReply(const QString &nick, const QString &command, const QString &text)

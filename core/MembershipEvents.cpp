@@ -13,14 +13,12 @@
 namespace {
 
 const QString Blank = QStringLiteral(" ");
+constexpr int ErrorColour = 4;   // red
 
-// The nick without its status prefix ("@" operator, "+" voiced, and the "%", "&", "~" of
-// servers with more member ranks).
-QString BareNick(const QString &nick)
+// " (reason)", or nothing without one.
+QString InBrackets(const QString &reason)
 {
-    if (!nick.isEmpty() && QStringLiteral("@+%&~").contains(nick.front()))
-        return nick.mid(1);
-    return nick;
+    return reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QStringLiteral(")");
 }
 
 // A name a channel window may be opened for: a channel prefix, then no blank, comma, bell or
@@ -52,7 +50,7 @@ void ClientManager::handleNamesList(const QString &szChan, const QString &szNick
     if (!list)
         return;
     for (const QString &nick : szNicks.split(Blank, Qt::SkipEmptyParts)) {
-        const QString bare = BareNick(nick);
+        const QString bare = bareNick(nick);
         if (!bare.isEmpty() && !list->has(bare))
             list->insertFirst(bare, nick);
     }
@@ -76,12 +74,13 @@ void ClientManager::handleJoin(const QString &szNick, const QString &szChan)
         m_scripts->onChannelJoin(szChan, szNick);
 }
 
-void ClientManager::handlePart(const QString &szNick, const QString &szChan)
+void ClientManager::handlePart(const QString &szNick, const QString &szChan, const QString &szReason)
 {
     if (!IsOwnNick(szNick, NickName)) {
         if (ChannelView *window = channelWindow(szChan)) {
             window->nickList()->remove(szNick);
-            AppendLine(window->output(), QStringLiteral("*** ") + szNick + QStringLiteral(" just left this channel!"),
+            AppendLine(window->output(),
+                       QStringLiteral("*** ") + szNick + QStringLiteral(" just left this channel!") + InBrackets(szReason),
                        CLR_PART);
         }
     }
@@ -89,12 +88,16 @@ void ClientManager::handlePart(const QString &szNick, const QString &szChan)
         m_scripts->onChannelPart(szChan, szNick);
 }
 
-void ClientManager::handleQuit(const QString &szNick)
+void ClientManager::handleQuit(const QString &szNick, const QString &szReason)
 {
-    AppendLine(consoleOutput(), QStringLiteral("*** ") + szNick + QStringLiteral(" just quit irc!"), CLR_PART);
+    const QString line = QStringLiteral("*** ") + szNick + QStringLiteral(" just quit irc!") + InBrackets(szReason);
+    AppendLine(consoleOutput(), line, CLR_PART);
     for (int i = 0; i < m_chanWins->size(); ++i) {
-        if (auto *window = dynamic_cast<ChannelView *>(m_chanWins->at(i)))
-            window->nickList()->remove(szNick);
+        auto *window = dynamic_cast<ChannelView *>(m_chanWins->at(i));
+        if (!window || !window->nickList()->has(szNick))
+            continue;
+        window->nickList()->remove(szNick);
+        AppendLine(window->output(), line, CLR_PART);
     }
 }
 
@@ -109,6 +112,8 @@ void ClientManager::handleKick(const QString &szNick, const QString &szChan, con
     window->nickList()->remove(szNick);
     if (!IsOwnNick(szNick.trimmed(), NickName))
         return;
+    AppendLine(consoleOutput(), QStringLiteral("You were kicked from ") + szChan + QStringLiteral(" by ") + szKicker
+                                    + InBrackets(szComments), ErrorColour);
     // Out of ChanWins first, so that its close handling parts nothing: the user has left.
     // Then the window is closed for good, not kept hidden: a join opens a new one.
     window->hideWindow();
@@ -119,8 +124,9 @@ void ClientManager::handleKick(const QString &szNick, const QString &szChan, con
 
 void ClientManager::handleNickChanged(const QString &szOriginalNick, const QString &szNewNick)
 {
-    AppendLine(consoleOutput(), QStringLiteral("*** ") + szOriginalNick + QStringLiteral(" is now known as ")
-                                    + szNewNick + QStringLiteral("!"), CLR_NOTICE);
+    const QString line = QStringLiteral("*** ") + szOriginalNick + QStringLiteral(" is now known as ") + szNewNick
+                         + QStringLiteral("!");
+    AppendLine(consoleOutput(), line, CLR_NOTICE);
     if (IsOwnNick(szOriginalNick, NickName)) {
         AltNickName = szOriginalNick;
         NickName = szNewNick;
@@ -134,27 +140,44 @@ void ClientManager::handleNickChanged(const QString &szOriginalNick, const QStri
         const QString prefix = text.size() == szOriginalNick.size() + 1 ? text.left(1) : QString();
         list->remove(szOriginalNick);
         list->insertFirst(szNewNick, prefix + szNewNick);
+        AppendLine(window->output(), line, CLR_NOTICE);
     }
 }
 
 void ClientManager::handleChannelMode(const QString &szSetter, const QString &szChan, const QString &szMode,
                                        const QString &szParams)
 {
-    AppendLine(consoleOutput(), QStringLiteral("*** ") + szSetter + QStringLiteral(" set ") + szMode + Blank + szParams
-                                    + QStringLiteral(" on ") + szChan, CLR_MODE);
+    const QString line = QStringLiteral("*** ") + szSetter + QStringLiteral(" set ") + szMode + Blank + szParams
+                         + QStringLiteral(" on ") + szChan;
+    AppendLine(consoleOutput(), line, CLR_MODE);
     ChannelView *window = channelWindow(szChan);
     if (!window || szMode.isEmpty())
         return;
+    AppendLine(window->output(), line, CLR_MODE);
     NickListView *list = window->nickList();
-    const bool adding = szMode.front() == QLatin1Char('+');
-    // Every letter takes the next parameter; when they run out, the last one again.
-    QString params = szParams;
-    for (const QChar letter : szMode.mid(1)) {
-        const QString param = PopToken(params, Blank);
-        const QChar mode = letter.toUpper();
-        if (mode == QLatin1Char('O'))
-            list->setText(param, adding ? QStringLiteral("@") + param : param);
-        else if (mode == QLatin1Char('V'))
-            list->setText(param, adding ? QStringLiteral("+") + param : param);
+    // Member ranks as the server names them ("ov" / "@+" by default), highest first.
+    const QString rankModes = m_irc ? m_irc->prefixModes() : QStringLiteral("ov");
+    const QString rankSymbols = m_irc ? m_irc->prefixSymbols() : QStringLiteral("@+");
+    QChar sign = QLatin1Char('+');
+    QStringList params = szParams.split(Blank, Qt::SkipEmptyParts);
+    for (const QChar letter : szMode) {
+        if (letter == QLatin1Char('+') || letter == QLatin1Char('-')) {
+            sign = letter;
+            continue;
+        }
+        // Only the letters that take a parameter (by the server's 005 features) consume one.
+        const bool takesParameter = m_irc ? m_irc->takesModeArgument(letter, sign)
+                                          : (rankModes.contains(letter) || QStringLiteral("beIk").contains(letter)
+                                             || (sign == QLatin1Char('+') && letter == QLatin1Char('l')));
+        if (!takesParameter)
+            continue;
+        if (params.isEmpty())
+            break;
+        const QString param = params.takeFirst();
+        const qsizetype rank = rankModes.indexOf(letter);
+        if (rank < 0 || rank >= rankSymbols.size() || !list->has(param))
+            continue;
+        // The new text replaces the old one whole: taking voice from an operator shows the bare nick.
+        list->setText(param, sign == QLatin1Char('+') ? rankSymbols.at(rank) + param : param);
     }
 }

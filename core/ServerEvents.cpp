@@ -35,8 +35,21 @@ void ClientManager::handleDisconnected(const QString &)
 {
     Connected = false;
     Q_EMIT onDisconnect(m_irc ? m_irc->property("ServerName").toString() : ServerName);
+    forgetSessionState();
     if (m_scripts)
         m_scripts->onConnectionStatusChange(false);
+}
+
+void ClientManager::forgetSessionState()
+{
+    if (m_away) {
+        m_away = false;
+        Q_EMIT onAwayChanged(false);
+    }
+    m_listing = false;
+    m_pingsSent.clear();
+    // Nobody is known to be online any more.
+    Q_EMIT onUpdateNotifyWindow(QString());
 }
 
 void ClientManager::handleEndOfMotd()
@@ -106,7 +119,7 @@ void ClientManager::showPrivateLine(const QString &szNick, const QString &line, 
     WindowView *window = m_messWins->find(szNick);
     if (!window && m_newPrivateWindows.tryTake()) {
         m_privateWindowsLimited = false;
-        window = OpenMessageWindow(szNick);
+        window = OpenMessageWindow(szNick, true);   // never takes the focus from what the user types in
     }
     if (window) {
         AppendLine(window->output(), line, colour, Activity::Message);
@@ -150,6 +163,8 @@ void ClientManager::handleChannelMessage(const QString &szSender, const QString 
 
 void ClientManager::handleNotice(const QString &szSender, const QString &szMessage)
 {
+    if (showPingReply(szSender, szMessage))
+        return;
     AppendLine(consoleOutput(), QStringLiteral("[") + szSender + QStringLiteral("] ") + szMessage, CLR_NOTICE);
 }
 

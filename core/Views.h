@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 class QObject;
 
@@ -53,7 +54,12 @@ public:
     virtual void setTag(const QString &tag) = 0;
     virtual OutputView *output() = 0;
     virtual void showWindow() = 0;
+    // Shows the window without taking the keyboard focus or the active place from the window
+    // the user is working in (a conversation someone else opened).
+    virtual void showInBackground() = 0;
     virtual void hideWindow() = 0;
+    // Empties the window's output view.
+    virtual void clearOutput() = 0;
     // Unloads the window: runs its own close handling (a channel sends its PART line, a DCC
     // window closes its connection, every window leaves its registry) and destroys it later.
     virtual void closeWindow() = 0;
@@ -107,6 +113,18 @@ public:
     virtual void showCompleted() = 0;
 };
 
+// The channel list: the server's answer to LIST, one row per channel, sortable and filtered by
+// the window itself; a double click joins.
+class ChannelListView
+{
+public:
+    virtual ~ChannelListView() = default;
+    // A new answer begins: the rows go, the filter box shows `filter`, the window is shown.
+    virtual void beginList(const QString &filter) = 0;
+    virtual void addChannel(const QString &channel, int users, const QString &topic) = 0;
+    virtual void endList() = 0;
+};
+
 // The Bot Setup window's list of connected bot users.
 class BotUserListView
 {
@@ -132,6 +150,8 @@ public:
     // Loads the hidden Bot Setup window and returns its native handle.
     virtual quint32 loadBotSetupWindow() = 0;
     virtual BotUserListView *botUserList() = 0;
+    // The one channel list window, created when first asked for.
+    virtual ChannelListView *channelList() = 0;
     // Loads the hidden IdentStatusWindow window and returns its native handle.
     virtual quint32 loadIdentWindow() = 0;
     // A modal Yes/No question; true only for Yes.

@@ -46,6 +46,11 @@ NickListView *ChannelWindow::nickList()
     return m_nicks;
 }
 
+void ChannelWindow::clearOutputView()
+{
+    m_output->clearLines();
+}
+
 void ChannelWindow::UpdateMeFromScript(const QString &szLine)
 {
     if (const ClientManager *core = client())

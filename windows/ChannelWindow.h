@@ -25,6 +25,7 @@ public:
     OutputView *output() override;
     NickListView *nickList() override;
     void activated() override;
+    void clearOutputView() override;
 
     RichTextView *chanrtb() const { return m_output; }
     InputLine *sendrtb() const { return m_input; }

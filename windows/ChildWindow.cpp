@@ -6,8 +6,11 @@
 #include "windows/RichTextView.h"
 #include "windows/WindowsCommon.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 ChildWindow::ChildWindow(MainWindow *frame, const QString &objectName, const QString &designCaption, Minimize minimize)
     : m_frame(frame)
@@ -41,6 +44,18 @@ void ChildWindow::showInFrame()
     if (m_subWindow)
         m_subWindow->show();
     show();
+}
+
+void ChildWindow::showInFrameBehind()
+{
+    QMdiArea *area = m_subWindow ? m_subWindow->mdiArea() : nullptr;
+    const QPointer<QMdiSubWindow> active = area ? area->activeSubWindow() : nullptr;
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    showInFrame();
+    if (area && active && active != m_subWindow)
+        area->setActiveSubWindow(active);
+    if (focused && focused != QApplication::focusWidget())
+        focused->setFocus(Qt::OtherFocusReason);
 }
 
 void ChildWindow::hideInFrame()

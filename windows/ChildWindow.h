@@ -16,6 +16,8 @@ class RichTextView;
 class ChildWindow : public QWidget
 {
     Q_OBJECT
+    // For scripts: the window's channel, nick or "Console" (its registry and tab key).
+    Q_PROPERTY(QString Tag READ windowTag)
 public:
     enum class Minimize { Hides, StaysMinimized };
 
@@ -29,7 +31,11 @@ public:
     QMdiSubWindow *subWindow() const { return m_subWindow; }
     void attachTo(QMdiSubWindow *subWindow);
     void showInFrame();
+    // Shows the window, leaving the active window and the keyboard focus where they are.
+    void showInFrameBehind();
     void hideInFrame();
+    // Empties the window's output view (nothing for a window without one).
+    virtual void clearOutputView() {}
     void closeInFrame();
 
     // The client manager; null once the main window has released it (shutdown).
@@ -79,7 +85,9 @@ public:
     QString tag() const override { return self()->windowTag(); }
     void setTag(const QString &tag) override { self()->setWindowTag(tag); }
     void showWindow() override { self()->showInFrame(); }
+    void showInBackground() override { self()->showInFrameBehind(); }
     void hideWindow() override { self()->hideInFrame(); }
+    void clearOutput() override { self()->clearOutputView(); }
     void closeWindow() override { self()->closeInFrame(); }
 
 private:

@@ -40,3 +40,8 @@ void ConversationWindow::layoutControls(bool atLoad)
     if (!atLoad)
         m_output->setRightTextMargin(width > 200 ? TwipsToPixels(200, this) : 0);
 }
+
+void ConversationWindow::clearOutputView()
+{
+    m_output->clearLines();
+}

@@ -26,6 +26,7 @@ public:
     ConversationWindow(MainWindow *frame, const Design &design);
 
     RichTextView *outputView() const { return m_output; }
+    void clearOutputView() override;
     InputLine *inputLine() const { return m_input; }
 
 protected:

@@ -17,6 +17,7 @@
 #include "windows/Twips.h"
 #include "windows/ConsoleWindow.h"
 #include "windows/WindowsCommon.h"
+#include "windows/ChannelListWindow.h"
 #include "windows/ChannelWindow.h"
 #include "windows/SplashScreen.h"
 #include "windows/QueryWindow.h"
@@ -118,6 +119,11 @@ NotifyWindow *MainWindow::notifyWindow() const
     return m_notify;
 }
 
+ChannelListWindow *MainWindow::channelListWindow() const
+{
+    return m_channelList;
+}
+
 // ---- Windows the client manager asks for -------------------------------------------------
 
 QMdiSubWindow *MainWindow::addChild(ChildWindow *window, const QSize &size)
@@ -188,6 +194,26 @@ quint32 MainWindow::loadBotSetupWindow()
 BotUserListView *MainWindow::botUserList()
 {
     return m_dialogs->botUserList();
+}
+
+ChannelListView *MainWindow::channelList()
+{
+    if (!m_channelList) {
+        m_channelList = new ChannelListWindow([this](const QString &channel) {
+            if (NetClient)
+                NetClient->Send(QStringLiteral("JOIN :") + channel + QStringLiteral("\r\n"));
+        });
+        QMdiSubWindow *subWindow = m_area->addSubWindow(m_channelList);
+        subWindow->setAttribute(Qt::WA_DeleteOnClose);
+        subWindow->setWindowIcon(windowIcon());
+        subWindow->resize(m_channelList->size());
+        subWindow->hide();
+        m_channelList->bringUp = [this, subWindow] {
+            subWindow->show();
+            m_area->setActiveSubWindow(subWindow);
+        };
+    }
+    return m_channelList;
 }
 
 quint32 MainWindow::loadIdentWindow()
@@ -285,6 +311,11 @@ void MainWindow::connectHostEvents()
     connect(core, &ClientManager::onSelectFileForDCCSend, this, [this](const QString &szNick) {
         if (NetClient)
             Common::PickFilesAndSend(*NetClient, this, szNick);
+    });
+    connect(core, &ClientManager::onAwayChanged, this, [this](bool away) {
+        setPanel(QStringLiteral("away_status"), away ? QStringLiteral(" Away ") : QString());
+        if (QLabel *panel = m_panels.value(QStringLiteral("away_status")))
+            panel->setVisible(away);
     });
     connect(core, &ClientManager::onHighLightEvent, this,
             [this](const QString &szChannel) { Tab1->setHighlighted(Tab1->indexOfKey(szChannel), true); });

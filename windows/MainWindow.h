@@ -13,6 +13,7 @@
 
 class ActivityTracker;
 class ClientManager;
+class ChannelListWindow;
 class ChildWindow;
 class IdentStatusWindow;
 class KeyedTabBar;
@@ -50,6 +51,7 @@ public:
     DccTransferView *createDccTransferWindow() override;
     quint32 loadBotSetupWindow() override;
     BotUserListView *botUserList() override;
+    ChannelListView *channelList() override;
     quint32 loadIdentWindow() override;
     bool askYesNo(const QString &question, const QString &title) override;
     void playSound(const QString &path) override;
@@ -64,6 +66,7 @@ public:
     QString statusPanel(const QString &key) const;
     ConsoleWindow *consoleWindow() const;
     NotifyWindow *notifyWindow() const;
+    ChannelListWindow *channelListWindow() const;
     const QTimer *notifyTimer() const { return &NotifyTimer; }
     const QTimer *reconnectTimer() const { return &ReConnectTimer; }
 
@@ -139,6 +142,7 @@ private:
     QTimer m_clock;
     QPointer<ConsoleWindow> m_console;
     QPointer<NotifyWindow> m_notify;
+    QPointer<ChannelListWindow> m_channelList;
     QPointer<IdentStatusWindow> m_ident;
     QPointer<SplashScreen> m_splash;
     QSoundEffect *m_sound = nullptr;

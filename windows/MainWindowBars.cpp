@@ -36,7 +36,7 @@ constexpr ToolbarPosition ToolbarPositions[] = {
     {"scripton", "Turn on the scripting engine", nullptr, false},
 };
 
-const char *const PanelKeys[] = {"connected_status", "bot_user_count", "script", "my_time"};
+const char *const PanelKeys[] = {"connected_status", "away_status", "bot_user_count", "script", "my_time"};
 } // namespace
 
 void MainWindow::buildToolbar()
@@ -87,6 +87,7 @@ void MainWindow::buildStatusBar()
     for (const char *key : PanelKeys)
         m_panels.insert(QString::fromLatin1(key), statusBar()->findChild<QLabel *>(QString::fromLatin1(key)));
     m_panels.value(QStringLiteral("script"))->setToolTip(QStringLiteral("Script Engine Status"));
+    m_panels.value(QStringLiteral("away_status"))->hide();   // shown while the server counts the user away
     auto showTime = [this] {
         setPanel(QStringLiteral("my_time"), QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat));
     };

@@ -1,18 +1,18 @@
 #include "windows/NickList.h"
 
 namespace {
+// Member ranks, highest first: owner, admin, operator, half-operator, voiced.
+const QString RankSymbols = QStringLiteral("~&@%+");
+
 int Rank(const QString &text)
 {
-    if (text.startsWith(u'@'))
-        return 0;
-    if (text.startsWith(u'+'))
-        return 1;
-    return 2;
+    const qsizetype rank = text.isEmpty() ? -1 : RankSymbols.indexOf(text.front());
+    return rank < 0 ? int(RankSymbols.size()) : int(rank);
 }
 
 QString BareNick(const QString &text)
 {
-    return Rank(text) < 2 ? text.mid(1) : text;
+    return Rank(text) < RankSymbols.size() ? text.mid(1) : text;
 }
 
 constexpr int KeyRole = Qt::UserRole;
@@ -82,8 +82,9 @@ QStringList NickList::keys() const
 
 QString NickList::selectedNick() const
 {
+    // The row's key is the bare nick, whatever prefix the server gave it.
     const QList<QListWidgetItem *> selected = selectedItems();
-    return selected.isEmpty() ? QString() : BareNick(selected.first()->text());
+    return selected.isEmpty() ? QString() : selected.first()->data(KeyRole).toString();
 }
 
 void NickList::setColours(const QColor &text, const QColor &background)

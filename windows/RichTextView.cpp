@@ -114,6 +114,21 @@ void RichTextView::appendStyledLine(const QString &text, const LineStyle &style)
     scheduleUpdate();
 }
 
+void RichTextView::clearLines()
+{
+    m_lines.clear();
+    m_cache.clear();
+    m_placed.clear();
+    m_firstScreenEnd = -1;
+    m_droppedSinceUpdate = 0;
+    m_anchor = m_cursor = TextPos();
+    m_selecting = false;
+    m_match = Match();
+    m_follow = true;
+    updateScrollRange();
+    viewport()->update();
+}
+
 void RichTextView::scheduleUpdate()
 {
     if (!m_updateTimer.isActive())

@@ -52,6 +52,8 @@ public:
     bool followsEnd() const { return m_follow; }
     // Brings the scroll bar and the screen up to date with the lines appended so far.
     void flush();
+    // Forgets every line (the "/clear" command); the view follows the end again.
+    void clearLines();
 
     bool hasSelection() const;
     // The selected text as shown, lines joined by "\n".

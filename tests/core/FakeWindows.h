@@ -74,8 +74,18 @@ public:
     QString tag() const override { return m_tag; }
     void setTag(const QString &tag) override { m_tag = tag; }
     OutputView *output() override { return &out; }
-    void showWindow() override { shown = true; }
+    void showWindow() override
+    {
+        shown = true;
+        inBackground = false;
+    }
+    void showInBackground() override
+    {
+        shown = true;
+        inBackground = true;
+    }
     void hideWindow() override { shown = false; }
+    void clearOutput() override { out = FakeOutput(); }
     void closeWindow() override
     {
         if (closed)
@@ -88,6 +98,7 @@ public:
 
     FakeOutput out;
     bool shown = false;
+    bool inBackground = false;   // shown without taking the focus
     bool closed = false;
     std::function<void()> onClose;
 
@@ -160,6 +171,29 @@ public:
     QList<User> users;
 };
 
+// Records what the core puts into the channel list window.
+class FakeChannelList : public ChannelListView
+{
+public:
+    void beginList(const QString &filter) override
+    {
+        ++begun;
+        this->filter = filter;
+        rows.clear();
+        ended = false;
+    }
+    void addChannel(const QString &channel, int users, const QString &topic) override
+    {
+        rows.append(QStringLiteral("%1|%2|%3").arg(channel).arg(users).arg(topic));
+    }
+    void endList() override { ended = true; }
+
+    int begun = 0;
+    QString filter;
+    QStringList rows;   // "channel|users|topic"
+    bool ended = false;
+};
+
 class FakeWindowFactory : public WindowFactory
 {
 public:
@@ -175,12 +209,14 @@ public:
     DccTransferView *createDccTransferWindow() override;
     quint32 loadBotSetupWindow() override;
     BotUserListView *botUserList() override { return &botUsers; }
+    ChannelListView *channelList() override { return &channelListWindow; }
     quint32 loadIdentWindow() override;
     bool askYesNo(const QString &question, const QString &title) override;
     void playSound(const QString &path) override { sounds.append(path); }
 
     FakeConsole consoleWindow;
     FakeBotUserList botUsers;
+    FakeChannelList channelListWindow;
     QStringList calls;                          // "loadBotSetupWindow", "createChannelWindow" ...
     quint32 botSetupHandle = 0, identHandle = 0;
     QList<QPair<QString, QString>> questions;   // (question, title)

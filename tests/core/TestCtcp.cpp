@@ -10,6 +10,9 @@
 #include "protocol/SocketRouter.h"
 #include "text/Palette.h"
 
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -50,7 +53,8 @@ private Q_SLOTS:
         QTest::newRow("VERSION") << "VERSION" + M << "VERSION" << "Tarvex II  (v1.3)";
         QTest::newRow("version in lower case") << "version" + M << "VERSION" << "Tarvex II  (v1.3)";
         QTest::newRow("PING") << "Ping" + M << "PING" << "pong!";
-        QTest::newRow("CLIENTINFO") << "clientInfo" + M << "CLIENTINFO" << "Tarvex II";
+        QTest::newRow("CLIENTINFO lists the queries answered") << "clientInfo" + M << "CLIENTINFO"
+                                                               << "ACTION CLIENTINFO DCC FINGER PING TIME USERINFO VERSION";
         QTest::newRow("USERINFO") << "USERINFO" + M << "USERINFO" << "Just me";
         QTest::newRow("FINGER") << "finger" + M << "FINGER" << "Go away";
     }
@@ -72,14 +76,47 @@ private Q_SLOTS:
         QVERIFY(f.scripts->calls.isEmpty());
     }
 
+    // "Tue Dec 22 08:02:16 2026": the year in full and the seconds.
     void timeIsAnsweredWithTheLocalTime()
     {
         ClientFixture &f = *m_fixture;
         LineServer server;
         QVERIFY(f.connectTo(server));
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         const QStringList sent = f.sentBy(server, [&] { f.client->handleCtcp("bob", "TIME" + M, ""); });
         QCOMPARE(sent.size(), 1);
-        QVERIFY(QRegularExpression("^NOTICE bob :\\x01TIME .*\\d.*\\x01$").match(sent.first()).hasMatch());
+        const QRegularExpressionMatch match = QRegularExpression("^NOTICE bob :\\x01TIME (.*)\\x01$").match(sent.first());
+        QVERIFY(match.hasMatch());
+        const QDateTime answered = QLocale::c().toDateTime(match.captured(1), "ddd MMM d HH:mm:ss yyyy");
+        QVERIFY2(answered.isValid(), qPrintable(match.captured(1)));
+        QVERIFY(answered >= before && answered <= QDateTime::currentDateTime());
+    }
+
+    // With the scripts off the client answers a time-stamped PING itself, the stamp as it came.
+    void timeStampedPingAnsweredWithoutScripts()
+    {
+        ClientFixture &f = *m_fixture;
+        f.scripts->setEnabled(false);
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        const QStringList sent = f.sentBy(server, [&] { f.client->handleCtcp("alice", "PING", "1234567 89" + M); });
+        QCOMPARE(sent, QStringList({"NOTICE alice :" + M + "PING 1234567 89" + M}));
+        QCOMPARE(f.console().last(), "[PING] alice");
+    }
+
+    // A private action shows in the sender's window; a new one opens behind.
+    void privateActionShownInTheConversation()
+    {
+        ClientFixture &f = *m_fixture;
+        f.client->handleCtcp("alice", "ACTION", "waves" + M);
+        auto *window = dynamic_cast<FakeMessage *>(f.client->messWins()->find("alice"));
+        QVERIFY(window);
+        QVERIFY(window->inBackground);
+        QCOMPARE(window->out.lines, QStringList({"*alice  waves"}));
+        QCOMPARE(window->out.styles.first().colour, PaletteColour(f.client->CLR_ACTION));
+        f.client->handleCtcp("ALICE", "ACTION" + M, "");
+        QCOMPARE(window->out.last(), "*ALICE  ");
+        QCOMPARE(f.scripts->calls.filter("onCTCPCommand").size(), 2);   // the scripts still hear of it
     }
 
     void otherQueriesGoToTheScripts_data()

@@ -51,8 +51,17 @@ private Q_SLOTS:
         QTest::newRow("voice replaces the op prefix") << QStringList{"names|@o", "mode|+v|o"} << QStringList{"+o"};
         QTest::newRow("devoice of an operator shows the bare nick") << QStringList{"names|@o", "mode|-v|o"}
                                                                     << QStringList{"o"};
-        QTest::newRow("more letters than parameters") << QStringList{"names|a b", "mode|+oov|a b"}
-                                                      << QStringList{"+b", "@a"};
+        // Only the letters that take a parameter consume one.
+        QTest::newRow("letters without a parameter in between") << QStringList{"names|a b", "mode|+tov|a b"}
+                                                                << QStringList{"+b", "@a"};
+        QTest::newRow("moderated, then two voices") << QStringList{"names|a b", "mode|+mvv|a b"}
+                                                    << QStringList{"+b", "+a"};
+        QTest::newRow("key and limit take theirs") << QStringList{"names|a b", "mode|+klo|key 5 a"}
+                                                   << QStringList{"b", "@a"};
+        QTest::newRow("both signs in one change") << QStringList{"names|+b a", "mode|+o-v|a b"}
+                                                  << QStringList{"@a", "b"};
+        QTest::newRow("more rank letters than parameters") << QStringList{"names|a b", "mode|+oov|a b"}
+                                                           << QStringList{"@b", "@a"};
         QTest::newRow("modes without a nick change nothing")
             << QStringList{"names|a", "mode|+bntk|*!*@host key"} << QStringList{"a"};
         QTest::newRow("mode for a missing nick") << QStringList{"names|a", "mode|+o|ghost"} << QStringList{"a"};
@@ -137,7 +146,41 @@ private Q_SLOTS:
         f.client->handleChannelMode("op", "#c", "+o", "alice");
         QCOMPARE(f.console().last(), "*** op set +o alice on #c");
         QCOMPARE(f.console().styles.last().colour, PaletteColour(6));
-        QCOMPARE(channel->out.lines.size(), 3);   // modes are shown in the console only
+        QCOMPARE(channel->out.last(), "*** op set +o alice on #c");
+        QCOMPARE(channel->out.styles.last().colour, PaletteColour(6));
+
+        f.client->handlePart("carol", "#c", "off to bed");
+        QCOMPARE(channel->out.last(), "*** carol just left this channel! (off to bed)");
+    }
+
+    // Nick changes show in the channels the nick is in, not in the others.
+    void nickChangeShownWhereTheNickIs()
+    {
+        ClientFixture &f = *m_fixture;
+        FakeChannel *with = f.join("#with");
+        FakeChannel *without = f.join("#without");
+        f.client->handleNamesList("#with", "alice");
+        f.client->handleNickChanged("alice", "alicia");
+        QCOMPARE(with->out.lines, QStringList({"*** alice is now known as alicia!"}));
+        QVERIFY(without->out.lines.isEmpty());
+    }
+
+    // The ranks a server announces (005 PREFIX and CHANMODES) decide prefixes and parameters.
+    void serverRanksFromItsFeatures()
+    {
+        ClientFixture &f = *m_fixture;
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        server.send(":srv 005 tarvex PREFIX=(qaohv)~&@%+ CHANMODES=beI,kf,lj,imnpst :are supported");
+        server.send(":tarvex!tv@localhost JOIN :#c");
+        QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") != nullptr; }));
+        FakeChannel *channel = f.channel("#c");
+        f.client->handleNamesList("#c", "~own &adm @op %half +v plain");
+        QCOMPARE(channel->nicks.keys(), QStringList({"plain", "v", "half", "op", "adm", "own"}));
+        // "f" takes a parameter on this server, "m" none; "h" and "q" are ranks.
+        server.send(":op!o@h MODE #c +fmhq 10:5 plain v");
+        QVERIFY(QTest::qWaitFor([&] { return channel->nicks.text("v") == "~v"; }));
+        QCOMPARE(channel->nicks.text("plain"), "%plain");
     }
 
     void ownPartLeavesTheWindow()
@@ -158,14 +201,21 @@ private Q_SLOTS:
         FakeChannel *two = f.join("#two");
         f.client->handleNamesList("#one", "alice x");
         f.client->handleNamesList("#two", "Alice y");
+        FakeChannel *three = f.join("#three");
+        f.client->handleNamesList("#three", "z");
         f.scripts->calls.clear();
-        f.client->handleQuit("ALICE");
-        QCOMPARE(f.console().last(), "*** ALICE just quit irc!");
+        f.client->handleQuit("ALICE", "Client exited");
+        const QString line = "*** ALICE just quit irc! (Client exited)";
+        QCOMPARE(f.console().last(), line);
         QCOMPARE(f.console().styles.last().colour, PaletteColour(3));
         QCOMPARE(one->nicks.texts(), QStringList({"x"}));
         QCOMPARE(two->nicks.texts(), QStringList({"y"}));
-        QVERIFY(one->out.lines.isEmpty());
+        QCOMPARE(one->out.lines, QStringList({line}));
+        QCOMPARE(two->out.lines, QStringList({line}));
+        QVERIFY(three->out.lines.isEmpty());   // alice was not there
         QVERIFY(f.scripts->calls.isEmpty());
+        f.client->handleQuit("x");
+        QCOMPARE(one->out.last(), "*** x just quit irc!");   // no reason: no brackets
     }
 
     void ownKickTakesTheWindowAwayWithoutPart()
@@ -179,6 +229,8 @@ private Q_SLOTS:
         QSignalSpy killed(f.client.get(), &ClientManager::onKillChannelWindow);
         const QStringList sent = f.sentBy(server, [&] { server.send(":op!o@h KICK #c tarvex :out"); QTest::qWait(100); });
         QVERIFY(sent.filter("PART").isEmpty());
+        QCOMPARE(f.console().last(), "You were kicked from #c by op (out)");
+        QCOMPARE(f.console().styles.last().colour, PaletteColour(4));   // the error colour
         QCOMPARE(killed.size(), 1);
         QCOMPARE(killed.first().at(0).toString(), "#c");
         QCOMPARE(f.channel("#c"), nullptr);

@@ -130,32 +130,40 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("reply");   // empty: the local date and time
-        QTest::newRow("VERSION") << "VERSION" << "Tarvex II  (v1.3)";
-        QTest::newRow("version in lower case") << "version" << "Tarvex II  (v1.3)";
-        QTest::newRow("PING") << "PING" << "pong-reply";
-        QTest::newRow("TIME") << "TIME" << QString();
+        QTest::addColumn<QString>("note");    // the console line
+        QTest::newRow("VERSION") << "VERSION" << "VERSION Tarvex II  (v1.3)" << "[VERSION] asker";
+        QTest::newRow("version in lower case") << "version" << "VERSION Tarvex II  (v1.3)" << "[VERSION] asker";
+        QTest::newRow("PING") << "PING" << "PING pong-reply" << "[PING] asker";
+        QTest::newRow("time-stamped PING, no script on") << "PING 1766390000 123" << "PING 1766390000 123"
+                                                         << "[PING] asker";
+        QTest::newRow("CLIENTINFO") << "CLIENTINFO" << "CLIENTINFO ACTION CLIENTINFO DCC FINGER PING TIME USERINFO VERSION"
+                                    << "[CLIENTINFO] asker";
+        QTest::newRow("TIME") << "TIME" << QString() << "[TIME] asker";
     }
 
     void ctcpQueriesAnswered()
     {
         QFETCH(QString, query);
         QFETCH(QString, reply);
+        QFETCH(QString, note);
         E2eFixture fixture;
         QVERIFY(connected(fixture));
         auto peer = fixture.peer(QStringLiteral("asker"));
         QVERIFY(peer);
-        const QString before = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         peer->send(("PRIVMSG tester :" + Ctcp + query + Ctcp).toUtf8());
-        const QString word = query.toUpper();
         const QString line = peer->waitFor(fromNick(QStringLiteral("tester"), QStringLiteral("NOTICE asker :")));
         QVERIFY2(!line.isEmpty(), "no reply");
-        const QString after = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
         const QString text = line.section(QStringLiteral(" :"), 1);
-        if (reply.isEmpty())
-            QVERIFY2(text == Ctcp + word + ' ' + before + Ctcp || text == Ctcp + word + ' ' + after + Ctcp, qPrintable(text));
-        else
-            QCOMPARE(text, Ctcp + word + ' ' + reply + Ctcp);
-        QVERIFY(fixture.consoleText()->allText().contains(QStringLiteral("[") + word + QStringLiteral("] asker")));
+        if (reply.isEmpty()) {
+            // "TIME Tue Dec 22 08:21:23 2026": the year in full and the seconds.
+            QVERIFY2(text.startsWith(Ctcp + "TIME ") && text.endsWith(Ctcp), qPrintable(text));
+            const QDateTime answered = QLocale::c().toDateTime(text.mid(6).chopped(1), "ddd MMM d HH:mm:ss yyyy");
+            QVERIFY2(answered >= before && answered <= QDateTime::currentDateTime(), qPrintable(text));
+        } else {
+            QCOMPARE(text, Ctcp + reply + Ctcp);
+        }
+        QVERIFY(fixture.consoleText()->allText().contains(note));
     }
 
     void kickTakesTheChannelWindowAway()

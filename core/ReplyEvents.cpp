@@ -1,0 +1,149 @@
+// Server replies laid out for the user: whois and whowas as a readable block, away replies and
+// the away state, the topic on joining with who set it and when, and the channel list.
+
+#include "core/ClientManager.h"
+
+#include "core/Views.h"
+#include "core/WindowRegistry.h"
+#include "protocol/IrcMessage.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace {
+
+// "5m 3s", "2h 0m 9s", "3d 1h 0m 0s".
+QString Duration(qint64 seconds)
+{
+    seconds = qMax<qint64>(0, seconds);
+    const qint64 days = seconds / 86400, hours = seconds / 3600 % 24, minutes = seconds / 60 % 60;
+    QString text;
+    if (days)
+        text += QStringLiteral("%1d ").arg(days);
+    if (days || hours)
+        text += QStringLiteral("%1h ").arg(hours);
+    if (days || hours || minutes)
+        text += QStringLiteral("%1m ").arg(minutes);
+    return text + QStringLiteral("%1s").arg(seconds % 60);
+}
+
+// Seconds since 1970 as local date and time; the text as it came when it is no number.
+QString LocalTime(const QString &epochSeconds)
+{
+    bool ok = false;
+    const qint64 seconds = epochSeconds.toLongLong(&ok);
+    if (!ok || seconds <= 0)
+        return epochSeconds;
+    return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(seconds), QLocale::ShortFormat);
+}
+
+} // namespace
+
+void ClientManager::handleNumericReply(qint32 lpNumeric, const QStringList &params)
+{
+    const QString nick = params.value(0);
+    const QString last = params.isEmpty() ? QString() : params.last();
+    switch (lpNumeric) {
+    case 311:   // nick user host * :real name
+    case 314:   // the same, of whowas
+        showWhoisLine(QStringLiteral("%1 %2 %3@%4 (%5)")
+                                .arg(nick, lpNumeric == 311 ? QStringLiteral("is") : QStringLiteral("was"),
+                                     params.value(1), params.value(2), params.value(4)));
+        break;
+    case 319:   // nick :channels
+        showWhoisLine(nick + QStringLiteral(" is on ") + last.trimmed());
+        break;
+    case 312:   // nick server :server info
+        showWhoisLine(QStringLiteral("%1 is connected to %2 (%3)").arg(nick, params.value(1), params.value(2)));
+        break;
+    case 317: {   // nick idle-seconds [signon] :text
+        QString text = nick + QStringLiteral(" has been idle ") + Duration(params.value(1).toLongLong());
+        if (params.size() > 3)
+            text += QStringLiteral(", signed on ") + LocalTime(params.value(2));
+        showWhoisLine(text);
+        break;
+    }
+    case 330:   // nick account :is logged in as
+        showWhoisLine(QStringLiteral("%1 is logged in as %2").arg(nick, params.value(1)));
+        break;
+    case 313:   // nick :is an IRC operator
+    case 338:   // nick [host] [address] :is actually using host
+    case 671:   // nick :is using a secure connection
+        showWhoisLine(params.join(QLatin1Char(' ')));
+        break;
+    case 318:   // nick :End of WHOIS list
+    case 369:   // nick :End of WHOWAS
+        showWhoisLine(last);
+        break;
+    case 301:   // nick :away message
+        if (WindowView *window = m_messWins->find(nick))
+            AppendLine(window->output(), QStringLiteral("*** ") + nick + QStringLiteral(" is away: ") + last, CLR_NOTICE);
+        else
+            showWhoisLine(nick + QStringLiteral(" is away: ") + last);
+        break;
+    case 305:   // no longer away
+    case 306:   // marked as away
+        AppendLine(consoleOutput(), QStringLiteral("*** ") + last, CLR_NOTICE);
+        if (m_away != (lpNumeric == 306)) {
+            m_away = lpNumeric == 306;
+            Q_EMIT onAwayChanged(m_away);
+        }
+        break;
+    case 332:
+        showTopicReply(params);
+        break;
+    case 333:
+        showTopicSetter(params);
+        break;
+    case 321:   // the list begins (not every server says so)
+    case 322: {   // channel users :topic
+        ChannelListView *list = m_windows->channelList();
+        if (!list)
+            break;
+        if (!m_listing) {   // an answer to a LIST the user typed with /quote
+            list->beginList(QString());
+            m_listing = true;
+        }
+        if (lpNumeric == 322)
+            list->addChannel(params.value(0), params.value(1).toInt(), params.value(2));
+        break;
+    }
+    case 323:
+        if (ChannelListView *list = m_windows->channelList())
+            list->endList();
+        m_listing = false;
+        break;
+    default:
+        AppendLine(consoleOutput(), params.join(QLatin1Char(' ')), CLR_MESSAGE);
+        break;
+    }
+}
+
+// Whois lines go to the console, each naming the nick asked about.
+void ClientManager::showWhoisLine(const QString &text)
+{
+    AppendLine(consoleOutput(), QStringLiteral("[whois] ") + text, CLR_NOTICE);
+}
+
+// "#c :topic": the caption shows it, and the window says it.
+void ClientManager::showTopicReply(const QStringList &params)
+{
+    const QString channel = params.value(0), topic = params.value(1);
+    ChannelView *window = channelWindow(channel);
+    if (!window) {
+        AppendLine(consoleOutput(), QStringLiteral("*** Topic of ") + channel + QStringLiteral(": ") + topic, CLR_MODE);
+        return;
+    }
+    window->setCaption(QStringLiteral("[") + channel + QStringLiteral("] ") + topic);
+    AppendLine(window->output(), QStringLiteral("*** Topic: ") + topic, CLR_MODE);
+}
+
+// "#c setter time": who set the topic (a nick or a full prefix) and when, in local time.
+void ClientManager::showTopicSetter(const QStringList &params)
+{
+    const QString channel = params.value(0);
+    const QString line = QStringLiteral("*** Topic set by ") + IrcMessage::nickOf(params.value(1))
+                         + QStringLiteral(" on ") + LocalTime(params.value(2));
+    ChannelView *window = channelWindow(channel);
+    AppendLine(window ? window->output() : consoleOutput(), line, CLR_MODE);
+}
