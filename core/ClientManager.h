@@ -45,6 +45,10 @@ class ClientManager : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("ScriptTypeName", "CClientManager")
+    // Scripts call these by the names of the C++ members they stand in for (see below).
+    Q_CLASSINFO("ScriptMember", "ProcessUserCommands=scriptProcessUserCommands")
+    Q_CLASSINFO("ScriptMember", "DCCSendchat=scriptDCCSendchat")
+    Q_CLASSINFO("ScriptMember", "DCCSendFile=scriptDCCSendFile")
     Q_PROPERTY(bool Connected MEMBER Connected)
     Q_PROPERTY(QString NOTIFYNICKS MEMBER NOTIFYNICKS)
     Q_PROPERTY(quint32 hWnd MEMBER hWnd)
@@ -185,6 +189,15 @@ public:
     // A line typed into a window: commands, their echo into thebox, and ordinary text. The
     // console passes "", a channel its tag, a message window its caption, a DCC chat nullopt.
     void ProcessUserCommands(OutputView *thebox, const QString &szLine, const std::optional<QString> &szTarget);
+
+    // What scripts reach as ProcessUserCommands, DCCSendchat and DCCSendFile (ScriptEntryPoints.cpp).
+    // thebox is a window object or an output view object, Nothing for the console; without
+    // szTarget the line belongs to no window (as a DCC chat's). targfrm is a DCC chat or
+    // transfer window object. A wrong object or a missing file is an error of the calling script.
+    Q_INVOKABLE void scriptProcessUserCommands(QObject *thebox, const QString &szLine);
+    Q_INVOKABLE void scriptProcessUserCommands(QObject *thebox, const QString &szLine, const QString &szTarget);
+    Q_INVOKABLE void scriptDCCSendchat(const QString &szNick, QObject *targfrm);
+    Q_INVOKABLE void scriptDCCSendFile(const QString &szNick, const QString &szFileName, QObject *targfrm);
 
     // The one way text reaches a view: the palette colour of colourIndex and the font, time
     // stamp, code and scrollback settings as they are now. `time` is when the line was said (a

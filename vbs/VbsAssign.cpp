@@ -1,9 +1,11 @@
 // Indexing, assignment, call statements, class members and New.
 #include "vbs/VbsArgBuf.h"
 
+#include "vbs/VbsBuiltins.h"
 #include "vbs/VbsConvert.h"
 #include "vbs/VbsHost.h"
 #include "vbs/VbsOps.h"
+#include "vbs/VbsRegExp.h"
 
 namespace vbs {
 
@@ -109,6 +111,12 @@ void Interp::assign(const AssignStmt *s, Frame &f)
         case RK::ClassProc:
             invokeClassMember(f.me, *r.member, access, b.ptrs, b.n, &v);
             return;
+        case RK::Builtin:
+            if (id->hasArgs && id->lower == u"mid") {
+                assignMid(Args{b.ptrs, b.n}, v);
+                return;
+            }
+            raise(err::IllegalAssign);
         case RK::HostGlobal: {
             const HostEntry &h = f.ctx->hosts[size_t(r.index)];
             if (!h.object || !h.wrapper.isObject()) raise(err::ObjectRequired);
@@ -194,6 +202,7 @@ Value Interp::invokeClassMember(ClassInstance *inst, const ClassMember &m, Objec
 Value Interp::newInstance(const NewExpr *n, Frame &f)
 {
     const ClassDecl *cls = f.ctx->classes.value(n->lower);
+    if (!cls && n->lower == u"regexp") return newRegExp(); // a script's own class of the name comes first
     if (!cls) raise(err::ClassNotDefined);
     auto *inst = new ClassInstance(cls, f.ctx);
     Value v = Value::object(inst);

@@ -3,6 +3,7 @@
 #include "vbs/VbsConvert.h"
 #include "vbs/VbsDictionary.h"
 #include "vbs/VbsParser.h"
+#include "vbs/VbsRegExp.h"
 
 #include <QHash>
 
@@ -91,6 +92,8 @@ Value fnCreateObject(Interp &, const Args &a)
     const QString progId = toStr(a[0]).trimmed().toLower();
     if (progId == u"scripting.dictionary")
         return newDictionary();
+    if (progId == u"vbscript.regexp")
+        return newRegExp();
     raise(err::CannotCreate);
 }
 
@@ -129,6 +132,28 @@ Value fnEval(Interp &in, const Args &a)
     return result;
 }
 
+// What GetRef returns: calling it (with arguments in parentheses or none) calls the procedure.
+class ProcRef : public Object {
+public:
+    explicit ProcRef(const ProcDecl *proc) : m_proc(proc) {}
+    QString typeName() const override { return QStringLiteral("Object"); }
+    Value invoke(Interp &in, const QString &name, Access access, Value *const *args, int argc, const Value *) override
+    {
+        if (!name.isEmpty() || access == Access::Let || access == Access::Set) raise(err::NoMember);
+        return in.callProc(m_proc, nullptr, args, argc, nullptr);
+    }
+
+private:
+    const ProcDecl *m_proc;
+};
+
+Value fnGetRef(Interp &in, const Args &a)
+{
+    const ProcDecl *proc = in.findProc(toStrOrEmpty(a[0]).toLower());
+    if (!proc) raise(err::InvalidCall);
+    return Value::object(new ProcRef(proc));
+}
+
 Value fnErr(Interp &in, const Args &) { return in.errValue(); }
 Value fnScriptEngine(Interp &, const Args &) { return Value::str(QStringLiteral("VBScript")); }
 Value fnMajor(Interp &, const Args &) { return Value::lng(5); }
@@ -152,6 +177,7 @@ const QHash<QString, const BuiltinDef *> &builtinTable()
     static BuiltinList list;
     static const QHash<QString, const BuiltinDef *> table = [] {
         addTextBuiltins(list);
+        addByteBuiltins(list);
         addNumberBuiltins(list);
         addDateBuiltins(list);
         addSystemBuiltins(list);
@@ -212,6 +238,7 @@ void addSystemBuiltins(BuiltinList &list)
         {"InputBox", 1, 7, fnInputBox},
         {"CreateObject", 1, 2, fnCreateObject},
         {"Err", 0, 0, fnErr},
+        {"GetRef", 1, 1, fnGetRef},
         {"Execute", 1, 1, fnExecute},
         {"ExecuteGlobal", 1, 1, fnExecuteGlobal},
         {"Eval", 1, 1, fnEval},

@@ -9,9 +9,14 @@ namespace vbs {
 
 using BuiltinList = std::vector<BuiltinDef>;
 void addTextBuiltins(BuiltinList &list);
+void addByteBuiltins(BuiltinList &list);     // AscB, ChrB, LenB ...
 void addNumberBuiltins(BuiltinList &list);   // conversions, type tests, maths, number formats
 void addDateBuiltins(BuiltinList &list);
 void addSystemBuiltins(BuiltinList &list);   // arrays, MsgBox/InputBox, CreateObject, Err, engine info
+
+// The Mid statement: Mid(target, start[, length]) = replacement overwrites characters of the
+// string in target in place, never changing its length.
+void assignMid(const Args &a, const Value &replacement);
 
 // Helpers shared by the groups.
 Value makeArray(std::vector<Value> items);

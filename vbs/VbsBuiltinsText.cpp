@@ -293,6 +293,21 @@ Value fnUnescape(Interp &, const Args &a)
 
 } // namespace
 
+void assignMid(const Args &a, const Value &replacement)
+{
+    if (a.count() < 2 || a.count() > 3) raise(err::WrongArgs);
+    if (a[0].isNull() || replacement.isNull()) raise(err::InvalidNull);
+    const qint32 start = toLong(a[1]);
+    const qint32 length = a.has(2) ? countArg(a, 2) : -1;
+    QString s = textOf(a[0]);
+    if (start < 1 || start > s.size()) raise(err::InvalidCall);
+    const QString with = textOf(replacement);
+    qsizetype n = std::min<qsizetype>(with.size(), s.size() - (start - 1));
+    if (length >= 0) n = std::min<qsizetype>(n, length);
+    s.replace(start - 1, n, with.left(n));
+    a.v[0]->deref() = Value::str(std::move(s)); // the variable passed by reference
+}
+
 void addTextBuiltins(BuiltinList &list)
 {
     list.insert(list.end(), {

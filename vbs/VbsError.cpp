@@ -98,6 +98,7 @@ const QHash<int, const char *> &descriptions()
         {1052, "Cannot have multiple default property/method in a Class"},
         {1053, "Class initialize or terminate do not have arguments"},
         {1057, "'Default' must go with 'Public'"},
+        {5017, "Syntax error in regular expression"},
         {32811, "Element not found"},
     };
     return table;

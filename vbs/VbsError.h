@@ -12,6 +12,7 @@ enum : int {
     ObjectNotSet = 91, InvalidNull = 94, ObjectRequired = 424, CannotCreate = 429, NoMember = 438,
     NoAction = 445, ArgNotOptional = 449, WrongArgs = 450, NotCollection = 451, KeyExists = 457,
     Undefined = 500, IllegalAssign = 501, ClassNotDefined = 506, ElementNotFound = 32811,
+    RegExpSyntax = 5017,
     CannotPerform = 17,   // also: a run stopped for going on too long
     // compilation errors
     Syntax = 1002, ExpectedColon = 1003, ExpectedLParen = 1005, ExpectedRParen = 1006,

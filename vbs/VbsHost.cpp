@@ -25,7 +25,9 @@ struct MetaMember {
 using MemberTable = QHash<QString, MetaMember>;
 
 // Properties (QObject's objectName included) and public methods and slots of the class itself;
-// QObject's own methods (deleteLater, ...) are not offered to scripts.
+// QObject's own methods (deleteLater, ...) are not offered to scripts. A class may offer a method
+// under another name with Q_CLASSINFO("ScriptMember", "ScriptName=cppName") (when the C++ name
+// is taken by a C++-only overload set); scripts then see only the script name.
 const MemberTable &membersOf(const QMetaObject *mo)
 {
     static QHash<const QMetaObject *, MemberTable> cache;
@@ -45,6 +47,22 @@ const MemberTable &membersOf(const QMetaObject *mo)
         if (m.methodType() != QMetaMethod::Method && m.methodType() != QMetaMethod::Slot)
             continue;
         table[QString::fromLatin1(m.name()).toLower()].methods.push_back(i);
+    }
+    for (int i = 0; i < mo->classInfoCount(); ++i) {
+        const QMetaClassInfo info = mo->classInfo(i);
+        if (qstrcmp(info.name(), "ScriptMember") != 0)
+            continue;
+        const QList<QByteArray> names = QByteArray(info.value()).split('=');
+        if (names.size() != 2)
+            continue;
+        const QString cppName = QString::fromLatin1(names[1]).toLower();
+        const auto found = table.constFind(cppName);
+        if (found == table.constEnd())
+            continue;
+        const std::vector<int> methods = found->methods;
+        table.remove(cppName);
+        auto &target = table[QString::fromLatin1(names[0]).toLower()].methods;
+        target.insert(target.end(), methods.begin(), methods.end());
     }
     return cache.insert(mo, table).value();
 }
@@ -128,13 +146,29 @@ public:
         return m_obj.data();
     }
 
+    // A host collection: its _NewEnum method returns the items as a list.
+    bool enumerate(Interp &in, std::vector<Value> &out) override
+    {
+        static const QString newEnum = QStringLiteral("_newenum");
+        QObject *o = object();
+        if (!membersOf(o->metaObject()).contains(newEnum))
+            return false;
+        const Value items = invoke(in, newEnum, Access::Call, nullptr, 0, nullptr);
+        if (!items.isArray())
+            return false;
+        out = items.asArray()->items;
+        return true;
+    }
+
     Value invoke(Interp &in, const QString &name, Access access, Value *const *args, int argc, const Value *assigned) override
     {
         QObject *o = object();
         const QMetaObject *mo = o->metaObject();
         const MemberTable &table = membersOf(mo);
-        auto it = table.constFind(name);
-        if (name.isEmpty() || it == table.constEnd())
+        // The default member of a host object is its Item, as for collections (Arguments(0)).
+        static const QString item = QStringLiteral("item");
+        auto it = table.constFind(name.isEmpty() ? item : name);
+        if (it == table.constEnd())
             raise(err::NoMember);
         const MetaMember &member = it.value();
         const bool write = access == Access::Let || access == Access::Set;

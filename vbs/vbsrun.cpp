@@ -1,4 +1,5 @@
-// vbsrun FILE: runs a script file outside the client, with a WScript object.
+// vbsrun FILE [ARGUMENT...]: runs a script file outside the client, with a WScript object
+// whose Arguments are the ones after the file.
 #include "vbs/VbsEngine.h"
 
 #include <QCoreApplication>
@@ -22,13 +23,34 @@ struct QuitRequest {
     int code;
 };
 
+// WScript.Arguments: Count, Length, Item(i) (also Arguments(i)) and For Each.
+class ScriptArguments : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int Length READ Count CONSTANT)
+public:
+    explicit ScriptArguments(const QStringList &values) : m_values(values) {}
+    Q_INVOKABLE int Count() const { return int(m_values.size()); }
+    Q_INVOKABLE QString Item(int index) const
+    {
+        if (index < 0 || index >= m_values.size())
+            VbsEngine::raiseInScript(9);
+        return m_values.at(index);
+    }
+    Q_INVOKABLE QStringList _NewEnum() const { return m_values; }
+
+private:
+    QStringList m_values;
+};
+
 class WScriptObject : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString ScriptName READ scriptName CONSTANT)
     Q_PROPERTY(QString ScriptFullName READ scriptFullName CONSTANT)
     Q_PROPERTY(QString Version READ version CONSTANT)
+    Q_PROPERTY(QObject *Arguments READ arguments CONSTANT)
 public:
-    explicit WScriptObject(const QString &path) : m_path(path) {}
+    WScriptObject(const QString &path, const QStringList &arguments) : m_path(path), m_arguments(arguments) {}
+    QObject *arguments() { return &m_arguments; }
     QString scriptName() const { return QFileInfo(m_path).fileName(); }
     QString scriptFullName() const { return QFileInfo(m_path).absoluteFilePath(); }
     QString version() const { return QStringLiteral("5.8"); }
@@ -43,6 +65,7 @@ public:
 
 private:
     QString m_path;
+    ScriptArguments m_arguments;
 };
 
 } // namespace
@@ -51,8 +74,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: vbsrun FILE\n");
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: vbsrun FILE [ARGUMENT...]\n");
         return 2;
     }
     const QString path = args.at(1);
@@ -69,7 +92,7 @@ int main(int argc, char **argv)
         code = QString::fromLatin1(bytes);
 
     VbsEngine engine;
-    WScriptObject wscript(path);
+    WScriptObject wscript(path, args.mid(2));
     bool failed = false;
     engine.setAllowUI(true);
     engine.setErrorHandler([&](const VbsError &e) {

@@ -1,4 +1,5 @@
-// vbsbench: times loops with arithmetic, string appends and function calls in the script engine.
+// vbsbench: times loops with arithmetic, string appends, function calls, array growth and class
+// property access in the script engine.
 #include "vbs/VbsEngine.h"
 
 #include <QElapsedTimer>
@@ -49,6 +50,45 @@ Function CallTest(n)
     CallTest = t
 End Function
 
+Function GrowTest(n)
+    Dim a(), i
+    ReDim a(-1)
+    For i = 0 To n - 1
+        ReDim Preserve a(i)
+        a(i) = i
+    Next
+    GrowTest = UBound(a) + 1
+End Function
+
+Class Point
+    Private m_x
+    Public y
+    Public Property Get X
+        X = m_x
+    End Property
+    Public Property Let X(v)
+        m_x = v
+    End Property
+End Class
+
+Function PropertyTest(n)
+    Dim p, i
+    Set p = New Point
+    p.X = 0
+    p.y = 0
+    For i = 1 To n
+        p.X = p.X + 1
+        p.y = p.y + p.X
+    Next
+    PropertyTest = p.X
+End Function
+
+Function EmptyLoopTest(n)
+    Dim i
+    For i = 1 To n: Next
+    EmptyLoopTest = i - 1
+End Function
+
 Dim g_i, g_x
 Sub GlobalLoop(n)
     g_x = 0
@@ -84,5 +124,9 @@ int main()
     timeRun(engine, "s = s & \"x\" (aim 200k < 0.1 s)", "ConcatTest", 200000);
     timeRun(engine, "s = s & \"x\"", "ConcatTest", 1000000);
     timeRun(engine, "two-argument Function calls (aim 1M < 0.35 s)", "CallTest", 1000000);
+    timeRun(engine, "ReDim Preserve by one (aim 100k < 0.1 s)", "GrowTest", 100000);
+    timeRun(engine, "ReDim Preserve by one", "GrowTest", 1000000);
+    timeRun(engine, "class Property Get/Let and field, per loop", "PropertyTest", 1000000);
+    timeRun(engine, "empty For loop (time limit checked)", "EmptyLoopTest", 10000000);
     return 0;
 }

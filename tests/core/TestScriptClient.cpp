@@ -2,6 +2,7 @@
 // unknown typed commands, script output into windows, and the example scripts against a
 // loopback server.
 #include "core/ScriptManager.h"
+#include "core/WindowRegistry.h"
 #include "FakeWindows.h"
 #include "LineServer.h"
 
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void switchedOffCommandsDoNothing();
     void unknownWindowIsAnErrorOfTheCallingScript();
     void scriptResetsTheHostWhileRunning();
+    void scriptsRunCommandsAndOfferDcc();
     void exampleScriptsRunInTheClient();
 
 private:
@@ -196,6 +198,73 @@ End Sub
     client.ProcessUserCommands(&channel()->out, "/reload", QStringLiteral("#tarvex"));
     QCOMPARE(channel()->out.last(), QStringLiteral("still running, loads: 1"));
     QVERIFY(m_boxes.isEmpty());
+}
+
+void TestScriptClient::scriptsRunCommandsAndOfferDcc()
+{
+    writeFile("required.scp", R"(Sub onChanCommandEvent(ChannelWindow, szCommand, szParams)
+Select Case szCommand
+Case "/typed"
+    BOT.ProcessUserCommands ChannelWindow, "/join", "#tarvex"
+    BOT.ProcessUserCommands Nothing, "/notify carol"
+    BOT.ProcessUserCommands ChannelWindow, "/msg dave hello there"
+Case "/offer"
+    BOT.DCCSendchat "bob", BOT.DccWins.Item(1)
+    BOT.DCCSendFile "bob", szParams, BOT.DccWins.Item(2)
+Case "/wrong"
+    On Error Resume Next
+    BOT.DCCSendchat "bob", Nothing
+    SendFromScriptToWindow "#tarvex", Err.Number & ": " & Err.Description
+    Err.Clear
+    BOT.DCCSendFile "bob", szParams & ".missing", BOT.DccWins.Item(2)
+    SendFromScriptToWindow "#tarvex", Err.Number & ": " & Err.Description
+    Err.Clear
+    BOT.ProcessUserCommands BOT.DccWins, "/notify x"
+    SendFromScriptToWindow "#tarvex", Err.Number & ": " & Err.Description
+End Select
+End Sub
+)");
+    writeFile("file.txt", "12345");
+    const QString file = QDir(m_dir->path()).filePath("file.txt");
+    startClient();
+    ClientManager &client = *m_fixture->client;
+    LineServer server;
+    QVERIFY(m_fixture->connectTo(server));
+    m_fixture->join("#tarvex");
+    QVERIFY(client.ResetScriptEngine());
+
+    // ProcessUserCommands: into the given window, into the console for Nothing, to the server.
+    const QStringList typed = m_fixture->sentBy(server, [&] {
+        client.ProcessUserCommands(&channel()->out, "/typed", QStringLiteral("#tarvex"));
+    });
+    QVERIFY(channel()->out.lines.contains(QStringLiteral("Usage: /join <channel>")));
+    QVERIFY(client.NOTIFYNICKS.contains(QStringLiteral("carol")));
+    QVERIFY2(typed.contains("PRIVMSG dave :hello there"), qPrintable(typed.join(u'\n')));
+
+    // DCCSendchat and DCCSendFile offer again through windows that are already open.
+    client.StartDccChat("bob");
+    client.SendFilesTo("bob", {file});
+    QCOMPARE(client.dccWins()->size(), 2);
+    const QStringList offers = m_fixture->sentBy(server, [&] {
+        client.ProcessUserCommands(&channel()->out, "/offer " + file, QStringLiteral("#tarvex"));
+    });
+    QCOMPARE(offers.size(), 2);
+    QVERIFY2(QRegularExpression("^PRIVMSG bob :\\x01DCC CHAT chat \\d+ \\d+\\x01$").match(offers.value(0)).hasMatch(),
+             qPrintable(offers.value(0)));
+    QVERIFY2(QRegularExpression("^PRIVMSG bob :\\x01DCC SEND file.txt \\d+ \\d+ 5\\x01$").match(offers.value(1)).hasMatch(),
+             qPrintable(offers.value(1)));
+
+    // Objects that are no such window, and a missing file, fail the calling script line.
+    client.ProcessUserCommands(&channel()->out, "/wrong " + file, QStringLiteral("#tarvex"));
+    const QStringList last = channel()->out.lines.mid(channel()->out.lines.size() - 3);
+    QCOMPARE(last, QStringList({"5: DCCSendchat: targfrm is no DCC chat window",
+                                "5: DCCSendFile: there is no file \"" + file + ".missing\"",
+                                "5: ProcessUserCommands: thebox is no window or output view"}));
+    QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join('\n')));
+
+    m_fixture.reset();
+    server.dropClient();
+    QTest::qWait(200);
 }
 
 void TestScriptClient::exampleScriptsRunInTheClient()

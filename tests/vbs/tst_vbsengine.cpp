@@ -11,6 +11,7 @@ namespace {
 // A host object like the client manager: properties and invokable methods.
 class FakeBot : public QObject {
     Q_OBJECT
+    Q_CLASSINFO("ScriptMember", "Greet=scriptGreet")
     Q_PROPERTY(QString NickName READ nickName WRITE setNickName)
     Q_PROPERTY(int Port READ port WRITE setPort)
     Q_PROPERTY(bool Connected READ connected)
@@ -36,6 +37,12 @@ public:
     Q_INVOKABLE QVariantMap Settings() const { return {{QStringLiteral("Nick"), QStringLiteral("tv")}, {QStringLiteral("Port"), 6667}}; }
     Q_INVOKABLE QObjectList Windows() const { return {child, child}; }
     Q_INVOKABLE void ResetEngine() { if (engine) engine->reset(); }
+    // Scripts call this one Greet; C++ keeps Greet for itself.
+    Q_INVOKABLE QString scriptGreet(const QString &who) { return Greet(who.size()); }
+    QString Greet(int n) { return QStringLiteral("hi %1").arg(n); }
+    // A collection: Item is the default member, _NewEnum serves For Each.
+    Q_INVOKABLE QString Item(int i) const { return QStringLiteral("item%1").arg(i); }
+    Q_INVOKABLE QVariantList _NewEnum() const { return {1, QStringLiteral("two")}; }
     Q_INVOKABLE void Explode() { throw std::runtime_error("host failure"); }
     Q_INVOKABLE void Refuse()
     {
@@ -274,14 +281,21 @@ void TestVbsEngine::hostObjectMembers()
         "Dim s, w\n"
         "Set s = BOT.Settings()\n"
         "BOT.Send s(\"Nick\") & \" \" & s(\"Port\") & \" \" & s.Count\n"
-        "For Each w In BOT.Windows() : BOT.Send w.objectName : Next\n")));
+        "For Each w In BOT.Windows() : BOT.Send w.objectName : Next\n"
+        "BOT.Send BOT.Greet(\"abc\") & \" \" & BOT(4) & \" \" & BOT.Item(5)\n"
+        "For Each w In BOT : BOT.Send TypeName(w) & \" \" & w : Next\n"
+        "On Error Resume Next\n"
+        "BOT.scriptGreet \"x\"\n"
+        "BOT.Send \"C++ name hidden: \" & Err.Number\n")));
     QVERIFY2(rec.errors.isEmpty(), rec.errors.isEmpty() ? "" : qPrintable(rec.errors.first().description));
     QCOMPARE(bot.nickName(), QStringLiteral("newnick"));
     QCOMPARE(bot.port(), 7000);
     QCOMPARE(bot.sent, (QStringList{QStringLiteral("PRIVMSG #a :5 2.5 newnick"), QStringLiteral("Double 1099511627776"),
                                     QStringLiteral("int:1 QString:t bool:true"), QStringLiteral("kid kid none True"),
                                     QStringLiteral("a+b True FakeBot"), QStringLiteral("tv 6667 2"),
-                                    QStringLiteral("kid"), QStringLiteral("kid")}));
+                                    QStringLiteral("kid"), QStringLiteral("kid"), QStringLiteral("hi 3 item4 item5"),
+                                    QStringLiteral("Long 1"), QStringLiteral("String two"),
+                                    QStringLiteral("C++ name hidden: 438")}));
 }
 
 void TestVbsEngine::hostObjectGlobalMembers()
@@ -461,6 +475,12 @@ void TestVbsEngine::runawayStopsAtTheTimeLimit_data()
     QTest::newRow("endless Do") << QStringLiteral("Do\n  n = n + 1\nLoop");
     QTest::newRow("endless While under Resume Next") << QStringLiteral("On Error Resume Next\nWhile True\n  n = 1 / 0\nWend");
     QTest::newRow("For whose counter is set back") << QStringLiteral("For i = 1 To 2\n  i = 1\nNext");
+    // Loops whose bodies run no statement, and recursion through calls alone.
+    QTest::newRow("empty Do") << QStringLiteral("Do: Loop");
+    QTest::newRow("empty While") << QStringLiteral("While True: Wend");
+    QTest::newRow("empty For to 1E15") << QStringLiteral("For i = 1 To 1E15: Next");
+    QTest::newRow("empty Do Until") << QStringLiteral("Do: Loop Until False");
+    QTest::newRow("empty For Each, again and again") << QStringLiteral("ReDim a(1000)\nDo\n  For Each e In a: Next\nLoop");
 }
 
 // A script that never ends is stopped with error 17 at its limit, even where On Error would
@@ -570,13 +590,22 @@ void TestVbsEngine::vbsrun_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("expectedOut");
     QTest::addColumn<QString>("expectedErr");
-    QTest::newRow("echo") << "WScript.Echo \"hello\"\nWScript.Echo 1 + 1\nMsgBox \"box\"" << 0 << "hello\n2\nbox\n" << "";
-    QTest::newRow("byte order mark") << QChar(0xfeff) + QStringLiteral("WScript.Echo \"caf\u00e9\"") << 0 << "caf\u00e9\n" << "";
-    QTest::newRow("quit") << "WScript.Echo \"a\"\nWScript.Quit 3\nWScript.Echo \"b\"" << 3 << "a\n" << "";
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("echo") << "WScript.Echo \"hello\"\nWScript.Echo 1 + 1\nMsgBox \"box\"" << 0 << "hello\n2\nbox\n" << "" << QStringList();
+    QTest::newRow("byte order mark") << QChar(0xfeff) + QStringLiteral("WScript.Echo \"caf\u00e9\"") << 0 << "caf\u00e9\n" << ""
+                                     << QStringList();
+    QTest::newRow("quit") << "WScript.Echo \"a\"\nWScript.Quit 3\nWScript.Echo \"b\"" << 3 << "a\n" << "" << QStringList();
     QTest::newRow("runtime error") << "WScript.Echo \"a\"\nx = 1 / 0\nWScript.Echo \"b\"" << 1 << "a\n"
-                                   << "FILE(2) error 11: Division by zero\n    x = 1 / 0\n";
+                                   << "FILE(2) error 11: Division by zero\n    x = 1 / 0\n" << QStringList();
     QTest::newRow("syntax error") << "WScript.Echo \"a\"\nIf Then" << 1 << ""
-                                  << "FILE(2) error 1023: Expected expression\n    If Then\n";
+                                  << "FILE(2) error 1023: Expected expression\n    If Then\n" << QStringList();
+    QTest::newRow("arguments")
+        << "Set args = WScript.Arguments\nWScript.Echo args.Count & \" \" & args.Length & \" \" & args(0) & \" \" & args.Item(2)\n"
+           "For Each a In args : s = s & \"[\" & a & \"]\" : Next\nWScript.Echo s\nx = args(3)"
+        << 1 << "3 3 one three\n[one][two words][three]\n"
+        << "FILE(5) error 9: Subscript out of range\n    x = args(3)\n"
+        << QStringList{QStringLiteral("one"), QStringLiteral("two words"), QStringLiteral("three")};
+    QTest::newRow("no arguments") << "WScript.Echo WScript.Arguments.Count" << 0 << "0\n" << "" << QStringList();
 }
 
 void TestVbsEngine::vbsrun()
@@ -585,6 +614,7 @@ void TestVbsEngine::vbsrun()
     QFETCH(int, exitCode);
     QFETCH(QString, expectedOut);
     QFETCH(QString, expectedErr);
+    QFETCH(QStringList, arguments);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("test.vbs"));
@@ -593,7 +623,7 @@ void TestVbsEngine::vbsrun()
     f.write(script.toUtf8());
     f.close();
     QProcess p;
-    p.start(QStringLiteral(VBSRUN_PATH), {path});
+    p.start(QStringLiteral(VBSRUN_PATH), QStringList{path} + arguments);
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), exitCode);
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), expectedOut);

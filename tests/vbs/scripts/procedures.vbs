@@ -120,3 +120,27 @@ On Error Resume Next
 LIMIT = 11
 ok LIMIT = 10 And Err.Number = 501, "a global Const cannot be assigned"
 On Error GoTo 0
+
+' GetRef: a procedure as a value, called later.
+Function AddTwo(a, b)
+    AddTwo = a + b
+End Function
+Dim refCalls
+Sub Bump()
+    refCalls = refCalls + 1
+End Sub
+Dim adder, bumper, table
+Set adder = GetRef("AddTwo")
+ok adder(2, 3) = 5 And TypeName(adder) = "Object", "a GetRef result is callable"
+Set bumper = GetRef("bump")
+bumper
+Call bumper()
+ok refCalls = 2, "a Sub through GetRef, with and without Call"
+Set table = CreateObject("Scripting.Dictionary")
+table.Add "add", adder
+ok table("add")(10, 5) = 15, "a stored GetRef result"
+On Error Resume Next
+Set adder = GetRef("NoSuchProcedure")
+ok Err.Number = 5, "GetRef of an unknown name"
+Err.Clear
+On Error GoTo 0

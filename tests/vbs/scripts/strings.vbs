@@ -45,3 +45,29 @@ ok Err.Number = 5, "a negative length"
 Err.Clear
 s = Left("abc", -1)
 ok Err.Number = 5, "a negative count"
+
+' The byte functions see a string as its UTF-16 code units, low byte first.
+ok LenB("abc") = 6 And LenB("") = 0 And IsNull(LenB(Null)), "LenB"
+ok AscB("A") = 65 And AscB(ChrW(&H1234)) = &H34 And ChrB(65) = "A", "AscB and ChrB"
+ok LeftB("abc", 4) = "ab" And RightB("abc", 2) = "c" And MidB("abc", 3, 2) = "b", "LeftB, RightB, MidB"
+ok AscB(MidB("abc", 2)) = 0 And LenB(MidB("abc", 2, 3)) = 4, "an odd byte count keeps a zero high byte"
+ok InStrB("abc", "c") = 5 And InStrB(3, "abcabc", "a") = 7 And InStrB("abc", "z") = 0, "InStrB counts bytes"
+
+Dim midTarget
+midTarget = "abcdef"
+Mid(midTarget, 2, 3) = "XYZW"
+ok midTarget = "aXYZef", "the Mid statement replaces at most length characters"
+Mid(midTarget, 5) = "12345"
+ok midTarget = "aXYZ12", "the Mid statement never lengthens the string"
+Mid(midTarget, 1) = "Q"
+ok midTarget = "QXYZ12", "the Mid statement with a shorter replacement"
+Sub MidByRef(s)
+    Mid(s, 1, 1) = "z"
+End Sub
+MidByRef midTarget
+ok midTarget = "zXYZ12", "the Mid statement on a ByRef parameter"
+On Error Resume Next
+Mid(midTarget, 7) = "x"
+ok Err.Number = 5 And midTarget = "zXYZ12", "the Mid statement past the end"
+Err.Clear
+On Error GoTo 0

@@ -1,16 +1,21 @@
 ' Constructs the language accepts that are easy to get wrong: blanks before parentheses,
 ' names that look reserved, procedures in unusual places and on one line.
-Dim arr(2), property, total
+Dim arr(2), total
 arr (1) = 5
 ok arr(1) = 5 And IsEmpty(arr(0)), "a blank before ( still indexes at the start of a statement"
 arr (2) = arr (1) + 1
 ok arr(2) = 6, "blank-separated indexes on both sides"
 
-property = 3
-ok property = 3, "Property as a variable name"
+Function LocalProperty()
+    Dim property
+    property = 3
+    LocalProperty = property
+End Function
+ok LocalProperty() = 3, "Property as a variable name"
 Function Property(n)
     Property = n * 2
 End Function
+ok Property(4) = 8, "Property as a procedure name"
 Class Property2
     Public Property
     Public Function Twice(property)
