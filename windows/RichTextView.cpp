@@ -308,6 +308,13 @@ std::vector<RichTextView::Placed> RichTextView::placeLines()
     return placed;
 }
 
+const std::vector<RichTextView::Placed> &RichTextView::placed()
+{
+    if (!m_placed.empty() && !m_lines.contains(m_placed.front().line))
+        m_placed = placeLines();
+    return m_placed;
+}
+
 void RichTextView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());

@@ -112,6 +112,8 @@ private:
     void invalidateLayouts();
     void trimCache();
     std::vector<Placed> placeLines();
+    // The lines on screen as last painted, placed anew when the scrollback dropped some of them.
+    const std::vector<Placed> &placed();
     int firstScreenEnd();
     void updateScrollRange();
     void scheduleUpdate();

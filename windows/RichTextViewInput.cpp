@@ -122,11 +122,12 @@ RichTextView::TextPos RichTextView::positionAt(const QPoint &point, bool *onText
 {
     if (onText)
         *onText = false;
-    if (m_placed.empty())
+    const std::vector<Placed> &shown = placed();
+    if (shown.empty())
         return {};
-    if (point.y() < m_placed.front().top)
-        return {m_placed.front().line, 0};
-    for (const Placed &place : m_placed) {
+    if (point.y() < shown.front().top)
+        return {shown.front().line, 0};
+    for (const Placed &place : shown) {
         if (point.y() >= place.top + place.height)
             continue;
         const QTextLayout &layout = laid(place.line).layout;
@@ -140,7 +141,7 @@ RichTextView::TextPos RichTextView::positionAt(const QPoint &point, bool *onText
             }
         }
     }
-    const Placed &last = m_placed.back();
+    const Placed &last = shown.back();
     return {last.line, int(laid(last.line).layout.text().size())};
 }
 
@@ -297,7 +298,7 @@ bool RichTextView::find(const QString &term, bool backwards, bool fromMatch)
     if (m_lines.contains(m_match.line)) {
         line = m_match.line;
         column = backwards ? m_match.start - 1 : m_match.start + (fromMatch ? 0 : std::max(1, m_match.length));
-    } else if (!m_placed.empty()) {
+    } else if (!placed().empty()) {
         line = backwards ? m_placed.back().line : m_placed.front().line;
         column = backwards ? WholeLine : 0;
     } else {

@@ -231,6 +231,26 @@ private Q_SLOTS:
         QCOMPARE(view.lineCount(), 4);
     }
 
+    void mouseAndFindAfterTheShownLinesWereDropped()
+    {
+        auto view = shownView();
+        QVERIFY(view);
+        LineStyle style = Style(Qt::black);
+        style.scrollbackLines = 10;
+        for (int i = 0; i < 10; ++i)
+            view->appendStyledLine(QStringLiteral("old %1").arg(i), style);
+        view->flush();
+        view->viewport()->repaint();
+        // A flood drops every line on screen before the next paint.
+        for (int i = 0; i < 300; ++i)
+            view->appendStyledLine(QStringLiteral("new %1").arg(i), style);
+        QCOMPARE(CursorOver(*view, QPoint(10, 5)), Qt::IBeamCursor);
+        Click(*view, QPoint(10, 5));
+        QVERIFY(view->find(QStringLiteral("new 295"), false));
+        QVERIFY(!view->find(QStringLiteral("old"), true));
+        QCOMPARE(view->lineText(0), QStringLiteral("new 290"));
+    }
+
     void followsTheEndOnlyWhileTheUserIsThere()
     {
         auto view = shownView(300, 120);
