@@ -184,6 +184,8 @@ public:
         }
         if (write || member.methods.empty())
             raise(err::NoMember);
+        if (const int index = textListOverload(mo, name, member); index >= 0)
+            return callWithTexts(o, mo->method(index), args, argc);
         for (int index : member.methods) {
             const QMetaMethod m = mo->method(index);
             if (m.parameterCount() == argc)
@@ -193,6 +195,45 @@ public:
     }
 
 private:
+    // A member named in Q_CLASSINFO("ScriptVarArgs", "Name ...") takes any number of arguments
+    // through its overload with one QStringList parameter (WScript.Echo a, b, c, d).
+    static int textListOverload(const QMetaObject *mo, const QString &name, const MetaMember &member)
+    {
+        const int info = mo->indexOfClassInfo("ScriptVarArgs");
+        if (info < 0)
+            return -1;
+        const QStringList names = QString::fromLatin1(mo->classInfo(info).value()).toLower().split(u' ', Qt::SkipEmptyParts);
+        if (!names.contains(name))
+            return -1;
+        for (int index : member.methods) {
+            const QMetaMethod m = mo->method(index);
+            if (m.parameterCount() == 1 && m.parameterMetaType(0).id() == QMetaType::QStringList)
+                return index;
+        }
+        return -1;
+    }
+
+    static Value callWithTexts(QObject *o, const QMetaMethod &m, Value *const *args, int argc)
+    {
+        std::vector<Value> texts;
+        texts.reserve(size_t(argc));
+        for (int i = 0; i < argc; ++i) {
+            const Value v = scalar(*args[i]);
+            texts.push_back(Value::str(v.isNull() ? QStringLiteral("Null") : toStr(v)));
+        }
+        Value list = makeTextArray(std::move(texts));
+        Value *ptr = &list;
+        return call(o, m, &ptr, 1);
+    }
+
+    static Value makeTextArray(std::vector<Value> items)
+    {
+        auto *a = new ArrayData;
+        a->upper = {qint32(items.size()) - 1};
+        a->items = std::move(items);
+        return Value::array(a);
+    }
+
     static Value call(QObject *o, const QMetaMethod &m, Value *const *args, int argc)
     {
         std::vector<QVariant> holders(size_t(argc) + 1);

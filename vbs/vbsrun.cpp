@@ -44,6 +44,7 @@ private:
 
 class WScriptObject : public QObject {
     Q_OBJECT
+    Q_CLASSINFO("ScriptVarArgs", "Echo")
     Q_PROPERTY(QString ScriptName READ scriptName CONSTANT)
     Q_PROPERTY(QString ScriptFullName READ scriptFullName CONSTANT)
     Q_PROPERTY(QString Version READ version CONSTANT)
@@ -55,10 +56,8 @@ public:
     QString scriptFullName() const { return QFileInfo(m_path).absoluteFilePath(); }
     QString version() const { return QStringLiteral("5.8"); }
 
-    Q_INVOKABLE void Echo() { out() << Qt::endl; }
-    Q_INVOKABLE void Echo(const QString &text) { out() << text << Qt::endl; }
-    Q_INVOKABLE void Echo(const QString &a, const QString &b) { out() << a << ' ' << b << Qt::endl; }
-    Q_INVOKABLE void Echo(const QString &a, const QString &b, const QString &c) { out() << a << ' ' << b << ' ' << c << Qt::endl; }
+    // Echo a, b, ...: the texts separated by blanks (Null shows as "Null").
+    Q_INVOKABLE void Echo(const QStringList &texts) { out() << texts.join(u' ') << Qt::endl; }
     Q_INVOKABLE void Quit() { throw QuitRequest{0}; }
     Q_INVOKABLE void Quit(int code) { throw QuitRequest{code}; }
     Q_INVOKABLE void Sleep(int) {}

@@ -606,6 +606,8 @@ void TestVbsEngine::vbsrun_data()
         << "FILE(5) error 9: Subscript out of range\n    x = args(3)\n"
         << QStringList{QStringLiteral("one"), QStringLiteral("two words"), QStringLiteral("three")};
     QTest::newRow("no arguments") << "WScript.Echo WScript.Arguments.Count" << 0 << "0\n" << "" << QStringList();
+    QTest::newRow("echo of many values") << "WScript.Echo 1, \"two\", 3.5, True, Null, Empty, \"end\"\nWScript.Echo\nWScript.Echo Null"
+                                         << 0 << "1 two 3.5 True Null  end\n\nNull\n" << "" << QStringList();
 }
 
 void TestVbsEngine::vbsrun()
