@@ -243,6 +243,10 @@ void RichTextView::keyPressEvent(QKeyEvent *event)
         selectAll();
     else if (event->matches(QKeySequence::Find))
         openFindBar();
+    else if (event->key() == Qt::Key_Home)   // the oldest line; End goes back to following the end
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    else if (event->key() == Qt::Key_End)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     else
         QAbstractScrollArea::keyPressEvent(event);
 }

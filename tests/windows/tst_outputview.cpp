@@ -279,6 +279,39 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), bar->maximum());
     }
 
+    void homeAndEndKeys()
+    {
+        auto view = shownView(300, 120);
+        QVERIFY(view);
+        for (int i = 0; i < 100; ++i)
+            view->appendStyledLine(QStringLiteral("line %1").arg(i), Style(Qt::black));
+        view->flush();
+        QTest::keyClick(view.get(), Qt::Key_Home);
+        QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum());
+        QVERIFY(!view->followsEnd());
+        view->appendStyledLine(QStringLiteral("while reading the start"), Style(Qt::black));
+        view->flush();
+        QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum());
+        QTest::keyClick(view.get(), Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(view->followsEnd());
+        view->appendStyledLine(QStringLiteral("followed again"), Style(Qt::black));
+        view->flush();
+        QCOMPARE(view->verticalScrollBar()->value(), view->lineCount() - 1);
+    }
+
+    void doubleClickSelectsAWord()
+    {
+        auto view = shownView();
+        QVERIFY(view);
+        view->appendStyledLine(QStringLiteral("alpha beta gamma"), Style(Qt::black));
+        view->flush();
+        view->viewport()->repaint();
+        const QFontMetrics metrics(view->lineFont(0));
+        const QPoint onBeta(3 + metrics.horizontalAdvance(QStringLiteral("alpha be")), metrics.height() / 2);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, onBeta);
+        QCOMPARE(view->selectedText(), QStringLiteral("beta"));
+    }
+
     void keepsFollowingWhenResized()
     {
         auto view = shownView(300, 300);
