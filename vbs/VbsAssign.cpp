@@ -134,7 +134,10 @@ void Interp::assign(const AssignStmt *s, Frame &f)
         const Value obj = objectOf(m, f);
         ArgBuf b;
         evalArgs(b, m->args, f);
-        obj.asObject()->invoke(*this, m->lower, access, b.ptrs, b.n, &v);
+        if (auto *inst = dynamic_cast<ClassInstance *>(obj.asObject()))
+            invokeInstanceMember(m, inst, access, b.ptrs, b.n, &v);
+        else
+            obj.asObject()->invoke(*this, m->lower, access, b.ptrs, b.n, &v);
         return;
     }
     case EK::Apply: {

@@ -78,6 +78,8 @@ struct MemberExpr : Expr {
     QString lower;
     bool hasArgs = false;
     ExprList args;
+    mutable const ClassDecl *cachedClass = nullptr;   // the class the member was last found in
+    mutable const ClassMember *cachedMember = nullptr;
 };
 
 // A further argument list applied to a value: a(1)(2), d.Keys()(0).

@@ -237,11 +237,29 @@ Value Interp::evalMember(const MemberExpr *m, Frame &f, Object::Access access)
 {
     const Value obj = objectOf(m, f);
     ArgBuf b;
-    const bool scripted = dynamic_cast<ClassInstance *>(obj.asObject()) != nullptr;
-    evalArgs(b, m->args, f, scripted);
-    Value result = obj.asObject()->invoke(*this, m->lower, access, b.ptrs, b.n, nullptr);
+    auto *inst = dynamic_cast<ClassInstance *>(obj.asObject());
+    evalArgs(b, m->args, f, inst != nullptr);
+    Value result = inst ? invokeInstanceMember(m, inst, access, b.ptrs, b.n, nullptr)
+                        : obj.asObject()->invoke(*this, m->lower, access, b.ptrs, b.n, nullptr);
     writeBackElements(b, f);
     return result;
+}
+
+Value Interp::invokeInstanceMember(const MemberExpr *m, ClassInstance *inst, Object::Access access,
+                                   Value *const *args, int argc, const Value *assigned)
+{
+    // The member is looked up once per place in the code and class, not by name on every use.
+    const ClassDecl *cls = inst->decl();
+    if (m->cachedClass != cls) {
+        const auto it = cls->members.constFind(m->lower);
+        m->cachedMember = it == cls->members.constEnd() ? nullptr : &it.value();
+        m->cachedClass = cls;
+    }
+    const ClassMember *member = m->cachedMember;
+    if (!member || (!member->isPublic && currentMe() != inst))
+        raise(err::NoMember);
+    const Value keep = Value::object(inst);
+    return invokeClassMember(inst, *member, access, args, argc, assigned);
 }
 
 namespace {

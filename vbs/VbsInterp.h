@@ -208,6 +208,8 @@ private:
     Value eval(const Expr *e, Frame &f);
     Value evalIdent(const IdentExpr *id, Frame &f, bool asCall);
     Value evalMember(const MemberExpr *m, Frame &f, Object::Access access);
+    Value invokeInstanceMember(const MemberExpr *m, ClassInstance *inst, Object::Access access,
+                               Value *const *args, int argc, const Value *assigned);
     const Resolution &resolve(const IdentExpr *id, Frame &f, bool asCall);
     // The storage of a variable (creating an implicit one), nullptr when the name is no variable.
     Value *variableOf(const IdentExpr *id, Frame &f);
