@@ -69,6 +69,7 @@ bool ChatLog::write(const QString &network, const QString &target, const QDateTi
             return write(network, target, time, text);
         }
         file = std::make_shared<QFile>(path);
+        const bool created = !file->exists();
         if (!QDir().mkpath(QFileInfo(path).path()) || !file->open(QIODevice::WriteOnly | QIODevice::Append)) {
             const QString reason = file->errorString();
             m_files.remove(path);
@@ -77,6 +78,9 @@ bool ChatLog::write(const QString &network, const QString &target, const QDateTi
             m_failed.insert(path, true);
             return false;
         }
+        // Private conversations: a new log is for its owner's eyes only.
+        if (created)
+            file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     const QString line = time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + StripFormatting(text) + u'\n';
     if (file->write(line.toUtf8()) < 0 || !file->flush()) {

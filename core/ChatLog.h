@@ -11,7 +11,8 @@ class QFile;
 
 // Plain-text logs of conversations: one file per network and target under a folder
 // (<folder>/<network>/<target>.log), one line per message with its date and time and without
-// formatting codes. Each line is written and flushed at once, so a crash loses nothing.
+// formatting codes. Each line is written and flushed at once, so a crash loses nothing. New files
+// are readable and writable by their owner only.
 class ChatLog
 {
 public:

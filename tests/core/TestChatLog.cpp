@@ -58,6 +58,8 @@ private Q_SLOTS:
         QCOMPARE(log.filePath(QStringLiteral("irc.example.org"), QStringLiteral("#CHAN")), path);
         // Read while the log still holds the file open: a crash now would lose nothing.
         QCOMPARE(ReadAll(path), QStringLiteral("2026-01-02 03:04:05 <bob>   hello world\n"));
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
         ChatLog later;   // a later run appends to what is there
         later.setFolder(folder.path());
