@@ -270,14 +270,18 @@ void ClientManager::KillDcc(quint32 handle)
 
 void ClientManager::DCCSendchat(const QString &szNick, DccChatView *targfrm)
 {
-    if (targfrm)
-        m_dcc->OfferChat(szNick, targfrm->windowObject());
+    if (!targfrm)
+        return;
+    applyDccSettings();
+    m_dcc->OfferChat(szNick, targfrm->windowObject());
 }
 
 void ClientManager::DCCSendFile(const QString &szNick, const QString &szFileName, DccTransferView *targfrm)
 {
-    if (targfrm)
-        m_dcc->SendFile(szNick, szFileName, QFileInfo(szFileName).size(), 1024, targfrm->windowObject());
+    if (!targfrm)
+        return;
+    applyDccSettings();
+    m_dcc->SendFile(szNick, szFileName, QFileInfo(szFileName).size(), 1024, targfrm->windowObject());
 }
 
 void ClientManager::GetVersion()

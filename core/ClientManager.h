@@ -78,6 +78,9 @@ class ClientManager : public QObject
     Q_PROPERTY(QString DCC_SaveDir MEMBER DCC_SaveDir)
     Q_PROPERTY(int DCC_ChunkSize MEMBER DCC_ChunkSize)
     Q_PROPERTY(int DCC_TimeOut MEMBER DCC_TimeOut)
+    Q_PROPERTY(QString DCC_PortRange MEMBER DCC_PortRange)
+    Q_PROPERTY(QString DCC_OfferAddress MEMBER DCC_OfferAddress)
+    Q_PROPERTY(bool DCC_Passive MEMBER DCC_Passive)
     Q_PROPERTY(int CLR_MODE MEMBER CLR_MODE)
     Q_PROPERTY(int CLR_KICK MEMBER CLR_KICK)
     Q_PROPERTY(int CLR_CTCP MEMBER CLR_CTCP)
@@ -124,6 +127,9 @@ public:
     QString DCC_SaveDir;
     int DCC_ChunkSize = 1024;
     int DCC_TimeOut = 30;
+    QString DCC_PortRange;      // ports our offers listen on, "5000-5010"; empty: any
+    QString DCC_OfferAddress;   // the address our offers name; empty: the IRC connection's own
+    bool DCC_Passive = false;   // our sends and chats ask the peer to listen (behind NAT)
     int CLR_MODE = 0, CLR_KICK = 0, CLR_CTCP = 0, CLR_JOIN = 0, CLR_PART = 0, CLR_ACTION = 0, CLR_NICK = 0,
         CLR_NICKBACK = 15, CLR_TEXTBACK = 15, CLR_MESSAGE = 0, CLR_HIGHLIGHT = 0, CLR_NOTICE = 0;
     QString FontName;
@@ -256,8 +262,9 @@ public:
     void handleBotUserParted(const QString &szName, int dwCount);
     void handleBotUserCommand(QObject *UserOb, const QString &szCommand, const QString &szParams);
 
-    // At most this many DCC offers wait while a question about another one is open.
-    static constexpr int MaxWaitingOffers = 3;
+    // At most this many questions about DCC offers are open at once; further offers are dropped
+    // with a console line.
+    static constexpr int MaxOpenOfferQuestions = 4;
     // Nick retries while registering: the alternative nick, then the nick with digits.
     static constexpr int MaxNickRetries = 3;
     // New private windows opened for senders without one: a burst, then one per interval.
@@ -329,10 +336,15 @@ private:
     bool answerQuery(const QString &nick, const QString &query);
     void showPrivateAction(const QString &nick, const QString &text);
     bool showPingReply(const QString &nick, const QString &text);
+    // DCC queries: offers (asked about without waiting), resumes, answers to passive offers.
     void handleDccOffer(const QString &nick, const QString &szExtras);
+    bool takeDccAnswer(const DccOffer &offer);
     void askAboutOffer(const DccOffer &offer);
     void acceptChat(const DccOffer &offer);
-    void acceptFile(const DccOffer &offer);
+    // resumePath: a partial file to append to from `position`, or "" for a new file.
+    void acceptFile(const DccOffer &offer, const QString &resumePath, qint64 position);
+    // The DCC settings as the component uses them for the next offer or acceptance.
+    void applyDccSettings();
     QString saveDirectory() const;
     void beginBotLogin(const QString &nick);
 
@@ -410,10 +422,9 @@ private:
     int m_nickRetries = 0;                  // of this connection's registration
     QString m_configuredNick;               // the nick the registration began with
     RecentSpeakers m_recentSpeakers;
-    bool m_askingAboutOffer = false;
-    QList<DccOffer> m_waitingOffers;
     std::unique_ptr<IgnoreList> m_ignores;
     QHash<QString, qint64> m_pingsSent;   // lower-cased nick -> the time stamp of "/ping"
     bool m_away = false;
     bool m_listing = false;   // a channel list is arriving
+    int m_openOfferQuestions = 0;
 };

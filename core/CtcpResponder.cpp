@@ -1,38 +1,24 @@
-// CTCP queries: the automatic answers, DCC offers (asked about, then accepted into windows),
-// bot logins, and everything else for the scripts.
+// CTCP queries: the automatic answers, DCC queries (DccOfferQuestions.cpp), bot logins, and
+// everything else for the scripts.
 
 #include "core/ClientManager.h"
 
-#include "core/DccOffer.h"
 #include "core/TransferText.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
 #include "protocol/BotEngine.h"
-#include "protocol/DccEngine.h"
 #include "protocol/IrcEngine.h"
 #include "protocol/SocketRouter.h"
 #include "text/AppVersion.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QLocale>
-#include <QStandardPaths>
 
 #include <array>
 
 namespace {
 
 const QChar CtcpMarker(1);
-
-// A received name as it can be shown: control characters become "?".
-QString Printable(QString text)
-{
-    for (QChar &c : text) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            c = QLatin1Char('?');
-    }
-    return text;
-}
 
 struct AnsweredQuery
 {
@@ -115,86 +101,6 @@ void ClientManager::SendCtcpReply(const QString &nick, const QString &command, c
 {
     Send(QStringLiteral("NOTICE ") + nick + QStringLiteral(" :") + CtcpMarker + command.toUpper() + QStringLiteral(" ")
          + text + CtcpMarker + QStringLiteral("\r\n"));
-}
-
-void ClientManager::handleDccOffer(const QString &nick, const QString &szExtras)
-{
-    std::optional<DccOffer> offer = DccOffer::parse(nick, szExtras);
-    if (!offer)
-        return;   // malformed or of an unknown type: no question
-    if (offer->kind == DccOffer::Kind::Send) {
-        const QString name = SafeReceivedFileName(offer->fileName);
-        if (name.isEmpty()) {
-            AppendLine(consoleOutput(),
-                       QStringLiteral("[DCC] Refused a file from %1: the name \"%2\" cannot be saved safely")
-                           .arg(nick, Printable(offer->fileName)),
-                       CLR_CTCP);
-            return;
-        }
-        offer->fileName = name;
-    }
-    // One question at a time: offers that arrive meanwhile wait, a few of them.
-    if (m_askingAboutOffer) {
-        if (m_waitingOffers.size() < MaxWaitingOffers)
-            m_waitingOffers.append(*offer);
-        else
-            AppendLine(consoleOutput(), QStringLiteral("[DCC] Ignored an offer from %1: too many offers waiting").arg(nick),
-                       CLR_CTCP);
-        return;
-    }
-    m_askingAboutOffer = true;
-    askAboutOffer(*offer);
-    while (!m_waitingOffers.isEmpty())
-        askAboutOffer(m_waitingOffers.takeFirst());
-    m_askingAboutOffer = false;
-}
-
-void ClientManager::askAboutOffer(const DccOffer &offer)
-{
-    const bool chat = offer.kind == DccOffer::Kind::Chat;
-    const QString question = chat ? QStringLiteral("Accept DCC Chat From ") + offer.nick + QStringLiteral("?")
-                                  : QStringLiteral("Accept ") + offer.fileName + QStringLiteral(" (") + offer.sizeText
-                                        + QStringLiteral(" Bytes) From ") + offer.nick + QStringLiteral("?");
-    const QString title = chat ? QStringLiteral("Tarvex: DCC Chat") : QStringLiteral("Tarvex: DCC");
-    // Component events wait, in order, until the question is answered.
-    m_router->HoldEvents();
-    if (m_windows->askYesNo(question, title)) {
-        if (chat)
-            acceptChat(offer);
-        else
-            acceptFile(offer);
-    }
-    m_router->ReleaseEvents();
-}
-
-void ClientManager::acceptChat(const DccOffer &offer)
-{
-    DccChatView *window = m_windows->createDccChatWindow();
-    if (!window)
-        return;
-    window->setCaption(DccChatCaption(offer.nick));
-    registerDccWindow(window);
-    m_dcc->AcceptChat(offer.nick, offer.address, offer.port, window->windowObject());
-}
-
-void ClientManager::acceptFile(const DccOffer &offer)
-{
-    DccTransferView *window = m_windows->createDccTransferWindow();
-    if (!window)
-        return;
-    registerDccWindow(window);
-    // The component never overwrites: an existing file makes it choose a free name beside it.
-    const QString path = QDir(saveDirectory()).filePath(offer.fileName);
-    m_dcc->AcceptFile(offer.nick, path, offer.size, offer.address, offer.port, 1024, window->windowObject());
-}
-
-QString ClientManager::saveDirectory() const
-{
-    QString folder = DCC_SaveDir.trimmed();
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    QDir().mkpath(folder);
-    return folder;
 }
 
 void ClientManager::beginBotLogin(const QString &nick)

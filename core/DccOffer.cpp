@@ -2,9 +2,11 @@
 
 #include "text/Common.h"
 
+#include <QHostAddress>
+
 namespace {
 
-// The next blank-separated word; false when no blank follows it (the offer is too short).
+// The next blank-separated word; false when no blank follows it (the query is too short).
 bool takeWord(QString &rest, QString &word)
 {
     const qsizetype blank = rest.indexOf(QLatin1Char(' '));
@@ -15,8 +17,19 @@ bool takeWord(QString &rest, QString &word)
     return true;
 }
 
+// The last word or the next one: the rest up to a blank, or all of it.
+QString takeLastOrNext(QString &rest)
+{
+    QString word;
+    if (takeWord(rest, word))
+        return word;
+    word = rest;
+    rest.clear();
+    return word;
+}
+
 // The offered file name: a name with blanks comes in double quotes (as senders, ours among
-// them, write it); false when the offer ends before the words that must follow it.
+// them, write it); false when the query ends before the words that must follow it.
 bool takeFileName(QString &rest, QString &name)
 {
     if (!rest.startsWith(QLatin1Char('"')))
@@ -46,9 +59,33 @@ std::optional<int> portNumber(const QString &text)
 {
     bool ok = false;
     const int port = text.toInt(&ok);
-    if (!ok || port < 1 || port > 65535)
+    if (!ok || port < 0 || port > 65535)
         return std::nullopt;
     return port;
+}
+
+std::optional<qint64> byteCount(const QString &text)
+{
+    bool ok = false;
+    const qint64 count = text.toLongLong(&ok);
+    if (!ok || count < 0 || text.startsWith(QLatin1Char('+')) || text.trimmed() != text)
+        return std::nullopt;
+    return count;
+}
+
+// A token is one word of printable characters.
+bool isToken(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 64)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+}
+
+std::optional<quint32> ipv4(const QString &address)
+{
+    bool isIpv4 = false;
+    const quint32 value = QHostAddress(address).toIPv4Address(&isIpv4);
+    return isIpv4 ? std::optional<quint32>(value) : std::nullopt;
 }
 
 } // namespace
@@ -71,8 +108,9 @@ std::optional<DccOffer> DccOffer::parse(const QString &nick, const QString &szEx
         offer.kind = Kind::Chat;
         if (!takeWord(rest, word))   // the protocol word, not used
             return std::nullopt;
-    } else if (type == QLatin1String("send")) {
-        offer.kind = Kind::Send;
+    } else if (type == QLatin1String("send") || type == QLatin1String("resume") || type == QLatin1String("accept")) {
+        offer.kind = type == QLatin1String("send") ? Kind::Send
+                     : type == QLatin1String("resume") ? Kind::Resume : Kind::Accept;
         if (!takeFileName(rest, word))
             return std::nullopt;
         offer.fileName = FileNameOf(word);
@@ -80,28 +118,47 @@ std::optional<DccOffer> DccOffer::parse(const QString &nick, const QString &szEx
         return std::nullopt;
     }
 
-    if (!takeWord(rest, word))
-        return std::nullopt;
-    const std::optional<QString> address = dottedAddress(word);
-    if (!address)
-        return std::nullopt;
-    offer.address = *address;
+    if (offer.kind == Kind::Chat || offer.kind == Kind::Send) {
+        if (!takeWord(rest, word))
+            return std::nullopt;
+        const std::optional<QString> address = dottedAddress(word);
+        if (!address)
+            return std::nullopt;
+        offer.address = *address;
+    }
 
-    QString portText = rest;
-    if (offer.kind == Kind::Send && !takeWord(rest, portText))
+    // A chat's port may be its last word; every other query has more words after it.
+    QString portText;
+    if (offer.kind == Kind::Chat)
+        portText = takeLastOrNext(rest);
+    else if (!takeWord(rest, portText))
         return std::nullopt;
     const std::optional<int> port = portNumber(portText);
     if (!port)
         return std::nullopt;
     offer.port = *port;
 
-    if (offer.kind == Kind::Send) {
-        bool ok = false;
-        offer.size = rest.toLongLong(&ok);
-        if (!ok || offer.size < 0 || rest.startsWith(QLatin1Char('+')) || rest.trimmed() != rest)
+    if (offer.kind != Kind::Chat) {
+        const QString countText = takeLastOrNext(rest);
+        const std::optional<qint64> count = byteCount(countText);
+        if (!count)
             return std::nullopt;
-        offer.sizeText = rest;
+        if (offer.kind == Kind::Send) {
+            offer.size = *count;
+            offer.sizeText = countText;
+        } else {
+            offer.position = *count;
+        }
     }
+
+    if (!rest.isEmpty()) {
+        if (!isToken(rest))
+            return std::nullopt;
+        offer.token = rest;
+    }
+    // Port 0 means "passive" only with the token that the answer carries back.
+    if (offer.port == 0 && offer.token.isEmpty())
+        return std::nullopt;
     return offer;
 }
 
@@ -115,4 +172,36 @@ QString SafeReceivedFileName(const QString &offeredName)
             return {};
     }
     return name;
+}
+
+QString RefusalOfOfferTarget(const QString &address, int port)
+{
+    if (port > 0 && port < 1024)
+        return QStringLiteral("port %1 is a system service's").arg(port);
+    const std::optional<quint32> value = ipv4(address);
+    if (!value)
+        return QStringLiteral("%1 is no address").arg(address);
+    if (*value == 0)
+        return QStringLiteral("0.0.0.0 is no peer's address");
+    if (*value == 0xffffffffu)
+        return QStringLiteral("255.255.255.255 is the broadcast address");
+    if ((*value >> 28) == 0xe)
+        return QStringLiteral("%1 is a multicast address").arg(address);
+    return QString();
+}
+
+bool IsLocalNetworkAddress(const QString &address)
+{
+    const QHostAddress host(address);
+    if (host.isLoopback() || host.isLinkLocal())
+        return true;
+    const std::optional<quint32> value = ipv4(address);
+    if (!value)
+        return host.protocol() == QAbstractSocket::IPv6Protocol && host.isInSubnet(QHostAddress(QStringLiteral("fc00::")), 7);
+    return (*value >> 24) == 10 || (*value >> 20) == ((172u << 4) | 1) || (*value >> 16) == ((192u << 8) | 168);
+}
+
+bool IsLocalHost(const QString &host)
+{
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || IsLocalNetworkAddress(host);
 }

@@ -82,6 +82,9 @@ QList<SettingRow> MakeSettingsTable()
         Text("DCC_SaveDir", "DCC", "DCCSAVEDIR", QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)),
         Integer("DCC_ChunkSize", "DCC", "DCCPACKETSIZE", 1024),
         Integer("DCC_TimeOut", "DCC", "DCCTIMEOUT", 30),
+        Text("DCC_PortRange", "DCC", "DCCPORTRANGE", QString()),
+        Text("DCC_OfferAddress", "DCC", "DCCOFFERADDRESS", QString()),
+        YesNo("DCC_Passive", "DCC", "DCCPASSIVE", false),
         // Colour indexes of the palette, readable on the white (15) background.
         Integer("CLR_MODE", "COLOR", "MODECOLOR", 3),
         Integer("CLR_KICK", "COLOR", "KICKCOLOR", 4),

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QObject;
 
 // The client core reaches its windows only through these views; the window layer implements
@@ -135,6 +137,16 @@ public:
     virtual void setLastCommand(const QString &key, const QString &text) = 0;
 };
 
+// A question about a DCC offer. It holds nothing up: the answer comes later, through a callback.
+enum class OfferAnswer { Decline, Accept, Resume };
+struct OfferQuestion
+{
+    QString text;
+    QString title;
+    // The buttons "Resume", "Save as new" and "No" instead of "Yes" and "No".
+    bool canResume = false;
+};
+
 // Installed by the window layer: creates windows for the core and offers the few platform
 // services the core needs. Created windows are loaded (history, layout, tag where the window
 // sets it) but not yet shown or registered.
@@ -154,8 +166,9 @@ public:
     virtual ChannelListView *channelList() = 0;
     // Loads the hidden IdentStatusWindow window and returns its native handle.
     virtual quint32 loadIdentWindow() = 0;
-    // A modal Yes/No question; true only for Yes.
-    virtual bool askYesNo(const QString &question, const QString &title) = 0;
+    // Shows the question without waiting for it (one box per offer) and calls `answered` once
+    // when the user answers; closing the box declines.
+    virtual void askAboutOffer(const OfferQuestion &question, std::function<void(OfferAnswer)> answered) = 0;
     // Plays a sound file asynchronously; a missing file or device is silent.
     virtual void playSound(const QString &path) = 0;
     // A line was appended to `view` (a window's output): the frame marks that window's tab and

@@ -139,7 +139,12 @@ bool IrcEngine::handlePrivmsg(const IrcMessage &message)
         const qsizetype blank = text.indexOf(QLatin1Char(' '));
         const QString command = blank < 0 ? text.mid(1) : text.mid(1, blank - 1);
         const QString extras = blank < 0 ? QString() : text.mid(blank + 1);
-        return raise([=, this] { Q_EMIT onCTCP(nick, command, extras); });
+        const qsizetype at = message.prefix.lastIndexOf(QLatin1Char('@'));
+        const QString host = at < 0 ? QString() : message.prefix.mid(at + 1);
+        return raise([=, this] {
+            m_ctcpSenderHost = host;
+            Q_EMIT onCTCP(nick, command, extras);
+        });
     }
     if (toChannel)
         return raise([=, this] { Q_EMIT onChanMsg(nick, target, text); });

@@ -97,6 +97,9 @@ public:
     QString ServerName() const { return m_serverName; }
     void setServerName(const QString &name) { m_serverName = name; }
     QString Version() const;
+    // The host part of the sender's prefix ("nick!user@host") of the CTCP query being raised
+    // now (onCTCP); empty when the prefix has none. DCC offers are judged by it.
+    QString ctcpSenderHost() const { return m_ctcpSenderHost; }
 
     // One IRC line ending in CR LF (a text holding several lines is sent as several lines).
     Q_INVOKABLE void SendData(const QString &line);
@@ -216,6 +219,7 @@ private:
     QString hostPort() const;
 
     // Settings
+    QString m_ctcpSenderHost;
     quint32 m_localAddress = 0;
     quint32 m_hWnd = 0;
     int m_retries = 0;

@@ -8,6 +8,7 @@
 #include "windows/ActivityTracker.h"
 #include "windows/DccChatWindow.h"
 #include "windows/DccTransferWindow.h"
+#include "windows/OfferQuestionBox.h"
 #include "windows/IdentStatusWindow.h"
 #include "windows/KeyedTabBar.h"
 #include "windows/MainWindowDialogs.h"
@@ -223,14 +224,13 @@ quint32 MainWindow::loadIdentWindow()
     return m_ident->handle();
 }
 
-bool MainWindow::askYesNo(const QString &question, const QString &title)
+void MainWindow::askAboutOffer(const OfferQuestion &question, std::function<void(OfferAnswer)> answered)
 {
-    if (m_answerForTests)
-        return m_answerForTests(question, title);
-    // Plain text: the question carries a peer's nick and file name, which must not render as markup.
-    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::No, this);
-    box.setTextFormat(Qt::PlainText);
-    return box.exec() == QMessageBox::Yes;
+    if (m_answerForTests) {
+        answered(m_answerForTests(question.text, question.title) ? OfferAnswer::Accept : OfferAnswer::Decline);
+        return;
+    }
+    ShowOfferQuestion(this, question, std::move(answered));
 }
 
 void MainWindow::noteActivity(OutputView *view, Activity activity, const QString &line)

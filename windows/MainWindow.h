@@ -53,7 +53,7 @@ public:
     BotUserListView *botUserList() override;
     ChannelListView *channelList() override;
     quint32 loadIdentWindow() override;
-    bool askYesNo(const QString &question, const QString &title) override;
+    void askAboutOffer(const OfferQuestion &question, std::function<void(OfferAnswer)> answered) override;
     void playSound(const QString &path) override;
     void noteActivity(OutputView *view, Activity activity, const QString &line) override;
 

@@ -113,10 +113,16 @@ quint32 FakeWindowFactory::loadIdentWindow()
     return identHandle;
 }
 
-bool FakeWindowFactory::askYesNo(const QString &question, const QString &title)
+void FakeWindowFactory::askAboutOffer(const OfferQuestion &question, std::function<void(OfferAnswer)> answered)
 {
-    questions.append({question, title});
-    return answer ? answer(question) : false;
+    questions.append({question.text, question.title});
+    offerQuestions.append(question);
+    if (deferAnswers)
+        pendingAnswers.append(std::move(answered));
+    else if (choose)
+        answered(choose(question));
+    else
+        answered(answer && answer(question.text) ? OfferAnswer::Accept : OfferAnswer::Decline);
 }
 
 bool FakeScriptHost::AddObject(QObject *object, const QString &name)

@@ -211,7 +211,7 @@ public:
     BotUserListView *botUserList() override { return &botUsers; }
     ChannelListView *channelList() override { return &channelListWindow; }
     quint32 loadIdentWindow() override;
-    bool askYesNo(const QString &question, const QString &title) override;
+    void askAboutOffer(const OfferQuestion &question, std::function<void(OfferAnswer)> answered) override;
     void playSound(const QString &path) override { sounds.append(path); }
 
     FakeConsole consoleWindow;
@@ -220,8 +220,14 @@ public:
     QStringList calls;                          // "loadBotSetupWindow", "createChannelWindow" ...
     quint32 botSetupHandle = 0, identHandle = 0;
     QList<QPair<QString, QString>> questions;   // (question, title)
-    // Answers the next question; without one every question is answered No.
+    // Answers each question as it is asked: `choose` with any answer, else `answer` with Yes
+    // (true) or No; without either every question is answered No. With deferAnswers the
+    // answers wait in pendingAnswers, to be given later, as a user does.
     std::function<bool(const QString &question)> answer;
+    std::function<OfferAnswer(const OfferQuestion &question)> choose;
+    bool deferAnswers = false;
+    QList<std::function<void(OfferAnswer)>> pendingAnswers;
+    QList<OfferQuestion> offerQuestions;
     QStringList sounds;
     QList<FakeChat *> chats;
     QList<FakeTransfer *> transfers;

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QHostAddress>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -189,14 +190,52 @@ private Q_SLOTS:
         QTest::newRow("port no number") << "CHAT chat 2130706433 port" + M << false << "" << 0 << qint64(0) << "";
         QTest::newRow("port 0") << "CHAT chat 2130706433 0" + M << false << "" << 0 << qint64(0) << "";
         QTest::newRow("port 65536") << "CHAT chat 2130706433 65536" + M << false << "" << 0 << qint64(0) << "";
-        QTest::newRow("chat with extra words") << "CHAT chat 2130706433 5000 x" + M << false << "" << 0 << qint64(0)
-                                               << "";
+        QTest::newRow("chat with a token") << "CHAT chat 2130706433 5000 x" + M << true << "127.0.0.1" << 5000
+                                           << qint64(0) << "";
+        QTest::newRow("token with a blank") << "CHAT chat 2130706433 5000 x y" + M << false << "" << 0 << qint64(0) << "";
         QTest::newRow("send without size") << "SEND f 2130706433 5000" + M << false << "" << 0 << qint64(0) << "";
         QTest::newRow("negative size") << "SEND f 2130706433 5000 -1" + M << false << "" << 0 << qint64(0) << "";
         QTest::newRow("size 2^63") << "SEND f 2130706433 5000 9223372036854775808" + M << false << "" << 0
                                    << qint64(0) << "";
         QTest::newRow("size no number") << "SEND f 2130706433 5000 big" + M << false << "" << 0 << qint64(0) << "";
-        QTest::newRow("unknown type") << "RESUME f 5000 0" + M << false << "" << 0 << qint64(0) << "";
+        QTest::newRow("unknown type") << "TSEND f 5000 0" + M << false << "" << 0 << qint64(0) << "";
+        QTest::newRow("send port 0 without token") << "SEND f 2130706433 0 10" + M << false << "" << 0 << qint64(0) << "";
+    }
+
+    // Passive offers (port 0 and a token), resume requests and their acceptance.
+    void dccQueryParsing_data()
+    {
+        QTest::addColumn<QString>("extras");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<qint64>("position");
+        QTest::addColumn<QString>("token");
+        QTest::newRow("passive send") << "SEND f.bin 3221225991 0 10 77" + M << int(DccOffer::Kind::Send) << 0
+                                      << qint64(0) << "77";
+        QTest::newRow("passive chat") << "CHAT chat 3221225991 0 12" + M << int(DccOffer::Kind::Chat) << 0 << qint64(0)
+                                      << "12";
+        QTest::newRow("resume") << "RESUME f.bin 5000 1024" + M << int(DccOffer::Kind::Resume) << 5000 << qint64(1024)
+                                << "";
+        QTest::newRow("passive resume, quoted name") << "RESUME \"my f.bin\" 0 6000000000 9" + M
+                                                     << int(DccOffer::Kind::Resume) << 0 << qint64(6000000000LL) << "9";
+        QTest::newRow("accept") << "ACCEPT file.ext 5000 1024" + M << int(DccOffer::Kind::Accept) << 5000
+                                << qint64(1024) << "";
+    }
+
+    void dccQueryParsing()
+    {
+        QFETCH(QString, extras);
+        QFETCH(int, kind);
+        QFETCH(int, port);
+        QFETCH(qint64, position);
+        QFETCH(QString, token);
+        const std::optional<DccOffer> offer = DccOffer::parse("alice", extras);
+        QVERIFY(offer);
+        QCOMPARE(int(offer->kind), kind);
+        QCOMPARE(offer->port, port);
+        QCOMPARE(offer->position, position);
+        QCOMPARE(offer->token, token);
+        QCOMPARE(offer->isPassive(), port == 0);
     }
 
     void offerParsing()
@@ -245,7 +284,7 @@ private Q_SLOTS:
     {
         ClientFixture &f = *m_fixture;
         for (const QString &extras : {"CHAT chat 2130706433" + M, "SEND f 2130706433 5000 -1" + M,
-                                      "RESUME f 5000 0" + M, QString(), "CHAT chat x 1" + M})
+                                      "TSEND f 5000 0" + M, QString(), "CHAT chat x 1" + M})
             f.client->handleCtcp("alice", "DCC", extras);
         QVERIFY(f.windows.questions.isEmpty());
         QVERIFY(f.client->dccWins()->isEmpty());
@@ -269,12 +308,79 @@ private Q_SLOTS:
     {
         ClientFixture &f = *m_fixture;
         f.client->handleCtcp("alice", "dcc", "chat chat -1062731519 5000" + M);
-        f.client->handleCtcp("alice", "DCC", "SEND big.iso 2130706433 65535 9223372036854775807" + M);
-        QCOMPARE(f.windows.questions,
-                 (QList<QPair<QString, QString>>{{"Accept DCC Chat From alice?", "Tarvex: DCC Chat"},
-                                                 {"Accept big.iso (9223372036854775807 Bytes) From alice?", "Tarvex: DCC"}}));
+        f.client->handleCtcp("alice", "DCC", "SEND big.iso 3221225991 65535 9223372036854775807" + M);
+        QCOMPARE(f.windows.questions.size(), 2);
+        QCOMPARE(f.windows.questions[0].second, "Tarvex: DCC Chat");
+        QVERIFY(f.windows.questions[0].first.startsWith("Accept DCC Chat From alice (192.168.1.1:5000)?"));
+        QCOMPARE(f.windows.questions[1].second, "Tarvex: DCC");
+        QVERIFY(f.windows.questions[1].first.startsWith("Accept big.iso (9223372036854775807 bytes) from alice "
+                                                        "(192.0.2.7:65535)?"));
+        QVERIFY(f.windows.questions[1].first.contains("Warning: the file is larger than the free space in "));
         QVERIFY(f.client->dccWins()->isEmpty());
         QVERIFY(!f.client->router()->isHolding());
+    }
+
+    // Offers that point at a system service's port or at no peer at all are refused unasked.
+    void refusedTargets_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("port 22") << QString::number(0xC0000207) << 22 << "port 22 is a system service's";
+        QTest::newRow("port 1023") << QString::number(0xC0000207) << 1023 << "port 1023 is a system service's";
+        QTest::newRow("0.0.0.0") << "0" << 5000 << "0.0.0.0 is no peer's address";
+        QTest::newRow("broadcast") << "4294967295" << 5000 << "255.255.255.255 is the broadcast address";
+        QTest::newRow("multicast") << QString::number(0xE0000001) << 5000 << "224.0.0.1 is a multicast address";
+    }
+
+    void refusedTargets()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, port);
+        QFETCH(QString, reason);
+        ClientFixture &f = *m_fixture;
+        f.windows.answer = [](const QString &) { return true; };
+        f.client->handleCtcp("mallory", "DCC", QStringLiteral("SEND f.txt %1 %2 10").arg(address).arg(port) + M);
+        f.client->handleCtcp("mallory", "DCC", QStringLiteral("CHAT chat %1 %2").arg(address).arg(port) + M);
+        QVERIFY(f.windows.questions.isEmpty());
+        QVERIFY(f.client->dccWins()->isEmpty());
+        QCOMPARE(f.console().lines.size(), 2);
+        QVERIFY2(f.console().lines[0].startsWith("[DCC] Refused an offer from mallory ("), qPrintable(f.console().lines[0]));
+        QVERIFY2(f.console().lines[0].endsWith("): " + reason), qPrintable(f.console().lines[0]));
+    }
+
+    // An offer into the user's own network from a sender outside it carries a warning.
+    void localTargetsFromAfarAreWarnedAbout_data()
+    {
+        QTest::addColumn<QString>("senderHost");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("loopback from afar") << "example.net" << "127.0.0.1" << true;
+        QTest::newRow("private from afar") << "198.51.100.4" << "10.1.2.3" << true;
+        QTest::newRow("172.16/12 from afar") << "example.net" << "172.20.0.1" << true;
+        QTest::newRow("loopback from this machine") << "localhost" << "127.0.0.1" << false;
+        QTest::newRow("private from the network") << "192.168.0.9" << "192.168.0.10" << false;
+        QTest::newRow("public from afar") << "example.net" << "192.0.2.7" << false;
+        QTest::newRow("172.32 is public") << "example.net" << "172.32.0.1" << false;
+    }
+
+    void localTargetsFromAfarAreWarnedAbout()
+    {
+        QFETCH(QString, senderHost);
+        QFETCH(QString, address);
+        QFETCH(bool, warned);
+        ClientFixture &f = *m_fixture;
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        const quint32 number = QHostAddress(address).toIPv4Address();
+        server.send(QStringLiteral(":alice!u@%1 PRIVMSG tarvex :\x01""DCC SEND f.txt %2 5000 10\x01")
+                        .arg(senderHost).arg(number).toUtf8());
+        QVERIFY(QTest::qWaitFor([&] { return !f.windows.questions.isEmpty(); }, 5000));
+        const QString question = f.windows.questions.first().first;
+        QVERIFY(question.startsWith(QStringLiteral("Accept f.txt (10 bytes) from alice (%1:5000)?").arg(address)));
+        QCOMPARE(question.contains(QStringLiteral("Warning: alice is not on your network, but the offer points at %1")
+                                       .arg(address)),
+                 warned);
     }
 
     void acceptedChatRunsOverLoopback()
@@ -282,13 +388,13 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         QTcpServer peer;
         QVERIFY(peer.listen(QHostAddress::LocalHost, 0));
-        bool heldWhileAsking = false;
+        bool heldWhileAsking = true;
         f.windows.answer = [&](const QString &) {
             heldWhileAsking = f.client->router()->isHolding();
             return true;
         };
         f.client->handleCtcp("alice", "DCC", QStringLiteral("CHAT chat %1 %2").arg(Loopback).arg(peer.serverPort()) + M);
-        QVERIFY(heldWhileAsking);
+        QVERIFY(!heldWhileAsking);   // a question about an offer holds nothing up
         QCOMPARE(f.windows.chats.size(), 1);
         FakeChat *chat = f.windows.chats.first();
         QVERIFY(chat->shown);
@@ -320,7 +426,10 @@ private Q_SLOTS:
         const QByteArray data = "eleven byte";
         f.client->handleCtcp("alice", "DCC", QStringLiteral("SEND ../../etc/passwd %1 %2 %3")
                                                     .arg(Loopback).arg(sender.serverPort()).arg(data.size()) + M);
-        QCOMPARE(f.windows.questions.first().first, "Accept passwd (11 Bytes) From alice?");
+        QVERIFY(f.windows.questions.first().first.startsWith(
+            QStringLiteral("Accept passwd (11 bytes) from alice (127.0.0.1:%1)?").arg(sender.serverPort())));
+        // The shorter file of that name could be continued; "Yes" here is "Save as new".
+        QVERIFY(f.windows.offerQuestions.first().canResume);
         QCOMPARE(f.windows.transfers.size(), 1);
         FakeTransfer *transfer = f.windows.transfers.first();
 
@@ -362,38 +471,112 @@ private Q_SLOTS:
         QDir(downloads).removeRecursively();
     }
 
-    void offersWaitWhileAQuestionIsOpen()
+    // Questions stay open side by side while server lines go on being handled; past the limit
+    // offers are dropped with a line; an answer makes room.
+    void offersAreAskedSideBySide()
     {
         ClientFixture &f = *m_fixture;
         LineServer server;
         QVERIFY(f.connectTo(server));
+        f.windows.deferAnswers = true;
         const auto offerLine = [](int n) {
-            return QStringLiteral(":nick%1!u@h PRIVMSG tarvex :\x01""DCC CHAT chat 2130706433 %2\x01").arg(n).arg(5000 + n);
+            return QStringLiteral(":nick%1!u@h PRIVMSG tarvex :\x01""DCC CHAT chat 3221225991 %2\x01").arg(n).arg(5000 + n);
         };
-        bool first = true;
-        bool heldBack = false;
-        f.windows.answer = [&](const QString &) {
-            if (first) {
-                first = false;
-                // Offers arrive while the question is open, as during a modal dialog.
-                for (int n = 1; n <= 5; ++n)
-                    server.send(offerLine(n).toUtf8());
-                server.send(":alice!u@h PRIVMSG tarvex :after the offers");
-                QTest::qWait(300);
-                heldBack = f.client->messWins()->isEmpty();
-            }
-            return false;
-        };
-        server.send(offerLine(0).toUtf8());
+        for (int n = 0; n <= 5; ++n)
+            server.send(offerLine(n).toUtf8());
+        server.send(":alice!u@h PRIVMSG tarvex :after the offers");
         QVERIFY(QTest::qWaitFor([&] { return f.message("alice") != nullptr; }, 5000));
-        QVERIFY(heldBack);   // the message after the offers waited for the answer
         QStringList asked;
         for (const auto &q : f.windows.questions)
             asked.append(q.first);
-        QCOMPARE(asked, QStringList({"Accept DCC Chat From nick0?", "Accept DCC Chat From nick1?",
-                                     "Accept DCC Chat From nick2?", "Accept DCC Chat From nick3?"}));
+        QCOMPARE(asked, QStringList({"Accept DCC Chat From nick0 (192.0.2.7:5000)?", "Accept DCC Chat From nick1 (192.0.2.7:5001)?",
+                                     "Accept DCC Chat From nick2 (192.0.2.7:5002)?", "Accept DCC Chat From nick3 (192.0.2.7:5003)?"}));
         QCOMPARE(f.console().lines.filter("too many offers").size(), 2);
         QVERIFY(!f.client->router()->isHolding());
+        f.windows.pendingAnswers.takeFirst()(OfferAnswer::Decline);
+        server.send(offerLine(6).toUtf8());
+        QVERIFY(QTest::qWaitFor([&] { return f.windows.questions.size() == 5; }, 5000));
+        QVERIFY(f.client->dccWins()->isEmpty());
+    }
+
+    // Resume: a partial file is offered to be continued; the client asks the sender with DCC
+    // RESUME, connects after DCC ACCEPT, appends the rest and gives the file its final name.
+    void resumeContinuesAPartialFile()
+    {
+        ClientFixture &f = *m_fixture;
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        QVERIFY(QDir(m_saveDir).mkpath("."));
+        QFile part(QDir(m_saveDir).filePath("f.bin.part"));
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write("0123");
+        part.close();
+        QTcpServer sender;
+        QVERIFY(sender.listen(QHostAddress::LocalHost, 0));
+        f.windows.choose = [](const OfferQuestion &) { return OfferAnswer::Resume; };
+        server.send(QStringLiteral(":alice!u@localhost PRIVMSG tarvex :\x01""DCC SEND f.bin %1 %2 10\x01")
+                        .arg(Loopback).arg(sender.serverPort()).toUtf8());
+        QVERIFY(!server.waitFor(QRegularExpression(QStringLiteral("^PRIVMSG alice :\\x01DCC RESUME f.bin %1 4\\x01$")
+                                                       .arg(sender.serverPort()))).isEmpty());
+        QVERIFY(f.windows.offerQuestions.first().canResume);
+        QVERIFY(f.windows.offerQuestions.first().text.contains("f.bin.part holds 4 bytes of it already."));
+        QTest::qWait(200);
+        QVERIFY(!sender.hasPendingConnections());   // nothing before the sender accepts
+        server.send(QStringLiteral(":alice!u@localhost PRIVMSG tarvex :\x01""DCC ACCEPT f.bin %1 4\x01")
+                        .arg(sender.serverPort()).toUtf8());
+        QVERIFY(QTest::qWaitFor([&] { return sender.hasPendingConnections(); }, 5000));
+        QTcpSocket *socket = sender.nextPendingConnection();
+        socket->write("456789");
+        FakeTransfer *transfer = f.windows.transfers.first();
+        QVERIFY(QTest::qWaitFor([&] { return transfer->caption().endsWith(" [Completed]"); }, 5000));
+        QFile done(QDir(m_saveDir).filePath("f.bin"));
+        QVERIFY(done.open(QIODevice::ReadOnly));
+        QCOMPARE(done.readAll(), QByteArray("0123456789"));
+        QVERIFY(!part.exists());
+        // The acknowledgement counts the whole file.
+        QVERIFY(QTest::qWaitFor([&] { return socket->bytesAvailable() >= 4 || socket->state() != QAbstractSocket::ConnectedState; }));
+        QCOMPARE(socket->readAll().right(4), QByteArray::fromHex("0000000a"));
+    }
+
+    // A passive offer: the client listens and answers with its own address, port and the token.
+    void passiveOfferIsAnsweredWithOurPort()
+    {
+        ClientFixture &f = *m_fixture;
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        f.windows.answer = [](const QString &) { return true; };
+        server.send(":alice!u@localhost PRIVMSG tarvex :\x01""DCC SEND p.bin 3221225991 0 5 4242\x01");
+        const QString answer = server.waitFor(QRegularExpression("^PRIVMSG alice :\\x01DCC SEND p.bin 2130706433 \\d+ 5 4242\\x01$"));
+        QVERIFY2(!answer.isEmpty(), qPrintable(server.all.join('|')));
+        QVERIFY(f.windows.questions.first().first.startsWith("Accept p.bin (5 bytes) from alice (192.0.2.7, passive)?"));
+        const int port = answer.section(' ', 6, 6).toInt();
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("hello");
+        FakeTransfer *transfer = f.windows.transfers.first();
+        QVERIFY(QTest::qWaitFor([&] { return transfer->caption().endsWith(" [Completed]"); }, 5000));
+        QFile done(QDir(m_saveDir).filePath("p.bin"));
+        QVERIFY(done.open(QIODevice::ReadOnly));
+        QCOMPARE(done.readAll(), QByteArray("hello"));
+    }
+
+    void strayResumeWordsAreNoted_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("resume") << "RESUME f.bin 5000 10" << "[DCC] Ignored a request from alice to resume f.bin: no such offer is waiting";
+        QTest::newRow("accept") << "ACCEPT f.bin 5000 10" << "[DCC] Ignored an acceptance from alice to resume f.bin: no resume was asked";
+    }
+
+    void strayResumeWordsAreNoted()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, line);
+        ClientFixture &f = *m_fixture;
+        f.client->handleCtcp("alice", "DCC", query + M);
+        QCOMPARE(f.console().lines, QStringList{line});
+        QVERIFY(f.windows.questions.isEmpty());
     }
 
     void loginQueryStartsABotLogin()

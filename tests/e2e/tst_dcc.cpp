@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -88,7 +90,11 @@ private Q_SLOTS:
         DccChatWindow *chat = onlyDccWindow<DccChatWindow>(fixture);
         QVERIFY(chat);
         QCOMPARE(fixture.questions.size(), 1);
-        QCOMPARE(fixture.questions.first(), qMakePair(QStringLiteral("Accept DCC Chat From peer?"), QStringLiteral("Tarvex: DCC Chat")));
+        QCOMPARE(fixture.questions.first().second, QStringLiteral("Tarvex: DCC Chat"));
+        // The question names where the chat would go; a peer on this machine needs no warning.
+        QVERIFY2(QRegularExpression(QStringLiteral("^Accept DCC Chat From peer \\(127\\.0\\.0\\.1:\\d+\\)\\?$"))
+                     .match(fixture.questions.first().first).hasMatch(),
+                 qPrintable(fixture.questions.first().first));
         QVERIFY(QTest::qWaitFor([&] { return peer.live == 1; }, 5000));
 
         E2eFixture::type(chat->inputLine(), QStringLiteral("hello over dcc"));
@@ -98,8 +104,8 @@ private Q_SLOTS:
         QVERIFY(E2eFixture::waitForText(chat->outputView(), QStringLiteral("and back")));
     }
 
-    // The frame's real message box: while it is open, what the server sends waits.
-    void questionBoxHoldsEventsUntilAnswered()
+    // The frame's real question box holds nothing up: what the server sends meanwhile is shown.
+    void questionBoxHoldsNothingUp()
     {
         E2eFixture::Settings settings;
         settings.realQuestions = true;
@@ -107,29 +113,19 @@ private Q_SLOTS:
         DccPeer peer;
         QVERIFY(fixture.startServer() && fixture.connectFromMenu());
         QVERIFY(peer.connectTo(fixture.server().host(), fixture.server().port(), QStringLiteral("peer")));
-
-        QString boxText;
-        bool shownWhileAsking = true;
-        QTimer watch;
-        watch.setInterval(20);
-        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            watch.stop();
-            boxText = box->text();
-            peer.irc.send("PRIVMSG tester :while you decide");
-            QTest::qWait(700);   // inside the box's own event loop
-            shownWhileAsking = fixture.message(QStringLiteral("peer")) != nullptr;
-            box->button(QMessageBox::Yes)->click();
-        });
-        watch.start();
         peer.engine.OfferChat(QStringLiteral("tester"), peer.window());
-
-        QVERIFY(onlyDccWindow<DccChatWindow>(fixture));
-        QCOMPARE(boxText, QStringLiteral("Accept DCC Chat From peer?"));
-        QVERIFY(!shownWhileAsking);
+        QPointer<QMessageBox> box;
+        QVERIFY(QTest::qWaitFor([&] {
+            box = fixture.frame().findChild<QMessageBox *>(QStringLiteral("OfferQuestion"));
+            return box && box->isVisible();
+        }, 5000));
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(box->text().startsWith(QStringLiteral("Accept DCC Chat From peer (127.0.0.1:")));
+        peer.irc.send("PRIVMSG tester :while you decide");
         QVERIFY(QTest::qWaitFor([&] { return fixture.message(QStringLiteral("peer")) != nullptr; }, 5000));
+        QVERIFY(box->isVisible());
+        box->button(QMessageBox::Yes)->click();
+        QVERIFY(onlyDccWindow<DccChatWindow>(fixture));
         QVERIFY(QTest::qWaitFor([&] { return peer.live == 1; }, 5000));
     }
 
@@ -148,7 +144,8 @@ private Q_SLOTS:
         QVERIFY(transfer);
         QCOMPARE(fixture.questions.size(), 1);
         QCOMPARE(fixture.questions.first().second, QStringLiteral("Tarvex: DCC"));
-        QVERIFY2(fixture.questions.first().first.contains(QStringLiteral("(%1 Bytes) From peer?").arg(content.size())),
+        QVERIFY2(fixture.questions.first().first.startsWith(
+                     QStringLiteral("Accept holiday photos.tar (%1 bytes) from peer (127.0.0.1:").arg(content.size())),
                  qPrintable(fixture.questions.first().first));
         QVERIFY(QTest::qWaitFor([&] { return peer.filesDone == 1; }, 15000));
         const QStringList saved = QDir(fixture.downloads()).entryList(QDir::Files);

@@ -299,8 +299,13 @@ private Q_SLOTS:
         fake.send(":peer!u@h PRIVMSG tester :" + Ctcp + "DCC SEND big.iso 2130706433 5000 9223372036854775807" + Ctcp + "\r\n");
         QVERIFY(responsive(fixture, fake, "after-offer"));
         QCOMPARE(fixture.questions.size(), 1);
-        QCOMPARE(fixture.questions.first().first,
-                 QStringLiteral("Accept big.iso (9223372036854775807 Bytes) From peer?"));
+        const QString question = fixture.questions.first().first;
+        QVERIFY2(question.startsWith(QStringLiteral("Accept big.iso (9223372036854775807 bytes) from peer (127.0.0.1:5000)?")),
+                 qPrintable(question));
+        // A sender from afar pointing at this machine, and a file no disk holds: both said.
+        QVERIFY2(question.contains(QStringLiteral("is not on your network, but the offer points at 127.0.0.1")),
+                 qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("larger than the free space")), qPrintable(question));
         QCOMPARE(fixture.client().dccWins()->size(), 0);   // answered No
     }
 
@@ -323,28 +328,8 @@ private Q_SLOTS:
         QVERIFY(responsive(fixture, fake, "after-question"));
     }
 
-    void offerFloodAsksOneAtATimeAndDropsTheRest()
-    {
-        E2eFixture fixture;
-        // Each question stays open a while, as a user would keep it: the event loop runs meanwhile.
-        fixture.answer = [](const QString &) {
-            QTest::qWait(300);
-            return false;
-        };
-        FakeIrcServer fake;
-        QVERIFY(connect(fixture, fake));
-        QByteArray flood;
-        for (int i = 0; i < 200; ++i)
-            flood += ":peer!u@h PRIVMSG tester :" + Ctcp + "DCC CHAT chat 2130706433 " + QByteArray::number(5000 + i) + Ctcp + "\r\n";
-        fake.send(flood);
-        QVERIFY(responsive(fixture, fake, "after-offer-flood"));
-        // The first question, and the few offers allowed to wait behind it.
-        QCOMPARE(fixture.questions.size(), 1 + ClientManager::MaxWaitingOffers);
-        QVERIFY(fixture.consoleText()->allText().contains(QStringLiteral("too many offers waiting")));
-        QCOMPARE(fixture.client().dccWins()->size(), 0);
-    }
-
-    // The same flood against the frame's real message boxes, each closed with No a little later.
+    // A flood of offers against the frame's real question boxes: they do not block, a few stay
+    // open side by side, the rest are dropped with a console line.
     void offerFloodOpensFewQuestionBoxes()
     {
         E2eFixture::Settings settings;
@@ -352,27 +337,29 @@ private Q_SLOTS:
         E2eFixture fixture(settings);
         FakeIrcServer fake;
         QVERIFY(connect(fixture, fake));
-        int boxes = 0;
-        QPointer<QMessageBox> seen;
-        QTimer watch;
-        watch.setInterval(100);
-        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || box == seen)
-                return;
-            seen = box;
-            ++boxes;
-            box->button(QMessageBox::No)->click();
-        });
-        watch.start();
         QByteArray flood;
         for (int i = 0; i < 100; ++i)
             flood += ":peer!u@h PRIVMSG tester :" + Ctcp + "DCC SEND f" + QByteArray::number(i) + ".txt 2130706433 5000 10" + Ctcp + "\r\n";
         fake.send(flood);
         QVERIFY(responsive(fixture, fake, "after-box-flood"));
-        QVERIFY(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 5000));
-        QVERIFY2(boxes >= 1 && boxes <= 1 + ClientManager::MaxWaitingOffers, qPrintable(QString::number(boxes)));
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        const auto openBoxes = [&] {
+            QList<QMessageBox *> boxes;
+            for (QMessageBox *box : fixture.frame().findChildren<QMessageBox *>(QStringLiteral("OfferQuestion"))) {
+                if (box->isVisible())
+                    boxes << box;
+            }
+            return boxes;
+        };
+        QCOMPARE(openBoxes().size(), ClientManager::MaxOpenOfferQuestions);
+        QVERIFY(fixture.consoleText()->allText().contains(QStringLiteral("too many offers waiting")));
+        for (QMessageBox *box : openBoxes())
+            box->button(QMessageBox::No)->click();
+        QTRY_COMPARE(openBoxes().size(), 0);
         QCOMPARE(fixture.client().dccWins()->size(), 0);
+        // Answered, they make room for new offers.
+        fake.send(":peer!u@h PRIVMSG tester :" + Ctcp + "DCC SEND late.txt 2130706433 5000 10" + Ctcp + "\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return openBoxes().size() == 1; }, 5000));
     }
 };
 

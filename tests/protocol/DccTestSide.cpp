@@ -31,9 +31,17 @@ std::optional<DccOffer> parseDccOffer(const QString &line)
     if (rest.size() < 2)
         return std::nullopt;
     offer.name = second;
+    if (offer.type == QLatin1String("RESUME") || offer.type == QLatin1String("ACCEPT")) {
+        offer.port = rest[0].toInt();
+        offer.size = rest[1].toLongLong();
+        offer.token = rest.value(2);
+        return offer;
+    }
     offer.address = QHostAddress(rest[0].toUInt()).toString();
     offer.port = rest[1].toInt();
-    offer.size = rest.size() > 2 ? rest[2].toLongLong() : 0;
+    const bool chat = offer.type == QLatin1String("CHAT");
+    offer.size = chat ? 0 : rest.value(2).toLongLong();
+    offer.token = rest.value(chat ? 2 : 3);
     return offer;
 }
 
@@ -78,8 +86,8 @@ void DccTestSide::link(DccTestSide &from, DccTestSide &to)
     DccTestSide *target = &to;
     from.engine.setLineSender([source, target](const QString &line) {
         source->offersSent << line;
-        if (target->autoAccept) // the client answers after its question, not inside the send
-            QTimer::singleShot(0, target, [source, target, line] { target->acceptOffer(source->nick, line); });
+        // The client answers after its question, not inside the send.
+        QTimer::singleShot(0, target, [source, target, line] { target->acceptOffer(source->nick, line); });
     });
 }
 
@@ -96,9 +104,38 @@ void DccTestSide::acceptOffer(const QString &fromNick, const QString &line)
     const std::optional<DccOffer> offer = parseDccOffer(line);
     if (!offer)
         return;
-    if (offer->type == QLatin1String("CHAT"))
-        engine.AcceptChat(fromNick, offer->address, offer->port, newWindow());
-    else if (offer->type == QLatin1String("SEND"))
-        engine.AcceptFile(fromNick, saveDir + QLatin1Char('/') + offer->name, offer->size, offer->address, offer->port,
-                          1024, newWindow());
+    const bool chat = offer->type == QLatin1String("CHAT");
+    if (offer->type == QLatin1String("RESUME")) {
+        engine.resumeRequested(fromNick, offer->port, offer->size, offer->token);
+        return;
+    }
+    if (offer->type == QLatin1String("ACCEPT")) {
+        engine.resumeAccepted(fromNick, offer->port, offer->size, offer->token);
+        return;
+    }
+    if (offer->port != 0 && !offer->token.isEmpty()
+        && engine.answerPassive(fromNick, chat, offer->token, offer->address, offer->port))
+        return;
+    if (!autoAccept)
+        return;
+    if (chat) {
+        if (offer->port == 0)
+            engine.acceptPassiveChat(fromNick, offer->token, newWindow());
+        else
+            engine.AcceptChat(fromNick, offer->address, offer->port, newWindow());
+        return;
+    }
+    if (offer->type != QLatin1String("SEND"))
+        return;
+    DccFileOffer file;
+    file.nick = fromNick;
+    file.fileName = offer->name;
+    file.address = offer->address;
+    file.port = offer->port;
+    file.size = offer->size;
+    file.token = offer->token;
+    if (resumeFrom >= 0)
+        engine.receiveFile(file, resumePath, resumeFrom, 1024, newWindow());
+    else
+        engine.receiveFile(file, saveDir + QLatin1Char('/') + offer->name, -1, 1024, newWindow());
 }

@@ -9,14 +9,15 @@
 
 #include <optional>
 
-// An offer as the client sees it in a CTCP "DCC" query.
+// A DCC query as the client sees it in a CTCP "DCC" query.
 struct DccOffer
 {
-    QString type;     // "CHAT" or "SEND"
-    QString name;     // SEND: the file name, quotes removed
-    QString address;  // dotted
+    QString type;     // "CHAT", "SEND", "RESUME" or "ACCEPT"
+    QString name;     // SEND, RESUME, ACCEPT: the file name, quotes removed
+    QString address;  // CHAT, SEND: dotted
     int port = 0;
-    qint64 size = 0;
+    qint64 size = 0;  // SEND: the size; RESUME, ACCEPT: the position
+    QString token;    // passive offers and their answers
 };
 
 // Takes apart "PRIVMSG nick :\x01DCC ...\x01\r\n" as the client's CTCP handler does.
@@ -30,7 +31,9 @@ class DccTestSide : public QObject
 public:
     explicit DccTestSide(const QString &nick, const QString &saveDir = QString());
 
-    // Offers from this engine go to the other side, which accepts them when autoAccept is set.
+    // Lines from this engine go to the other side, which answers them as the client does:
+    // offers are accepted when autoAccept is set; resumes, acceptances and answers to passive
+    // offers are always taken.
     static void link(DccTestSide &from, DccTestSide &to);
     QObject *newWindow();
     quint32 handleOf(QObject *window) const { return window->property("hWnd").toUInt(); }
@@ -38,6 +41,9 @@ public:
     QString nick;
     QString saveDir;
     bool autoAccept = true;
+    // Offered files that have this many bytes on disk already (as resumePath) are resumed.
+    QString resumePath;
+    qint64 resumeFrom = -1;
     DccEngine engine;
     SocketRouter router;
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -78,6 +79,13 @@ private Q_SLOTS:
     void shrinkingSourceFailsTheSend();
     void fullDiskFailsTheReceive();
     void eventsWaitWhileTheClientHoldsThem();
+    void resumesFromThePartialFile_data();
+    void resumesFromThePartialFile();
+    void resumeBeyondTheFileIsNotAccepted();
+    void passiveOffersBothWays_data();
+    void passiveOffersBothWays();
+    void offersListenInThePortRange();
+    void offerAddressIsNamedInOffers();
 
 private:
     void sendAndWait(const QString &name, const QByteArray &content);
@@ -564,6 +572,152 @@ void TestDcc::eventsWaitWhileTheClientHoldsThem()
     QCOMPARE(m_bob->progressTotal, content.size());
     QCOMPARE(m_bob->live, 0);
     QCOMPARE(readFile(target), content);
+}
+
+void TestDcc::resumesFromThePartialFile_data()
+{
+    QTest::addColumn<bool>("passive");
+    QTest::addColumn<bool>("intoPart");
+    QTest::newRow("into name.part") << false << true;
+    QTest::newRow("into a shorter file of the name") << false << false;
+    QTest::newRow("passive sender") << true << true;
+}
+
+void TestDcc::resumesFromThePartialFile()
+{
+    QFETCH(bool, passive);
+    QFETCH(bool, intoPart);
+    const QByteArray content = randomBytes(3 * 1024 * 1024 + 5);
+    const qint64 had = 1024 * 1024 + 3;
+    QDir().mkpath(m_bob->saveDir);
+    const QString partial = m_bob->saveDir + (intoPart ? QStringLiteral("/tape.bin.part") : QStringLiteral("/tape.bin"));
+    writeFile(partial, content.left(had));
+    m_bob->resumePath = partial;
+    m_bob->resumeFrom = had;
+    m_alice->engine.setPassive(passive);
+    sendAndWait(QStringLiteral("tape.bin"), content);
+
+    // Bob asked to resume at what he had, Alice accepted at that position.
+    const QStringList resumes = m_bob->offersSent.filter(QStringLiteral("DCC RESUME tape.bin "));
+    QCOMPARE(resumes.size(), 1);
+    QVERIFY2(resumes[0].contains(QStringLiteral(" %1").arg(had)), qPrintable(resumes[0]));
+    QCOMPARE(m_alice->offersSent.filter(QStringLiteral("DCC ACCEPT tape.bin ")).size(), 1);
+    const QString target = m_bob->saveDir + QStringLiteral("/tape.bin");
+    QCOMPARE(m_bob->lastDonePath, target);
+    QCOMPARE(readFile(target), content);
+    QVERIFY(!QFileInfo::exists(m_bob->saveDir + QStringLiteral("/tape.bin.part")));
+    QCOMPARE(QDir(m_bob->saveDir).entryList(QDir::Files), QStringList{QStringLiteral("tape.bin")});
+    // Both bars end at the whole size: the part already there counts.
+    QCOMPARE(m_bob->progressTotal, content.size());
+    QCOMPARE(m_alice->progressTotal, content.size());
+}
+
+void TestDcc::resumeBeyondTheFileIsNotAccepted()
+{
+    const QString source = m_dir->filePath(QStringLiteral("out/short.txt"));
+    writeFile(source, "0123456789");
+    m_bob->autoAccept = false;
+    m_alice->engine.SendFile(QStringLiteral("bob"), source, 10, 1024, m_alice->newWindow());
+    const std::optional<DccOffer> offer = parseDccOffer(m_alice->offersSent.value(0));
+    QVERIFY(offer);
+    QVERIFY(!m_alice->engine.resumeRequested(QStringLiteral("bob"), offer->port, 11, QString()));
+    QVERIFY(!m_alice->engine.resumeRequested(QStringLiteral("mallory"), offer->port, 5, QString()));
+    QVERIFY(!m_alice->engine.resumeRequested(QStringLiteral("bob"), offer->port + 1, 5, QString()));
+    QCOMPARE(m_alice->offersSent.size(), 1);   // no ACCEPT
+    QVERIFY(m_alice->engine.resumeRequested(QStringLiteral("BOB"), offer->port, 5, QString()));
+    QCOMPARE(m_alice->offersSent.size(), 2);
+    QVERIFY2(m_alice->offersSent[1].endsWith(QStringLiteral("DCC ACCEPT short.txt %1 5\x01\r\n").arg(offer->port)),
+             qPrintable(m_alice->offersSent[1]));
+}
+
+void TestDcc::passiveOffersBothWays_data()
+{
+    QTest::addColumn<bool>("chat");
+    QTest::newRow("file") << false;
+    QTest::newRow("chat") << true;
+}
+
+void TestDcc::passiveOffersBothWays()
+{
+    QFETCH(bool, chat);
+    m_alice->engine.setPassive(true);
+    const QByteArray content = randomBytes(200000);
+    if (chat) {
+        QObject *window = m_alice->newWindow();
+        m_alice->engine.OfferChat(QStringLiteral("bob"), window);
+        QTRY_COMPARE(m_bob->live, 1);
+        QTRY_VERIFY(m_bob->windows.size() == 1);
+        m_alice->engine.SendChatLine(QStringLiteral("through the reverse door"), m_alice->handleOf(window));
+        QTRY_COMPARE(m_bob->lines, QStringList{QStringLiteral("<alice>   through the reverse door")});
+    } else {
+        sendAndWait(QStringLiteral("reverse.bin"), content);
+        QCOMPARE(readFile(m_bob->saveDir + QStringLiteral("/reverse.bin")), content);
+    }
+    // Alice asked Bob to listen (port 0 and a token); Bob answered with his port and the token.
+    const std::optional<DccOffer> asked = parseDccOffer(m_alice->offersSent.value(0));
+    QVERIFY(asked);
+    QCOMPARE(asked->port, 0);
+    QVERIFY(!asked->token.isEmpty());
+    const std::optional<DccOffer> answer = parseDccOffer(m_bob->offersSent.value(0));
+    QVERIFY(answer);
+    QVERIFY(answer->port > 0);
+    QCOMPARE(answer->token, asked->token);
+    QCOMPARE(answer->type, asked->type);
+    QCOMPARE(m_alice->failures + m_bob->failures, QStringList());
+    // An answer with a token nobody asked for is no one's.
+    QVERIFY(!m_alice->engine.answerPassive(QStringLiteral("bob"), chat, asked->token + QStringLiteral("9"),
+                                           QStringLiteral("127.0.0.1"), answer->port));
+}
+
+void TestDcc::offersListenInThePortRange()
+{
+    QTcpServer probe;   // a port that is free now
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const int port = probe.serverPort();
+    probe.close();
+    const QString source = m_dir->filePath(QStringLiteral("out/ranged.txt"));
+    writeFile(source, "ranged");
+    m_bob->autoAccept = false;
+    m_alice->engine.setPortRange(QStringLiteral("%1-%1").arg(port));
+    m_alice->engine.SendFile(QStringLiteral("bob"), source, 6, 1024, m_alice->newWindow());
+    const std::optional<DccOffer> offer = parseDccOffer(m_alice->offersSent.value(0));
+    QVERIFY(offer);
+    QCOMPARE(offer->port, port);
+    // The range is used up while that offer waits: the next one says so.
+    m_alice->engine.SendFile(QStringLiteral("bob"), source, 6, 1024, m_alice->newWindow());
+    QCOMPARE(m_alice->failures, QStringList{QStringLiteral("Cannot open a port for the offer: no free port in %1-%1 on "
+                                                           "127.0.0.1").arg(port)});
+    m_alice->engine.setPortRange(QStringLiteral("6000-5000"));
+    m_alice->engine.OfferChat(QStringLiteral("bob"), m_alice->newWindow());
+    QCOMPARE(m_alice->failures.value(1), QStringLiteral("Cannot open a port for the offer: \"6000-5000\" is not a port "
+                                                        "or a range of ports such as 5000-5010"));
+    QCOMPARE(DccEngine::refusalOfPortRange(QString()), QString());
+    QCOMPARE(DccEngine::refusalOfPortRange(QStringLiteral("5000")), QString());
+    QVERIFY(!DccEngine::refusalOfPortRange(QStringLiteral("0-10")).isEmpty());
+}
+
+void TestDcc::offerAddressIsNamedInOffers()
+{
+    // A router's public address is named in the offer; the port listens on the address of the
+    // IRC connection (here loopback), not on every interface.
+    m_alice->engine.setOfferAddressText(QStringLiteral("192.0.2.7"));
+    m_bob->autoAccept = false;
+    QObject *window = m_alice->newWindow();
+    m_alice->engine.OfferChat(QStringLiteral("bob"), window);
+    const std::optional<DccOffer> offer = parseDccOffer(m_alice->offersSent.value(0));
+    QVERIFY(offer);
+    QCOMPARE(offer->address, QStringLiteral("192.0.2.7"));
+    QTcpSocket viaLoopback;
+    viaLoopback.connectToHost(QHostAddress::LocalHost, quint16(offer->port));
+    QVERIFY(viaLoopback.waitForConnected(3000));
+    const QList<QHostAddress> others = QNetworkInterface::allAddresses();
+    for (const QHostAddress &address : others) {
+        if (address.protocol() != QAbstractSocket::IPv4Protocol || address.isLoopback())
+            continue;
+        QTcpSocket viaOther;
+        viaOther.connectToHost(address, quint16(offer->port));
+        QVERIFY2(!viaOther.waitForConnected(1000), qPrintable(address.toString()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDcc)

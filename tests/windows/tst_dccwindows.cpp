@@ -275,6 +275,48 @@ private Q_SLOTS:
         QVERIFY(fixture.client().dccWins()->isEmpty());
     }
 
+    // An offer that can continue a partial file: "Resume" next to "Save as new"; the close box
+    // declines.
+    void resumeQuestionButtons_data()
+    {
+        QTest::addColumn<QString>("button");   // "" for the close box
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Resume") << QStringLiteral("Resume") << int(OfferAnswer::Resume);
+        QTest::newRow("Save as new") << QStringLiteral("Save as new") << int(OfferAnswer::Accept);
+        QTest::newRow("No") << QStringLiteral("&No") << int(OfferAnswer::Decline);
+        QTest::newRow("close box") << QString() << int(OfferAnswer::Decline);
+    }
+
+    void resumeQuestionButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, expected);
+        ClientFixture fixture;
+        fixture.frame().setQuestionAnswerForTests({});
+        int answers = 0;
+        OfferAnswer answer = OfferAnswer::Accept;
+        fixture.frame().askAboutOffer({QStringLiteral("Accept f.bin (10 bytes) from bob (192.0.2.7:5000)?"),
+                                       QStringLiteral("Tarvex: DCC"), true},
+                                      [&](OfferAnswer given) { answer = given, ++answers; });
+        auto *box = fixture.frame().findChild<QMessageBox *>(QStringLiteral("OfferQuestion"));
+        QVERIFY(box);
+        QStringList captions;
+        for (QAbstractButton *b : box->buttons())
+            captions << b->text();
+        captions.sort();
+        QCOMPARE(captions, (QStringList{QStringLiteral("&No"), QStringLiteral("Resume"), QStringLiteral("Save as new")}));
+        if (button.isEmpty()) {
+            box->close();
+        } else {
+            for (QAbstractButton *b : box->buttons()) {
+                if (b->text() == button)
+                    b->click();
+            }
+        }
+        QTRY_COMPARE(answers, 1);
+        QCOMPARE(int(answer), expected);
+    }
+
     // Rate and size in the same decimal units; "stalled" instead of an old rate.
     void rateLine()
     {
@@ -425,25 +467,25 @@ private Q_SLOTS:
         window->closeWindow();
     }
 
-    // A peer's nick and file name are text, never markup, in the question and in the labels.
+    // The offer question blocks nothing, and shows a peer's nick and file name as text, never
+    // markup; so do the labels.
     void peerNamesShowAsPlainText()
     {
         ClientFixture fixture;
         fixture.frame().setQuestionAnswerForTests({});   // the real question box
         const QString name = QStringLiteral("<b>free</b><img src=x>.zip");
-        Qt::TextFormat shown = Qt::AutoText;
-        QString text;
-        QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            shown = box->textFormat();
-            text = box->text();
-            box->button(QMessageBox::No)->click();
-        });
-        QVERIFY(!fixture.frame().askYesNo(QStringLiteral("Accept ") + name + QStringLiteral("?"),
-                                          QStringLiteral("Tarvex: DCC")));
-        QCOMPARE(shown, Qt::PlainText);
-        QCOMPARE(text, QStringLiteral("Accept ") + name + QStringLiteral("?"));
+        std::optional<OfferAnswer> answer;
+        fixture.frame().askAboutOffer({QStringLiteral("Accept ") + name + QStringLiteral("?"), QStringLiteral("Tarvex: DCC")},
+                                      [&](OfferAnswer given) { answer = given; });
+        QVERIFY(!answer);   // asked, not waited for
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        auto *box = fixture.frame().findChild<QMessageBox *>(QStringLiteral("OfferQuestion"));
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->text(), QStringLiteral("Accept ") + name + QStringLiteral("?"));
+        box->button(QMessageBox::No)->click();
+        QCOMPARE(answer, std::optional<OfferAnswer>(OfferAnswer::Decline));
 
         auto *window = qobject_cast<DccTransferWindow *>(fixture.frame().createDccTransferWindow()->windowObject());
         window->setLabel(2, name);
