@@ -105,7 +105,12 @@ void IdentEngine::acceptClients()
         }
         auto *client = new Client;
         m_clients.insert(socket, client);
-        socket->setReadBufferSize(MaxQueryLength);
+        // Small buffers for queries and replies, here and in the system, so that what waits for a
+        // peer that does not read stays small.
+        socket->setReadBufferSize(MaxUnsentReplyBytes);
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(MaxUnsentReplyBytes) * 4);
+        // Replies are short lines: each goes at once, not held back for a full segment.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         client->idle.setSingleShot(true);
         connect(&client->idle, &QTimer::timeout, socket, [this, socket] { dropClient(socket); });
         client->idle.start(m_idleTimeout * 1000);
@@ -131,21 +136,29 @@ void IdentEngine::readQueries(QTcpSocket *socket)
     Client *client = m_clients.value(socket);
     if (!client)
         return;
-    while (socket->bytesToWrite() < MaxUnsentReplyBytes) {
-        std::optional<QByteArray> query = client->lines.next();
-        if (!query) {
-            const QByteArray more = socket->read(MaxQueryLength);
-            if (more.isEmpty())
-                break;
-            client->lines.append(more);
-            continue;
+    bool moreToRead = true;
+    while (moreToRead) {
+        while (socket->bytesToWrite() < MaxUnsentReplyBytes) {
+            std::optional<QByteArray> query = client->lines.next();
+            if (!query) {
+                const QByteArray more = socket->read(MaxQueryLength);
+                if (more.isEmpty()) {
+                    moreToRead = false;
+                    break;
+                }
+                client->lines.append(more);
+                continue;
+            }
+            socket->write(replyTo(*query).toUtf8());
+            // Only complete queries keep a connection alive, not a trickle of bytes.
+            client->idle.start(m_idleTimeout * 1000);
         }
-        socket->write(replyTo(*query).toUtf8());
-        // Only complete queries keep a connection alive, not a trickle of bytes.
-        client->idle.start(m_idleTimeout * 1000);
+        // Hand the replies to the system now: a peer that has half-closed is about to be closed.
+        // What the system does not take yet is sent later, and its bytesWritten resumes reading.
+        socket->flush();
+        if (socket->bytesToWrite() >= MaxUnsentReplyBytes)
+            return;
     }
-    // Hand the replies to the system now: a peer that has half-closed is about to be closed.
-    socket->flush();
 }
 
 void IdentEngine::dropClient(QTcpSocket *socket)

@@ -160,35 +160,39 @@ void TestIdent::answersAQueryFollowedByAHalfClose()
 
 void TestIdent::readsNoFurtherWhileThePeerDoesNotRead()
 {
-    // 6 MiB of queries, whose replies are four times as long, sent by a peer that reads nothing:
+    // 2 MiB of queries, whose replies are four times as long, sent by a peer that reads nothing:
     // once the replies fill the connection the responder stops reading, so most of the queries
     // stay with the sender. When the peer reads at last, every reply comes, complete and in order.
     const QByteArray query("1, 2\r\n");
     const QByteArray reply("1 , 2 : ERROR : NO-USER\r\n");
-    const int count = 6 * 1024 * 1024 / int(query.size());
+    const qint64 count = 2 * 1024 * 1024 / query.size();
     QTcpSocket socket;
-    socket.setReadBufferSize(64 * 1024);
+    socket.setReadBufferSize(16 * 1024);
     socket.connectToHost(QHostAddress::LocalHost, m_ident->serverPort());
     QVERIFY(socket.waitForConnected(5000));
+    // Small buffers on this side too, so that the system holds little of either stream.
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 16 * 1024);
+    socket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 16 * 1024);
     socket.write(query.repeated(count));
-    QTest::qWait(1500);
-    QVERIFY2(socket.bytesToWrite() > 2 * 1024 * 1024, qPrintable(QString::number(socket.bytesToWrite())));
+    QTest::qWait(1000);
+    QVERIFY2(socket.bytesToWrite() > 1024 * 1024, qPrintable(QString::number(socket.bytesToWrite())));
 
+    socket.setReadBufferSize(0);
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1024 * 1024);
     // Every byte read matches the reply stream at its offset.
-    const QByteArray pattern = reply.repeated(64 * 1024 / int(reply.size()) + 2);
+    const QByteArray pattern = reply.repeated(64 * 1024 / reply.size() + 2);
     qint64 received = 0;
     bool intact = true;
     QElapsedTimer timer;
     timer.start();
-    while (received < qint64(count) * reply.size() && intact && timer.elapsed() < 60000) {
-        if (!socket.bytesAvailable())
-            QTest::qWait(1);
+    while (received < count * reply.size() && intact && timer.elapsed() < 60000) {
+        QCoreApplication::processEvents();
         const QByteArray chunk = socket.read(32 * 1024);
         intact = chunk == pattern.mid(received % reply.size(), chunk.size());
         received += chunk.size();
     }
     QVERIFY(intact);
-    QCOMPARE(received, qint64(count) * reply.size());
+    QCOMPARE(received, count * reply.size());
 }
 
 void TestIdent::capsConcurrentConnections()
