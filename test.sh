@@ -3,6 +3,7 @@
 # users, once more built with AddressSanitizer and UndefinedBehaviorSanitizer
 # (set TARVEX_SKIP_SANITIZE=1 to run only the first pass).
 set -euo pipefail
+unset TARVEX_TARGETS   # the whole project, whatever the caller chose for ./run.sh
 cd "$(dirname "$0")"
 tools/install-deps.sh
 runtime=$(mktemp -d)
