@@ -30,15 +30,18 @@ public:
     QStringList written;
 };
 
-// A channel or message window as scripts see it: its caption and the channel's output member.
+// A channel or message window as scripts see it: its caption, its tag (channel or nick) and the
+// channel's output member.
 class WindowStandIn : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString windowTitle MEMBER windowTitle)
+    Q_PROPERTY(QString Tag MEMBER Tag)
 public:
-    explicit WindowStandIn(const QString &caption) : windowTitle(caption) {}
+    WindowStandIn(const QString &caption, const QString &tag) : windowTitle(caption), Tag(tag) {}
     Q_INVOKABLE void UpdateMeFromScript(const QString &szLine) { shown.append(szLine); }
     QString windowTitle;
+    QString Tag;
     QStringList shown;
 };
 
@@ -53,6 +56,7 @@ class TestExampleScripts : public QObject
 private Q_SLOTS:
     void init();
     void slapCommand();
+    void answersAlsoShowInTheOwnWindow();
     void autoJoinAfterTheMessageOfTheDay();
     void pingWithTimeStampIsAnswered();
     void botCommands();
@@ -106,14 +110,31 @@ void TestExampleScripts::load(const QString &userCodeChange)
 void TestExampleScripts::slapCommand()
 {
     load();
-    WindowStandIn channel(QStringLiteral("[#tarvex]"));
+    // The caption shows the topic: the channel comes from the window's tag.
+    WindowStandIn channel(QStringLiteral("[#tarvex] all about [it]"), QStringLiteral("#tarvex"));
     m_host->onChanCommands(&channel, "/Slap", "bob");
     QCOMPARE(m_client.sent, QStringList({"PRIVMSG #tarvex :\x01" "ACTION slaps bob" + Trout + "\x01\r\n"}));
-    QCOMPARE(channel.shown, QStringList({"*tarvex slaps bob" + Trout}));
+    QCOMPARE(channel.shown, QStringList({"*tarvex  slaps bob" + Trout}));
 
     m_host->onChanCommands(&channel, "/dance", "");
     QCOMPARE(channel.shown.last(), QStringLiteral("Unknown command: /dance"));
     QCOMPARE(m_client.sent.size(), 1);
+    QVERIFY(m_boxes.isEmpty());
+}
+
+// The greeting and "!time" go to the channel and show in the user's own channel window.
+void TestExampleScripts::answersAlsoShowInTheOwnWindow()
+{
+    load();
+    m_host->onChannelJoin("#tarvex", "bob");
+    m_host->onChannelJoin("#tarvex", "BOB");   // greeted once
+    m_host->onChannelMessage("bob", "#tarvex", " !TIME ");
+    QCOMPARE(m_client.sent.size(), 2);
+    QCOMPARE(m_client.sent.first(), QStringLiteral("PRIVMSG #tarvex :Welcome to #tarvex, bob!\r\n"));
+    QCOMPARE(m_client.written.size(), 2);
+    QCOMPARE(m_client.written.first(), QStringLiteral("#tarvex: [[tarvex]]   Welcome to #tarvex, bob!"));
+    QVERIFY(m_client.sent.last().startsWith("PRIVMSG #tarvex :bob: it is "));
+    QCOMPARE(m_client.written.last(), "#tarvex: [[tarvex]]   " + m_client.sent.last().mid(17).chopped(2));
     QVERIFY(m_boxes.isEmpty());
 }
 
@@ -149,12 +170,15 @@ void TestExampleScripts::botCommands()
 void TestExampleScripts::privateTimeAndFriends()
 {
     load();
-    WindowStandIn conversation(QStringLiteral("bob"));
+    WindowStandIn conversation(QStringLiteral("bob"), QStringLiteral("bob"));
     m_host->onMsgCommands(&conversation, "/time", "");
     QCOMPARE(m_client.sent.size(), 1);
     QVERIFY(QRegularExpression("^PRIVMSG bob :It is .+ here\\.\r\n$").match(m_client.sent.first()).hasMatch());
+    // The answer also shows in the user's own window.
+    QCOMPARE(m_client.written.size(), 1);
+    QVERIFY(QRegularExpression("^bob: \\[\\[tarvex\\]\\]   It is .+ here\\.$").match(m_client.written.first()).hasMatch());
 
-    WindowStandIn console(QStringLiteral("Console"));
+    WindowStandIn console(QStringLiteral("Console"), QStringLiteral("Console"));
     m_host->onConsoleCommands(&console, "/friends", "");
     QVERIFY(m_host->onNotifyList(" bob carol "));
     m_host->onConsoleCommands(&console, "/friends", "");
