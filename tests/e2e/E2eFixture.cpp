@@ -7,6 +7,7 @@
 #include "windows/RichTextView.h"
 #include "windows/ConsoleWindow.h"
 #include "windows/ChannelWindow.h"
+#include "windows/NickList.h"
 #include "windows/QueryWindow.h"
 #include "core/WindowRegistry.h"
 
@@ -88,6 +89,31 @@ bool E2eFixture::connectFromMenu()
         return false;
     connectItem->trigger();
     return waitForText(consoleText(), QStringLiteral("Welcome to the Internet Relay Network"), 10000);
+}
+
+bool E2eFixture::startAndConnect()
+{
+    if (!startServer()) {
+        qWarning("%s", qPrintable(error()));
+        return false;
+    }
+    return connectFromMenu();
+}
+
+ChannelWindow *E2eFixture::joinFromConsole(const QString &channel)
+{
+    type(consoleInput(), QStringLiteral("/join ") + channel);
+    ChannelWindow *window = nullptr;
+    const bool joined = QTest::qWaitFor([&] {
+        window = this->channel(channel);
+        return window && window->nicklist()->has(client().NickName);
+    }, 5000);
+    return joined ? window : nullptr;
+}
+
+QRegularExpression E2eFixture::fromNick(const QString &nick, const QString &rest)
+{
+    return QRegularExpression(QStringLiteral("^:") + QRegularExpression::escape(nick) + QStringLiteral("!\\S+ ") + rest);
 }
 
 std::unique_ptr<RawIrcClient> E2eFixture::peer(const QString &nick)

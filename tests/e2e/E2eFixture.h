@@ -8,6 +8,7 @@
 #include "windows/MainWindow.h"
 
 #include <QPair>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -52,6 +53,12 @@ public:
 
     // File > Connect, then waits for the server's welcome in the console.
     bool connectFromMenu();
+    // startServer() and connectFromMenu(); a failure is also written as a warning.
+    bool startAndConnect();
+    // "/join" typed in the console; waits for the channel window with the user's own nick listed.
+    ChannelWindow *joinFromConsole(const QString &channel);
+    // A peer line sent by `nick` as the server relays it: ":nick!user@host " + rest (a pattern).
+    static QRegularExpression fromNick(const QString &nick, const QString &rest);
     // A peer session registered with the server under `nick`.
     std::unique_ptr<RawIrcClient> peer(const QString &nick);
 

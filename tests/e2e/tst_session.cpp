@@ -24,40 +24,13 @@ namespace {
 
 const QString Ctcp(QChar(1));
 
-// A peer line sent by `nick` as the server relays it: ":nick!~nick@host COMMAND ...".
-QRegularExpression fromNick(const QString &nick, const QString &rest)
-{
-    return QRegularExpression(QStringLiteral("^:") + QRegularExpression::escape(nick) + QStringLiteral("!\\S+ ")
-                              + rest);
-}
+using Fx = E2eFixture;
 
 } // namespace
 
 class TestSession : public QObject
 {
     Q_OBJECT
-
-    // A started server and a client connected from the File menu.
-    static bool connected(E2eFixture &fixture)
-    {
-        if (!fixture.startServer()) {
-            qWarning("%s", qPrintable(fixture.error()));
-            return false;
-        }
-        return fixture.connectFromMenu();
-    }
-
-    // "/join" typed in the console; waits for the channel window with the user's own nick listed.
-    static ChannelWindow *joinFromConsole(E2eFixture &fixture, const QString &channel)
-    {
-        E2eFixture::type(fixture.consoleInput(), QStringLiteral("/join ") + channel);
-        ChannelWindow *window = nullptr;
-        QTest::qWaitFor([&] {
-            window = fixture.channel(channel);
-            return window && window->nicklist()->has(fixture.client().NickName);
-        }, 5000);
-        return window;
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -69,7 +42,7 @@ private Q_SLOTS:
     void channelMessageRoad()
     {
         E2eFixture fixture;
-        QVERIFY(connected(fixture));
+        QVERIFY(fixture.startAndConnect());
         QCOMPARE(fixture.frame().statusPanel(QStringLiteral("connected_status")).trimmed(),
                  QStringLiteral("Connected to ") + fixture.relay().address());
         // The version lines of the client and its components come first.
@@ -77,7 +50,7 @@ private Q_SLOTS:
 
         auto peer = fixture.peer(QStringLiteral("peer"));
         QVERIFY(peer);
-        ChannelWindow *window = joinFromConsole(fixture, QStringLiteral("#road"));
+        ChannelWindow *window = fixture.joinFromConsole(QStringLiteral("#road"));
         QVERIFY(window);
         QVERIFY(fixture.frame().tabs()->indexOfKey(QStringLiteral("#road")) >= 0);
         QCOMPARE(fixture.consoleInput()->text(), QString());
@@ -101,14 +74,14 @@ private Q_SLOTS:
                  PaletteColour(fixture.client().CLR_MESSAGE));
 
         E2eFixture::type(window->sendrtb(), QStringLiteral("yes, here"));
-        QVERIFY(!peer->waitFor(fromNick(QStringLiteral("tester"), QStringLiteral("PRIVMSG #road :yes, here$"))).isEmpty());
+        QVERIFY(!peer->waitFor(Fx::fromNick(QStringLiteral("tester"), QStringLiteral("PRIVMSG #road :yes, here$"))).isEmpty());
         QVERIFY(window->chanrtb()->allText().contains(QStringLiteral("[[tester]]   yes, here")));
     }
 
     void privateMessageOpensMessageWindow()
     {
         E2eFixture fixture;
-        QVERIFY(connected(fixture));
+        QVERIFY(fixture.startAndConnect());
         auto peer = fixture.peer(QStringLiteral("friend"));
         QVERIFY(peer);
         peer->send("PRIVMSG tester :psst, a word in private");
@@ -118,7 +91,7 @@ private Q_SLOTS:
         QVERIFY(fixture.frame().tabs()->indexOfKey(QStringLiteral("friend")) >= 0);
 
         E2eFixture::type(window->inputLine(), QStringLiteral("go on"));
-        QVERIFY(!peer->waitFor(fromNick(QStringLiteral("tester"), QStringLiteral("PRIVMSG friend :go on$"))).isEmpty());
+        QVERIFY(!peer->waitFor(Fx::fromNick(QStringLiteral("tester"), QStringLiteral("PRIVMSG friend :go on$"))).isEmpty());
 
         // A second message goes into the same window.
         peer->send("PRIVMSG tester :more");
@@ -147,12 +120,12 @@ private Q_SLOTS:
         QFETCH(QString, reply);
         QFETCH(QString, note);
         E2eFixture fixture;
-        QVERIFY(connected(fixture));
+        QVERIFY(fixture.startAndConnect());
         auto peer = fixture.peer(QStringLiteral("asker"));
         QVERIFY(peer);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         peer->send(("PRIVMSG tester :" + Ctcp + query + Ctcp).toUtf8());
-        const QString line = peer->waitFor(fromNick(QStringLiteral("tester"), QStringLiteral("NOTICE asker :")));
+        const QString line = peer->waitFor(Fx::fromNick(QStringLiteral("tester"), QStringLiteral("NOTICE asker :")));
         QVERIFY2(!line.isEmpty(), "no reply");
         const QString text = line.section(QStringLiteral(" :"), 1);
         if (reply.isEmpty()) {
@@ -169,12 +142,12 @@ private Q_SLOTS:
     void kickTakesTheChannelWindowAway()
     {
         E2eFixture fixture;
-        QVERIFY(connected(fixture));
+        QVERIFY(fixture.startAndConnect());
         auto op = fixture.peer(QStringLiteral("op"));
         QVERIFY(op);
         op->send("JOIN #kick");   // first in: operator
         QVERIFY(!op->waitFor(QRegularExpression(QStringLiteral(" 366 op #kick "))).isEmpty());
-        ChannelWindow *window = joinFromConsole(fixture, QStringLiteral("#kick"));
+        ChannelWindow *window = fixture.joinFromConsole(QStringLiteral("#kick"));
         QVERIFY(window);
         QCOMPARE(window->nicklist()->text(QStringLiteral("op")), QStringLiteral("@op"));
         const QPointer<ChannelWindow> watched(window);
@@ -183,9 +156,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return fixture.client().chanWins()->find(QStringLiteral("#kick")) == nullptr; }, 5000));
         QCOMPARE(fixture.frame().tabs()->indexOfKey(QStringLiteral("#kick")), -1);
         QVERIFY(!watched || !watched->isVisible());
+        // Who and why, in red in the console.
+        const QString said = QStringLiteral("You were kicked from #kick by op (out you go)");
+        QVERIFY(E2eFixture::waitForText(fixture.consoleText(), said));
+        QCOMPARE(E2eFixture::colourOf(fixture.consoleText(), said), PaletteColour(4));
         // No PART follows a kick: the server never hears of the channel again from us.
         fixture.client().Send(QStringLiteral("PRIVMSG op :after the kick\r\n"));
-        QVERIFY(!op->waitFor(fromNick(QStringLiteral("tester"), QStringLiteral("PRIVMSG op :after the kick"))).isEmpty());
+        QVERIFY(!op->waitFor(Fx::fromNick(QStringLiteral("tester"), QStringLiteral("PRIVMSG op :after the kick"))).isEmpty());
         QVERIFY(!op->received().join('\n').contains(QStringLiteral("PART #kick")));
     }
 
@@ -210,9 +187,9 @@ private Q_SLOTS:
         settings.retries = 1;
         E2eFixture fixture(settings);
         fixture.frame().setReconnectIntervalForTests(interval);
-        QVERIFY(connected(fixture));
+        QVERIFY(fixture.startAndConnect());
         QCOMPARE(fixture.relay().connectionsAccepted(), 1);
-        QVERIFY(joinFromConsole(fixture, QStringLiteral("#back")));
+        QVERIFY(fixture.joinFromConsole(QStringLiteral("#back")));
 
         QElapsedTimer sinceLost;
         sinceLost.start();
@@ -244,7 +221,7 @@ private Q_SLOTS:
         settings.retries = 3;
         E2eFixture fixture(settings);
         fixture.frame().setReconnectIntervalForTests(300);
-        QVERIFY(connected(fixture));
+        QVERIFY(fixture.startAndConnect());
         fixture.frame().findChild<QAction *>(QStringLiteral("disconnect_mnu"))->trigger();
         QVERIFY(!fixture.client().Connected);
         QTest::qWait(1200);
@@ -255,7 +232,7 @@ private Q_SLOTS:
     void notifyPollShowsWhoIsOnline()
     {
         E2eFixture fixture;
-        QVERIFY(connected(fixture));
+        QVERIFY(fixture.startAndConnect());
         auto peer = fixture.peer(QStringLiteral("buddy"));
         QVERIFY(peer);
         E2eFixture::type(fixture.consoleInput(), QStringLiteral("/notify buddy nobody"));
@@ -270,12 +247,12 @@ private Q_SLOTS:
     void exitWhileConnectedPartsQuitsAndClosesEverything()
     {
         E2eFixture fixture;
-        QVERIFY(connected(fixture));
+        QVERIFY(fixture.startAndConnect());
         auto peer = fixture.peer(QStringLiteral("witness"));
         QVERIFY(peer);
         for (const char *name : {"#one", "#two"}) {
             peer->send(QByteArray("JOIN ") + name);
-            QVERIFY(joinFromConsole(fixture, QString::fromLatin1(name)));
+            QVERIFY(fixture.joinFromConsole(QString::fromLatin1(name)));
         }
         peer->send("PRIVMSG tester :hi");
         QVERIFY(QTest::qWaitFor([&] { return fixture.message(QStringLiteral("witness")) != nullptr; }, 5000));
@@ -283,8 +260,8 @@ private Q_SLOTS:
         QVERIFY(area->subWindowList().size() >= 4);
 
         fixture.frame().findChild<QAction *>(QStringLiteral("exit_mnu"))->trigger();
-        QVERIFY(!peer->waitFor(fromNick(QStringLiteral("tester"), QStringLiteral("PART #one"))).isEmpty());
-        QVERIFY(!peer->waitFor(fromNick(QStringLiteral("tester"), QStringLiteral("PART #two"))).isEmpty());
+        QVERIFY(!peer->waitFor(Fx::fromNick(QStringLiteral("tester"), QStringLiteral("PART #one"))).isEmpty());
+        QVERIFY(!peer->waitFor(Fx::fromNick(QStringLiteral("tester"), QStringLiteral("PART #two"))).isEmpty());
         // The client left both channels before its QUIT, so only the server sees that.
         QVERIFY(QTest::qWaitFor([&] { return fixture.relay().fromClients().contains("QUIT :See you\r\n"); }, 5000));
         const QByteArray sent = fixture.relay().fromClients();
