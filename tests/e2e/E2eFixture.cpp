@@ -3,6 +3,7 @@
 #include "dialogs/BotSetupDialog.h"
 #include "dialogs/SetupDialog.h"
 #include "dialogs/SettingsDialogs.h"
+#include "editor/ScriptDialogs.h"
 #include "windows/InputLine.h"
 #include "windows/RichTextView.h"
 #include "windows/ConsoleWindow.h"
@@ -45,7 +46,8 @@ E2eFixture::E2eFixture(const Settings &settings) : m_settings(settings)
                       .toUtf8());
     }
     ini.close();
-    m_frame = std::make_unique<MainWindow>(std::make_unique<SettingsDialogs>());
+    m_frame = std::make_unique<MainWindow>(settings.scripts ? std::make_unique<ScriptDialogs>()
+                                                            : std::make_unique<SettingsDialogs>());
     if (!settings.realQuestions) {
         m_frame->setQuestionAnswerForTests([this](const QString &question, const QString &title) {
             questions.append({question, title});

@@ -32,6 +32,7 @@ public:
         QString quitMessage = QStringLiteral("See you");
         QString pingReply = QStringLiteral("pong-reply");
         bool realQuestions = false;   // the frame's own message boxes instead of `answer`
+        bool scripts = false;         // the dialog layer with the script host and editor
     };
 
     E2eFixture() : E2eFixture(Settings()) {}

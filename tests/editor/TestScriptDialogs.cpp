@@ -283,9 +283,9 @@ void TestScriptDialogs::exampleSlapInARealChannelWindow()
     QVERIFY(window);
     frame.findChild<QAction *>("screset_mnu")->trigger();
 
-    // The window's caption names the channel and UpdateMeFromScript writes into chanrtb.
+    // The window's Tag names the channel and UpdateMeFromScript writes into chanrtb.
     client.ProcessUserCommands(window->chanrtb(), "/slap bob", QStringLiteral("#tarvex"));
-    QVERIFY2(window->chanrtb()->allText().contains("*" + client.NickName + " slaps bob around a bit with a large trout"),
+    QVERIFY2(window->chanrtb()->allText().contains("*" + client.NickName + "  slaps bob around a bit with a large trout"),
              qPrintable(window->chanrtb()->allText()));
 }
 
