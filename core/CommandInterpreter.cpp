@@ -6,6 +6,7 @@
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
 #include "text/Common.h"
+#include "text/MessageSplit.h"
 
 #include <span>
 #include <vector>
@@ -197,8 +198,10 @@ void ClientManager::ProcessUserCommands(OutputView *thebox, const QString &szLin
         runUnknownCommand(word, rest, szTarget);
         return;
     }
-    if (szTarget && !szTarget->isEmpty())
-        Send(QStringLiteral("PRIVMSG ") + *szTarget + QStringLiteral(" :") + szLine + CrLf);
+    if (szTarget && !szTarget->isEmpty()) {
+        for (const QString &piece : SplitMessage(szLine, MaxMessageBytes))
+            Send(QStringLiteral("PRIVMSG ") + *szTarget + QStringLiteral(" :") + piece + CrLf);
+    }
 }
 
 // False when what the command needs is missing: then nothing is sent.

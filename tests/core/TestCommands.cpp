@@ -103,6 +103,11 @@ private Q_SLOTS:
                                         << 0;
         QTest::newRow("raw") << "#c" << "/RAW VERSION" << QStringList{"VERSION"} << "" << 0;
         QTest::newRow("text in a channel") << "#c" << "hello  world " << QStringList{"PRIVMSG #c :hello  world "} << "" << 0;
+        const QString longText = QString(300, u'a') + u' ' + QString(300, u'b');   // past one line's room
+        QTest::newRow("long text in two messages") << "#c" << longText
+                                                   << QStringList{"PRIVMSG #c :" + QString(300, u'a'),
+                                                                  "PRIVMSG #c :" + QString(300, u'b')}
+                                                   << "" << 0;
         QTest::newRow("one word in a private window") << "bob" << "hi" << QStringList{"PRIVMSG bob :hi"} << "" << 0;
         QTest::newRow("text in the console") << "" << "hello there" << QStringList{} << "" << 0;
         QTest::newRow("text without target") << DccChat << "hello" << QStringList{} << "" << 0;
