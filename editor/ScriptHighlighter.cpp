@@ -1,8 +1,8 @@
 #include "editor/ScriptHighlighter.h"
 
-#include <QMetaMethod>
+#include "vbs/VbsEngine.h"
+
 #include <QMetaObject>
-#include <QMetaProperty>
 
 #include <optional>
 
@@ -84,14 +84,8 @@ ScriptNames ScriptNamesOf(const QMetaObject &botClass)
           "onChannelPartEvent", "onBotCommandEvent", "onCTCPCommandEvent", "onChanCommandEvent",
           "onMsgCommandEvent", "onConsoleCommandEvent"})
         names.procedures.insert(QString::fromLatin1(procedure).toLower());
-    for (int i = QObject::staticMetaObject.propertyCount(); i < botClass.propertyCount(); ++i)
-        names.objectMembers.insert(QString::fromLatin1(botClass.property(i).name()).toLower());
-    for (int i = QObject::staticMetaObject.methodCount(); i < botClass.methodCount(); ++i) {
-        const QMetaMethod method = botClass.method(i);
-        if (method.access() == QMetaMethod::Public && method.methodType() != QMetaMethod::Signal
-            && method.methodType() != QMetaMethod::Constructor)
-            names.objectMembers.insert(QString::fromLatin1(method.name()).toLower());
-    }
+    for (const QString &member : VbsEngine::scriptMemberNames(botClass))
+        names.objectMembers.insert(member);
     return names;
 }
 

@@ -202,6 +202,8 @@ VbsError VbsEngine::lastError() const { return m_lastError; }
 
 bool VbsEngine::inScript() { return currentInterp() != nullptr; }
 
+QStringList VbsEngine::scriptMemberNames(const QMetaObject &hostClass) { return hostMemberNames(&hostClass); }
+
 void VbsEngine::raiseInScript(int number, const QString &description)
 {
     raise(number, description.isEmpty() ? errorDescription(number) : description);

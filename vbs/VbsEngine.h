@@ -21,6 +21,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
@@ -106,6 +107,10 @@ public:
     // to fail the calling script statement with an error (an empty description takes VBScript's).
     // raiseInScript throws through the engine; call it only while inScript() is true.
     static bool inScript();
+    // The lower-case names under which scripts reach the members of a host class (its own
+    // properties, invokable methods and slots, and the names given with "ScriptMember"), for
+    // tools such as an editor that colours them.
+    static QStringList scriptMemberNames(const QMetaObject &hostClass);
     [[noreturn]] static void raiseInScript(int number, const QString &description = QString());
 
 private:

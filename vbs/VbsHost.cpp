@@ -274,6 +274,17 @@ bool hostHasMember(const QMetaObject *meta, const QString &lower)
     return meta && membersOf(meta).contains(lower);
 }
 
+QStringList hostMemberNames(const QMetaObject *meta)
+{
+    QStringList names;
+    const MemberTable &table = membersOf(meta);
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        if (!it->methods.empty() || it->property >= QObject::staticMetaObject.propertyCount())
+            names.append(it.key());
+    names.sort();
+    return names;
+}
+
 QObject *hostObjectOf(const Value &v0)
 {
     const Value &v = v0.deref();

@@ -5,6 +5,7 @@
 #include "vbs/VbsValue.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QVariant>
 
 namespace vbs {
@@ -13,6 +14,8 @@ namespace vbs {
 Value wrapHostObject(QObject *obj);
 // Whether the class has a readable property or an invokable method of this (lower-case) name.
 bool hostHasMember(const QMetaObject *meta, const QString &lower);
+// The names of the class's own members (QObject's objectName left out) as scripts write them, lower case.
+QStringList hostMemberNames(const QMetaObject *meta);
 // The QObject behind a script value, nullptr for Nothing; Type mismatch for other values.
 QObject *hostObjectOf(const Value &v);
 

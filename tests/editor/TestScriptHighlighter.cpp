@@ -92,10 +92,12 @@ private Q_SLOTS:
     void botMembersComeFromTheClientClass()
     {
         const ScriptNames names = ScriptNamesOf(ClientManager::staticMetaObject);
-        for (const char *member : {"send", "sendfromscripttowindow", "nickname", "pingreply", "resetscriptengine"})
+        for (const char *member : {"send", "sendfromscripttowindow", "nickname", "pingreply", "resetscriptengine",
+                                   "processusercommands", "dccsendfile", "dccsendchat"})
             QVERIFY2(names.objectMembers.contains(QLatin1String(member)), member);
-        // QObject's own members and the client's signals are nothing a script can call.
-        for (const char *notMember : {"deletelater", "objectname", "onconnect", "destroyed"})
+        // QObject's own members, the client's signals and the C++ names of members scripts
+        // know by other names are nothing a script can call.
+        for (const char *notMember : {"deletelater", "objectname", "onconnect", "destroyed", "scriptprocessusercommands"})
             QVERIFY2(!names.objectMembers.contains(QLatin1String(notMember)), notMember);
         QCOMPARE(names.procedures.size(), 10);
     }
