@@ -113,6 +113,9 @@ void Interp::assign(const AssignStmt *s, Frame &f)
             return;
         case RK::Builtin:
             if (id->hasArgs && id->lower == u"mid") {
+                const Expr *target = id->args.empty() ? nullptr : id->args[0].get();
+                if (target && target->kind == EK::Ident && resolve(static_cast<const IdentExpr *>(target), f, false).readOnly)
+                    raise(err::IllegalAssign); // Mid(SOME_CONST, 1) = "x"
                 assignMid(Args{b.ptrs, b.n}, v);
                 return;
             }

@@ -70,4 +70,8 @@ On Error Resume Next
 Mid(midTarget, 7) = "x"
 ok Err.Number = 5 And midTarget = "zXYZ12", "the Mid statement past the end"
 Err.Clear
+Const MID_CONST = "fixed"
+Mid(MID_CONST, 1) = "x"
+ok Err.Number = 501 And MID_CONST = "fixed", "the Mid statement cannot change a Const"
+Err.Clear
 On Error GoTo 0
