@@ -88,15 +88,6 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The median of five rounds (the view grows by 5 x count lines meanwhile).
-double TimeAppends(RichTextView &view, int first, int count)
-{
-    std::vector<double> rounds;
-    for (int round = 0; round < 5; ++round)
-        rounds.push_back(TimeOnce(view, first + round * count, count));
-    return Median(rounds);
-}
-
 // Milliseconds for one synchronous paint of the screen.
 double TimePaint(RichTextView &view)
 {
@@ -106,22 +97,30 @@ double TimePaint(RichTextView &view)
     return clock.nsecsElapsed() / 1e6;
 }
 
+// Rounds on a fresh view and on the full one take turns, so that a busy machine slows both alike.
 void AppendCost(int before, int measured)
 {
-    RichTextView view(QStringLiteral("chanrtb"));
-    view.resize(800, 600);
-    view.show();
+    RichTextView full(QStringLiteral("chanrtb"));
+    full.resize(800, 600);
+    full.show();
+    Fill(full, 0, before);
     QCoreApplication::processEvents();
-    const double empty = TimeAppends(view, 0, measured);
-    Fill(view, view.lineCount(), std::max(0, before - view.lineCount()));
-    QCoreApplication::processEvents();
-    const int held = view.lineCount();
-    const double full = TimeAppends(view, held, measured);
-    std::printf("append: %d lines per round, in bursts of 100 each followed by a paint (median of 5 rounds)\n", measured);
-    std::printf("  empty view:             %8.0f ns/line\n", empty);
-    std::printf("  view with %7d lines: %8.0f ns/line\n", held, full);
-    std::printf("  ratio: %.2f (aim: at most 1.10); still following the end: %s\n", full / empty,
-                view.followsEnd() ? "yes" : "no");
+    std::vector<double> emptyRounds, fullRounds;
+    for (int round = 0; round < 7; ++round) {
+        RichTextView empty(QStringLiteral("chanrtb"));
+        empty.resize(800, 600);
+        empty.show();
+        QCoreApplication::processEvents();
+        emptyRounds.push_back(TimeOnce(empty, 0, measured));
+        fullRounds.push_back(TimeOnce(full, full.lineCount(), measured));
+    }
+    const double emptyCost = Median(emptyRounds);
+    const double fullCost = Median(fullRounds);
+    std::printf("append: %d lines per round, in bursts of 100 each followed by a paint (median of 7 rounds)\n", measured);
+    std::printf("  empty view:                 %8.0f ns/line\n", emptyCost);
+    std::printf("  view with %d lines: %8.0f ns/line\n", before, fullCost);
+    std::printf("  ratio: %.2f (aim: at most 1.10); still following the end: %s\n", fullCost / emptyCost,
+                full.followsEnd() ? "yes" : "no");
 }
 
 void BigHistory(int lines)
