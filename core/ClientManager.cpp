@@ -90,6 +90,7 @@ void ClientManager::StartBotEngine()
     connect(m_bot.get(), &BotEngine::onUserJoin, this, &ClientManager::handleBotUserJoined);
     connect(m_bot.get(), &BotEngine::onUserPart, this, &ClientManager::handleBotUserParted);
     connect(m_bot.get(), &BotEngine::onUserCommand, this, &ClientManager::handleBotUserCommand);
+    connect(m_bot.get(), &BotEngine::onLoginFailed, this, &ClientManager::handleBotLoginFailed);
 }
 
 void ClientManager::StartIdentEngine()

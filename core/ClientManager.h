@@ -261,10 +261,15 @@ public:
     void handleBotUserJoined(const QString &szUser, const QString &szHost, int dwCount);
     void handleBotUserParted(const QString &szName, int dwCount);
     void handleBotUserCommand(QObject *UserOb, const QString &szCommand, const QString &szParams);
+    void handleBotLoginFailed(const QString &szAccount, const QString &szHost, const QString &szNick,
+                              const QString &szReason);
 
     // At most this many questions about DCC offers are open at once; further offers are dropped
     // with a console line.
     static constexpr int MaxOpenOfferQuestions = 4;
+    // CTCP LOGIN queries: a burst of their own, then one per interval.
+    static constexpr int LoginQueryBurst = 4;
+    static constexpr qint64 LoginQueryRefillMs = 5000;
     // Nick retries while registering: the alternative nick, then the nick with digits.
     static constexpr int MaxNickRetries = 3;
     // New private windows opened for senders without one: a burst, then one per interval.
@@ -334,6 +339,9 @@ private:
     // CTCP.
     void SendCtcpReply(const QString &nick, const QString &command, const QString &text);
     bool answerQuery(const QString &nick, const QString &query);
+    // One use of an allowance for a query; an empty one goes unanswered, with one console line
+    // per burst.
+    bool takeCtcpAllowance(RateLimiter &allowance, const QString &nick, const QString &word);
     void showPrivateAction(const QString &nick, const QString &text);
     bool showPingReply(const QString &nick, const QString &text);
     // DCC queries: offers (asked about without waiting), resumes, answers to passive offers.
@@ -417,6 +425,8 @@ private:
     std::optional<ServerChoice> m_serverForNextAttempt;
     QString m_identStatusShown;
     CtcpReplyLimiter m_ctcpReplies;
+    RateLimiter m_loginQueries{LoginQueryBurst, LoginQueryRefillMs};
+    bool m_ctcpFloodNoted = false;   // the console line for the current burst was written
     RateLimiter m_newPrivateWindows{NewPrivateWindowBurst, NewPrivateWindowRefillMs};
     bool m_privateWindowsLimited = false;   // the console note for the limit was written
     int m_nickRetries = 0;                  // of this connection's registration

@@ -139,6 +139,20 @@ void ClientManager::handleBotUserParted(const QString &szName, int dwCount)
         list->removeUser(szName);
 }
 
+void ClientManager::handleBotLoginFailed(const QString &szAccount, const QString &szHost, const QString &szNick,
+                                         const QString &szReason)
+{
+    // What a remote user typed is shown without its control characters.
+    QString account = szAccount.left(64);
+    for (QChar &c : account) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QLatin1Char('?');
+    }
+    AppendLine(consoleOutput(),
+               QStringLiteral("[BOT] Failed login as \"%1\" from %2 (%3): %4").arg(account, szHost, szNick, szReason),
+               ErrorColour);
+}
+
 void ClientManager::handleBotUserCommand(QObject *UserOb, const QString &szCommand, const QString &szParams)
 {
     const QString user = UserOb ? UserOb->property("User").toString() : QString();

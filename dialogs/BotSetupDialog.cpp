@@ -101,6 +101,9 @@ QWidget *BotSetupDialog::buildStatusPage()
         applyServerNumber(m_maxConnections, "MaxConnections", 1, 9999);
     });
     connect(m_port, &QLineEdit::editingFinished, this, [this] {
+        // The port in use that the field shows for "any free port" is not a choice of the user.
+        if (m_bot && m_bot->property("Port").toInt() == 0 && m_port->text() == QString::number(m_bot->portInUse()))
+            return;
         applyServerNumber(m_port, "Port", 0, 65535);
     });
     return frame;
@@ -156,7 +159,15 @@ QWidget *BotSetupDialog::buildBansPage()
 
 void BotSetupDialog::setBotServer(BotEngine *bot)
 {
+    if (m_bot)
+        disconnect(m_bot, nullptr, this, nullptr);
     m_bot = bot;
+    if (m_bot) {
+        connect(m_bot, &BotEngine::onPortInUseChanged, this, [this] {
+            if (!m_port->hasFocus())   // never under the user's typing
+                showServerNumbers();
+        });
+    }
     showServerNumbers();
 }
 
@@ -165,7 +176,9 @@ void BotSetupDialog::showServerNumbers()
     if (!m_bot)
         return;
     m_maxConnections->setText(QString::number(m_bot->property("MaxConnections").toInt()));
-    m_port->setText(QString::number(m_bot->property("Port").toInt()));
+    // Port 0 lets the server pick a free port for each login: the one it listens on now is shown.
+    const int port = m_bot->property("Port").toInt();
+    m_port->setText(QString::number(port == 0 && m_bot->portInUse() > 0 ? m_bot->portInUse() : port));
 }
 
 void BotSetupDialog::applyServerNumber(QLineEdit *field, const char *property, int minimum, int maximum)

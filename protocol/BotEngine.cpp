@@ -10,8 +10,6 @@ namespace {
 constexpr int MaxLoginLine = 256;
 constexpr int MaxCommandLine = 4096;
 constexpr qsizetype MaxUnreadDuringLogin = 16 * 1024;
-constexpr int MaxDelayMs = 60 * 1000;
-constexpr int MaxRememberedOrigins = 1024;
 
 const QString NoAccountsReply = QStringLiteral("No bot accounts are configured; login refused.");
 } // namespace
@@ -91,7 +89,9 @@ void BotEngine::BeginLogin(const QString &nick)
     offer->nick = nick;
     offer->server = new QTcpServer(this);
     const int port = m_chatPort > 0 ? m_chatPort : m_port;
-    if (port < 0 || port > 65535 || !offer->server->listen(QHostAddress::Any, quint16(port))) {
+    // Only on the address the IRC connection uses, when it is known.
+    const QHostAddress address = m_localAddress ? QHostAddress(m_localAddress) : QHostAddress(QHostAddress::Any);
+    if (port < 0 || port > 65535 || !offer->server->listen(address, quint16(port))) {
         delete offer->server;
         return; // no port, no offer: the login simply does not happen
     }
@@ -104,6 +104,12 @@ void BotEngine::BeginLogin(const QString &nick)
     routeSocket(raw->server, &QTcpServer::newConnection, [this, raw] { acceptChat(raw); });
     if (m_sendLine)
         m_sendLine(DccProtocol::chatOfferLine(nick, m_localAddress, raw->server->serverPort()));
+    Q_EMIT onPortInUseChanged();
+}
+
+int BotEngine::portInUse() const
+{
+    return m_offers.isEmpty() ? 0 : m_offers.last()->server->serverPort();
 }
 
 void BotEngine::dropOffer(Offer *offer)
@@ -113,6 +119,7 @@ void BotEngine::dropOffer(Offer *offer)
     offer->server->close();
     offer->server->deleteLater();
     delete offer;
+    Q_EMIT onPortInUseChanged();
 }
 
 void BotEngine::acceptChat(Offer *offer)
@@ -138,13 +145,10 @@ void BotEngine::startSession(BotUser *user)
         return;
     }
     connect(user->m_timer, &QTimer::timeout, this, [this, user] {
-        if (user->m_state == BotUser::State::Throttled) {
-            user->m_state = BotUser::State::AccountName;
-            user->Send(QStringLiteral("Login incorrect.\nAccount name:"));
-            readLines(user); // lines typed during the delay
-        } else if (user->m_state != BotUser::State::LoggedIn) {
+        if (user->m_state == BotUser::State::Answering)
+            checkLogin(user);
+        else if (user->m_state != BotUser::State::LoggedIn)
             endSession(user, QStringLiteral("Login timed out."));
-        }
     });
     user->m_timer->start(m_loginTimeout * 1000);
     user->Send(QStringLiteral("Account name:"));
@@ -162,7 +166,7 @@ void BotEngine::readLines(BotUser *user)
         endSession(user, QString());
         return;
     }
-    while (user->m_state != BotUser::State::Throttled) {
+    while (user->m_state != BotUser::State::Answering) {
         const std::optional<QByteArray> line = user->m_lines.next();
         if (!line || !handleLine(user, *line))
             return;
@@ -179,26 +183,48 @@ bool BotEngine::handleLine(BotUser *user, const QByteArray &line)
         user->Send(QStringLiteral("Password:"));
         return true;
     case BotUser::State::Password:
-        checkLogin(user, text);
+        answerLater(user, text);
         return user->m_state != BotUser::State::Ended;
     case BotUser::State::LoggedIn:
         return runCommand(user, text);
-    case BotUser::State::Throttled:
+    case BotUser::State::Answering:
     case BotUser::State::Ended:
         break;
     }
     return false;
 }
 
-void BotEngine::checkLogin(BotUser *user, const QString &password)
+void BotEngine::answerLater(BotUser *user, const QString &password)
 {
-    int level = 0;
-    if (!BotAccounts(m_accountsFile).check(user->m_account, password, &level)) {
-        failedAttempt(user);
+    user->m_password = password;
+    user->m_state = BotUser::State::Answering;
+    // Lines typed meanwhile wait; so does the login deadline.
+    user->m_timer->start(int(m_throttle.delayFor(user->m_host)));
+}
+
+void BotEngine::checkLogin(BotUser *user)
+{
+    const QString password = std::exchange(user->m_password, QString());
+    const qint64 locked = m_throttle.lockoutLeft(user->m_host, user->m_account);
+    if (locked > 0) {
+        const qint64 minutes = (locked + 59999) / 60000;
+        const QString account = user->m_account;
+        const QString host = user->m_host;
+        const QString nick = user->m_nick;
+        endSession(user, QStringLiteral("Too many failed logins from this host or for this account; try again in %1 "
+                                        "minutes.").arg(minutes));
+        raise([=, this] {
+            Q_EMIT onLoginFailed(account, host, nick,
+                                 QStringLiteral("refused, locked out for %1 more minutes").arg(minutes));
+        });
         return;
     }
-    for (const QString &key : throttleKeys(user))
-        m_failuresByOrigin.remove(key);
+    int level = 0;
+    if (!BotAccounts(m_accountsFile).check(user->m_account, password, &level)) {
+        failedAttempt(user, QStringLiteral("wrong account name or password"));
+        return;
+    }
+    m_throttle.recordSuccess(user->m_host, user->m_account);
     user->m_timer->stop();
     user->m_state = BotUser::State::LoggedIn;
     user->m_level = level;
@@ -211,25 +237,33 @@ void BotEngine::checkLogin(BotUser *user, const QString &password)
     raise([=, this] { Q_EMIT onUserJoin(name, host, count); });
 }
 
-void BotEngine::failedAttempt(BotUser *user)
+void BotEngine::failedAttempt(BotUser *user, const QString &reason)
 {
-    user->m_account.clear();
-    if (m_failuresByOrigin.size() >= MaxRememberedOrigins)
-        m_failuresByOrigin.clear();
-    // Counted per nick and per host: a new nick from the same host does not start afresh.
-    int previous = 0;
-    for (const QString &key : throttleKeys(user)) {
-        previous = std::max(previous, m_failuresByOrigin.value(key));
-        m_failuresByOrigin[key] += 1;
+    const QString account = std::exchange(user->m_account, QString());
+    const QString host = user->m_host;
+    const QString nick = user->m_nick;
+    const int failures = m_throttle.recordFailure(host, account);
+    const bool lockedOut = failures >= BotLoginThrottle::LockoutFailures;
+    QString note = QStringLiteral("%1 (%2 of %3)").arg(reason).arg(failures).arg(BotLoginThrottle::LockoutFailures);
+    if (lockedOut)
+        note += QStringLiteral("; the host and the account are locked out for %1 minutes")
+                    .arg(BotLoginThrottle::LockoutMs / 60000);
+    QPointer<BotUser> alive(user);
+    if (!raise([=, this] { Q_EMIT onLoginFailed(account, host, nick, note); }) || !alive)
+        return;
+    if (lockedOut) {
+        endSession(user, QStringLiteral("Login incorrect. Too many failed logins; try again in %1 minutes.")
+                             .arg(BotLoginThrottle::LockoutMs / 60000));
+        return;
     }
     if (++user->m_failures >= MaxFailuresPerConnection) {
         endSession(user, QStringLiteral("Login incorrect. Too many failed attempts; goodbye."));
         return;
     }
-    // The answer waits, longer with every earlier failure.
-    const qint64 delay = std::min<qint64>(qint64(m_failureDelay) << std::min(previous, 16), MaxDelayMs);
-    user->m_state = BotUser::State::Throttled;
-    user->m_timer->start(int(delay));
+    user->m_state = BotUser::State::AccountName;
+    user->m_timer->start(m_loginTimeout * 1000);
+    user->Send(QStringLiteral("Login incorrect.\nAccount name:"));
+    readLines(user);   // lines typed during the delay
 }
 
 bool BotEngine::runCommand(BotUser *user, const QString &text)
@@ -286,9 +320,4 @@ QString BotEngine::uniqueUserName(const QString &account) const
     for (int n = 2; taken(name); ++n)
         name = QStringLiteral("%1#%2").arg(account).arg(n);
     return name;
-}
-
-QStringList BotEngine::throttleKeys(const BotUser *user) const
-{
-    return {QStringLiteral("nick:") + user->m_nick.toLower(), QStringLiteral("host:") + user->m_host};
 }

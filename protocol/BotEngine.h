@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/BotAccounts.h"
+#include "protocol/BotLoginThrottle.h"
 #include "protocol/DccProtocol.h"
 #include "protocol/SocketRouter.h"
 
@@ -41,16 +42,17 @@ public:
 
 private:
     friend class BotEngine;
-    enum class State { AccountName, Password, Throttled, LoggedIn, Ended };
+    enum class State { AccountName, Password, Answering, LoggedIn, Ended };
     BotUser(BotEngine *engine, QTcpSocket *socket, const QString &nick);
 
     BotEngine *m_engine;
     QTcpSocket *m_socket;
-    QTimer *m_timer;           // login deadline, then the delay after a failed attempt
+    QTimer *m_timer;           // login deadline, or the delay before an answer
     DccProtocol::LineReader m_lines;
     State m_state = State::AccountName;
     QString m_nick;            // the nick that asked for the login
     QString m_account;         // typed account name, until the password is checked
+    QString m_password;        // typed password, while its answer waits out the delay
     QString m_user;
     QString m_host;
     int m_level = 0;
@@ -61,8 +63,10 @@ private:
 // setLineSender), waits ChatTimeout seconds for the connection, asks for an account name and
 // a password and checks them against BotAccounts; from then on each line of the user is
 // onUserCommand (first word, rest), until "quit" or a dropped connection (onUserPart).
-// Without any account every login is refused. Failed attempts cost a growing delay per nick
-// and per host, and the connection is closed after three of them.
+// Without any account every login is refused. Every answer to a password waits out the
+// current delay of the user's host (BotLoginThrottle); five failures lock the host and the
+// account out for 15 minutes; a connection is closed after three failures. Each failure is
+// reported with onLoginFailed.
 class BotEngine : public RoutedObject
 {
     Q_OBJECT
@@ -77,7 +81,8 @@ class BotEngine : public RoutedObject
     Q_PROPERTY(int MaxConnections READ maxConnections WRITE setMaxConnections)
     // Seconds from the connection to a completed login.
     Q_PROPERTY(int LoginTimeout READ loginTimeout WRITE setLoginTimeout)
-    // Milliseconds of delay after a first failed attempt; it doubles with each further one.
+    // Milliseconds that answers wait after a host's first failed attempt; it doubles with each
+    // further one.
     Q_PROPERTY(int FailureDelay READ failureDelay WRITE setFailureDelay)
 
 public:
@@ -101,8 +106,11 @@ public:
     void setMaxConnections(int count) { m_maxConnections = count > 0 ? count : 1; }
     int loginTimeout() const { return m_loginTimeout; }
     void setLoginTimeout(int seconds) { m_loginTimeout = seconds > 0 ? seconds : 1; }
-    int failureDelay() const { return m_failureDelay; }
-    void setFailureDelay(int ms) { m_failureDelay = ms >= 0 ? ms : 0; }
+    int failureDelay() const { return m_throttle.baseDelay(); }
+    void setFailureDelay(int ms) { m_throttle.setBaseDelay(ms); }
+    BotLoginThrottle &loginThrottle() { return m_throttle; }
+    // The port a login offer listens on now (the last one opened), 0 when none is open.
+    int portInUse() const;
 
     void setLineSender(std::function<void(const QString &line)> send) { m_sendLine = std::move(send); }
     // The settings file that holds [BOTACCOUNTS] (tarvex2.ini); without one no login succeeds.
@@ -118,6 +126,10 @@ Q_SIGNALS:
     void onUserJoin(QString szUser, QString szHost, int dwCount);
     void onUserPart(QString szName, int dwCount);
     void onUserCommand(QObject *UserOb, QString szCommand, QString szParams);
+    // A login failed: szReason says why, and whether a lockout began.
+    void onLoginFailed(QString szAccount, QString szHost, QString szNick, QString szReason);
+    // Login offers opened or closed a port: portInUse() has changed.
+    void onPortInUseChanged();
 
 private:
     friend class BotUser;
@@ -129,17 +141,18 @@ private:
     void readLines(BotUser *user);
     // Handles one line; false when the session ended meanwhile or the engine was released.
     bool handleLine(BotUser *user, const QByteArray &line);
-    void checkLogin(BotUser *user, const QString &password);
-    void failedAttempt(BotUser *user);
+    // The password line: the answer waits out the host's delay, then checkLogin().
+    void answerLater(BotUser *user, const QString &password);
+    void checkLogin(BotUser *user);
+    void failedAttempt(BotUser *user, const QString &reason);
     bool runCommand(BotUser *user, const QString &text);
     void endSession(BotUser *user, const QString &farewell);
     QString uniqueUserName(const QString &account) const;
     int loggedInCount() const;
-    QStringList throttleKeys(const BotUser *user) const;
 
     QList<Offer *> m_offers;
     QList<BotUser *> m_sessions;
-    QHash<QString, int> m_failuresByOrigin;  // "nick:..." and "host:..." -> failed attempts so far
+    BotLoginThrottle m_throttle;
     std::function<void(const QString &)> m_sendLine;
     QString m_accountsFile;
     quint32 m_hWnd = 0;
@@ -149,5 +162,4 @@ private:
     int m_port = 0;
     int m_maxConnections = 8;
     int m_loginTimeout = 60;
-    int m_failureDelay = 1000;
 };

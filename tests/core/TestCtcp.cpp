@@ -93,6 +93,30 @@ private Q_SLOTS:
         QVERIFY(answered >= before && answered <= QDateTime::currentDateTime());
     }
 
+    // A LOGIN right after a burst of other queries still starts a login: it has its own
+    // allowance. Queries past an allowance get one console line per burst.
+    void loginHasItsOwnAllowanceAndFloodsAreNoted()
+    {
+        ClientFixture &f = *m_fixture;
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        for (int i = 0; i < CtcpReplyLimiter::Burst + 3; ++i)
+            f.client->handleCtcp("alice", "VERSION" + M, "");
+        QCOMPARE(f.console().lines.filter("[VERSION] alice").size(), CtcpReplyLimiter::Burst);
+        QCOMPARE(f.console().lines.filter("[CTCP] Too many queries at once").size(), 1);
+        QCOMPARE(f.console().lines.filter("[CTCP]").first(),
+                 "[CTCP] Too many queries at once: VERSION from alice and the next ones go unanswered for a while");
+        f.client->handleCtcp("mallory", "LOGIN" + M, "");
+        QVERIFY(!server.waitFor(QRegularExpression("^PRIVMSG mallory :\\x01DCC CHAT chat ")).isEmpty());
+        // LOGIN floods are limited too; the answered LOGIN ended the first burst, so this one
+        // gets its own line.
+        for (int i = 0; i < ClientManager::LoginQueryBurst + 2; ++i)
+            f.client->handleCtcp("mallory", "LOGIN" + M, "");
+        QCOMPARE(f.console().lines.filter("[CTCP] Too many queries at once").size(), 2);
+        QCOMPARE(f.console().lines.filter("[CTCP]").last(),
+                 "[CTCP] Too many queries at once: LOGIN from mallory and the next ones go unanswered for a while");
+    }
+
     // With the scripts off the client answers a time-stamped PING itself, the stamp as it came.
     void timeStampedPingAnsweredWithoutScripts()
     {

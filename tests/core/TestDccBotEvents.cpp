@@ -146,6 +146,16 @@ private Q_SLOTS:
         QVERIFY(!transfer->watchdogRunning);
     }
 
+    void failedBotLoginIsOneConsoleLine()
+    {
+        ClientManager &c = *m_fixture->client;
+        Q_EMIT c.bot()->onLoginFailed("al\x1b[2Jice", "192.0.2.7", "mallory", "wrong account name or password (2 of 5)");
+        QCOMPARE(m_fixture->console().lines,
+                 QStringList{"[BOT] Failed login as \"al?[2Jice\" from 192.0.2.7 (mallory): wrong account name or "
+                             "password (2 of 5)"});
+        QCOMPARE(m_fixture->console().styles.last().colour, PaletteColour(4));
+    }
+
     void failureIsShownInTheWindowAndTheConsole()
     {
         FakeTransfer *transfer = openTransfer();

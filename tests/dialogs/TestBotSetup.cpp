@@ -190,6 +190,29 @@ private Q_SLOTS:
         QCOMPARE(offers.size(), 2);
     }
 
+    // With "any free port" the field shows the port a login listens on while it waits, and
+    // leaving the field unchanged does not make that port a setting.
+    void portShowsThePortInUse()
+    {
+        open();
+        BotEngine bot;
+        QStringList offers;
+        bot.setLineSender([&](const QString &line) { offers << line; });
+        bot.setChatTimeout(1);
+        bot.setPort(0);
+        m_dialog->setBotServer(&bot);
+        auto *port = control<QLineEdit>("Text2");
+        QCOMPARE(port->text(), QStringLiteral("0"));
+        bot.BeginLogin("alice");
+        QCOMPARE(offers.size(), 1);
+        QVERIFY(bot.portInUse() > 0);
+        QVERIFY2(offers.first().endsWith(QStringLiteral(" %1\x01\r\n").arg(bot.portInUse())), qPrintable(offers.first()));
+        QCOMPARE(port->text(), QString::number(bot.portInUse()));
+        QTest::keyClick(port, Qt::Key_Return);
+        QCOMPARE(bot.port(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(port->text(), QStringLiteral("0"), 5000);   // the offer timed out
+    }
+
     void statusPageRejectsWhatTheServerCannotUse_data()
     {
         QTest::addColumn<QString>("field");

@@ -1,5 +1,6 @@
 #include "protocol/BotAccounts.h"
 #include "protocol/BotEngine.h"
+#include "protocol/BotLoginThrottle.h"
 #include "protocol/SocketRouter.h"
 #include "tests/protocol/DccTestSide.h"
 
@@ -67,6 +68,10 @@ private Q_SLOTS:
     void droppedConnectionParts();
     void scriptDisconnectsUser();
     void maxConnectionsHonoured();
+    void everyAnswerWaitsOutTheHostsDelay();
+    void fiveFailuresLockOutHostAndAccount();
+    void throttleDelaysAndLockouts();
+    void throttleTableIsNeverClearedAtOnce();
 
 private:
     std::optional<DccOffer> beginLogin(const QString &nick);
@@ -78,6 +83,7 @@ private:
     std::unique_ptr<BotEngine> m_bot;
     QStringList m_offers;
     QStringList m_events;
+    QStringList m_failures;   // onLoginFailed: account|host|nick|reason
     QList<QPointer<QObject>> m_userObjects;
 };
 
@@ -87,6 +93,7 @@ void TestBot::init()
     m_ini = m_dir->filePath(QStringLiteral("tarvex2.ini"));
     m_offers.clear();
     m_events.clear();
+    m_failures.clear();
     m_userObjects.clear();
     m_router = std::make_unique<SocketRouter>();
     m_bot = std::make_unique<BotEngine>();
@@ -95,6 +102,10 @@ void TestBot::init()
     m_bot->setAccountsFile(m_ini);
     m_bot->setFailureDelay(20);
     m_bot->setLineSender([this](const QString &line) { m_offers << line; });
+    connect(m_bot.get(), &BotEngine::onLoginFailed, this,
+            [this](const QString &account, const QString &host, const QString &nick, const QString &reason) {
+                m_failures << QStringLiteral("%1|%2|%3|%4").arg(account, host, nick, reason);
+            });
     connect(m_bot.get(), &BotEngine::onUserJoin, this, [this](const QString &user, const QString &host, int count) {
         m_events << QStringLiteral("join %1 %2 %3").arg(user, host).arg(count);
     });
@@ -373,6 +384,123 @@ void TestBot::maxConnectionsHonoured()
     QVERIFY(beginLogin(QStringLiteral("one")));
     QVERIFY(!beginLogin(QStringLiteral("two")));
     QCOMPARE(m_offers.size(), 1);
+}
+
+// A host that failed once waits out its delay for every answer, the right password's too, and
+// on a new connection as well.
+void TestBot::everyAnswerWaitsOutTheHostsDelay()
+{
+    m_bot->setFailureDelay(1500);
+    {
+        ChatClient first;
+        logIn(first, "alice", "wrong");   // no failure yet: answered at once
+        QCOMPARE(first.nextLine(1000), QStringLiteral("Login incorrect."));
+    }
+    QTRY_COMPARE(m_failures.size(), 1);
+    ChatClient second;
+    logIn(second, "alice", "s3cret pass");
+    QCOMPARE(second.nextLine(300), QStringLiteral("<none>"));   // still waiting
+    QCOMPARE(second.nextLine(5000), QStringLiteral("Welcome, alice."));
+    QCOMPARE(m_failures, QStringList{QStringLiteral("alice|127.0.0.1|someone|wrong account name or password (1 of 5)")});
+}
+
+void TestBot::fiveFailuresLockOutHostAndAccount()
+{
+    qint64 now = 0;
+    m_bot->loginThrottle().setClock([&now] { return now; });
+    const auto failAgain = [&](ChatClient &client, bool first) {
+        if (first) {
+            logIn(client, "alice", "guess");
+        } else {
+            QCOMPARE(client.nextLine(), QStringLiteral("Account name:"));
+            client.say("alice");
+            QCOMPARE(client.nextLine(), QStringLiteral("Password:"));
+            client.say("guess");
+        }
+    };
+    {
+        ChatClient client;   // three guesses, then the connection is closed
+        for (int i = 0; i < 3; ++i) {
+            failAgain(client, i == 0);
+            QCOMPARE(client.nextLine(), i < 2 ? QStringLiteral("Login incorrect.")
+                                              : QStringLiteral("Login incorrect. Too many failed attempts; goodbye."));
+        }
+        QVERIFY(client.closedByBot());
+    }
+    {
+        ChatClient client;   // hanging up does not start afresh
+        failAgain(client, true);
+        QCOMPARE(client.nextLine(), QStringLiteral("Login incorrect."));
+        failAgain(client, false);
+        QCOMPARE(client.nextLine(), QStringLiteral("Login incorrect. Too many failed logins; try again in 15 minutes."));
+        QVERIFY(client.closedByBot());
+    }
+    QCOMPARE(m_failures.size(), 5);
+    QVERIFY(m_failures[3].endsWith(QStringLiteral("(4 of 5)")));
+    QCOMPARE(m_failures[4], QStringLiteral("alice|127.0.0.1|someone|wrong account name or password (5 of 5); the host "
+                                           "and the account are locked out for 15 minutes"));
+    {
+        ChatClient client;   // the right password is refused during the lockout
+        logIn(client, "alice", "s3cret pass");
+        QCOMPARE(client.nextLine(), QStringLiteral("Too many failed logins from this host or for this account; try "
+                                                   "again in 15 minutes."));
+        QVERIFY(client.closedByBot());
+        QTRY_COMPARE(m_failures.size(), 6);
+        QVERIFY(m_failures[5].endsWith(QStringLiteral("|refused, locked out for 15 more minutes")));
+    }
+    now += BotLoginThrottle::LockoutMs;
+    ChatClient client;
+    logIn(client, "alice", "s3cret pass");
+    QCOMPARE(client.nextLine(), QStringLiteral("Welcome, alice."));
+    QCOMPARE(m_events.size(), 1);
+}
+
+void TestBot::throttleDelaysAndLockouts()
+{
+    BotLoginThrottle throttle;
+    qint64 now = 1000;
+    throttle.setClock([&now] { return now; });
+    throttle.setBaseDelay(100);
+    QCOMPARE(throttle.delayFor(QStringLiteral("h1")), 0);
+    QCOMPARE(throttle.recordFailure(QStringLiteral("h1"), QStringLiteral("alice")), 1);
+    QCOMPARE(throttle.delayFor(QStringLiteral("h1")), 100);
+    QCOMPARE(throttle.recordFailure(QStringLiteral("h1"), QStringLiteral("bob")), 2);
+    QCOMPARE(throttle.delayFor(QStringLiteral("h1")), 200);
+    QCOMPARE(throttle.delayFor(QStringLiteral("h2")), 0);   // per host
+    // The account counts from every host: five failures lock it for all of them.
+    for (const char *host : {"h2", "h3", "h4", "h5"})
+        throttle.recordFailure(QString::fromLatin1(host), QStringLiteral("ALICE"));
+    QCOMPARE(throttle.lockoutLeft(QStringLiteral("h9"), QStringLiteral("alice")), BotLoginThrottle::LockoutMs);
+    QCOMPARE(throttle.lockoutLeft(QStringLiteral("h9"), QStringLiteral("bob")), 0);
+    now += BotLoginThrottle::LockoutMs - 1;
+    QCOMPARE(throttle.lockoutLeft(QStringLiteral("h9"), QStringLiteral("alice")), 1);
+    now += 1;
+    QCOMPARE(throttle.lockoutLeft(QStringLiteral("h9"), QStringLiteral("alice")), 0);
+    QCOMPARE(throttle.delayFor(QStringLiteral("h1")), 0);   // forgiven after as long
+    // A success starts that host and account afresh.
+    throttle.recordFailure(QStringLiteral("h7"), QStringLiteral("carol"));
+    throttle.recordSuccess(QStringLiteral("h7"), QStringLiteral("carol"));
+    QCOMPARE(throttle.delayFor(QStringLiteral("h7")), 0);
+}
+
+void TestBot::throttleTableIsNeverClearedAtOnce()
+{
+    BotLoginThrottle throttle;
+    qint64 now = 0;
+    throttle.setClock([&now] { return now; });
+    // A host locked out first, then more hosts than the table holds, each failing once.
+    for (int i = 0; i < BotLoginThrottle::LockoutFailures; ++i)
+        throttle.recordFailure(QStringLiteral("attacker"), QString());
+    for (int i = 0; i < BotLoginThrottle::MaxEntries * 2; ++i) {
+        now += 1;
+        throttle.recordFailure(QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256), QString());
+        QVERIFY(throttle.entries() <= BotLoginThrottle::MaxEntries);
+        QVERIFY(throttle.entries() >= std::min(i + 1, BotLoginThrottle::MaxEntries - 1));
+    }
+    // The newest are all kept, and the lockout; the oldest single ones made room.
+    QVERIFY(throttle.delayFor(QStringLiteral("10.0.31.255")) > 0);
+    QCOMPARE(throttle.delayFor(QStringLiteral("10.0.0.0")), 0);
+    QCOMPARE(throttle.lockoutLeft(QStringLiteral("attacker"), QString()), BotLoginThrottle::LockoutMs - now);
 }
 
 QTEST_GUILESS_MAIN(TestBot)
