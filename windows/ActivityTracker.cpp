@@ -1,5 +1,6 @@
 #include "windows/ActivityTracker.h"
 
+#include "text/IrcFormatting.h"
 #include "windows/ChildWindow.h"
 #include "windows/DesktopNotifier.h"
 #include "windows/KeyedTabBar.h"
@@ -11,32 +12,6 @@
 #include <QSystemTrayIcon>
 
 namespace {
-// The plain text of a line for a notification: formatting codes removed.
-QString WithoutCodes(const QString &line)
-{
-    QString plain;
-    plain.reserve(line.size());
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (c == u'\x03') {   // colour: up to two digits, then optionally a comma and two more
-            for (int part = 0; part < 2; ++part) {
-                int digits = 0;
-                while (digits < 2 && i + 1 < line.size() && line.at(i + 1).isDigit()) {
-                    ++i;
-                    ++digits;
-                }
-                if (part == 0 && digits > 0 && i + 2 < line.size() && line.at(i + 1) == u',' && line.at(i + 2).isDigit())
-                    ++i;
-                else
-                    break;
-            }
-        } else if (c.unicode() >= 0x20 || c == u'\t') {
-            plain.append(c);
-        }
-    }
-    return plain;
-}
-
 QIcon WithBadge(const QIcon &icon, int count)
 {
     QPixmap pixmap = icon.pixmap(64, 64);
@@ -104,7 +79,7 @@ void ActivityTracker::note(OutputView *output, Activity activity, const QString 
     if (m_notify && !m_frame->isActiveWindow() && (activity == Activity::Highlight || privateMessage)) {
         const QString title = privateMessage ? QStringLiteral("Message from %1").arg(tabKey(window))
                                              : QStringLiteral("Highlight in %1").arg(tabKey(window));
-        m_notifier->notify(title, WithoutCodes(line));
+        m_notifier->notify(title, StripFormatting(line));
     }
 }
 
