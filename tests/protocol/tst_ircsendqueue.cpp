@@ -72,7 +72,7 @@ private Q_SLOTS:
         IrcEngine &engine = m_session->engine;
         engine.setFloodControl(1, 100);
         for (const char *channel : {"#qa", "#qb", "#qc"})
-            QCOMPARE(engine.queueAutomatic(QStringLiteral("NAMES ") + QLatin1String(channel)), IrcEngine::Queued::Added);
+            QCOMPARE(engine.queueAutomatic(QStringLiteral("WHO ") + QLatin1String(channel)), IrcEngine::Queued::Added);
         engine.SendData(QStringLiteral("PRIVMSG nobodyone :x\r\nPRIVMSG nobodytwo :y\r\n"));
         QVERIFY(m_session->drain());
         const QList<int> order = {m_session->indexOf(QStringLiteral("onError|401|nobodyone")),
@@ -89,8 +89,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("requests");
         QTest::addColumn<QString>("reply");   // the answer to one request that left
         QTest::addColumn<int>("replies");
+        // The session is on #m1 and #m2, so each NAMES that leaves brings a names list.
         QTest::newRow("names per channel, any case") << QStringList{"NAMES #m1", "NAMES #M1\r\n", "NAMES :#m1", "NAMES #m2"}
-                                                     << "^onServerMessage\\|#m[12] End of NAMES" << 2;
+                                                     << "^onBeginNickList\\|#m[12]\\|" << 2;
         QTest::newRow("notify polls: the newest") << QStringList{"ISON a b", "ISON c"} << "^onNotifyNicks\\|" << 1;
         QTest::newRow("who per mask") << QStringList{"WHO wa", "WHO wb", "WHO WA"} << "^onServerMessage\\|w[ab] End of WHO"
                                       << 2;
@@ -101,6 +102,9 @@ private Q_SLOTS:
         QFETCH(QStringList, requests);
         QFETCH(QString, reply);
         QFETCH(int, replies);
+        m_session->engine.SendData(QStringLiteral("JOIN #m1,#m2"));
+        QVERIFY(m_session->drain());
+        m_session->log.events.clear();
         for (const QString &request : requests)
             m_session->engine.queueAutomatic(request);
         QVERIFY(m_session->drain());
