@@ -15,11 +15,16 @@ int main(int argc, char **argv)
         return 2;
     }
     const QDir root(QString::fromLocal8Bit(argv[1]));
-    std::puts("ready");
-    std::fflush(stdout);
     for (int start = 0;; ++start) {
         const QString folder = root.filePath(QString::number(start));
-        if (!QDir().mkpath(folder) || !CompleteSettingsFile(QDir(folder).filePath(QStringLiteral("tarvex2.ini"))))
+        if (!QDir().mkpath(folder))
+            return 1;
+        if (start == 0) {
+            // Ready once the first folder exists: a kill from now on always strikes a start.
+            std::puts("ready");
+            std::fflush(stdout);
+        }
+        if (!CompleteSettingsFile(QDir(folder).filePath(QStringLiteral("tarvex2.ini"))))
             return 1;
     }
 }
