@@ -167,6 +167,10 @@ void ClientManager::createSession()
     connect(irc, &IrcEngine::onCTCP, this, &ClientManager::handleCtcp);
     connect(irc, &IrcEngine::onNumericReply, this, &ClientManager::handleNumericReply);
     applyIgnores();
+    connect(irc, &IrcEngine::onUntrustedCertificate, this, &ClientManager::handleUntrustedCertificate);
+    connect(irc, &IrcEngine::onNickAway, this, &ClientManager::handleNickAway);
+    connect(irc, &IrcEngine::onEchoMessage, this, &ClientManager::handleEchoMessage);
+    connect(irc, &IrcEngine::onEndMOTD, this, &ClientManager::joinRequestedChannels);
 }
 
 void ClientManager::releaseSession()
@@ -186,20 +190,14 @@ void ClientManager::ConnectToIrc()
     releaseSession();
     createSession();
     LoadSettings();
+    ServerChoice choice{ServerName, 0, std::nullopt};
     if (m_serverForNextAttempt) {
-        ServerName = m_serverForNextAttempt->name;
-        if (m_serverForNextAttempt->port > 0)
-            ServerPort = m_serverForNextAttempt->port;
+        choice = *m_serverForNextAttempt;
+        ServerName = choice.name;
         m_serverForNextAttempt.reset();
     }
-    m_irc->setProperty("LocalAddress", quint32(0));
-    m_irc->setProperty("ServerPort", ServerPort);
-    m_irc->setProperty("ServerName", ServerName);
-    m_irc->setProperty("NickName", NickName);
-    m_irc->setProperty("RealName", RealName);
-    m_irc->setProperty("Retries", Retries);
-    m_irc->setProperty("Username", Username);
-    m_irc->setProperty("ServerName", ServerName);
+    m_lastServer = choice;
+    setUpSession(choice);
     GetVersion();
     m_irc->Connect();
 }

@@ -169,6 +169,11 @@ public:
 
     // Connection control.
     Q_INVOKABLE void ConnectToIrc();
+    // The reconnect timer's attempt: the server of the last attempt again, with its port and TLS.
+    void Reconnect();
+    // Connects to an irc:// or ircs:// address and joins its channels once registered; a
+    // running connection is closed first. An unreadable address is a red console line.
+    void OpenIrcUrl(const QString &url);
     Q_INVOKABLE void DisconnectFromIrc();
     // Closes every channel, message and DCC window.
     Q_INVOKABLE void CleanHouse();
@@ -245,6 +250,12 @@ public:
     void handleNumericReply(qint32 lpNumeric, const QStringList &params);
     // IRC session: CTCP queries and DCC offers.
     void handleCtcp(const QString &szNick, const QString &szCommand, const QString &szExtras);
+    // IRC session: secure connections and IRCv3.
+    void handleUntrustedCertificate(const QString &szHost, const QString &szDetails, const QString &szFingerprint);
+    void handleNickAway(const QString &szNick, bool bAway);
+    void handleEchoMessage(const QString &szTarget, const QString &szMessage);
+    // True when the server echoes the user's messages: the windows then show them when the echo comes.
+    bool echoesOwnMessages() const;
     // DCC component.
     void handleDccConnectionAdded(RoutedObject *Ob);
     void handleDccConnectionRemoved(RoutedObject *Ob);
@@ -363,11 +374,14 @@ private:
     static const CommandRow *findCommand(const QString &lowerCaseWord);
     struct ServerChoice {
         QString name;
-        int port = 0;
+        int port = 0;                 // 0: the server's own port
+        std::optional<bool> tls;      // nullopt: the server's own setting
     };
     static ServerChoice ServerChoiceOf(const QString &rest);
     bool takeArguments(const CommandRow &row, const QString &rest, const std::optional<QString> &szTarget,
                        CommandArgs &args) const;
+    void setUpSession(const ServerChoice &choice);
+    void joinRequestedChannels();
     void runUnknownCommand(const QString &command, const QString &rest, const std::optional<QString> &szTarget);
     void updateNotifyList(const QString &rest);
     // Actions of commands (CommandActions.cpp, ChannelCommands.cpp); false: show the usage line.
@@ -423,6 +437,11 @@ private:
 
     // Set by "/server" for one attempt: the server, and the port when the command named one.
     std::optional<ServerChoice> m_serverForNextAttempt;
+    // The last attempt's server: a reconnect and an accepted certificate go there again.
+    std::optional<ServerChoice> m_lastServer;
+    // A certificate the user accepted once, for the next attempt to that host.
+    QString m_onceTrustedHost, m_onceTrustedFingerprint;
+    QStringList m_channelsToJoin;   // from an irc:// address, joined at the end of the MOTD
     QString m_identStatusShown;
     CtcpReplyLimiter m_ctcpReplies;
     RateLimiter m_loginQueries{LoginQueryBurst, LoginQueryRefillMs};

@@ -3,6 +3,7 @@
 #include "core/ClientManager.h"
 
 #include "core/CommandTable.h"
+#include "core/ServerProfile.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
 #include "text/Common.h"
@@ -50,15 +51,26 @@ QString Expand(const char *pattern, const QString &me, const QString &word, cons
 } // namespace
 
 // "/server host": that host; "/server host port" (a port 1..65535) also that port, for the
-// attempt it starts. Any other text is the host name as typed.
+// attempt it starts; "+port" or "-tls host [port]" also TLS. Any other text is the host name as typed.
 ClientManager::ServerChoice ClientManager::ServerChoiceOf(const QString &rest)
 {
-    const QStringList words = rest.split(QLatin1Char(' '));
-    bool ok = false;
-    const int port = words.size() == 2 ? words.at(1).toInt(&ok) : 0;
-    if (ok && port > 0 && port <= 65535 && !words.at(0).isEmpty())
-        return {words.at(0), port};
-    return {rest, 0};
+    QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ServerChoice choice;
+    if (!words.isEmpty() && words.constFirst().compare(QLatin1String("-tls"), Qt::CaseInsensitive) == 0) {
+        choice.tls = true;
+        words.removeFirst();
+    }
+    if (words.size() == 2) {
+        if (const std::optional<PortText> port = ParsePortText(words.at(1))) {
+            choice.name = words.at(0);
+            choice.port = port->port;
+            if (port->tls)
+                choice.tls = true;
+            return choice;
+        }
+    }
+    choice.name = choice.tls && words.size() == 1 ? words.at(0) : rest;
+    return choice;
 }
 
 namespace {
@@ -144,8 +156,8 @@ std::span<const ClientManager::CommandRow> ClientManager::commandTable()
          "empties this window"},
         {"/close", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdClose, "Usage: /close",
          "closes this window (a channel's is left)"},
-        {"/server", Takes::All, nullptr, nullptr, nullptr, &C::cmdServer, "Usage: /server <host> [port]",
-         "connects to another server"},
+        {"/server", Takes::All, nullptr, nullptr, nullptr, &C::cmdServer,
+         "Usage: /server [-tls] <host> [port or +port]", "connects to another server (+port or -tls: over TLS)"},
         {"/quit", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdQuit, "Usage: /quit [reason]",
          "disconnects, with the reason or your quit message"},
         {"/help", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdHelp, "Usage: /help [command]",

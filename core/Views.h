@@ -79,6 +79,8 @@ public:
     virtual QString text(const QString &key) const = 0;   // empty when missing
     virtual void setText(const QString &key, const QString &text) = 0;  // a missing key changes nothing
     virtual QStringList keys() const = 0;
+    // Greys the row of an away user (a missing key changes nothing).
+    virtual void setAway(const QString &key, bool away) = 0;
 };
 
 class ChannelView : public WindowView
@@ -169,6 +171,10 @@ public:
     // Shows the question without waiting for it (one box per offer) and calls `answered` once
     // when the user answers; closing the box declines.
     virtual void askAboutOffer(const OfferQuestion &question, std::function<void(OfferAnswer)> answered) = 0;
+    // The modal question about a server certificate that could not be verified; details hold
+    // subject, issuer, validity, fingerprint and the problem, one a line.
+    enum class CertificateChoice { ConnectOnce, AlwaysTrust, Cancel };
+    virtual CertificateChoice askAboutCertificate(const QString &host, const QString &details) = 0;
     // Plays a sound file asynchronously; a missing file or device is silent.
     virtual void playSound(const QString &path) = 0;
     // A line was appended to `view` (a window's output): the frame marks that window's tab and

@@ -3,13 +3,12 @@
 #include "protocol/IrcMask.h"
 #include "protocol/IrcMessage.h"
 
-#include <QTcpSocket>
+#include <QSslSocket>
 
 // Incoming lines: reading them off the socket, parsing, and raising one event per command or reply.
 
 namespace {
 constexpr char CtcpMarker = '\x01';
-constexpr qsizetype MaxKnownUserHosts = 20000;   // a server cannot make the table grow without bound
 
 bool isChannel(const QString &target)
 {
@@ -32,7 +31,10 @@ bool IrcEngine::readIncoming()
     if (!m_socket)
         return true;
     const quint64 generation = m_generation;
-    m_inbox.append(m_socket->readAll());
+    const QByteArray arrived = m_socket->readAll();
+    if (!arrived.isEmpty())
+        noteLineReceived();
+    m_inbox.append(arrived);
     qsizetype newline;
     while ((newline = m_inbox.indexOf('\n', m_inboxPos)) >= 0) {
         const qsizetype start = m_inboxPos;
@@ -82,6 +84,10 @@ const QHash<QString, IrcEngine::Handler> &IrcEngine::commandHandlers()
         {QStringLiteral("MODE"), &IrcEngine::handleMode},
         {QStringLiteral("TOPIC"), &IrcEngine::handleTopic},
         {QStringLiteral("INVITE"), &IrcEngine::handleInvite},
+        {QStringLiteral("AWAY"), &IrcEngine::handleAway},
+        {QStringLiteral("CHGHOST"), &IrcEngine::handleChghost},
+        {QStringLiteral("ACCOUNT"), &IrcEngine::handleAccount},
+        {QStringLiteral("BATCH"), &IrcEngine::handleQuietly},
     };
     return handlers;
 }
@@ -91,8 +97,16 @@ bool IrcEngine::processLine(const QByteArray &line)
     const IrcMessage message = IrcMessage::parse(line);
     if (message.command.isEmpty())
         return true;
+    m_lineTime = message.tags.contains(QStringLiteral("time"))
+                     ? QDateTime::fromString(message.tags.value(QStringLiteral("time")), Qt::ISODateWithMs)
+                     : QDateTime();
     const int numeric = message.numeric();
     learnUserHost(message, numeric);
+    if (m_caps) {
+        CapNegotiator::Step step;
+        if (m_caps->handle(message, step))
+            return applyStep(step);
+    }
     if (numeric)
         return handleNumeric(message, numeric);
     const auto &handlers = commandHandlers();
@@ -130,6 +144,8 @@ bool IrcEngine::handlePrivmsg(const IrcMessage &message)
     const QString target = message.params.value(0);
     const QString text = message.params.value(1);
     const bool toChannel = isChannel(target);
+    if (hasCapability(QStringLiteral("echo-message")) && isOwnNick(nick))
+        return raise([=, this] { Q_EMIT onEchoMessage(target, text); });
     const bool isCtcp = text.startsWith(QLatin1Char(CtcpMarker));
     const bool isAction = isCtcp && QStringView(text).mid(1, 6) == QLatin1String("ACTION")
                           && (text.size() == 7 || text.at(7) == QLatin1Char(' ')
@@ -156,6 +172,8 @@ bool IrcEngine::handleNotice(const IrcMessage &message)
     if (isIgnored(message))
         return true;
     const QString sender = senderOf(message);
+    if (hasCapability(QStringLiteral("echo-message")) && isOwnNick(sender))
+        return true;   // our own notice: shown when it was sent
     QString text = message.params.value(message.params.size() - 1);
     if (text.startsWith(QLatin1Char(CtcpMarker))) {
         // A CTCP reply: shown as its plain text.
@@ -169,6 +187,8 @@ bool IrcEngine::handleNotice(const IrcMessage &message)
 bool IrcEngine::handleJoin(const IrcMessage &message)
 {
     const QString nick = senderOf(message), channel = message.params.value(0);
+    if (hasCapability(QStringLiteral("extended-join")) && message.params.size() > 1)
+        m_users.setAccount(nick, message.params.at(1));
     return raise([=, this] { Q_EMIT onNickJoin(nick, channel); });
 }
 
@@ -183,7 +203,7 @@ bool IrcEngine::handleQuit(const IrcMessage &message)
 {
     const QString nick = senderOf(message);
     const QString reason = message.params.value(0);
-    m_userHosts.remove(nick.toLower());
+    m_users.forget(nick);
     return raise([=, this] { Q_EMIT onNickQuit(nick, reason); });
 }
 
@@ -197,8 +217,9 @@ bool IrcEngine::handleKick(const IrcMessage &message)
 bool IrcEngine::handleNick(const IrcMessage &message)
 {
     const QString oldNick = senderOf(message), newNick = message.params.value(0);
-    if (const QString userHost = m_userHosts.take(oldNick.toLower()); !userHost.isEmpty())
-        m_userHosts.insert(newNick.toLower(), userHost);
+    if (isOwnNick(oldNick))
+        m_currentNick = newNick;
+    m_users.renamed(oldNick, newNick);
     return raise([=, this] { Q_EMIT onNickChanged(oldNick, newNick); });
 }
 
@@ -220,6 +241,12 @@ bool IrcEngine::handleTopic(const IrcMessage &message)
 bool IrcEngine::handleInvite(const IrcMessage &message)
 {
     const QString nick = senderOf(message), channel = message.params.value(1);
+    const QString invited = message.params.value(0);
+    if (!isOwnNick(invited)) {
+        // invite-notify: someone else was invited to a channel we are on.
+        const QString text = QStringLiteral("*** %1 invited %2 to %3").arg(nick, invited, channel);
+        return raise([=, this] { Q_EMIT onServerMessage(text); });
+    }
     return raise([=, this] { Q_EMIT onNickInvite(nick, channel); });
 }
 
@@ -230,6 +257,10 @@ bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
     case 1:   // welcome: registered
         m_welcomed = true;
         m_welcomedNick = message.params.value(0);
+        m_registrationTimer.stop();
+        if (!message.params.value(0).isEmpty())
+            m_currentNick = message.params.at(0);
+        pumpQueue();   // lines held back during negotiation
         break;
     case 5:   // the server's features
         readServerFeatures(message);
@@ -242,7 +273,10 @@ bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
         if (message.params.size() < 3)
             break;
         const QString channel = message.params.at(message.params.size() - 2);
-        const QString nicks = message.params.last().simplified();
+        QStringList entries = message.params.last().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (QString &entry : entries)
+            entry = namesEntry(entry);
+        const QString nicks = entries.join(QLatin1Char(' '));
         return raise([=, this] { Q_EMIT onBeginNickList(channel, nicks); });
     }
     case 366:   // end of a names list: the nick list is complete, there is nothing to read
@@ -356,14 +390,13 @@ void IrcEngine::learnUserHost(const IrcMessage &message, int numeric)
     }
     if (nick.isEmpty())
         return;
-    if (m_userHosts.size() >= MaxKnownUserHosts && !m_userHosts.contains(nick.toLower()))
-        m_userHosts.clear();
-    m_userHosts.insert(nick.toLower(), userHost);
+    m_users.setHost(nick, userHost.section(QLatin1Char('@'), 0, 0), userHost.section(QLatin1Char('@'), 1));
 }
 
 QString IrcEngine::userHostOf(const QString &nick) const
 {
-    return m_userHosts.value(nick.toLower());
+    const IrcUserTable::User user = m_users.user(nick);
+    return user.host.isEmpty() ? QString() : user.user + QLatin1Char('@') + user.host;
 }
 
 bool IrcEngine::takesModeArgument(QChar letter, QChar sign) const

@@ -1,17 +1,19 @@
 #include "protocol/IrcEngine.h"
 
+#include "protocol/TlsCertificates.h"
 #include "text/AppVersion.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslSocket>
 
 // The session's connection life: attempts, retries, the socket's state and its end.
 
 namespace {
 constexpr int LingerMs = 2000;   // how long a closed session's socket may take to deliver its last lines
 
-QString connectFailure(QAbstractSocket::SocketError error, const QTcpSocket &socket, const QString &host,
+QString connectFailure(QAbstractSocket::SocketError error, const QSslSocket &socket, const QString &host,
                        const QString &hostPort)
 {
     switch (error) {
@@ -41,6 +43,14 @@ IrcEngine::IrcEngine(QObject *parent) : RoutedObject(parent)
     });
     setFloodControl(5, 1000);
     connect(&m_refillTimer, &QTimer::timeout, this, &IrcEngine::refillToken);
+    m_registrationTimer.setSingleShot(true);
+    connect(&m_registrationTimer, &QTimer::timeout, this, [this] {
+        if (m_socket && m_connected && !m_welcomed && isRouted())
+            endConnection(QStringLiteral("No welcome from %1 within %2 s of connecting")
+                              .arg(hostPort()).arg(m_registrationTimeoutMs / 1000));
+    });
+    m_idleTimer.setSingleShot(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, &IrcEngine::idleTimeout);
 }
 
 IrcEngine::~IrcEngine()
@@ -90,7 +100,7 @@ void IrcEngine::Disconnect()
 void IrcEngine::startAttempt()
 {
     dropSocket();
-    m_socket = new QTcpSocket(this);
+    m_socket = new QSslSocket(this);
     const quint64 generation = m_generation;
     // Notifications of a socket that was replaced in the meantime are ignored.
     const auto current = [this, generation](auto step) {
@@ -99,12 +109,33 @@ void IrcEngine::startAttempt()
                 (this->*step)();
         };
     };
-    routeSocket(m_socket, &QTcpSocket::connected, current(&IrcEngine::socketConnected));
-    routeSocket(m_socket, &QTcpSocket::readyRead, current(&IrcEngine::readIncoming));
-    routeSocket(m_socket, &QTcpSocket::errorOccurred, current(&IrcEngine::socketError));
-    routeSocket(m_socket, &QTcpSocket::disconnected, current(&IrcEngine::socketClosed));
+    // With TLS the session is up once the handshake is through.
+    routeSocket(m_socket, m_tls ? &QSslSocket::encrypted : &QSslSocket::connected,
+                current(&IrcEngine::socketConnected));
+    routeSocket(m_socket, &QSslSocket::readyRead, current(&IrcEngine::readIncoming));
+    routeSocket(m_socket, &QSslSocket::errorOccurred, current(&IrcEngine::socketError));
+    routeSocket(m_socket, &QSslSocket::disconnected, current(&IrcEngine::socketClosed));
     m_connectTimer.start(m_connectTimeoutMs);
-    m_socket->connectToHost(m_serverName, quint16(m_serverPort));
+    if (!m_tls) {
+        m_socket->connectToHost(m_serverName, quint16(m_serverPort));
+        return;
+    }
+    // Whether to go on despite the errors is decided inside the signal, as TLS requires.
+    connect(m_socket, &QSslSocket::sslErrors, this, &IrcEngine::checkCertificate, Qt::DirectConnection);
+    QSslConfiguration configuration = m_socket->sslConfiguration();
+    if (!m_extraCas.isEmpty())
+        configuration.addCaCertificates(m_extraCas);
+    if (!m_clientCertificateFile.isEmpty()) {
+        const ClientCertificate client = LoadClientCertificate(m_clientCertificateFile);
+        if (!client.isValid()) {
+            raise([=, this] { Q_EMIT onServerMessage(client.error); });
+        } else {
+            configuration.setLocalCertificate(client.certificate);
+            configuration.setPrivateKey(client.key);
+        }
+    }
+    m_socket->setSslConfiguration(configuration);
+    m_socket->connectToHostEncrypted(m_serverName, quint16(m_serverPort));
 }
 
 void IrcEngine::dropSocket()
@@ -112,6 +143,12 @@ void IrcEngine::dropSocket()
     ++m_generation;
     m_connectTimer.stop();
     m_refillTimer.stop();
+    m_registrationTimer.stop();
+    m_idleTimer.stop();
+    m_pingSent = false;
+    m_caps.reset();
+    m_currentNick.clear();
+    m_users.clear();
     m_tokens = m_burst;
     if (m_socket) {
         m_socket->disconnect(this);
@@ -123,6 +160,10 @@ void IrcEngine::dropSocket()
     m_welcomed = false;
     m_welcomedNick.clear();
     m_closingReason.clear();
+    m_certificateFailure.clear();
+    m_untrustedDetails.clear();
+    m_untrustedFingerprint.clear();
+    m_lineTime = QDateTime();
     m_inbox.clear();
     m_inboxPos = 0;
     m_skippingLongLine = false;
@@ -144,15 +185,33 @@ void IrcEngine::attemptFailed(const QString &reason)
 void IrcEngine::socketConnected()
 {
     m_connectTimer.stop();
+    if (m_tls) {
+        // A verified certificate still has to be the one the user trusts, when there is one.
+        const QString fingerprint = FingerprintOf(m_socket->peerCertificate());
+        if (JudgeCertificate(true, fingerprint, m_trustedFingerprint) == CertificateVerdict::Mismatch) {
+            m_attemptsLeft = 0;
+            attemptFailed(QStringLiteral("The certificate of %1 (SHA-256 %2) is not the one you trusted: "
+                                         "connection refused")
+                              .arg(hostPort(), ReadableFingerprint(fingerprint)));
+            return;
+        }
+    }
     m_connected = true;
     bool isIPv4 = false;
     const quint32 address = m_socket->localAddress().toIPv4Address(&isIPv4);
     m_localAddress = isIPv4 ? address : 0;
 
+    m_caps = std::make_unique<CapNegotiator>(m_sasl, !m_clientCertificateFile.isEmpty());
     const QString user = m_username.isEmpty() ? m_nickName : m_username;
     const QString realName = m_realName.isEmpty() ? user : m_realName;
-    m_outbox.prepend(QStringLiteral("USER %1 0 * :%2\r\n").arg(user, realName).toUtf8());
-    m_outbox.prepend(QStringLiteral("NICK %1\r\n").arg(m_nickName).toUtf8());
+    // Registration goes out past the flood control, ahead of anything queued.
+    if (!m_serverPassword.isEmpty())
+        writeLine("PASS " + m_serverPassword.toUtf8() + "\r\n");
+    writeLine(CapNegotiator::startLine() + "\r\n");
+    writeLine(QStringLiteral("NICK %1\r\n").arg(m_nickName).toUtf8());
+    writeLine(QStringLiteral("USER %1 0 * :%2\r\n").arg(user, realName).toUtf8());
+    m_registrationTimer.start(m_registrationTimeoutMs);
+    noteLineReceived();
     pumpQueue();
     raise([=, this] { Q_EMIT onConnect(m_serverName); });
 }
@@ -161,7 +220,11 @@ void IrcEngine::socketError()
 {
     if (!m_socket)
         return;
-    if (!m_connected)
+    if (!m_connected && !m_untrustedFingerprint.isEmpty())
+        tlsHandshakeFailed();
+    else if (!m_connected && !m_certificateFailure.isEmpty())
+        attemptFailed(m_certificateFailure);
+    else if (!m_connected)
         attemptFailed(connectFailure(m_socket->error(), *m_socket, m_serverName, hostPort()));
     else if (m_socket->state() == QAbstractSocket::UnconnectedState)
         connectionEnded();
@@ -186,7 +249,16 @@ bool IrcEngine::connectionEnded()
         reason = QStringLiteral("Connection closed by %1").arg(hostPort());
     else
         reason = QStringLiteral("Connection to %1 lost: %2").arg(hostPort(), m_socket->errorString());
+    return endConnection(reason);
+}
+
+// Ends a connection that was up, with its reason: before the welcome the attempt failed
+// (onConnectFailed), after it the reason is server text; onDisconnect follows either way.
+bool IrcEngine::endConnection(const QString &reason)
+{
     const bool welcomed = m_welcomed;
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->flush();   // a last QUIT reaches the server
     dropSocket();
     clearQueues();
     const bool alive = welcomed ? raise([=, this] { Q_EMIT onServerMessage(reason); })

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "protocol/CapNegotiator.h"
+#include "protocol/IrcUserTable.h"
 #include "protocol/SocketRouter.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QQueue>
+#include <QSslCertificate>
+#include <QSslError>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
 class IrcMessage;
-class QTcpSocket;
+class QSslSocket;
 
 // The IRC session: one connection to one server. It registers with NICK and USER once the TCP
 // connection is up, answers the server's PING by itself (also while the router holds events
@@ -49,6 +54,20 @@ class QTcpSocket;
 //
 // PRIVMSG and NOTICE (CTCP and DCC offers included) from a sender that matches one of the
 // ignore masks (setIgnoreMasks) raise nothing.
+// Secure connections and registration:
+// - With TLS the certificate is checked against the system's trust store and the host name. A
+//   trusted fingerprint (setTrustedFingerprint) is accepted whatever that check says, and any
+//   other certificate is then refused (onConnectFailed says so). A certificate that fails the
+//   check with no trusted fingerprint ends the attempt with onUntrustedCertificate, so that the
+//   client can ask the user and connect again. onConnect follows the TLS handshake.
+// - Registration: PASS (when set), "CAP LS 302", NICK, USER; capabilities and SASL are then
+//   negotiated (CapNegotiator), its notes raised as onServerMessage.
+// - No 001 within the registration time (60 s) ends the attempt (onConnectFailed, onDisconnect).
+//   After 120 s without a line the session sends a PING, and 60 s more without a line end the
+//   connection (onServerMessage, onDisconnect).
+// - IRCv3 in events: AWAY (away-notify) is onNickAway; with echo-message the user's own
+//   messages come back as onEchoMessage; lineTime() is the server-time of the line being handled;
+//   names replies lose user@host (userhost-in-names) and keep one status prefix (multi-prefix).
 //
 // Outgoing: a burst of 5 lines, then one a second (setFloodControl); PONG bypasses the queue.
 // Two levels: what SendData is given (what the user types, replies, scripts) always goes before
@@ -150,6 +169,29 @@ public:
     void setFloodControl(int burst, int intervalMs);
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
     void setRetryDelay(int ms) { m_retryDelayMs = ms; }
+    void setRegistrationTimeout(int ms) { m_registrationTimeoutMs = ms; }
+    // After idleMs without a line a PING goes out; pingAnswerMs more without one end the link.
+    void setIdleTimeouts(int idleMs, int pingAnswerMs);
+
+    // Connection security and login, set before Connect().
+    void setTls(bool tls) { m_tls = tls; }
+    bool tls() const { return m_tls; }
+    void setServerPassword(const QString &password) { m_serverPassword = password; }
+    void setSasl(const SaslSettings &sasl) { m_sasl = sasl; }
+    // Any form NormalizedFingerprint() reads; "" trusts only what the trust store verifies.
+    void setTrustedFingerprint(const QString &fingerprint);
+    // A PEM file with the client certificate and its key ("" for none).
+    void setClientCertificateFile(const QString &path) { m_clientCertificateFile = path; }
+    // For tests: CA certificates to trust besides the system's.
+    void setExtraCaCertificates(const QList<QSslCertificate> &certificates) { m_extraCas = certificates; }
+
+    // Negotiated capabilities of this connection (empty before and without CAP).
+    bool hasCapability(const QString &name) const { return m_caps && m_caps->isEnabled(name); }
+    // The server-time of the line being handled; invalid when it carries none.
+    QDateTime lineTime() const { return m_lineTime; }
+    // The nick the server knows us by (from its welcome and our NICK changes).
+    QString currentNick() const { return m_currentNick.isEmpty() ? m_nickName : m_currentNick; }
+    const IrcUserTable &users() const { return m_users; }
 
 Q_SIGNALS:
     void onConnect(QString szHost);
@@ -173,6 +215,12 @@ Q_SIGNALS:
     void onCTCP(QString szNick, QString szCommand, QString szExtras);
     void onConnectFailed(QString szReason);
     void onNumericReply(qint32 lpNumeric, QStringList params);
+    // The attempt ended: the certificate could not be verified (szDetails: subject, issuer,
+    // validity, fingerprint and the problem, one a line; szFingerprint normalized).
+    void onUntrustedCertificate(QString szHost, QString szDetails, QString szFingerprint);
+    void onNickAway(QString szNick, bool bAway);
+    // The server's echo of a message we sent (echo-message).
+    void onEchoMessage(QString szTarget, QString szMessage);
 
 private:
     using Handler = bool (IrcEngine::*)(const IrcMessage &);
@@ -187,6 +235,12 @@ private:
     bool readIncoming();
     bool processLine(const QByteArray &line);
     bool connectionEnded();
+    bool endConnection(const QString &reason);
+    bool applyStep(const CapNegotiator::Step &step);
+    void checkCertificate(const QList<QSslError> &errors);
+    void tlsHandshakeFailed();
+    void idleTimeout();
+    void noteLineReceived();
 
     void writeLine(const QByteArray &line);
     enum class Pump { UserLines, AllLines };
@@ -208,6 +262,11 @@ private:
     bool handleMode(const IrcMessage &message);
     bool handleTopic(const IrcMessage &message);
     bool handleInvite(const IrcMessage &message);
+    bool handleAway(const IrcMessage &message);
+    bool handleChghost(const IrcMessage &message);
+    bool handleAccount(const IrcMessage &message);
+    bool handleQuietly(const IrcMessage &message);
+    QString namesEntry(const QString &entry);
     bool handleNumeric(const IrcMessage &message, int numeric);
     bool handleOther(const IrcMessage &message);
 
@@ -216,6 +275,7 @@ private:
     void learnUserHost(const IrcMessage &message, int numeric);
     void readServerFeatures(const IrcMessage &message);
     QString senderOf(const IrcMessage &message) const;
+    bool isOwnNick(const QString &nick) const { return nick.compare(currentNick(), Qt::CaseInsensitive) == 0; }
     QString hostPort() const;
 
     // Settings
@@ -227,9 +287,18 @@ private:
     int m_serverPort = 6667;
     int m_connectTimeoutMs = 30000;
     int m_retryDelayMs = 2000;
+    int m_registrationTimeoutMs = 60000;
+    int m_idleMs = 120000;
+    int m_pingAnswerMs = 60000;
+    bool m_tls = false;
+    QString m_serverPassword;
+    SaslSettings m_sasl;
+    QString m_trustedFingerprint;
+    QString m_clientCertificateFile;
+    QList<QSslCertificate> m_extraCas;
 
     // Connection
-    QTcpSocket *m_socket = nullptr;
+    QSslSocket *m_socket = nullptr;
     quint64 m_generation = 0;        // bumped per socket: notifications of an old one are ignored
     QTimer m_connectTimer;
     QTimer m_retryTimer;
@@ -238,6 +307,15 @@ private:
     bool m_welcomed = false;         // the server's 001 arrived
     QString m_welcomedNick;          // the nick it named
     QString m_closingReason;         // the server's ERROR text
+    QTimer m_registrationTimer;
+    QTimer m_idleTimer;
+    bool m_pingSent = false;         // the idle PING is out; the next idle time-out ends the link
+    QString m_certificateFailure;    // why the TLS handshake was refused
+    QString m_untrustedDetails, m_untrustedFingerprint;   // a certificate the user may accept
+    std::unique_ptr<CapNegotiator> m_caps;
+    QString m_currentNick;
+    QDateTime m_lineTime;
+    IrcUserTable m_users;
 
     // Incoming
     QByteArray m_inbox;
@@ -266,5 +344,4 @@ private:
     QString m_setOnlyModes = QStringLiteral("l");     // a parameter only when set
 
     QStringList m_ignoreMasks;
-    QHash<QString, QString> m_userHosts;              // lower-cased nick -> "user@host"
 };

@@ -1,6 +1,6 @@
 #include "protocol/IrcEngine.h"
 
-#include <QTcpSocket>
+#include <QSslSocket>
 
 // Outgoing lines through the flood control: a small burst, then a steady rate; the user's lines
 // and replies first, automatic requests behind them.
@@ -101,7 +101,9 @@ void IrcEngine::writeLine(const QByteArray &line)
 // A small burst, then one line per refill interval; order is kept within each level.
 void IrcEngine::pumpQueue(Pump which)
 {
-    if (!isConnected())
+    // The user's lines wait while capabilities are negotiated: until CAP END the server has not
+    // registered us and would refuse them.
+    if (!isConnected() || (m_caps && m_caps->isNegotiating()))
         return;
     while (m_tokens > 0 && !m_outbox.isEmpty()) {
         writeLine(m_outbox.dequeue());

@@ -77,7 +77,8 @@ void ChannelWindow::enterPressed(const QString &text)
     ClientManager *core = client();
     if (!core)
         return;
-    if (!text.startsWith(u'/'))
+    // A server that echoes messages shows them when the echo comes.
+    if (!text.startsWith(u'/') && !core->echoesOwnMessages())
         core->AppendLine(m_output, QStringLiteral("[[") + core->NickName + QStringLiteral("]]   ") + text,
                          core->CLR_MESSAGE);
     core->ProcessUserCommands(m_output, text, windowTag());

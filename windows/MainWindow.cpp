@@ -337,7 +337,7 @@ void MainWindow::reconnectTick()
     // A tick while connected (the user reconnected by hand) does nothing and keeps the timer.
     if (NetClient && NetClient->Retries > 0 && !NetClient->Connected) {
         ReConnectTimer.stop();
-        NetClient->ConnectToIrc();
+        NetClient->Reconnect();
     }
 }
 

@@ -54,6 +54,7 @@ public:
     ChannelListView *channelList() override;
     quint32 loadIdentWindow() override;
     void askAboutOffer(const OfferQuestion &question, std::function<void(OfferAnswer)> answered) override;
+    CertificateChoice askAboutCertificate(const QString &host, const QString &details) override;
     void playSound(const QString &path) override;
     void noteActivity(OutputView *view, Activity activity, const QString &line) override;
 

@@ -87,6 +87,12 @@ QString NickList::selectedNick() const
     return selected.isEmpty() ? QString() : selected.first()->data(KeyRole).toString();
 }
 
+void NickList::setAway(const QString &key, bool away)
+{
+    if (QListWidgetItem *item = m_rows.value(key.toLower()))
+        item->setForeground(away ? QBrush(QColor(150, 150, 150)) : QBrush());
+}
+
 void NickList::setColours(const QColor &text, const QColor &background)
 {
     QPalette pal = palette();

@@ -20,6 +20,7 @@ public:
     QString text(const QString &key) const override;
     void setText(const QString &key, const QString &text) override;
     QStringList keys() const override;
+    void setAway(const QString &key, bool away) override;
 
     // The bare nick of the selected row ("" when none is selected).
     QString selectedNick() const;

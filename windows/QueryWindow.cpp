@@ -23,9 +23,11 @@ void QueryWindow::enterPressed(const QString &text)
     ClientManager *core = client();
     if (!core)
         return;
-    // Every line is echoed, commands included; then it goes to the partner (or is carried out).
-    core->AppendLine(outputView(), QStringLiteral("[[") + core->NickName + QStringLiteral("]]   ") + text,
-                     core->CLR_MESSAGE);
+    // Every line is echoed, commands included (text only when the server does not echo it
+    // itself); then it goes to the partner (or is carried out).
+    if (text.startsWith(u'/') || !core->echoesOwnMessages())
+        core->AppendLine(outputView(), QStringLiteral("[[") + core->NickName + QStringLiteral("]]   ") + text,
+                         core->CLR_MESSAGE);
     core->ProcessUserCommands(outputView(), text, caption());
 }
 

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTest>
 
 QStringList FakeNickList::keys() const
 {
@@ -217,7 +218,12 @@ bool ClientFixture::connectTo(LineServer &server)
     if (!client->irc() || !server.waitForClient())
         return false;
     client->irc()->setFloodControl(10000, 1);
-    return !server.waitFor(QRegularExpression(QStringLiteral("^NICK "))).isEmpty();
+    if (server.waitFor(QRegularExpression(QStringLiteral("^NICK "))).isEmpty()
+        || server.waitFor(QRegularExpression(QStringLiteral("^USER "))).isEmpty())
+        return false;
+    // The server registers the client, which may send its own lines from then on.
+    server.send(":srv 001 " + client->NickName.toUtf8() + " :Welcome");
+    return QTest::qWaitFor([this] { return console().lines.contains(QStringLiteral("Welcome")); }, 5000);
 }
 
 QStringList ClientFixture::sentBy(LineServer &server, const std::function<void()> &action)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -51,10 +52,20 @@ public:
             rows[i].second = text;
     }
     QStringList keys() const override;
+    void setAway(const QString &key, bool away) override
+    {
+        if (indexOf(key) >= 0) {
+            if (away)
+                awayKeys.insert(key.toLower());
+            else
+                awayKeys.remove(key.toLower());
+        }
+    }
     // The shown texts, first row first.
     QStringList texts() const;
 
     QList<QPair<QString, QString>> rows;
+    QSet<QString> awayKeys;   // lower-cased
 
 private:
     int indexOf(const QString &key) const;
@@ -212,6 +223,11 @@ public:
     ChannelListView *channelList() override { return &channelListWindow; }
     quint32 loadIdentWindow() override;
     void askAboutOffer(const OfferQuestion &question, std::function<void(OfferAnswer)> answered) override;
+    CertificateChoice askAboutCertificate(const QString &host, const QString &details) override
+    {
+        certificateQuestions.append({host, details});
+        return certificateAnswer;
+    }
     void playSound(const QString &path) override { sounds.append(path); }
 
     FakeConsole consoleWindow;
@@ -228,6 +244,8 @@ public:
     bool deferAnswers = false;
     QList<std::function<void(OfferAnswer)>> pendingAnswers;
     QList<OfferQuestion> offerQuestions;
+    QList<QPair<QString, QString>> certificateQuestions;   // (host, details)
+    CertificateChoice certificateAnswer = CertificateChoice::Cancel;
     QStringList sounds;
     QList<FakeChat *> chats;
     QList<FakeTransfer *> transfers;

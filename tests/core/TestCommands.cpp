@@ -136,7 +136,7 @@ private Q_SLOTS:
         QTest::newRow("dcc alone") << "" << "/dcc" << QStringList{} << "Usage: /dcc <nick>" << usage;
         QTest::newRow("chat alone") << "" << "/chat" << QStringList{} << "Usage: /chat <nick>" << usage;
         QTest::newRow("notify alone") << "" << "/notify" << QStringList{} << "Usage: /notify <nick> [nick ...]" << usage;
-        QTest::newRow("server alone") << "" << "/server" << QStringList{} << "Usage: /server <host> [port]" << usage;
+        QTest::newRow("server alone") << "" << "/server" << QStringList{} << "Usage: /server [-tls] <host> [port or +port]" << usage;
         QTest::newRow("me in the console") << "" << "/me waves" << QStringList{}
                                            << "Usage: /me <text> (in a channel or private window)" << usage;
         QTest::newRow("part in the console") << "" << "/part" << QStringList{} << "Usage: /part [#channel] [reason]" << usage;

@@ -25,11 +25,18 @@ struct FakeSession {
         engine->setRealName(QStringLiteral("Real Name"));
     }
     // Connects and waits until the registration lines arrived.
-    bool start()
+    // Connects; `welcome`: the server then registers the client (001).
+    bool start(bool welcome = true)
     {
         engine->Connect();
-        return fake.waitForClient() && fake.waitForReceived("USER user 0 * :Real Name\r\n")
-               && !log.waitFor(QStringLiteral("onConnect|")).isEmpty();
+        if (!fake.waitForClient() || !fake.waitForReceived("USER user 0 * :Real Name\r\n")
+            || log.waitFor(QStringLiteral("onConnect|")).isEmpty())
+            return false;
+        if (!welcome)
+            return true;
+        // Registered without capabilities: the client's own lines may go out from now on.
+        fake.send(":srv 001 me :Welcome\r\n");
+        return !log.waitFor(QStringLiteral("onServerMessage|Welcome")).isEmpty();
     }
     // The events raised for the bytes, up to a closing line the server sends after them.
     QStringList eventsFor(const QByteArray &bytes)
@@ -76,8 +83,13 @@ void TestIrcEngineLines::registersFirst()
     session.engine->Connect();
     session.engine->SendData(QStringLiteral("JOIN #early\r\n"));
     QVERIFY(session.fake.waitForClient());
+    QVERIFY(session.fake.waitForReceived("USER "));
+    QTest::qWait(50);
+    QVERIFY(!session.fake.received().contains("JOIN"));   // not before the server registered us
+    session.fake.send(":srv 001 me :Welcome\r\n");
     QVERIFY(session.fake.waitForReceived("JOIN #early\r\n"));
-    QCOMPARE(session.fake.received(), QByteArray("NICK me\r\nUSER user 0 * :Real Name\r\nJOIN #early\r\n"));
+    QCOMPARE(session.fake.received(),
+             QByteArray("CAP LS 302\r\nNICK me\r\nUSER user 0 * :Real Name\r\nJOIN #early\r\n"));
 }
 
 void TestIrcEngineLines::lineToEvents_data()
@@ -206,9 +218,10 @@ void TestIrcEngineLines::maskMatching()
 void TestIrcEngineLines::pingAnsweredAtOnce()
 {
     FakeSession session;
-    session.engine->setFloodControl(2, 60000);   // the registration takes both tokens
+    session.engine->setFloodControl(1, 60000);
     QVERIFY(session.start());
-    session.engine->SendData(QStringLiteral("PRIVMSG x :waits in the queue\r\n"));
+    session.engine->SendData(QStringLiteral("PRIVMSG x :takes the only token\r\nPRIVMSG x :waits in the queue\r\n"));
+    QVERIFY(session.fake.waitForReceived("takes the only token"));
     QCOMPARE(session.eventsFor("PING :token 1\r\n"), QStringList());
     QVERIFY(session.fake.waitForReceived("PONG :token 1\r\n"));
     QVERIFY(!session.fake.received().contains("waits in the queue"));
@@ -268,7 +281,7 @@ void TestIrcEngineLines::endlessLineIsDropped()
 void TestIrcEngineLines::closedBeforeWelcome()
 {
     FakeSession session;
-    QVERIFY(session.start());
+    QVERIFY(session.start(false));
     session.fake.send("ERROR :Closing Link: me (Banned)\r\n");
     session.fake.closeClient();
     QVERIFY(!session.log.waitFor(QStringLiteral("onDisconnect|")).isEmpty());

@@ -66,16 +66,46 @@ bool NgircdServer::start(int timeoutMs)
     // The port can be taken between the probe and the bind: try a few.
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_port = freeLoopbackPort();
-        if (m_port == 0) {
+        m_tlsPort = m_options.tls ? freeLoopbackPort() : 0;
+        if (m_port == 0 || (m_options.tls && (m_tlsPort == 0 || m_tlsPort == m_port))) {
             m_error = QStringLiteral("no free loopback port");
             return false;
         }
-        if (!writeConfig() || !checkConfig())
+        if ((m_options.tls && !makeCertificate()) || !writeConfig() || !checkConfig())
             return false;
         if (launch(timeoutMs))
             return true;
     }
     return false;
+}
+
+QString NgircdServer::certificatePath() const
+{
+    return m_dir.filePath(QStringLiteral("server-cert.pem"));
+}
+
+bool NgircdServer::makeCertificate()
+{
+    if (QFileInfo::exists(certificatePath()))
+        return true;
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-keyout"), m_dir.filePath(QStringLiteral("server-key.pem")),
+                   QStringLiteral("-out"), certificatePath(), QStringLiteral("-days"), QStringLiteral("2"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=%1").arg(QString::fromLatin1(Name)),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:%1,IP:127.0.0.1").arg(QString::fromLatin1(Name))});
+    if (!openssl.waitForFinished(20000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+        m_error = QStringLiteral("openssl cannot make a test certificate: %1 %2")
+                      .arg(openssl.errorString(), QString::fromLocal8Bit(openssl.readAll()).right(2000));
+        return false;
+    }
+    // ngircd may drop to "nobody" after start; the key must stay readable for it.
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("server-key.pem")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    return true;
 }
 
 bool NgircdServer::writeConfig()
@@ -109,6 +139,10 @@ bool NgircdServer::writeConfig()
         "Ident = no\n"
         "DNS = no\n")
         .arg(m_options.pingTimeout).arg(m_options.pongTimeout);
+    if (m_options.tls)
+        text += QStringLiteral("[SSL]\nCertFile = %1\nKeyFile = %2\nPorts = %3\n")
+                    .arg(certificatePath(), m_dir.filePath(QStringLiteral("server-key.pem")))
+                    .arg(m_tlsPort);
 
     QFile file(configPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0) {
@@ -151,7 +185,7 @@ bool NgircdServer::launch(int timeoutMs)
             m_process.reset();
             return false;
         }
-        if (portAccepts(m_port))
+        if (portAccepts(m_port) && (!m_options.tls || portAccepts(m_tlsPort)))
             return true;
         QThread::msleep(20);
     }

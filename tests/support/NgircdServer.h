@@ -26,6 +26,9 @@ public:
         QString motd;            // MotdPhrase; empty: no message of the day (the server sends 422)
         int pingTimeout = 120;   // idle seconds before the server sends PING (it checks every few s)
         int pongTimeout = 20;    // seconds a client has to answer it
+        // Also serve TLS on tlsPort(), with a self-signed certificate for 127.0.0.1 made by
+        // openssl at start (certificatePath()).
+        bool tls = false;
     };
 
     static constexpr const char *Executable = "/usr/sbin/ngircd";
@@ -49,6 +52,8 @@ public:
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     int port() const { return m_port; }
+    int tlsPort() const { return m_tlsPort; }
+    QString certificatePath() const;
     QString configPath() const;
     QString errorString() const { return m_error; }
     // The server's own output so far (the last 64 KB), for failure messages.
@@ -56,6 +61,7 @@ public:
 
 private:
     bool writeConfig();
+    bool makeCertificate();
     bool checkConfig();
     bool launch(int timeoutMs);
     void collectOutput();
@@ -66,4 +72,5 @@ private:
     QByteArray m_log;
     QString m_error;
     int m_port = 0;
+    int m_tlsPort = 0;
 };

@@ -28,7 +28,12 @@ ClientFixture::ClientFixture(const Settings &settings)
 bool ClientFixture::connectToServer()
 {
     m_frame->connectCommand();
-    return m_server.waitForClient() && QTest::qWaitFor([this] { return client().Connected; }, 5000);
+    if (!m_server.waitForClient() || !QTest::qWaitFor([this] { return client().Connected; }, 5000)
+        || m_server.waitForLine(QStringLiteral("USER ")).isEmpty())
+        return false;
+    // The server registers the client, which may send its own lines from then on.
+    m_server.send(QStringLiteral(":srv 001 %1 :Welcome").arg(client().NickName));
+    return true;
 }
 
 ChannelView *ClientFixture::join(const QString &channel)

@@ -1,0 +1,135 @@
+#include "protocol/IrcEngine.h"
+
+#include "protocol/IrcMessage.h"
+#include "protocol/TlsCertificates.h"
+
+#include <QSslSocket>
+
+// The session's secure link and registration: the server certificate, capability negotiation
+// and SASL, the welcome and idle time-outs, and the IRCv3 lines that keep users current.
+
+void IrcEngine::setTrustedFingerprint(const QString &fingerprint)
+{
+    m_trustedFingerprint = NormalizedFingerprint(fingerprint);
+}
+
+void IrcEngine::setIdleTimeouts(int idleMs, int pingAnswerMs)
+{
+    m_idleMs = qMax(1, idleMs);
+    m_pingAnswerMs = qMax(1, pingAnswerMs);
+}
+
+// Runs inside QSslSocket::sslErrors: only here can the handshake be allowed to go on. Nothing is
+// raised from here; the handshake's failure reports what was decided.
+void IrcEngine::checkCertificate(const QList<QSslError> &errors)
+{
+    if (!m_socket)
+        return;
+    const QSslCertificate certificate = m_socket->peerCertificate();
+    const QString fingerprint = FingerprintOf(certificate);
+    switch (JudgeCertificate(false, fingerprint, m_trustedFingerprint)) {
+    case CertificateVerdict::Accept:
+        m_socket->ignoreSslErrors();
+        return;
+    case CertificateVerdict::Mismatch:
+        m_attemptsLeft = 0;
+        m_certificateFailure = QStringLiteral("The certificate of %1 (SHA-256 %2) is not the one you trusted: "
+                                              "connection refused")
+                                   .arg(hostPort(), ReadableFingerprint(fingerprint));
+        return;
+    case CertificateVerdict::Ask:
+        m_untrustedDetails = CertificateDetails(certificate, errors);
+        m_untrustedFingerprint = fingerprint;
+        return;
+    }
+}
+
+// The handshake stopped at a certificate the user has not decided on: no retry, the client asks.
+void IrcEngine::tlsHandshakeFailed()
+{
+    const QString host = m_serverName, details = m_untrustedDetails, fingerprint = m_untrustedFingerprint;
+    m_attemptsLeft = 0;
+    dropSocket();
+    m_outbox.clear();
+    raise([=, this] { Q_EMIT onUntrustedCertificate(host, details, fingerprint); });
+}
+
+// Sends what negotiation produced and reports its notes. False when a handler released us, the
+// connection was replaced, or negotiation ended the connection.
+bool IrcEngine::applyStep(const CapNegotiator::Step &step)
+{
+    for (const QByteArray &line : step.lines)
+        writeLine(line + "\r\n");
+    const quint64 generation = m_generation;
+    for (const QString &note : step.notes) {
+        if (!raise([=, this] { Q_EMIT onServerMessage(note); }) || generation != m_generation)
+            return false;
+    }
+    if (!step.stopReason.isEmpty()) {
+        endConnection(step.stopReason);
+        return false;
+    }
+    pumpQueue();
+    return true;
+}
+
+void IrcEngine::noteLineReceived()
+{
+    m_pingSent = false;
+    m_idleTimer.start(m_idleMs);
+}
+
+void IrcEngine::idleTimeout()
+{
+    if (!m_socket || !m_connected || !isRouted())
+        return;
+    if (!m_pingSent) {
+        m_pingSent = true;
+        writeLine("PING :" + m_serverName.toUtf8() + "\r\n");
+        m_idleTimer.start(m_pingAnswerMs);
+        return;
+    }
+    endConnection(QStringLiteral("No answer from %1 for %2 s: connection given up")
+                      .arg(hostPort()).arg((m_idleMs + m_pingAnswerMs) / 1000));
+}
+
+bool IrcEngine::handleAway(const IrcMessage &message)
+{
+    const QString nick = senderOf(message);
+    const bool away = !message.params.value(0).isEmpty();
+    m_users.setAway(nick, away);
+    return raise([=, this] { Q_EMIT onNickAway(nick, away); });
+}
+
+bool IrcEngine::handleChghost(const IrcMessage &message)
+{
+    m_users.setHost(senderOf(message), message.params.value(0), message.params.value(1));
+    return true;
+}
+
+bool IrcEngine::handleAccount(const IrcMessage &message)
+{
+    m_users.setAccount(senderOf(message), message.params.value(0));
+    return true;
+}
+
+// Lines that only frame or tag others (BATCH): nothing to show.
+bool IrcEngine::handleQuietly(const IrcMessage &)
+{
+    return true;
+}
+
+// One names entry as the client's nick list takes it: the highest status prefix only (a
+// multi-prefix server sends them all) and the bare nick (userhost-in-names adds user@host,
+// which is kept in the user table).
+QString IrcEngine::namesEntry(const QString &entry)
+{
+    static const QString statusSymbols = QStringLiteral("~&@%+!");
+    qsizetype start = 0;
+    while (start < entry.size() && statusSymbols.contains(entry.at(start)))
+        ++start;
+    const QString nickAndHost = entry.mid(start);
+    m_users.seen(nickAndHost);
+    const QString nick = nickAndHost.section(QLatin1Char('!'), 0, 0);
+    return (start > 0 ? entry.left(1) : QString()) + nick;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+// What the session knows of the users it sees: user name, host, account and away state, kept
+// current from message prefixes, names replies with user@host, JOIN with the account
+// (extended-join), CHGHOST, ACCOUNT, AWAY, WHOIS, NICK and QUIT. Nicks are compared without case.
+class IrcUserTable
+{
+public:
+    struct User {
+        QString user, host;
+        QString account;   // "" when not logged in or not known
+        bool away = false;
+    };
+
+    // From a "nick!user@host" prefix or names entry; a bare nick changes nothing.
+    void seen(const QString &prefix);
+    void setHost(const QString &nick, const QString &user, const QString &host);
+    void setAccount(const QString &nick, const QString &account);   // "*" means none
+    void setAway(const QString &nick, bool away);
+    void renamed(const QString &oldNick, const QString &newNick);
+    void forget(const QString &nick);
+    void clear() { m_users.clear(); }
+
+    // A copy: empty fields for an unknown nick.
+    User user(const QString &nick) const { return m_users.value(nick.toLower()); }
+
+private:
+    User &entry(const QString &nick);   // created when missing; the table is bounded
+
+    QHash<QString, User> m_users;   // by lower-case nick
+};
