@@ -1,9 +1,12 @@
+#include "core/ClientManager.h"
+#include "core/InstanceChannel.h"
 #include "core/ProgramDir.h"
 #include "editor/ScriptDialogs.h"
 #include "windows/MainWindow.h"
 #include "windows/ToolbarIcons.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +33,23 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(FrameIcon());
     // Before the main window writes its first settings file, so that a first start is known.
     ProvideDefaultFiles(ProgramDirectory(), SharedDataDirectory());
+    // "tarvex2 irc://host/#channel": a client already running for this folder takes it.
+    const QStringList addresses = IrcAddressArguments(QApplication::arguments());
+    InstanceChannel instances(ProgramDirectory());
+    if (!addresses.isEmpty() && instances.handOver(addresses))
+        return 0;
     MainWindow frame(std::make_unique<ScriptDialogs>());
+    const auto open = [&frame](const QString &address) {
+        frame.client()->OpenIrcUrl(address);
+        frame.raise();
+        frame.activateWindow();
+    };
+    if (!instances.listen(open))
+        std::fprintf(stderr, "Tarvex II: later starts cannot hand addresses to this client: %s\n",
+                     qPrintable(instances.errorString()));
     frame.show();
+    // One server at a time: the first address connects.
+    if (!addresses.isEmpty())
+        QTimer::singleShot(0, &frame, [open, address = addresses.constFirst()] { open(address); });
     return app.exec();
 }

@@ -169,7 +169,7 @@ void IrcEngine::dropSocket()
     m_skippingLongLine = false;
 }
 
-void IrcEngine::attemptFailed(const QString &reason)
+void IrcEngine::attemptFailed(QString reason)
 {
     dropSocket();
     if (m_attemptsLeft > 0) {

@@ -228,7 +228,7 @@ private:
 
     void startAttempt();
     void dropSocket();
-    void attemptFailed(const QString &reason);
+    void attemptFailed(QString reason);   // by value: the reason may be a member that dropSocket clears
     void socketConnected();
     void socketError();
     void socketClosed();
@@ -248,6 +248,7 @@ private:
     void postAutomaticPump();
     void clearQueues();
     void refillToken();
+    void sendRegistrationLines();
 
     // Handlers of server lines; each returns false when a handler of its event released us.
     bool handlePing(const IrcMessage &message);

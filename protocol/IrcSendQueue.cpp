@@ -101,10 +101,12 @@ void IrcEngine::writeLine(const QByteArray &line)
 // A small burst, then one line per refill interval; order is kept within each level.
 void IrcEngine::pumpQueue(Pump which)
 {
-    // The user's lines wait while capabilities are negotiated: until CAP END the server has not
-    // registered us and would refuse them.
-    if (!isConnected() || (m_caps && m_caps->isNegotiating()))
+    if (!isConnected())
         return;
+    if (m_caps && m_caps->isNegotiating()) {
+        sendRegistrationLines();
+        return;
+    }
     while (m_tokens > 0 && !m_outbox.isEmpty()) {
         writeLine(m_outbox.dequeue());
         --m_tokens;
@@ -117,6 +119,32 @@ void IrcEngine::pumpQueue(Pump which)
         m_automaticDropNoted = false;
     if (m_tokens < m_burst && !m_refillTimer.isActive())
         m_refillTimer.start();
+}
+
+// While capabilities are negotiated the server has not registered us and refuses most commands:
+// only the registration commands (another NICK after a collision, QUIT) go out, the rest wait
+// in their order until CAP END.
+void IrcEngine::sendRegistrationLines()
+{
+    const auto isRegistration = [](const QByteArray &line) {
+        const QByteArray command = line.left(line.indexOf(' ')).trimmed().toUpper();
+        return command == "NICK" || command == "USER" || command == "PASS" || command == "QUIT"
+               || command == "CAP" || command == "AUTHENTICATE" || command == "PONG";
+    };
+    for (auto it = m_outbox.begin(); it != m_outbox.end();) {
+        if (isRegistration(*it)) {
+            writeLine(*it);
+            it = m_outbox.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_automatic.removeIf([&](const AutomaticRequest &waiting) {
+        if (!isRegistration(waiting.line))
+            return false;
+        writeLine(waiting.line);
+        return true;
+    });
 }
 
 void IrcEngine::refillToken()

@@ -212,7 +212,7 @@ FakeMessage *ClientFixture::message(const QString &nick) const
     return dynamic_cast<FakeMessage *>(client->messWins()->find(nick));
 }
 
-bool ClientFixture::connectTo(LineServer &server)
+bool ClientFixture::connectTo(LineServer &server, bool welcome)
 {
     client->ProcessUserCommands(&console(), QStringLiteral("/server 127.0.0.1 %1").arg(server.port()), QString());
     if (!client->irc() || !server.waitForClient())
@@ -221,6 +221,8 @@ bool ClientFixture::connectTo(LineServer &server)
     if (server.waitFor(QRegularExpression(QStringLiteral("^NICK "))).isEmpty()
         || server.waitFor(QRegularExpression(QStringLiteral("^USER "))).isEmpty())
         return false;
+    if (!welcome)
+        return true;
     // The server registers the client, which may send its own lines from then on.
     server.send(":srv 001 " + client->NickName.toUtf8() + " :Welcome");
     return QTest::qWaitFor([this] { return console().lines.contains(QStringLiteral("Welcome")); }, 5000);

@@ -304,7 +304,8 @@ struct ClientFixture
 
     // Connects with "/server 127.0.0.1 <port>" typed in the console and waits until the server
     // has the client's NICK line; flood control is opened up for the tests.
-    bool connectTo(LineServer &server);
+    // `welcome`: the server then registers the client (001) and the test waits for that.
+    bool connectTo(LineServer &server, bool welcome = true);
     // The lines the client sent to server while action ran (a marker line brackets them).
     QStringList sentBy(LineServer &server, const std::function<void()> &action);
     // Opens a channel window as the user's own join and the names reply after it do.

@@ -49,7 +49,7 @@ private Q_SLOTS:
     {
         ClientFixture &f = *m_fixture;
         LineServer server;
-        QVERIFY(f.connectTo(server));
+        QVERIFY(f.connectTo(server, false));
         const QByteArray inUse(":irc.test 433 * x :Nickname already in use");
         server.send(inUse);
         QVERIFY(!server.waitFor(QRegularExpression("^NICK :tarvex_$")).isEmpty());

@@ -33,6 +33,9 @@ public:
         record(&IrcEngine::onCTCP, "onCTCP");
         record(&IrcEngine::onConnectFailed, "onConnectFailed");
         record(&IrcEngine::onNumericReply, "onNumericReply");
+        record(&IrcEngine::onUntrustedCertificate, "onUntrustedCertificate");
+        record(&IrcEngine::onNickAway, "onNickAway");
+        record(&IrcEngine::onEchoMessage, "onEchoMessage");
     }
 
     QStringList events;
@@ -63,6 +66,7 @@ private:
     static QString text(const QString &value) { return value; }
     static QString text(qint32 value) { return QString::number(value); }
     static QString text(const QStringList &values) { return values.join(QLatin1Char('|')); }
+    static QString text(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
     template <typename... Args>
     void record(void (IrcEngine::*signal)(Args...), const char *name)

@@ -24,7 +24,6 @@ struct FakeSession {
         engine->setUsername(QStringLiteral("user"));
         engine->setRealName(QStringLiteral("Real Name"));
     }
-    // Connects and waits until the registration lines arrived.
     // Connects; `welcome`: the server then registers the client (001).
     bool start(bool welcome = true)
     {

@@ -1,5 +1,7 @@
 #include "ClientFixture.h"
 
+#include "protocol/IrcEngine.h"
+
 #include <QFile>
 #include <QTest>
 
@@ -33,7 +35,7 @@ bool ClientFixture::connectToServer()
         return false;
     // The server registers the client, which may send its own lines from then on.
     m_server.send(QStringLiteral(":srv 001 %1 :Welcome").arg(client().NickName));
-    return true;
+    return QTest::qWaitFor([this] { return client().irc() && client().irc()->isRegistered(); }, 5000);
 }
 
 ChannelView *ClientFixture::join(const QString &channel)
