@@ -7,11 +7,6 @@
 
 #include <QFile>
 
-namespace {
-const QString Port = QStringLiteral("PORT");
-const QString Tls = QStringLiteral("TLS");
-} // namespace
-
 std::optional<PortText> ParsePortText(const QString &text)
 {
     QString digits = text.trimmed();
@@ -67,16 +62,4 @@ ServerProfile ReadServerProfile(const IniFile &settings, const QString &serverLi
     profile.fingerprint = key("FINGERPRINT");
     profile.saslRequired = ParseSettingYesNo(key("SASLREQUIRED")).value_or(false);
     return profile;
-}
-
-bool WriteServerProfile(IniFile &settings, const ServerProfile &profile)
-{
-    const QString section = ServerSectionName(profile.host);
-    bool ok = settings.write(section, Port, QString::number(profile.port));
-    ok = settings.write(section, Tls, YesNoText(profile.tls)) && ok;
-    ok = settings.write(section, QStringLiteral("PASSWORD"), profile.password) && ok;
-    ok = settings.write(section, QStringLiteral("SASL"), profile.sasl) && ok;
-    ok = settings.write(section, QStringLiteral("ACCOUNT"), profile.account) && ok;
-    ok = settings.write(section, QStringLiteral("SASLPASSWORD"), profile.saslPassword) && ok;
-    return ok;
 }

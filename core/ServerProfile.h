@@ -41,6 +41,3 @@ std::optional<PortText> ServerListPort(const QString &serverListPath, const QStr
 // servers.ini line ("+6697" is TLS), else the defaults (no TLS; 6697 with TLS, else 6667).
 // The secret keys are read as they stand in the file.
 ServerProfile ReadServerProfile(const IniFile &settings, const QString &serverListPath, const QString &host);
-
-// Writes the keys the Setup dialog edits (PORT, TLS, PASSWORD, SASL, ACCOUNT, SASLPASSWORD).
-bool WriteServerProfile(IniFile &settings, const ServerProfile &profile);

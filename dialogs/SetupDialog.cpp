@@ -7,6 +7,7 @@
 #include "dialogs/DialogParts.h"
 #include "dialogs/AlertsPage.h"
 #include "dialogs/DisplayLogPage.h"
+#include "dialogs/ServerFields.h"
 #include "dialogs/ServerListFile.h"
 #include "text/IniFile.h"
 #include "text/Palette.h"
@@ -144,6 +145,9 @@ QWidget *SetupDialog::buildGeneralPage()
     auto *serverLabel = new QLabel(QStringLiteral("Server"));
     serverLabel->setBuddy(m_serverBox);
     form->addRow(serverLabel, serverRow);
+    m_serverFields = new ServerFields;
+    form->addRow(m_serverFields);
+    connect(m_serverBox, &QComboBox::currentTextChanged, this, &SetupDialog::showServerFields);
 
     addText(form, 1, QStringLiteral("Username"));
     addText(form, 2, QStringLiteral("Real Name"));
@@ -290,6 +294,12 @@ void SetupDialog::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
+void SetupDialog::showServerFields()
+{
+    m_serverFields->showServer(QDir(m_programDirectory).filePath(SettingsFileName()), serverListPath(),
+                               m_serverBox->currentText());
+}
+
 void SetupDialog::fillSetupFields()
 {
     const auto setting = [this](const char *property) {
@@ -304,6 +314,7 @@ void SetupDialog::fillSetupFields()
         page->fill(m_client);
 
     fillServerBox();
+    showServerFields();
 }
 
 void SetupDialog::fillServerBox()
@@ -376,7 +387,7 @@ QList<NumberField> SetupDialog::numberFields() const
 
 bool SetupDialog::applySettings()
 {
-    if (!CheckNumberFields(this, numberFields()))
+    if (!CheckNumberFields(this, numberFields()) || !m_serverFields->check(this))
         return false;
     const QString path = QDir(m_programDirectory).filePath(SettingsFileName());
     IniFile ini(path);
@@ -388,6 +399,7 @@ bool SetupDialog::applySettings()
     };
     for (const SetupPage *page : std::as_const(m_pages))
         more += page->changes();
+    more += m_serverFields->changes();
     if (ApplySettings(ini, setupFields(), more))
         return true;
     QMessageBox::warning(this, windowTitle(),

@@ -7,6 +7,7 @@
 #include <array>
 
 class AddServerDialog;
+class ServerFields;
 class SetupPage;
 class QCheckBox;
 class QComboBox;
@@ -67,6 +68,8 @@ private:
     QTabWidget *m_tabs = nullptr;
     std::array<QLineEdit *, 27> m_texts{};   // Text1 .. Text27
     QComboBox *m_serverBox = nullptr;
+    ServerFields *m_serverFields = nullptr;   // for the server in m_serverBox
+    void showServerFields();
     QCheckBox *m_autoGet = nullptr;
     QLineEdit *m_receiveFolder = nullptr;
     QLabel *m_fontSample = nullptr;

@@ -1,0 +1,77 @@
+#include "dialogs/ServerFields.h"
+
+#include "core/ServerProfile.h"
+#include "core/Settings.h"
+#include "dialogs/DialogParts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+
+ServerFields::ServerFields(QWidget *parent) : QWidget(parent)
+{
+    auto *form = new QFormLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    m_port = AddTextField(form, QStringLiteral("serverPort"), QStringLiteral("Port"));
+    m_tls = new QCheckBox(QStringLiteral("TLS"));
+    m_tls->setObjectName(QStringLiteral("serverTls"));
+    form->addRow(QString(), m_tls);
+    m_password = AddTextField(form, QStringLiteral("serverPassword"), QStringLiteral("Server password"));
+    m_sasl = new QComboBox;
+    m_sasl->setObjectName(QStringLiteral("serverSasl"));
+    m_sasl->addItems({QString(), QStringLiteral("PLAIN"), QStringLiteral("EXTERNAL"), QStringLiteral("SCRAM-SHA-256")});
+    form->addRow(QStringLiteral("SASL"), m_sasl);
+    m_account = AddTextField(form, QStringLiteral("serverAccount"), QStringLiteral("Account"));
+    m_saslPassword = AddTextField(form, QStringLiteral("serverSaslPassword"), QStringLiteral("SASL password"));
+    for (QLineEdit *secret : {m_password, m_saslPassword})
+        secret->setEchoMode(QLineEdit::Password);
+    // Ticking TLS moves an untouched default port along.
+    connect(m_tls, &QCheckBox::toggled, this, [this](bool tls) {
+        if (m_port->text() == QString::number(DefaultPort(!tls)))
+            m_port->setText(QString::number(DefaultPort(tls)));
+    });
+}
+
+void ServerFields::showServer(const QString &settingsPath, const QString &serverListPath, const QString &host)
+{
+    m_host = host.trimmed();
+    setEnabled(!m_host.isEmpty());
+    const ServerProfile profile = m_host.isEmpty() ? ServerProfile{}
+                                                   : ReadServerProfile(IniFile(settingsPath), serverListPath, m_host);
+    const QSignalBlocker blocker(m_tls);
+    m_port->setText(m_host.isEmpty() ? QString() : QString::number(profile.port));
+    m_tls->setChecked(profile.tls);
+    m_password->setText(profile.password);
+    const int sasl = m_sasl->findText(profile.sasl);
+    m_sasl->setCurrentIndex(sasl < 0 ? 0 : sasl);
+    m_account->setText(profile.account);
+    m_saslPassword->setText(profile.saslPassword);
+}
+
+bool ServerFields::check(QWidget *dialog) const
+{
+    if (m_host.isEmpty() || ParsePortText(m_port->text()))
+        return true;
+    QMessageBox::warning(dialog, dialog->windowTitle(),
+                         QStringLiteral("The port of %1 must be a number from 1 to 65535.").arg(m_host));
+    m_port->setFocus();
+    return false;
+}
+
+QList<IniChange> ServerFields::changes() const
+{
+    if (m_host.isEmpty())
+        return {};
+    const QString section = ServerSectionName(m_host);
+    const std::optional<PortText> port = ParsePortText(m_port->text());
+    return {
+        {section, QStringLiteral("PORT"), port ? QString::number(port->port) : m_port->text().trimmed()},
+        {section, QStringLiteral("TLS"), YesNoText(m_tls->isChecked() || (port && port->tls))},
+        {section, QStringLiteral("PASSWORD"), m_password->text()},
+        {section, QStringLiteral("SASL"), m_sasl->currentText()},
+        {section, QStringLiteral("ACCOUNT"), m_account->text()},
+        {section, QStringLiteral("SASLPASSWORD"), m_saslPassword->text()},
+    };
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "text/IniFile.h"
+
+#include <QList>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+// The General page's fields for the server chosen in its server box: port, TLS, server
+// password, SASL mechanism, account and SASL password, from and to its "[SERVER <host>]"
+// section. Passwords are typed into masked fields and never shown.
+class ServerFields : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ServerFields(QWidget *parent = nullptr);
+
+    // Shows the settings of `host` (empty: the fields are cleared and disabled).
+    void showServer(const QString &settingsPath, const QString &serverListPath, const QString &host);
+    // False, after telling the user, when the port is not 1 to 65535.
+    bool check(QWidget *dialog) const;
+    // What Apply writes for the host shown.
+    QList<IniChange> changes() const;
+
+private:
+    QString m_host;
+    QLineEdit *m_port = nullptr;
+    QCheckBox *m_tls = nullptr;
+    QLineEdit *m_password = nullptr;
+    QComboBox *m_sasl = nullptr;
+    QLineEdit *m_account = nullptr;
+    QLineEdit *m_saslPassword = nullptr;
+};
