@@ -30,6 +30,9 @@ ClientManager::ClientManager(WindowFactory *windows, const QString &programDirec
     : QObject(parent), m_windows(windows), m_programDirectory(programDirectory)
 {
     m_router = std::make_unique<SocketRouter>();
+    connect(m_router.get(), &SocketRouter::heldEventsDropped, this, [this](int count) {
+        AppendLine(consoleOutput(), QStringLiteral("%1 lines dropped while a question was open").arg(count), CLR_NOTICE);
+    });
     Connected = false;
     // Nothing to start for sockets on this platform.
     m_chanWins = new WindowRegistry(this);

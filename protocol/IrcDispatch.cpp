@@ -160,11 +160,11 @@ bool IrcEngine::handlePrivmsg(const IrcMessage &message)
         return raise([=, this] {
             m_ctcpSenderHost = host;
             Q_EMIT onCTCP(nick, command, extras);
-        });
+        }, Held::Droppable);
     }
     if (toChannel)
-        return raise([=, this] { Q_EMIT onChanMsg(nick, target, text); });
-    return raise([=, this] { Q_EMIT onPrivMsg(nick, text); });
+        return raise([=, this] { Q_EMIT onChanMsg(nick, target, text); }, Held::Droppable);
+    return raise([=, this] { Q_EMIT onPrivMsg(nick, text); }, Held::Droppable);
 }
 
 bool IrcEngine::handleNotice(const IrcMessage &message)
@@ -181,7 +181,7 @@ bool IrcEngine::handleNotice(const IrcMessage &message)
         if (text.endsWith(QLatin1Char(CtcpMarker)))
             text.chop(1);
     }
-    return raise([=, this] { Q_EMIT onNotice(sender, text); });
+    return raise([=, this] { Q_EMIT onNotice(sender, text); }, Held::Droppable);
 }
 
 bool IrcEngine::handleJoin(const IrcMessage &message)
@@ -282,19 +282,19 @@ bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
     case 366:   // end of a names list: the nick list is complete, there is nothing to read
         return true;
     case 376:   // end of the message of the day: its line, as the lines before it, then the event
-        return raise([=, this] { Q_EMIT onServerMessage(text); }) && raise([=, this] { Q_EMIT onEndMOTD(); });
+        return raise([=, this] { Q_EMIT onServerMessage(text); }, Held::Droppable) && raise([=, this] { Q_EMIT onEndMOTD(); });
     case 422:   // no message of the day: an error reply that also ends it
         return raise([=, this] { Q_EMIT onError(numeric, text); }) && raise([=, this] { Q_EMIT onEndMOTD(); });
     default:
         if (isStructuredReply(numeric)) {
             const QStringList params = message.params.mid(1);
-            return raise([=, this] { Q_EMIT onNumericReply(numeric, params); });
+            return raise([=, this] { Q_EMIT onNumericReply(numeric, params); }, Held::Droppable);
         }
         if (numeric >= 400 && numeric <= 599)
             return raise([=, this] { Q_EMIT onError(numeric, text); });
         break;
     }
-    return raise([=, this] { Q_EMIT onServerMessage(text); });
+    return raise([=, this] { Q_EMIT onServerMessage(text); }, Held::Droppable);
 }
 
 bool IrcEngine::handleOther(const IrcMessage &message)
@@ -305,7 +305,7 @@ bool IrcEngine::handleOther(const IrcMessage &message)
     words.append(message.command);
     words.append(message.params);
     const QString text = words.join(QLatin1Char(' '));
-    return raise([=, this] { Q_EMIT onServerMessage(text); });
+    return raise([=, this] { Q_EMIT onServerMessage(text); }, Held::Droppable);
 }
 
 // One event per sign run: "+o-v a b" gives ("+o", "a") and ("-v", "b"). A mode string with one

@@ -2,16 +2,18 @@
 
 #include "text/AppVersion.h"
 
+#include <utility>
+
 RoutedObject::~RoutedObject()
 {
     if (m_router)
         m_router->forget(this);
 }
 
-bool RoutedObject::raise(std::function<void()> emitter)
+bool RoutedObject::raise(std::function<void()> emitter, Held held)
 {
-    if (m_router && m_router->isHolding()) {
-        m_router->enqueue(this, std::move(emitter));
+    if (m_router && m_router->isQueueing()) {
+        m_router->enqueue(this, std::move(emitter), held);
         return true;
     }
     QPointer<RoutedObject> alive(this);
@@ -62,16 +64,41 @@ void SocketRouter::ReleaseEvents()
 {
     if (m_holdDepth == 0 || --m_holdDepth > 0)
         return;
+    releaseSlice();
+}
+
+void SocketRouter::releaseSlice()
+{
+    m_slicePosted = false;
     // A released event may open another question (and hold again): stop there, keep the rest.
-    while (!m_held.isEmpty() && !isHolding()) {
+    for (int raised = 0; raised < ReleaseSlice && !m_held.isEmpty() && !isHolding(); ++raised) {
         HeldEvent event = m_held.takeFirst();
         if (event.object && m_registered.contains(event.object.data()))
             event.emitter();
     }
+    if (isHolding())
+        return;
+    if (!m_held.isEmpty()) {
+        if (!m_slicePosted) {
+            m_slicePosted = true;
+            QMetaObject::invokeMethod(this, &SocketRouter::releaseSlice, Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (m_dropped > 0)
+        Q_EMIT heldEventsDropped(std::exchange(m_dropped, 0));
 }
 
-void SocketRouter::enqueue(RoutedObject *object, std::function<void()> emitter)
+void SocketRouter::enqueue(RoutedObject *object, std::function<void()> emitter, RoutedObject::Held held)
 {
+    // The text bound applies while a question is open; what arrives while held events are still
+    // being released only queues behind them.
+    const qsizetype size = m_held.size();
+    const bool textBound = isHolding() && size >= MaxHeldEvents && held == RoutedObject::Held::Droppable;
+    if (size >= MaxHeldKeptEvents || textBound) {
+        ++m_dropped;
+        return;
+    }
     m_held.append({QPointer<RoutedObject>(object), std::move(emitter)});
 }
 

@@ -34,11 +34,15 @@ protected:
         }, Qt::QueuedConnection);
     }
 
+    // What an event is to a router that holds events back: text that may be dropped past its
+    // bound (a line to show), or anything else (state changes, transfers), which is kept.
+    enum class Held { Kept, Droppable };
+
     // Raises one of this object's events (emitter emits the signal). While the router holds
-    // events back (a modal question is open), the event is queued and raised in order later.
-    // Returns false when the object was released by a handler of the event: the caller must
-    // then return at once without touching its members.
-    bool raise(std::function<void()> emitter);
+    // events back (a modal question is open), or still releases held ones, the event is queued
+    // and raised in order later. Returns false when the object was released by a handler of
+    // the event: the caller must then return at once without touching its members.
+    bool raise(std::function<void()> emitter, Held held = Held::Kept);
 
 private:
     friend class SocketRouter;
@@ -65,9 +69,24 @@ public:
     QString Version() const;
 
     // Holding is counted: events wait until every HoldEvents() has been matched by ReleaseEvents().
+    // Held events are bounded: while a question is open, past MaxHeldEvents droppable ones are
+    // dropped (and counted); the rest are kept up to MaxHeldKeptEvents, past which they are
+    // dropped too. Released events are
+    // raised in slices of ReleaseSlice, one slice per pass of the event loop, so that the
+    // windows keep painting; the first slice is raised at once.
+    static constexpr int MaxHeldEvents = 5000;
+    static constexpr int MaxHeldKeptEvents = 100000;
+    static constexpr int ReleaseSlice = 2000;
     void HoldEvents();
     void ReleaseEvents();
     bool isHolding() const { return m_holdDepth > 0; }
+    int heldCount() const { return int(m_held.size()); }
+
+Q_SIGNALS:
+    // Held events were dropped (their count), told once the rest has been raised.
+    void heldEventsDropped(int count);
+
+public:
 
 private:
     friend class RoutedObject;
@@ -75,10 +94,14 @@ private:
         QPointer<RoutedObject> object;
         std::function<void()> emitter;
     };
-    void enqueue(RoutedObject *object, std::function<void()> emitter);
+    bool isQueueing() const { return isHolding() || !m_held.isEmpty(); }
+    void enqueue(RoutedObject *object, std::function<void()> emitter, RoutedObject::Held held);
     void forget(RoutedObject *object);
+    void releaseSlice();
 
     QSet<const RoutedObject *> m_registered;
     QList<HeldEvent> m_held;
     int m_holdDepth = 0;
+    int m_dropped = 0;
+    bool m_slicePosted = false;
 };

@@ -6,6 +6,7 @@
 #include "tests/support/FakeIrcServer.h"
 
 #include "core/WindowRegistry.h"
+#include "protocol/SocketRouter.h"
 #include "windows/InputLine.h"
 #include "windows/RichTextView.h"
 #include "windows/ChannelWindow.h"
@@ -360,6 +361,77 @@ private Q_SLOTS:
         // Answered, they make room for new offers.
         fake.send(":peer!u@h PRIVMSG tester :" + Ctcp + "DCC SEND late.txt 2130706433 5000 10" + Ctcp + "\r\n");
         QVERIFY(QTest::qWaitFor([&] { return openBoxes().size() == 1; }, 5000));
+    }
+
+    // Sends 300,000 channel lines in pieces, noting the most events the router held meanwhile.
+    static int floodAndWatchHeld(E2eFixture &fixture, FakeIrcServer &fake, const QByteArray &channel)
+    {
+        int mostHeld = 0;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, &watch,
+                         [&] { mostHeld = std::max(mostHeld, fixture.client().router()->heldCount()); });
+        watch.start();
+        constexpr int Lines = 300000, Piece = 10000;
+        for (int sent = 0; sent < Lines; sent += Piece) {
+            QByteArray piece;
+            for (int i = sent; i < sent + Piece; ++i)
+                piece += ":peer!u@h PRIVMSG " + channel + " :line " + QByteArray::number(i) + "\r\n";
+            fake.send(piece);
+            QTest::qWait(1);
+        }
+        fake.send("PING :after-flood\r\n");
+        fake.waitForReceived("PONG :after-flood\r\n", 60000);
+        mostHeld = std::max(mostHeld, fixture.client().router()->heldCount());
+        return mostHeld;
+    }
+
+    // A DCC question left open while the server sends 300,000 lines: the question holds
+    // nothing back, so nothing piles up.
+    void openDccQuestionHoldsNothingUnderAFlood()
+    {
+        E2eFixture::Settings settings;
+        settings.realQuestions = true;
+        E2eFixture fixture(settings);
+        FakeIrcServer fake;
+        QVERIFY(connect(fixture, fake));
+        fake.send(":peer!u@h PRIVMSG tester :" + Ctcp + "DCC SEND f.txt 3221225991 5000 10" + Ctcp + "\r\n");
+        QPointer<QMessageBox> box;
+        QVERIFY(QTest::qWaitFor([&] {
+            box = fixture.frame().findChild<QMessageBox *>(QStringLiteral("OfferQuestion"));
+            return box && box->isVisible();
+        }, 5000));
+        QCOMPARE(floodAndWatchHeld(fixture, fake, "#nowhere"), 0);
+        QVERIFY(responsive(fixture, fake, "after-flood"));
+        QVERIFY(box && box->isVisible());   // still waiting for the user
+    }
+
+    // A script's modal box open under the same flood: the held events stay bounded, channel
+    // text past the bound is dropped with one note, and state changes are still applied.
+    void modalBoxHoldsBoundedEventsUnderAFlood()
+    {
+        E2eFixture fixture;
+        FakeIrcServer fake;
+        QVERIFY(connect(fixture, fake));
+        fake.send(":tester!u@h JOIN :#h\r\n:fake.server 353 tester = #h :tester peer\r\n"
+                  ":fake.server 366 tester #h :End of NAMES list.\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return fixture.channel(QStringLiteral("#h")) != nullptr; }, 5000));
+        SocketRouter *router = fixture.client().router();
+        router->HoldEvents();   // as a script's MsgBox does while it is open
+        const int mostHeld = floodAndWatchHeld(fixture, fake, "#h");
+        fake.send(":peer!u@h NICK :peer2\r\n:tester!u@h JOIN :#late\r\nPING :state-sent\r\n");
+        QVERIFY(fake.waitForReceived("PONG :state-sent\r\n", 10000));
+        QVERIFY2(mostHeld <= SocketRouter::MaxHeldEvents, qPrintable(QString::number(mostHeld)));
+        QCOMPARE(router->heldCount(), SocketRouter::MaxHeldEvents + 2);   // the text bound, then the two changes
+        QVERIFY(!fixture.channel(QStringLiteral("#late")));
+        router->ReleaseEvents();
+        QVERIFY(router->heldCount() > 0);   // released in slices, not in one go
+        QVERIFY(QTest::qWaitFor([&] { return fixture.channel(QStringLiteral("#late")) != nullptr; }, 30000));
+        QVERIFY(fixture.channel(QStringLiteral("#h"))->nickList()->has(QStringLiteral("peer2")));
+        const QString dropped = QStringLiteral("%1 lines dropped while a question was open")
+                                    .arg(300000 - SocketRouter::MaxHeldEvents);
+        QVERIFY(E2eFixture::waitForText(fixture.consoleText(), dropped));
+        QVERIFY(responsive(fixture, fake, "after-release"));
     }
 };
 
