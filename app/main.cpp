@@ -32,10 +32,14 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tarvex.tarvex2"));
     QApplication::setWindowIcon(FrameIcon());
     // Before the main window writes its first settings file, so that a first start is known.
-    ProvideDefaultFiles(ProgramDirectory(), SharedDataDirectory());
+    const QString programDirectory = ProgramDirectory();
+    const QString sharedData = SharedDataDirectory();
+    if (!sharedData.isEmpty() && qEnvironmentVariableIsEmpty("TARVEX_HOME"))
+        AdoptEarlierFiles(programDirectory, QCoreApplication::applicationDirPath());
+    ProvideDefaultFiles(programDirectory, sharedData);
     // "tarvex2 irc://host/#channel": a client already running for this folder takes it.
     const QStringList addresses = IrcAddressArguments(QApplication::arguments());
-    InstanceChannel instances(ProgramDirectory());
+    InstanceChannel instances(programDirectory);
     if (!addresses.isEmpty() && instances.handOver(addresses))
         return 0;
     MainWindow frame(std::make_unique<ScriptDialogs>());

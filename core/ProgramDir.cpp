@@ -95,6 +95,24 @@ QStringList ProvideDefaultFiles(const QString &programDirectory, const QString &
     return copied;
 }
 
+QStringList AdoptEarlierFiles(const QString &programDirectory, const QString &earlierFolder)
+{
+    QStringList copied;
+    const QDir target(programDirectory);
+    const QDir source(earlierFolder);
+    if (QDir::cleanPath(target.absolutePath()) == QDir::cleanPath(source.absolutePath())
+        || QFileInfo::exists(target.filePath(SettingsFileName()))
+        || !QFileInfo::exists(source.filePath(SettingsFileName())))
+        return copied;
+    QStringList names{SettingsFileName(), ServerListFileName(), SoundFileName()};
+    names += ScriptFileNames();
+    for (const QString &name : names) {
+        if (CopyIfMissing(source.filePath(name), target.filePath(name)))
+            copied.append(name);
+    }
+    return copied;
+}
+
 QString ProgramFile(const QString &name)
 {
     return QDir(ProgramDirectory()).filePath(name);

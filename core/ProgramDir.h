@@ -28,6 +28,11 @@ QString SharedDataDirectory();
 // missing. Returns the names of the files copied; an existing file is never replaced.
 QStringList ProvideDefaultFiles(const QString &programDirectory, const QString &sharedData);
 
+// Earlier versions kept the files of a build-tree client beside its executable (build/app/).
+// When the program directory has no tarvex2.ini yet and that folder has one, its files are
+// copied over once, so that nothing set there is lost. Returns the names copied.
+QStringList AdoptEarlierFiles(const QString &programDirectory, const QString &earlierFolder);
+
 // A file of the program directory, joined with QDir ("tarvex2.ini" -> ".../tarvex2.ini").
 QString ProgramFile(const QString &name);
 

@@ -112,6 +112,41 @@ private Q_SLOTS:
             QVERIFY(QFile::permissions(program.filePath(name)) & QFileDevice::WriteOwner);
     }
 
+    void earlierFilesBesideTheExecutable_data()
+    {
+        QTest::addColumn<QStringList>("earlier");  // files in the executable's folder
+        QTest::addColumn<QStringList>("present");  // files already in the program directory
+        QTest::addColumn<QStringList>("copied");
+        QTest::newRow("settings of an earlier build move along")
+            << QStringList{"tarvex2.ini", "servers.ini", "user.scp", "tarvex2"} << QStringList{}
+            << QStringList{"tarvex2.ini", "servers.ini", "user.scp"};
+        QTest::newRow("the program directory has its own settings")
+            << QStringList{"tarvex2.ini", "user.scp"} << QStringList{"tarvex2.ini"} << QStringList{};
+        QTest::newRow("no earlier settings") << QStringList{"user.scp"} << QStringList{} << QStringList{};
+        QTest::newRow("own scripts are kept") << QStringList{"tarvex2.ini", "user.scp"} << QStringList{"user.scp"}
+                                             << QStringList{"tarvex2.ini"};
+    }
+
+    void earlierFilesBesideTheExecutable()
+    {
+        QFETCH(QStringList, earlier);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, copied);
+        QTemporaryDir executableFolder;
+        QTemporaryDir program;
+        for (const QString &name : earlier)
+            WriteFile(executableFolder.filePath(name), "earlier " + name.toUtf8());
+        for (const QString &name : present)
+            WriteFile(program.filePath(name), "own " + name.toUtf8());
+        QCOMPARE(AdoptEarlierFiles(program.path(), executableFolder.path()), copied);
+        for (const QString &name : copied)
+            QCOMPARE(ReadFile(program.filePath(name)), "earlier " + name.toUtf8());
+        for (const QString &name : present)
+            QCOMPARE(ReadFile(program.filePath(name)), "own " + name.toUtf8());
+        QVERIFY(!QFile::exists(program.filePath("tarvex2")));   // the program itself stays
+        QCOMPARE(AdoptEarlierFiles(executableFolder.path(), executableFolder.path()), QStringList());
+    }
+
     void noSharedDataCopiesNothing()
     {
         QTemporaryDir program;
