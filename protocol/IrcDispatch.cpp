@@ -277,10 +277,16 @@ bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
         for (QString &entry : entries)
             entry = namesEntry(entry);
         const QString nicks = entries.join(QLatin1Char(' '));
+        constexpr qsizetype MaxOpenNameLists = 1000;   // 353s without their 366 cannot pile up
+        if (m_namesListed.size() >= MaxOpenNameLists)
+            m_namesListed.clear();
+        m_namesListed.insert(channel.toLower());
         return raise([=, this] { Q_EMIT onBeginNickList(channel, nicks); });
     }
-    case 366:   // end of a names list: the nick list is complete, there is nothing to read
-        return true;
+    case 366:   // end of a names list: after the list itself there is nothing more to read
+        if (m_namesListed.remove(message.params.value(1).toLower()))
+            return true;
+        break;
     case 376:   // end of the message of the day: its line, as the lines before it, then the event
         return raise([=, this] { Q_EMIT onServerMessage(text); }, Held::Droppable) && raise([=, this] { Q_EMIT onEndMOTD(); });
     case 422:   // no message of the day: an error reply that also ends it

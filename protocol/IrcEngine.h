@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QQueue>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslError>
 #include <QString>
@@ -44,8 +45,9 @@ class QSslSocket;
 //                                word after code 1, with the closing code 1 when no blank follows
 //   NOTICE                       onNotice; a CTCP reply loses its framing codes
 //   MODE on a channel            onChanMode per sign run; a user mode is onServerMessage
-//   303 onNotifyNicks, 353 onBeginNickList, 366 nothing (the names list is complete), 376
-//   onServerMessage then onEndMOTD, 422 onError then onEndMOTD,
+//   303 onNotifyNicks, 353 onBeginNickList, 366 onServerMessage only when no names list came
+//   before it (after a list it says nothing more), 376 onServerMessage then onEndMOTD,
+//   422 onError then onEndMOTD,
 //   the replies the client lays out itself (isStructuredReply: whois, away, topic, channel
 //   list) onNumericReply(numeric, the reply's parameters after our nick),
 //   400-599 onError(numeric, the reply's words after our nick), PING answered (no event),
@@ -306,6 +308,7 @@ private:
     int m_attemptsLeft = 0;
     bool m_connected = false;        // onConnect was raised for this socket
     bool m_welcomed = false;         // the server's 001 arrived
+    QSet<QString> m_namesListed;     // channels whose names list came and whose 366 did not yet
     QString m_welcomedNick;          // the nick it named
     QString m_closingReason;         // the server's ERROR text
     QTimer m_registrationTimer;

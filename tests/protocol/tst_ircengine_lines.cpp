@@ -110,7 +110,9 @@ void TestIrcEngineLines::lineToEvents_data()
     row("names reply", ":srv 353 me = #c :@op +voice plain ", {"onBeginNickList|#c|@op +voice plain"});
     row("names reply, old form", ":srv 353 me #c :a b", {"onBeginNickList|#c|a b"});
     row("end of MOTD", ":srv 376 me :End of MOTD", {"onServerMessage|End of MOTD", "onEndMOTD"});
-    row("end of names", ":srv 366 me #c :End of NAMES list", {});
+    row("end of names alone", ":srv 366 me #c :End of NAMES list", {"onServerMessage|#c End of NAMES list"});
+    row("end of names after its list", ":srv 353 me = #C :a\r\n:srv 366 me #c :End of NAMES list",
+        {"onBeginNickList|#C|a"});
     row("no MOTD", ":srv 422 me :MOTD File is missing", {"onError|422|MOTD File is missing", "onEndMOTD"});
     row("nick in use", ":srv 433 * me :Nickname is already in use", {"onError|433|me Nickname is already in use"});
     row("not an operator", ":srv 482 me #c :You're not channel operator", {"onError|482|#c You're not channel operator"});
