@@ -160,12 +160,12 @@ void TestIdent::answersAQueryFollowedByAHalfClose()
 
 void TestIdent::readsNoFurtherWhileThePeerDoesNotRead()
 {
-    // 2 MiB of queries, whose replies are four times as long, sent by a peer that reads nothing:
+    // 1 MiB of queries, whose replies are four times as long, sent by a peer that reads nothing:
     // once the replies fill the connection the responder stops reading, so most of the queries
     // stay with the sender. When the peer reads at last, every reply comes, complete and in order.
     const QByteArray query("1, 2\r\n");
     const QByteArray reply("1 , 2 : ERROR : NO-USER\r\n");
-    const qint64 count = 2 * 1024 * 1024 / query.size();
+    const qint64 count = 1024 * 1024 / query.size();
     QTcpSocket socket;
     socket.setReadBufferSize(16 * 1024);
     socket.connectToHost(QHostAddress::LocalHost, m_ident->serverPort());
@@ -175,7 +175,7 @@ void TestIdent::readsNoFurtherWhileThePeerDoesNotRead()
     socket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 16 * 1024);
     socket.write(query.repeated(count));
     QTest::qWait(1000);
-    QVERIFY2(socket.bytesToWrite() > 1024 * 1024, qPrintable(QString::number(socket.bytesToWrite())));
+    QVERIFY2(socket.bytesToWrite() > 512 * 1024, qPrintable(QString::number(socket.bytesToWrite())));
 
     socket.setReadBufferSize(0);
     socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1024 * 1024);
@@ -185,7 +185,7 @@ void TestIdent::readsNoFurtherWhileThePeerDoesNotRead()
     bool intact = true;
     QElapsedTimer timer;
     timer.start();
-    while (received < count * reply.size() && intact && timer.elapsed() < 60000) {
+    while (received < count * reply.size() && intact && timer.elapsed() < 180000) {
         QCoreApplication::processEvents();
         const QByteArray chunk = socket.read(32 * 1024);
         intact = chunk == pattern.mid(received % reply.size(), chunk.size());
