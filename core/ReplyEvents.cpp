@@ -69,6 +69,12 @@ void ClientManager::handleNumericReply(qint32 lpNumeric, const QStringList &para
     case 313:   // nick :is an IRC operator
     case 338:   // nick [host] [address] :is actually using host
     case 671:   // nick :is using a secure connection
+    case 276:   // nick :has client certificate fingerprint ...
+    case 307:   // nick :is a registered nick
+    case 320:   // nick :any further text of the server
+    case 335:   // nick :is a bot
+    case 378:   // nick :is connecting from ...
+    case 379:   // nick :is using modes ...
         showWhoisLine(params.join(QLatin1Char(' ')));
         break;
     case 318:   // nick :End of WHOIS list

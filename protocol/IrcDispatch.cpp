@@ -361,6 +361,7 @@ bool IrcEngine::isStructuredReply(int numeric)
     case 301: case 305: case 306:                                     // away
     case 311: case 312: case 313: case 314: case 317: case 318:      // whois, whowas
     case 319: case 330: case 338: case 369: case 671:
+    case 276: case 307: case 320: case 335: case 378: case 379:       // further whois lines
     case 321: case 322: case 323:                                     // channel list
     case 332: case 333:                                               // topic on joining
         return true;

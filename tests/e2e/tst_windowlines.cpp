@@ -91,6 +91,11 @@ private Q_SLOTS:
         QVERIFY2(Pattern(QStringLiteral("\\[whois\\] peer has been idle (\\d+m )?\\d+s, signed on ")).match(text).hasMatch(),
                  qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("seconds idle")));
+        // Every line of the block is marked, the server's extra lines too (ngircd tells the
+        // user's own address only to the user).
+        Fx::type(fixture.consoleInput(), QStringLiteral("/whois tester"));
+        QVERIFY(Fx::waitForText(console, QStringLiteral("[whois] tester is connecting from")));
+        QVERIFY(!console->allText().contains(QStringLiteral("\ntester is ")));
     }
 
     // Parts and quits with their reasons, kicks, modes and nick changes in the channel window;
