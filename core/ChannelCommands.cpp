@@ -13,6 +13,7 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 constexpr int ModesPerLine = 3;   // what every server accepts in one MODE line
+constexpr int NamesAnswerMs = 10000;
 
 bool IsChannelName(const QString &word)
 {
@@ -151,6 +152,8 @@ bool ClientManager::cmdNames(const CommandArgs &args)
     const std::optional<ChannelAndRest> names = channelAndRest(args);
     if (!names)
         return false;
+    // The server's answer may come in several lines: those of the next seconds are shown.
+    m_namesAsked.insert(names->channel.toLower(), QDeadlineTimer(NamesAnswerMs));
     Send(QStringLiteral("NAMES ") + names->channel + CrLf);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "text/TabCompleter.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -455,5 +456,6 @@ private:
     QHash<QString, qint64> m_pingsSent;   // lower-cased nick -> the time stamp of "/ping"
     bool m_away = false;
     bool m_listing = false;   // a channel list is arriving
+    QHash<QString, QDeadlineTimer> m_namesAsked;   // lower-cased channel -> until when "/names" shows
     int m_openOfferQuestions = 0;
 };

@@ -46,6 +46,15 @@ void ClientManager::handleNamesList(const QString &szChan, const QString &szNick
     if (m_irc)
         m_irc->cancelAutomatic(QStringLiteral("NAMES ") + szChan);
     ChannelView *window = channelWindow(szChan);
+    // Asked for with "/names": the members are also written out, in the channel or the console.
+    const auto asked = m_namesAsked.constFind(szChan.toLower());
+    if (asked != m_namesAsked.cend()) {
+        if (asked->hasExpired())
+            m_namesAsked.remove(szChan.toLower());
+        else
+            AppendLine(window ? window->output() : consoleOutput(),
+                       QStringLiteral("*** Names on ") + szChan + QStringLiteral(": ") + szNicks, CLR_NOTICE);
+    }
     NickListView *list = window ? window->nickList() : nullptr;
     if (!list)
         return;

@@ -48,6 +48,7 @@ void ClientManager::forgetSessionState()
     }
     m_listing = false;
     m_pingsSent.clear();
+    m_namesAsked.clear();
     // Nobody is known to be online any more.
     Q_EMIT onUpdateNotifyWindow(QString());
 }

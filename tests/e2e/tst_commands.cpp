@@ -69,6 +69,14 @@ private Q_SLOTS:
         QVERIFY(!peer->waitFor(Fx::fromNick(Me, QStringLiteral("MODE #cmd \\+v peer$"))).isEmpty());
         QVERIFY(QTest::qWaitFor([&] { return window->nicklist()->text(QStringLiteral("peer")) == QStringLiteral("+peer"); }));
 
+        Fx::type(input, QStringLiteral("/names"));
+        QVERIFY(Fx::waitForText(window->chanrtb(), QStringLiteral("*** Names on #cmd: ")));
+        QVERIFY(window->chanrtb()->allText().contains(QStringLiteral("+peer")));
+        other->send("JOIN #elsewhere");
+        QVERIFY(!other->waitFor(Pattern(QStringLiteral(" 366 other #elsewhere "))).isEmpty());
+        Fx::type(fixture.consoleInput(), QStringLiteral("/names #elsewhere"));   // no window: the console
+        QVERIFY(Fx::waitForText(fixture.consoleText(), QStringLiteral("*** Names on #elsewhere: @other")));
+
         Fx::type(input, QStringLiteral("/invite other"));
         QVERIFY(!other->waitFor(Fx::fromNick(Me, QStringLiteral("INVITE other :?#cmd$"))).isEmpty());
 
