@@ -353,7 +353,7 @@ private:
     bool answerQuery(const QString &nick, const QString &query);
     // One use of an allowance for a query; an empty one goes unanswered, with one console line
     // per burst.
-    bool takeCtcpAllowance(RateLimiter &allowance, const QString &nick, const QString &word);
+    bool takeCtcpAllowance(RateLimiter &allowance, bool &floodNoted, const QString &nick, const QString &word);
     void showPrivateAction(const QString &nick, const QString &text);
     bool showPingReply(const QString &nick, const QString &text);
     // DCC queries: offers (asked about without waiting), resumes, answers to passive offers.
@@ -446,7 +446,9 @@ private:
     QString m_identStatusShown;
     CtcpReplyLimiter m_ctcpReplies;
     RateLimiter m_loginQueries{LoginQueryBurst, LoginQueryRefillMs};
-    bool m_ctcpFloodNoted = false;   // the console line for the current burst was written
+    // The console line for the current burst past each allowance was written.
+    bool m_ctcpFloodNoted = false;
+    bool m_loginFloodNoted = false;
     RateLimiter m_newPrivateWindows{NewPrivateWindowBurst, NewPrivateWindowRefillMs};
     bool m_privateWindowsLimited = false;   // the console note for the limit was written
     int m_nickRetries = 0;                  // of this connection's registration

@@ -60,13 +60,13 @@ void ClientManager::handleCtcp(const QString &szNick, const QString &szCommand, 
             m_scripts->onCTCPCommand(szNick, szCommand, szExtras);
     } else if (command == QLatin1String("PING") && !scriptsOn) {
         // A time-stamped ping: the time stamp goes back as it came.
-        if (takeCtcpAllowance(m_ctcpReplies, szNick, command)) {
+        if (takeCtcpAllowance(m_ctcpReplies, m_ctcpFloodNoted, szNick, command)) {
             AppendLine(consoleOutput(), QStringLiteral("[PING] ") + szNick, CLR_CTCP);
             SendCtcpReply(szNick, command, szExtras.endsWith(CtcpMarker) ? szExtras.chopped(1) : szExtras);
         }
     } else if (command == QStringLiteral("LOGIN") + CtcpMarker) {
         // Logins have an allowance of their own: the bot's throttle limits them further.
-        if (takeCtcpAllowance(m_loginQueries, szNick, QStringLiteral("LOGIN")))
+        if (takeCtcpAllowance(m_loginQueries, m_loginFloodNoted, szNick, QStringLiteral("LOGIN")))
             beginBotLogin(szNick);
     } else if (m_scripts) {
         m_scripts->onCTCPCommand(szNick, szCommand, szExtras);
@@ -82,7 +82,7 @@ bool ClientManager::answerQuery(const QString &nick, const QString &query)
     for (const AnsweredQuery &answered : AnsweredQueries) {
         if (word != QLatin1String(answered.word))
             continue;
-        if (!takeCtcpAllowance(m_ctcpReplies, nick, word))
+        if (!takeCtcpAllowance(m_ctcpReplies, m_ctcpFloodNoted, nick, word))
             return true;   // a flood: this one goes unanswered
         AppendLine(consoleOutput(), QStringLiteral("[") + word + QStringLiteral("] ") + nick, CLR_CTCP);
         SendCtcpReply(nick, word, answered.reply(*this));
@@ -98,15 +98,16 @@ void ClientManager::showPrivateAction(const QString &nick, const QString &text)
                     CLR_ACTION);
 }
 
-bool ClientManager::takeCtcpAllowance(RateLimiter &allowance, const QString &nick, const QString &word)
+bool ClientManager::takeCtcpAllowance(RateLimiter &allowance, bool &floodNoted, const QString &nick,
+                                      const QString &word)
 {
     if (allowance.tryTake()) {
-        m_ctcpFloodNoted = false;
+        floodNoted = false;
         return true;
     }
-    // One line per burst: the next answered query ends it.
-    if (!m_ctcpFloodNoted) {
-        m_ctcpFloodNoted = true;
+    // One line per burst: the next query this allowance answers ends it.
+    if (!floodNoted) {
+        floodNoted = true;
         AppendLine(consoleOutput(),
                    QStringLiteral("[CTCP] Too many queries at once: %1 from %2 and the next ones go unanswered for a while")
                        .arg(word, nick),

@@ -6,6 +6,7 @@
 #include "dialogs/AddServerDialog.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/AlertsPage.h"
+#include "dialogs/DccConnectionsPage.h"
 #include "dialogs/DisplayLogPage.h"
 #include "dialogs/ServerFields.h"
 #include "dialogs/ServerListFile.h"
@@ -88,7 +89,7 @@ SetupDialog::SetupDialog(const QObject *client, const QString &programDirectory,
     m_tabs->addTab(buildRepliesPage(), QStringLiteral("Replies"));
     m_tabs->addTab(buildMiscPage(), QStringLiteral("Misc"));
     for (auto [page, caption] : {std::pair<SetupPage *, const char *>{new DisplayLogPage, "Display"},
-                                 {new AlertsPage, "Alerts"}}) {
+                                 {new AlertsPage, "Alerts"}, {new DccConnectionsPage, "DCC Connections"}}) {
         m_pages.append(page);
         m_tabs->addTab(page, QString::fromLatin1(caption));
     }

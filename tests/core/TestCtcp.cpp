@@ -108,8 +108,7 @@ private Q_SLOTS:
                  "[CTCP] Too many queries at once: VERSION from alice and the next ones go unanswered for a while");
         f.client->handleCtcp("mallory", "LOGIN" + M, "");
         QVERIFY(!server.waitFor(QRegularExpression("^PRIVMSG mallory :\\x01DCC CHAT chat ")).isEmpty());
-        // LOGIN floods are limited too; the answered LOGIN ended the first burst, so this one
-        // gets its own line.
+        // LOGIN floods are limited too, and get a line of their own.
         for (int i = 0; i < ClientManager::LoginQueryBurst + 2; ++i)
             f.client->handleCtcp("mallory", "LOGIN" + M, "");
         QCOMPARE(f.console().lines.filter("[CTCP] Too many queries at once").size(), 2);

@@ -136,9 +136,10 @@ private Q_SLOTS:
         QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Setup"));
         QVERIFY(m_dialog->isWindow());
         auto *tabs = control<QTabWidget>("Tab1");
-        const QStringList captions{"General", "IDENTD", "DCC", "Colors", "Fonts", "Replies", "Misc", "Display", "Alerts"};
+        const QStringList captions{"General", "IDENTD", "DCC", "Colors", "Fonts", "Replies", "Misc", "Display", "Alerts",
+                                   "DCC Connections"};
         const QStringList frames{"gen_fr", "ident_fr", "dcc_fr", "color_fr", "font_fr", "reply_fr", "misc_fr",
-                                 "display_fr", "alerts_fr"};
+                                 "display_fr", "alerts_fr", "dccconn_fr"};
         QCOMPARE(tabs->count(), captions.size());
         for (int i = 0; i < tabs->count(); ++i) {
             QCOMPARE(tabs->tabText(i), captions[i]);
@@ -333,6 +334,28 @@ private Q_SLOTS:
         QCOMPARE(reloaded.property("DesktopNotifications").toBool(), false);
         QCOMPARE(reloaded.property("TrayIcon").toBool(), false);
         QCOMPARE(reloaded.property("NickCompletionSuffix").toString(), QStringLiteral(","));
+    }
+
+    void dccConnectionsPageWritesItsKeys()
+    {
+        open();
+        auto *ports = control<QLineEdit>("DccPortRange");
+        auto *address = control<QLineEdit>("DccOfferAddress");
+        auto *passive = control<QCheckBox>("DccPassive");
+        QCOMPARE(ports->text(), QString());
+        QVERIFY(!passive->isChecked());
+        ports->setText(QStringLiteral(" 5000 - 5010 "));
+        address->setText(QStringLiteral("198.51.100.2"));
+        passive->setChecked(true);
+        click("Command1");
+        QObject reloaded;
+        LoadSettingsInto(&reloaded, IniFile(file("tarvex2.ini")));
+        QCOMPARE(reloaded.property("DCC_PortRange").toString(), QStringLiteral("5000-5010"));
+        QCOMPARE(reloaded.property("DCC_OfferAddress").toString(), QStringLiteral("198.51.100.2"));
+        QCOMPARE(reloaded.property("DCC_Passive").toBool(), true);
+        // Letters never get into the fields.
+        QTest::keyClicks(ports, QStringLiteral("x"));
+        QCOMPARE(ports->text(), QStringLiteral(" 5000 - 5010 "));
     }
 
     void applyThatCannotWriteSaysSoAndStaysOpen()

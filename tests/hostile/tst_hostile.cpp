@@ -182,11 +182,17 @@ private Q_SLOTS:
         fake.send(flood);
         QVERIFY(responsive(fixture, fake, "after-flood"));
         QTest::qWait(3000);
-        // Answers and bot logins (each offers a DCC chat) draw on the same allowance.
-        const int replies = countReceived(fake, "NOTICE flooder") + countReceived(fake, ":\x01" "DCC CHAT ");
-        // A burst of four, then one every two seconds (plus one for rounding).
+        // Answers: a burst of four, then one every two seconds (plus one for rounding). Bot logins
+        // (each offers a DCC chat) have an allowance of their own.
+        const int replies = countReceived(fake, "NOTICE flooder");
         const int allowed = 4 + int(clock.elapsed() / 2000) + 1;
         QVERIFY2(replies >= 1 && replies <= allowed, qPrintable(QStringLiteral("%1 replies, %2 allowed").arg(replies).arg(allowed)));
+        const int logins = countReceived(fake, ":\x01" "DCC CHAT ");
+        const int loginsAllowed = ClientManager::LoginQueryBurst + int(clock.elapsed() / ClientManager::LoginQueryRefillMs) + 1;
+        QVERIFY2(logins >= 1 && logins <= loginsAllowed,
+                 qPrintable(QStringLiteral("%1 logins, %2 allowed").arg(logins).arg(loginsAllowed)));
+        // The flood is one console line per allowance, not silence and not a line per query.
+        QCOMPARE(fixture.consoleText()->allText().count(QStringLiteral("[CTCP] Too many queries at once")), 2);
     }
 
     void dccOfferNamesStayInTheSaveFolder_data()
