@@ -338,7 +338,9 @@ void ClientManager::AppendLine(OutputView *view, const QString &text, int colour
     style.fontName = FontName;
     style.fontSize = FontSize;
     style.bold = FontBold;
-    style.time = time.isValid() ? time.toMSecsSinceEpoch() : 0;
+    // A line the server dated (server-time) shows when it was said.
+    const QDateTime said = time.isValid() ? time : m_irc ? m_irc->lineTime() : QDateTime();
+    style.time = said.isValid() ? said.toMSecsSinceEpoch() : 0;
     style.stripCodes = StripCodes;
     // A settings file from before time stamps had no format: the usual one then.
     if (ShowTimeStamps)
@@ -349,7 +351,7 @@ void ClientManager::AppendLine(OutputView *view, const QString &text, int colour
     view->appendStyledLine(text, style);
     m_windows->noteActivity(view, activity, text);
     if (LogEnabled)
-        writeLog(view, text, time.isValid() ? time : QDateTime::currentDateTime());
+        writeLog(view, text, said.isValid() ? said : QDateTime::currentDateTime());
 }
 
 QString ClientManager::logTargetOf(OutputView *view) const

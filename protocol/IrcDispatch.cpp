@@ -97,9 +97,19 @@ bool IrcEngine::processLine(const QByteArray &line)
     const IrcMessage message = IrcMessage::parse(line);
     if (message.command.isEmpty())
         return true;
+    // The line's server-time holds while its events are raised, and only then.
     m_lineTime = message.tags.contains(QStringLiteral("time"))
                      ? QDateTime::fromString(message.tags.value(QStringLiteral("time")), Qt::ISODateWithMs)
                      : QDateTime();
+    const quint64 generation = m_generation;
+    const bool alive = dispatchMessage(message);
+    if (alive && generation == m_generation)
+        m_lineTime = QDateTime();
+    return alive;
+}
+
+bool IrcEngine::dispatchMessage(const IrcMessage &message)
+{
     const int numeric = message.numeric();
     learnUserHost(message, numeric);
     if (m_caps) {

@@ -236,6 +236,7 @@ private:
     void socketClosed();
     bool readIncoming();
     bool processLine(const QByteArray &line);
+    bool dispatchMessage(const IrcMessage &message);
     bool connectionEnded();
     bool endConnection(const QString &reason);
     bool applyStep(const CapNegotiator::Step &step);

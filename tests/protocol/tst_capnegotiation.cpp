@@ -449,12 +449,14 @@ private Q_SLOTS:
         QCOMPARE(s.engine->users().user(QStringLiteral("carol")).account, QStringLiteral("carolacct"));
         s.send(":carol!c@c.host ACCOUNT *");
         s.send("@time=2021-03-04T05:06:07.890Z :me!user@here PRIVMSG #c :my own words");
+        QDateTime timeDuringEvent;
+        connect(s.engine.get(), &IrcEngine::onEchoMessage, this, [&] { timeDuringEvent = s.engine->lineTime(); });
         QCOMPARE(s.log.waitFor(QStringLiteral("onEchoMessage|")), QStringLiteral("onEchoMessage|#c|my own words"));
-        QCOMPARE(s.engine->lineTime(), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7, 890), Qt::UTC));
+        QCOMPARE(timeDuringEvent, QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7, 890), Qt::UTC));
+        QVERIFY(!s.engine->lineTime().isValid());   // over with its line
         QVERIFY(s.engine->users().user(QStringLiteral("carol")).account.isEmpty());
         s.send(":alice!a@alice.host PRIVMSG #c :not mine");
         QCOMPARE(s.log.waitFor(QStringLiteral("onChanMsg|")), QStringLiteral("onChanMsg|alice|#c|not mine"));
-        QVERIFY(!s.engine->lineTime().isValid());
     }
 };
 
