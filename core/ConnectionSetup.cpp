@@ -5,6 +5,7 @@
 #include "core/ClientManager.h"
 
 #include "core/IrcUrl.h"
+#include "core/SecretStore.h"
 #include "core/ServerProfile.h"
 #include "core/Settings.h"
 #include "core/Views.h"
@@ -37,8 +38,15 @@ void ClientManager::setUpSession(const ServerChoice &choice)
             setProperty(name, DefaultOf(name));
 
     const IniFile settings(settingsPath());
-    const ServerProfile profile =
+    ServerProfile profile =
         ReadServerProfile(settings, QDir(m_programDirectory).filePath(ServerListFileName()), choice.name);
+    // A password in the file keeps the file to its owner; without one, the secret service may hold it.
+    if (!profile.password.isEmpty() || !profile.saslPassword.isEmpty())
+        SecretStore::restrictToOwner(settingsPath());
+    if (profile.password.isEmpty())
+        profile.password = SecretStore::read(profile.host, QStringLiteral("PASSWORD")).value_or(QString());
+    if (profile.saslPassword.isEmpty() && !profile.sasl.isEmpty())
+        profile.saslPassword = SecretStore::read(profile.host, QStringLiteral("SASLPASSWORD")).value_or(QString());
     const bool tls = choice.tls.value_or(profile.tls);
     // A TLS switch without a port of its own uses the TLS port, not the server's plain one.
     ServerPort = choice.port > 0 ? choice.port : tls == profile.tls ? profile.port : DefaultPort(tls);

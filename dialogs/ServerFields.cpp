@@ -1,5 +1,6 @@
 #include "dialogs/ServerFields.h"
 
+#include "core/SecretStore.h"
 #include "core/ServerProfile.h"
 #include "core/Settings.h"
 #include "dialogs/DialogParts.h"
@@ -37,17 +38,24 @@ ServerFields::ServerFields(QWidget *parent) : QWidget(parent)
 void ServerFields::showServer(const QString &settingsPath, const QString &serverListPath, const QString &host)
 {
     m_host = host.trimmed();
+    m_settingsPath = settingsPath;
     setEnabled(!m_host.isEmpty());
     const ServerProfile profile = m_host.isEmpty() ? ServerProfile{}
                                                    : ReadServerProfile(IniFile(settingsPath), serverListPath, m_host);
     const QSignalBlocker blocker(m_tls);
     m_port->setText(m_host.isEmpty() ? QString() : QString::number(profile.port));
     m_tls->setChecked(profile.tls);
-    m_password->setText(profile.password);
+    // A secret not in the file may be in the secret service.
+    const auto secret = [this](const QString &inFile, const char *key) {
+        return inFile.isEmpty() && !m_host.isEmpty()
+                   ? SecretStore::read(m_host, QLatin1String(key)).value_or(QString())
+                   : inFile;
+    };
+    m_password->setText(secret(profile.password, "PASSWORD"));
     const int sasl = m_sasl->findText(profile.sasl);
     m_sasl->setCurrentIndex(sasl < 0 ? 0 : sasl);
     m_account->setText(profile.account);
-    m_saslPassword->setText(profile.saslPassword);
+    m_saslPassword->setText(secret(profile.saslPassword, "SASLPASSWORD"));
 }
 
 bool ServerFields::check(QWidget *dialog) const
@@ -66,12 +74,25 @@ QList<IniChange> ServerFields::changes() const
         return {};
     const QString section = ServerSectionName(m_host);
     const std::optional<PortText> port = ParsePortText(m_port->text());
+    // To the secret service when one runs (the file then keeps no copy); else into the file,
+    // which only its owner may read from now on (writes keep that).
+    bool secretInFile = false;
+    const auto secret = [&](const QLineEdit *field, const char *key) {
+        if (SecretStore::write(m_host, QLatin1String(key), field->text()))
+            return QString();
+        secretInFile = secretInFile || !field->text().isEmpty();
+        return field->text();
+    };
+    const QString password = secret(m_password, "PASSWORD");
+    const QString saslPassword = secret(m_saslPassword, "SASLPASSWORD");
+    if (secretInFile)
+        SecretStore::restrictToOwner(m_settingsPath);
     return {
         {section, QStringLiteral("PORT"), port ? QString::number(port->port) : m_port->text().trimmed()},
         {section, QStringLiteral("TLS"), YesNoText(m_tls->isChecked() || (port && port->tls))},
-        {section, QStringLiteral("PASSWORD"), m_password->text()},
+        {section, QStringLiteral("PASSWORD"), password},
         {section, QStringLiteral("SASL"), m_sasl->currentText()},
         {section, QStringLiteral("ACCOUNT"), m_account->text()},
-        {section, QStringLiteral("SASLPASSWORD"), m_saslPassword->text()},
+        {section, QStringLiteral("SASLPASSWORD"), saslPassword},
     };
 }

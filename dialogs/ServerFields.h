@@ -22,11 +22,13 @@ public:
     void showServer(const QString &settingsPath, const QString &serverListPath, const QString &host);
     // False, after telling the user, when the port is not 1 to 65535.
     bool check(QWidget *dialog) const;
-    // What Apply writes for the host shown.
+    // What Apply writes for the host shown. The passwords go to the secret service when one
+    // runs; otherwise they are written to the file, which is then made readable by its owner alone.
     QList<IniChange> changes() const;
 
 private:
     QString m_host;
+    QString m_settingsPath;
     QLineEdit *m_port = nullptr;
     QCheckBox *m_tls = nullptr;
     QLineEdit *m_password = nullptr;

@@ -1,12 +1,15 @@
 // Where a connection goes: a server's own section, its servers.ini line and the defaults;
 // irc:// addresses; what "/server" hands the session.
 #include "core/IrcUrl.h"
+#include "core/SecretStore.h"
 #include "core/ServerProfile.h"
 #include "FakeWindows.h"
 #include "protocol/IrcEngine.h"
 #include "tests/support/ScratchFile.h"
 #include "text/IniFile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 class TestServerProfile : public QObject
@@ -170,6 +173,23 @@ private Q_SLOTS:
         const QString nick = server.waitFor(QRegularExpression(QStringLiteral("^NICK ")));
         QVERIFY2(nick.size() > 5, qPrintable(nick));
         QVERIFY(!server.waitFor(QRegularExpression(QStringLiteral("^USER \\S+ 0 \\* :\\S"))).isEmpty());
+    }
+
+    // Without a secret service the password stays in the file, which only its owner may read.
+    void passwordFromTheFileGoesFirstAndLocksTheFile()
+    {
+        if (SecretStore::serviceAvailable())
+            QSKIP("a secret service runs here");
+        QTemporaryDir folder;
+        ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", IdentPortSetting(), "SERVER 127.0.0.1/PASSWORD=letmein"});
+        const QString path = QDir(folder.path()).filePath("tarvex2.ini");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        LineServer server;
+        f.client->OpenIrcUrl(QStringLiteral("irc://127.0.0.1:%1").arg(server.port()));
+        QVERIFY(server.waitForClient());
+        QCOMPARE(server.waitFor(QRegularExpression(".")), QStringLiteral("PASS letmein"));
+        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(!f.console().lines.join('\n').contains("letmein"));
     }
 
     void badUrlIsARedLine()

@@ -1,4 +1,5 @@
 // The General page's fields for the chosen server: what they show and what Apply writes.
+#include "core/SecretStore.h"
 #include "core/ServerProfile.h"
 #include "core/Settings.h"
 #include "dialogs/SetupDialog.h"
@@ -8,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -71,6 +73,8 @@ private Q_SLOTS:
 
     void applyWritesTheChosenServersSection()
     {
+        if (SecretStore::serviceAvailable())
+            QSKIP("a secret service runs here: the passwords would go to it");
         open();
         control<QComboBox>("Combo1")->setCurrentIndex(2);
         control<QCheckBox>("serverTls")->setChecked(true);
@@ -88,7 +92,9 @@ private Q_SLOTS:
         QCOMPARE(ini(three, "SASL"), "SCRAM-SHA-256");
         QCOMPARE(ini(three, "ACCOUNT"), "al");
         QCOMPARE(ini(three, "SASLPASSWORD"), "pw");
-        QCOMPARE(ini(three, "PASSWORD"), "serverpw");
+        QCOMPARE(ini(three, "PASSWORD"), "serverpw");   // no secret service here: the file keeps it
+        QCOMPARE(QFile::permissions(file("tarvex2.ini")) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);   // and only its owner reads it
         QCOMPARE(ini("irc.tls.example", "SASLPASSWORD"), "s3cret");   // the other server keeps its own
         const ServerProfile profile = ReadServerProfile(IniFile(file("tarvex2.ini")), file("servers.ini"), three);
         QCOMPARE(profile.port, 7000);

@@ -1,0 +1,77 @@
+#include "core/SecretStore.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <qt6keychain/keychain.h>
+
+namespace {
+const QString Service = QStringLiteral("Tarvex II");
+constexpr int AnswerMs = 5000;   // a service that hangs must not freeze the client
+
+QString EntryName(const QString &host, const QString &key)
+{
+    return QStringLiteral("SERVER %1/%2").arg(host.trimmed().toLower(), key.toUpper());
+}
+
+// Runs a keychain job to its end (or the time limit); true when it succeeded.
+bool Finish(QKeychain::Job &job)
+{
+    job.setAutoDelete(false);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(AnswerMs, &loop, &QEventLoop::quit);
+    bool finished = false;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&finished] { finished = true; });
+    job.start();
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return finished && job.error() == QKeychain::NoError;
+}
+} // namespace
+
+namespace SecretStore {
+
+bool serviceAvailable()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface()
+           && bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
+}
+
+std::optional<QString> read(const QString &host, const QString &key)
+{
+    if (!serviceAvailable())
+        return std::nullopt;
+    QKeychain::ReadPasswordJob job(Service);
+    job.setKey(EntryName(host, key));
+    if (!Finish(job))
+        return std::nullopt;
+    return job.textData();
+}
+
+bool write(const QString &host, const QString &key, const QString &secret)
+{
+    if (!serviceAvailable())
+        return false;
+    if (secret.isEmpty()) {
+        QKeychain::DeletePasswordJob job(Service);
+        job.setKey(EntryName(host, key));
+        Finish(job);   // nothing stored is as good as deleted
+        return true;
+    }
+    QKeychain::WritePasswordJob job(Service);
+    job.setKey(EntryName(host, key));
+    job.setTextData(secret);
+    return Finish(job);
+}
+
+void restrictToOwner(const QString &path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace SecretStore

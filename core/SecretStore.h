@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The passwords of the "[SERVER <host>]" sections (PASSWORD, SASLPASSWORD): in the desktop's
+// secret service when one runs; otherwise they stay in tarvex2.ini, which is then made readable
+// by its owner alone. A secret is never logged or shown.
+namespace SecretStore {
+
+// True when a secret service answers on the session bus.
+bool serviceAvailable();
+
+// The secret of `key` of the host's section from the secret service; nothing when there is no
+// service, no such secret, or the service does not answer within a few seconds.
+std::optional<QString> read(const QString &host, const QString &key);
+
+// Stores the secret there (an empty one is deleted). False when there is no service or it failed.
+bool write(const QString &host, const QString &key, const QString &secret);
+
+// Makes the file readable and writable by its owner alone.
+void restrictToOwner(const QString &path);
+
+} // namespace SecretStore
