@@ -287,6 +287,10 @@ public:
     // New private windows opened for senders without one: a burst, then one per interval.
     static constexpr int NewPrivateWindowBurst = 10;
     static constexpr qint64 NewPrivateWindowRefillMs = 1000;
+    // Open channel windows, and private windows opened by senders, at most (each new window
+    // costs the frame's window area and tab bar a little more than the one before).
+    static constexpr int MaxChannelWindows = 500;
+    static constexpr int MaxSenderWindows = 500;
     RateLimiter &newPrivateWindows() { return m_newPrivateWindows; }
 
 Q_SIGNALS:
@@ -347,6 +351,7 @@ private:
     // the console instead, marked, with one note while the limit holds.
     void showPrivateLine(const QString &szNick, const QString &line, int colour);
     void retryNickInUse(const QString &szDescription);
+    bool openJoinedChannel(const QString &szChan);
 
     // CTCP.
     void SendCtcpReply(const QString &nick, const QString &command, const QString &text);
@@ -451,6 +456,7 @@ private:
     bool m_loginFloodNoted = false;
     RateLimiter m_newPrivateWindows{NewPrivateWindowBurst, NewPrivateWindowRefillMs};
     bool m_privateWindowsLimited = false;   // the console note for the limit was written
+    bool m_channelWindowsLimited = false;   // the same for channel windows
     int m_nickRetries = 0;                  // of this connection's registration
     QString m_configuredNick;               // the nick the registration began with
     RecentSpeakers m_recentSpeakers;

@@ -71,8 +71,8 @@ void ClientManager::handleJoin(const QString &szNick, const QString &szChan)
         if (!IsChannelName(szChan))
             return;   // no window for what no channel can be called
         // A join for a window already open (the server repeating itself) asks for nothing.
-        if (!channelWindow(szChan) && OpenChannelWindow(szChan))
-            SendAutomatic(QStringLiteral("NAMES ") + szChan + QStringLiteral("\r\n"));
+        if (!channelWindow(szChan) && !openJoinedChannel(szChan))
+            return;
     } else if (ChannelView *window = channelWindow(szChan)) {
         if (!window->nickList()->has(szNick))
             window->nickList()->insertFirst(szNick, szNick);
@@ -81,6 +81,24 @@ void ClientManager::handleJoin(const QString &szNick, const QString &szChan)
     }
     if (m_scripts)
         m_scripts->onChannelJoin(szChan, szNick);
+}
+
+// The window of a channel just joined, and the request for its names list; past the bound of
+// channel windows none, with one console line.
+bool ClientManager::openJoinedChannel(const QString &szChan)
+{
+    if (m_chanWins->size() >= MaxChannelWindows) {
+        if (!m_channelWindowsLimited)
+            AppendLine(consoleOutput(), QStringLiteral("Joined %1 and further channels without a window: %2 channel "
+                                                       "windows are open").arg(szChan).arg(MaxChannelWindows), CLR_KICK);
+        m_channelWindowsLimited = true;
+        return false;
+    }
+    m_channelWindowsLimited = false;
+    if (!OpenChannelWindow(szChan))
+        return false;
+    SendAutomatic(QStringLiteral("NAMES ") + szChan + QStringLiteral("\r\n"));
+    return true;
 }
 
 void ClientManager::handlePart(const QString &szNick, const QString &szChan, const QString &szReason)

@@ -118,7 +118,7 @@ void ClientManager::handlePrivateMessage(const QString &szNick, const QString &s
 void ClientManager::showPrivateLine(const QString &szNick, const QString &line, int colour)
 {
     WindowView *window = m_messWins->find(szNick);
-    if (!window && m_newPrivateWindows.tryTake()) {
+    if (!window && m_messWins->size() < MaxSenderWindows && m_newPrivateWindows.tryTake()) {
         m_privateWindowsLimited = false;
         window = OpenMessageWindow(szNick, true);   // never takes the focus from what the user types in
     }
@@ -128,7 +128,7 @@ void ClientManager::showPrivateLine(const QString &szNick, const QString &line, 
     }
     if (!m_privateWindowsLimited) {
         m_privateWindowsLimited = true;
-        AppendLine(consoleOutput(), QStringLiteral("Many new private senders at once: their messages are shown here, "
+        AppendLine(consoleOutput(), QStringLiteral("Too many new private senders: their messages are shown here, "
                                                    "marked (private), until the flood eases"), ErrorColour);
     }
     AppendLine(consoleOutput(), QStringLiteral("(private) ") + line, colour, Activity::Message);

@@ -100,8 +100,9 @@ public:
     static MenuNames FrameMenuNames();
     static MenuNames ChannelMenuNames();
     QList<QMenu *> buildCommandMenus(QWidget *owner, const MenuNames &names);
-    // The Window menu's list of windows, each marked with its activity, then the arranging entries.
-    void fillWindowMenu(QMenu *menu);
+    // The Window menu's list of windows (unless listWindows is false), each marked with its
+    // activity, then the arranging entries.
+    void fillWindowMenu(QMenu *menu, bool listWindows = true);
 
     // Test-only hooks: a shorter reconnect interval (the product's is 35 s), an answer for
     // the Yes/No questions and the nick prompts instead of dialogs.

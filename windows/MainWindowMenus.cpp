@@ -60,8 +60,10 @@ QList<QMenu *> MainWindow::buildCommandMenus(QWidget *owner, const MenuNames &na
 
     auto *window = new QMenu(names.window, owner);
     window->setObjectName(QStringLiteral("mnuWindow"));
-    connect(window, &QMenu::aboutToShow, this, [this, window] { fillWindowMenu(window); });
-    fillWindowMenu(window);
+    // The open windows are listed when the menu opens: listing them in every new window's
+    // menu would cost each new window a pass over all the others.
+    connect(window, &QMenu::aboutToShow, this, [this, window] { fillWindowMenu(window, true); });
+    fillWindowMenu(window, false);
 
     auto *help = new QMenu(names.helpTitle, owner);
     help->setObjectName(names.help);
@@ -91,10 +93,10 @@ void markActivity(QAction *entry, Activity activity)
 }
 } // namespace
 
-void MainWindow::fillWindowMenu(QMenu *menu)
+void MainWindow::fillWindowMenu(QMenu *menu, bool listWindows)
 {
     menu->clear();
-    const QList<QMdiSubWindow *> windows = m_area->subWindowList();
+    const QList<QMdiSubWindow *> windows = listWindows ? m_area->subWindowList() : QList<QMdiSubWindow *>();
     for (QMdiSubWindow *subWindow : windows) {
         if (!subWindow->isVisible())
             continue;
