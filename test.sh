@@ -18,6 +18,7 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 if [ -z "${TARVEX_SKIP_SANITIZE:-}" ]; then
   echo "== The same suite under AddressSanitizer and UndefinedBehaviorSanitizer =="
   tools/build.sh build-asan -DTARVEX_SANITIZE=ON
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
 fi
