@@ -31,7 +31,14 @@ std::optional<PortSpan> parsePortRange(const QString &range)
 
 DccEngine::DccEngine(QObject *parent) : QObject(parent), m_nextToken(QRandomGenerator::global()->bounded(1u, 1u << 30)) {}
 
-DccEngine::~DccEngine() = default;
+// Connections still open when the component goes (the client shutting down) go with it: they
+// have no parent, the engine is what keeps them.
+DccEngine::~DccEngine()
+{
+    const QList<QPointer<DccConnection>> connections = m_connections;
+    for (const QPointer<DccConnection> &connection : connections)
+        delete connection.data();
+}
 
 QString DccEngine::version() const
 {
