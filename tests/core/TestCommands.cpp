@@ -8,6 +8,7 @@
 #include "text/Palette.h"
 
 #include <QRegularExpression>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -252,7 +253,7 @@ private Q_SLOTS:
     void partTakesTheWindowAway()
     {
         ClientFixture &f = *m_fixture;
-        FakeChannel *channel = f.join("#gone");
+        QPointer<FakeChannel> channel = f.join("#gone");
         QSignalSpy killed(f.client.get(), &ClientManager::onKillChannelWindow);
         const QStringList sent = f.sentBy(m_server, [&] {
             f.client->ProcessUserCommands(&channel->out, "/part bye now", channel->tag());
@@ -260,7 +261,7 @@ private Q_SLOTS:
         });
         QCOMPARE(sent, QStringList({"PART #gone :bye now"}));
         QCOMPARE(f.channel("#gone"), nullptr);
-        QVERIFY(channel->closed);
+        QVERIFY(QTest::qWaitFor([&] { return channel.isNull(); }));   // closed and freed
         QCOMPARE(killed.size(), 1);
     }
 
