@@ -2,6 +2,7 @@
 
 #include "text/TextDecoding.h"
 
+#include <QCoreApplication>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -171,7 +172,8 @@ QString decodeLine(const QByteArray &line)
 
 void closeGracefully(QTcpSocket *socket)
 {
-    socket->setParent(nullptr);
+    // Owned by the application from now on, so that one still closing at exit is freed.
+    socket->setParent(QCoreApplication::instance());
     socket->flush();
     socket->disconnectFromHost();
     if (socket->state() == QAbstractSocket::UnconnectedState) {
