@@ -25,6 +25,16 @@ Qt::CaseSensitivity compareArg(const Args &a, int index)
     return mode == 0 ? Qt::CaseSensitive : Qt::CaseInsensitive;
 }
 
+qint32 inStrStart(const Args &a)
+{
+    if (a.count() < 3)
+        return 1;
+    if (a[0].isNull()) raise(err::InvalidNull);
+    const qint32 start = toLong(a[0]);
+    if (start < 1) raise(err::InvalidCall);
+    return start;
+}
+
 qint32 countArg(const Args &a, int index)
 {
     const qint32 n = toLong(a[index]);

@@ -22,6 +22,8 @@ void assignMid(const Args &a, const Value &replacement);
 Value makeArray(std::vector<Value> items);
 // The compare argument (vbBinaryCompare 0 / vbTextCompare 1) at index, binary when absent.
 Qt::CaseSensitivity compareArg(const Args &a, int index);
+// The optional first argument of InStr and InStrB: 1 when absent, else a position from 1 on.
+qint32 inStrStart(const Args &a);
 // A count or position argument: a Long that must not be negative (else "Invalid procedure call").
 qint32 countArg(const Args &a, int index);
 

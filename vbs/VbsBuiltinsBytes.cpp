@@ -85,14 +85,8 @@ Value fnMidB(Interp &, const Args &a)
 Value fnInStrB(Interp &, const Args &a)
 {
     // InStrB([start,] string1, string2[, compare]): positions count bytes.
-    const bool hasStart = a.count() >= 3;
-    const int base = hasStart ? 1 : 0;
-    qint32 start = 1;
-    if (hasStart) {
-        if (a[0].isNull()) raise(err::InvalidNull);
-        start = toLong(a[0]);
-        if (start < 1) raise(err::InvalidCall);
-    }
+    const int base = a.count() >= 3 ? 1 : 0;
+    const qint32 start = inStrStart(a);
     compareArg(a, base + 2);
     if (a[base].isNull() || a[base + 1].isNull()) return Value::null();
     const QByteArray s = bytesOf(toStr(a[base])), find = bytesOf(toStr(a[base + 1]));

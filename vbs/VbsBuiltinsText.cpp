@@ -50,14 +50,8 @@ Value fnMid(Interp &, const Args &a)
 Value fnInStr(Interp &, const Args &a)
 {
     // InStr([start,] string1, string2[, compare])
-    const bool hasStart = a.count() >= 3;
-    const int base = hasStart ? 1 : 0;
-    qint32 start = 1;
-    if (hasStart) {
-        if (a[0].isNull()) raise(err::InvalidNull);
-        start = toLong(a[0]);
-        if (start < 1) raise(err::InvalidCall);
-    }
+    const int base = a.count() >= 3 ? 1 : 0;
+    const qint32 start = inStrStart(a);
     const Qt::CaseSensitivity cs = compareArg(a, base + 2);
     if (a[base].isNull() || a[base + 1].isNull()) return Value::null();
     const QString s = textOf(a[base]), find = textOf(a[base + 1]);
