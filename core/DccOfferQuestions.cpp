@@ -135,7 +135,7 @@ void ClientManager::askAboutOffer(const DccOffer &offer)
                          : QStringLiteral("Accept %1 (%2 bytes) from %3 (%4)?")
                                .arg(offer.fileName, offer.sizeText, offer.nick, where);
     // A remote sender that points into the user's own network may be aiming at a local service.
-    const QString senderHost = m_irc ? m_irc->ctcpSenderHost() : QString();
+    const QString senderHost = m_session->irc ? m_session->irc->ctcpSenderHost() : QString();
     if (!offer.isPassive() && IsLocalNetworkAddress(offer.address) && !IsLocalHost(senderHost))
         question.text += QStringLiteral("\n\nWarning: %1 is not on your network, but the offer points at %2 inside it. "
                                         "Accepting connects to whatever listens there.")

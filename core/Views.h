@@ -7,6 +7,7 @@
 #include <functional>
 
 class QObject;
+class NetworkSession;
 
 // The client core reaches its windows only through these views; the window layer implements
 // them with Qt Widgets, the core's tests with light fakes. Every view method is called on the
@@ -157,6 +158,15 @@ class WindowFactory
 public:
     virtual ~WindowFactory() = default;
     virtual ConsoleView *console() = 0;
+    // The server window of a further network (the first network's is the console); null: its
+    // lines go to the console.
+    virtual ConsoleView *createServerWindow(const QString &network)
+    {
+        Q_UNUSED(network)
+        return nullptr;
+    }
+    // A network connected, lost its connection or was renamed: the window list shows it.
+    virtual void sessionStateChanged(NetworkSession *session) { Q_UNUSED(session) }
     virtual ChannelView *createChannelWindow() = 0;
     virtual MessageView *createMessageWindow(const QString &nick) = 0;
     virtual DccChatView *createDccChatWindow() = 0;

@@ -77,11 +77,7 @@ void ChannelWindow::enterPressed(const QString &text)
     ClientManager *core = client();
     if (!core)
         return;
-    // A server that echoes messages shows them when the echo comes.
-    if (!text.startsWith(u'/') && !core->echoesOwnMessages())
-        core->AppendLine(m_output, QStringLiteral("[[") + core->NickName + QStringLiteral("]]   ") + text,
-                         core->CLR_MESSAGE);
-    core->ProcessUserCommands(m_output, text, windowTag());
+    core->submitInput(m_output, text, windowTag());
 }
 
 void ChannelWindow::controlFocused()
@@ -102,13 +98,8 @@ void ChannelWindow::closeEvent(QCloseEvent *event)
 {
     // A window the user was kicked from is already out of ChanWins and has no tab: it has no
     // channel left to part, so its close (at exit, after the client is gone) does nothing.
-    ClientManager *core = client();
-    if (core && core->chanWins()->find(windowTag()) == this) {
-        core->Send(QStringLiteral("PART :") + windowTag() + QStringLiteral("\r\n"));
-        core->chanWins()->remove(windowTag());
-        if (MainWindow *main = frame())
-            main->removeTab(windowTag());
-    }
+    if (ClientManager *core = client())
+        core->windowClosing(this);
     event->accept();
 }
 

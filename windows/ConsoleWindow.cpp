@@ -26,5 +26,5 @@ void ConsoleWindow::enterPressed(const QString &text)
 void ConsoleWindow::controlFocused()
 {
     if (MainWindow *main = frame())
-        main->selectTab(QStringLiteral("Console"));
+        main->selectTab(windowTag());
 }

@@ -81,9 +81,6 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     NotifyTimer.setObjectName(QStringLiteral("NotifyTimer"));
     NotifyTimer.setInterval(60000);
     connect(&NotifyTimer, &QTimer::timeout, this, &MainWindow::notifyPoll);
-    ReConnectTimer.setObjectName(QStringLiteral("ReConnectTimer"));
-    ReConnectTimer.setInterval(35000);
-    connect(&ReConnectTimer, &QTimer::timeout, this, &MainWindow::reconnectTick);
 
     // Load, in order: the client manager, its window handle, the status, the console.
     const QString directory = ProgramDirectory();
@@ -143,6 +140,17 @@ QMdiSubWindow *MainWindow::addChild(ChildWindow *window, const QSize &size)
     subWindow->move(step, step);
     subWindow->hide();
     return subWindow;
+}
+
+ConsoleView *MainWindow::createServerWindow(const QString &network)
+{
+    auto *window = new ConsoleWindow(this);
+    window->setCaption(network);
+    window->setWindowTag(network);
+    addChild(window, QSize(640, 380));
+    Tab1->addKeyedTab(network, network);
+    window->showInFrame();
+    return window;
 }
 
 ConsoleView *MainWindow::console()
@@ -288,9 +296,6 @@ void MainWindow::connectHostEvents()
     });
     connect(core, &ClientManager::onDisconnect, this, [this](const QString &) {
         setPanel(QStringLiteral("connected_status"), QStringLiteral(" Disconnected "));
-        // A requested disconnect is raised while the client still counts itself connected.
-        if (NetClient && NetClient->Retries > 0 && !NetClient->Connected)
-            ReConnectTimer.start();
     });
     connect(core, &ClientManager::onNewChannelWindow, this,
             [this](const QString &szChan) { Tab1->addKeyedTab(szChan, szChan, ChannelTabIcon()); });
@@ -325,25 +330,19 @@ void MainWindow::connectHostEvents()
 
 void MainWindow::notifyPoll()
 {
-    if (!NetClient || !NetClient->Connected)
-        return;
-    const QString nicks = NetClient->NOTIFYNICKS.trimmed();
-    if (!nicks.isEmpty())
-        NetClient->SendAutomatic(QStringLiteral("ISON ") + nicks + QStringLiteral("\r\n"));
+    if (NetClient)
+        NetClient->pollNotifyLists();
 }
 
-void MainWindow::reconnectTick()
+const QTimer *MainWindow::reconnectTimer() const
 {
-    // A tick while connected (the user reconnected by hand) does nothing and keeps the timer.
-    if (NetClient && NetClient->Retries > 0 && !NetClient->Connected) {
-        ReConnectTimer.stop();
-        NetClient->Reconnect();
-    }
+    return NetClient ? &NetClient->activeSession()->reconnectTimer : nullptr;
 }
 
 void MainWindow::setReconnectIntervalForTests(int milliseconds)
 {
-    ReConnectTimer.setInterval(milliseconds);
+    if (NetClient)
+        NetClient->setReconnectInterval(milliseconds);
 }
 
 void MainWindow::setQuestionAnswerForTests(std::function<bool(const QString &, const QString &)> answer)
@@ -377,9 +376,8 @@ void MainWindow::shutdown()
 {
     m_shutDown = true;
     NotifyTimer.stop();
-    ReConnectTimer.stop();
-    if (NetClient && NetClient->Connected)
-        NetClient->DisconnectFromIrc();
+    if (NetClient)
+        NetClient->DisconnectAll();
     if (m_console)
         m_console->closeInFrame();
     m_dialogs->unload(QStringLiteral("BotSetup"));

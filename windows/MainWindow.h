@@ -45,6 +45,7 @@ public:
 
     // WindowFactory
     ConsoleView *console() override;
+    ConsoleView *createServerWindow(const QString &network) override;
     ChannelView *createChannelWindow() override;
     MessageView *createMessageWindow(const QString &nick) override;
     DccChatView *createDccChatWindow() override;
@@ -69,7 +70,8 @@ public:
     NotifyWindow *notifyWindow() const;
     ChannelListWindow *channelListWindow() const;
     const QTimer *notifyTimer() const { return &NotifyTimer; }
-    const QTimer *reconnectTimer() const { return &ReConnectTimer; }
+    // The active network's reconnect timer.
+    const QTimer *reconnectTimer() const;
 
     // Tabs, as the conversation windows use them.
     void selectTab(const QString &key);      // selects it; a change of selection is a tab click
@@ -88,7 +90,6 @@ public:
 
     // Timer ticks (the timers call these).
     void notifyPoll();
-    void reconnectTick();
 
     // The menu bar of a channel window, or of the frame itself: which object names its items get.
     struct MenuNames {
@@ -140,7 +141,6 @@ private:
     QMap<QString, QLabel *> m_panels;
     QList<QMenu *> m_frameMenus;
     QTimer NotifyTimer;
-    QTimer ReConnectTimer;
     QTimer m_clock;
     QPointer<ConsoleWindow> m_console;
     QPointer<NotifyWindow> m_notify;

@@ -27,8 +27,8 @@ void MainWindow::disconnectCommand()
 
 void MainWindow::exitCommand()
 {
-    if (NetClient && NetClient->Connected)
-        NetClient->DisconnectFromIrc();
+    if (NetClient)
+        NetClient->DisconnectAll();
     close();
 }
 

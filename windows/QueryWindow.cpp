@@ -23,12 +23,7 @@ void QueryWindow::enterPressed(const QString &text)
     ClientManager *core = client();
     if (!core)
         return;
-    // Every line is echoed, commands included (text only when the server does not echo it
-    // itself); then it goes to the partner (or is carried out).
-    if (text.startsWith(u'/') || !core->echoesOwnMessages())
-        core->AppendLine(outputView(), QStringLiteral("[[") + core->NickName + QStringLiteral("]]   ") + text,
-                         core->CLR_MESSAGE);
-    core->ProcessUserCommands(outputView(), text, caption());
+    core->submitInput(outputView(), text, caption());
 }
 
 void QueryWindow::controlFocused()
@@ -48,7 +43,7 @@ void QueryWindow::activated()
 void QueryWindow::closeEvent(QCloseEvent *event)
 {
     if (ClientManager *core = client())
-        core->messWins()->remove(caption());
+        core->windowClosing(this);
     if (MainWindow *main = frame())
         main->removeTab(caption());
     event->accept();

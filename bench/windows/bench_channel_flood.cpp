@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
     if (!server.waitForNewConnection(5000))
         return 1;
     QTcpSocket *peer = server.nextPendingConnection();
-    if (!QTest::qWaitFor([&] { return frame.client()->Connected; }, 5000))
+    if (!QTest::qWaitFor([&] { return frame.client()->isConnected(); }, 5000))
         return 1;
     peer->write(":bench!b@localhost JOIN :#flood\r\n");
     if (!QTest::qWaitFor([&] { return frame.client()->chanWins()->find(QStringLiteral("#flood")); }, 5000))

@@ -30,17 +30,17 @@ ClientFixture::ClientFixture(const Settings &settings)
 bool ClientFixture::connectToServer()
 {
     m_frame->connectCommand();
-    if (!m_server.waitForClient() || !QTest::qWaitFor([this] { return client().Connected; }, 5000)
+    if (!m_server.waitForClient() || !QTest::qWaitFor([this] { return client().isConnected(); }, 5000)
         || m_server.waitForLine(QStringLiteral("USER ")).isEmpty())
         return false;
     // The server registers the client, which may send its own lines from then on.
-    m_server.send(QStringLiteral(":srv 001 %1 :Welcome").arg(client().NickName));
+    m_server.send(QStringLiteral(":srv 001 %1 :Welcome").arg(client().nickName()));
     return QTest::qWaitFor([this] { return client().irc() && client().irc()->isRegistered(); }, 5000);
 }
 
 ChannelView *ClientFixture::join(const QString &channel)
 {
-    m_server.send(QStringLiteral(":%1!u@localhost JOIN :%2").arg(client().NickName, channel));
+    m_server.send(QStringLiteral(":%1!u@localhost JOIN :%2").arg(client().nickName(), channel));
     ChannelView *window = nullptr;
     QTest::qWaitFor([&] { return (window = client().chanWins()->findAs<ChannelView>(channel)) != nullptr; }, 5000);
     return window;

@@ -52,8 +52,8 @@ private Q_SLOTS:
         qputenv("TARVEX_HOME", home.path().toLocal8Bit());
         MainWindow frame;
         QVERIFY(QFile::exists(home.filePath(QStringLiteral("tarvex2.ini"))));
-        QVERIFY(!frame.client()->NickName.isEmpty());
-        QCOMPARE(frame.client()->ServerPort, 6667);
+        QVERIFY(!frame.client()->nickName().isEmpty());
+        QCOMPARE(frame.client()->serverPort(), 6667);
     }
 
     void startState()
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(console->inputLine()->text(), QStringLiteral("hello world"));
     }
 
-    void messageWindowEchoesEveryLine()
+    void messageWindowEchoesTextNotCommands()
     {
         ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
@@ -137,7 +137,9 @@ private Q_SLOTS:
         type(window->inputLine(), QStringLiteral("/whois alice"));
         QVERIFY(!fixture.server().waitForLine(QStringLiteral("WHOIS")).isEmpty());
         const QString text = window->outputView()->allText();
-        QVERIFY(text.contains(QStringLiteral("[[tester]]   hello\n[[tester]]   /whois alice")));
+        // Text is shown as said; a command is carried out, never shown as a message to the partner.
+        QVERIFY(text.contains(QStringLiteral("[[tester]]   hello")));
+        QVERIFY(!text.contains(QStringLiteral("/whois alice")));
 
         window->closeWindow();
         QVERIFY(!fixture.client().messWins()->find(QStringLiteral("alice")));
@@ -386,7 +388,7 @@ private Q_SLOTS:
         fixture.server().dropClient();
         QTRY_VERIFY(frame.reconnectTimer()->isActive());
         QTRY_COMPARE(fixture.server().connectionsSeen(), connections + 1);
-        QTRY_VERIFY(fixture.client().Connected);
+        QTRY_VERIFY(fixture.client().isConnected());
         QVERIFY(!frame.reconnectTimer()->isActive());
         QTest::qWait(700);   // two more intervals: no second attempt
         QCOMPARE(fixture.server().connectionsSeen(), connections + 1);
@@ -488,10 +490,8 @@ private Q_SLOTS:
         fixture.frame().close();
         QVERIFY(!fixture.server().waitForLine(QStringLiteral("QUIT")).isEmpty());
         QStringList order = fixture.server().lines().filter(QRegularExpression(QStringLiteral("^(PART|QUIT)")));
-        QCOMPARE(order.size(), 3);
-        QCOMPARE(order.at(0), QStringLiteral("PART :#one"));
-        QCOMPARE(order.at(1), QStringLiteral("PART :#two"));
-        QVERIFY(order.at(2).startsWith(QStringLiteral("QUIT")));
+        QCOMPARE(order.size(), 1);   // the quit alone: others see its reason, a bouncer keeps the channels
+        QVERIFY(order.at(0).startsWith(QStringLiteral("QUIT")));
         QVERIFY(!fixture.frame().client());
         QTRY_VERIFY(!first && !second && !console);
     }

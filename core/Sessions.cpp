@@ -1,0 +1,210 @@
+// The list of networks: a session per network, which one is current, and what happens to a
+// session's windows when its connection goes and comes back.
+
+#include "core/ClientManager.h"
+
+#include "core/SessionScope.h"
+#include "core/Views.h"
+#include "core/WindowRegistry.h"
+#include "protocol/IrcEngine.h"
+
+namespace {
+constexpr int ErrorColour = 4;   // red
+} // namespace
+
+QList<NetworkSession *> ClientManager::sessions() const
+{
+    QList<NetworkSession *> list;
+    for (const auto &session : m_sessions)
+        list.append(session.get());
+    return list;
+}
+
+void ClientManager::setActiveSession(NetworkSession *session)
+{
+    if (!session || !sessions().contains(session))
+        return;
+    m_active = session;
+    if (m_scopeDepth == 0)
+        m_session = session;
+}
+
+NetworkSession *ClientManager::sessionOf(const WindowView *window) const
+{
+    if (!window)
+        return nullptr;
+    for (const auto &session : m_sessions) {
+        if (session->console == window)
+            return session.get();
+        for (const WindowRegistry *registry : {session->chanWins, session->messWins})
+            if (registry->windows().contains(const_cast<WindowView *>(window)))
+                return session.get();
+    }
+    return nullptr;
+}
+
+NetworkSession *ClientManager::sessionOfOutput(const OutputView *view) const
+{
+    WindowView *window = windowOf(const_cast<OutputView *>(view));
+    return sessionOf(window);
+}
+
+NetworkSession *ClientManager::addSession(const QString &name)
+{
+    ConsoleView *console = m_windows->createServerWindow(name);
+    m_sessions.push_back(std::make_unique<NetworkSession>(name, console));
+    NetworkSession *session = m_sessions.back().get();
+    session->nick = m_settingsNick;
+    session->altNick = m_settingsAltNick;
+    session->serverName = name;
+    return session;
+}
+
+NetworkSession *ClientManager::sessionForServer(const QString &host, int port) const
+{
+    for (const auto &session : m_sessions) {
+        if (session->serverName.compare(host, Qt::CaseInsensitive) != 0)
+            continue;
+        if (port == 0 || session->serverPort == port)
+            return session.get();
+    }
+    return nullptr;
+}
+
+void ClientManager::withSession(NetworkSession *session, const std::function<void()> &action)
+{
+    SessionScope scope(*this, session);
+    action();
+}
+
+void ClientManager::removeSession(NetworkSession *session)
+{
+    if (!session || session == m_sessions.front().get())
+        return;
+    const auto found = std::find_if(m_sessions.begin(), m_sessions.end(),
+                                    [session](const auto &candidate) { return candidate.get() == session; });
+    if (found == m_sessions.end())
+        return;
+    withSession(session, [this] {
+        disconnectWith(QuitMsg);
+        CleanSessionWindows();
+    });
+    if (m_active == session)
+        m_active = m_sessions.front().get();
+    if (m_session == session)
+        m_session = m_active;
+    std::unique_ptr<NetworkSession> gone = std::move(*found);
+    m_sessions.erase(found);
+    gone.release()->deleteLater();   // this may run inside one of its own windows' handlers
+}
+
+void ClientManager::CleanSessionWindows()
+{
+    closeAll(m_session->chanWins);
+    closeAll(m_session->messWins);
+}
+
+void ClientManager::setNickName(const QString &nick)
+{
+    m_settingsNick = nick;
+    if (!m_session->connected)
+        m_session->nick = nick;
+}
+
+void ClientManager::setAltNickName(const QString &nick)
+{
+    m_settingsAltNick = nick;
+    if (!m_session->connected)
+        m_session->altNick = nick;
+}
+
+void ClientManager::setServerName(const QString &name)
+{
+    m_settingsServer = name;
+    if (!m_session->connected)
+        m_session->serverName = name;
+}
+
+void ClientManager::setServerPort(int port)
+{
+    if (!m_session->connected)
+        m_session->serverPort = port;
+}
+
+void ClientManager::windowClosing(WindowView *window)
+{
+    NetworkSession *session = sessionOf(window);
+    if (!session) {
+        m_dccWins->remove(QString::number(window->handle()));
+        return;
+    }
+    SessionScope scope(*this, session);
+    if (session->chanWins->find(window->tag()) == window) {
+        // A channel still joined is left; one kept from a lost connection just goes.
+        if (session->connected)
+            Send(QStringLiteral("PART :") + window->tag() + QStringLiteral("\r\n"));
+        session->forgetJoined(window->tag());
+        session->chanWins->remove(window->tag());
+        Q_EMIT onKillChannelWindow(window->tag());
+    } else if (session->messWins->find(window->tag()) == window) {
+        session->messWins->remove(window->tag());
+    }
+}
+
+// The connection is gone: every window of the network says so and its nick list empties; the
+// windows and their history stay for the next registration, which rejoins the channels.
+void ClientManager::markDisconnected()
+{
+    const QString line = QStringLiteral("Disconnected from %1").arg(m_session->serverName);
+    AppendLine(consoleOutput(), line, ErrorColour);
+    for (WindowView *window : m_session->chanWins->windows()) {
+        AppendLine(window->output(), line, ErrorColour);
+        if (auto *channel = dynamic_cast<ChannelView *>(window); channel && channel->nickList()) {
+            for (const QString &key : channel->nickList()->keys())
+                channel->nickList()->remove(key);
+        }
+    }
+    for (WindowView *window : m_session->messWins->windows())
+        AppendLine(window->output(), line, ErrorColour);
+    m_windows->sessionStateChanged(m_session);
+}
+
+void ClientManager::scheduleReconnect(NetworkSession *session)
+{
+    if (Retries <= 0 || session->quitRequested)
+        return;
+    session->reconnectTimer.setInterval(m_reconnectIntervalMs);
+    session->reconnectTimer.disconnect(this);
+    connect(&session->reconnectTimer, &QTimer::timeout, this, [this, session] {
+        SessionScope scope(*this, session);
+        Reconnect();
+    });
+    session->reconnectTimer.start();
+}
+
+void ClientManager::Reconnect()
+{
+    if (m_session->connected)
+        return;
+    m_session->serverForNextAttempt = m_session->nextReconnectServer();
+    ConnectToIrc();
+}
+
+void ClientManager::DisconnectAll()
+{
+    for (const auto &session : m_sessions)
+        withSession(session.get(), [this] { DisconnectFromIrc(); });
+}
+
+void ClientManager::pollNotifyLists()
+{
+    const QString nicks = NOTIFYNICKS.trimmed();
+    if (nicks.isEmpty())
+        return;
+    for (const auto &session : m_sessions) {
+        if (!session->connected)
+            continue;
+        SessionScope scope(*this, session.get());
+        SendAutomatic(QStringLiteral("ISON ") + nicks + QStringLiteral("\r\n"));
+    }
+}
