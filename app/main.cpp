@@ -52,8 +52,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Tarvex II: later starts cannot hand addresses to this client: %s\n",
                      qPrintable(instances.errorString()));
     frame.show();
-    // One server at a time: the first address connects.
-    if (!addresses.isEmpty())
-        QTimer::singleShot(0, &frame, [open, address = addresses.constFirst()] { open(address); });
+    // Each address connects: a server of its own beside the others, or the open one it names.
+    QTimer::singleShot(0, &frame, [open, addresses] {
+        for (const QString &address : addresses)
+            open(address);
+    });
     return app.exec();
 }

@@ -161,6 +161,8 @@ public:
     NetworkSession *sessionOfOutput(const OutputView *view) const;
     // A new session with a server window of its own, beside the others.
     NetworkSession *addSession(const QString &name);
+    // The name, or with the port (or a number) added when another session has it.
+    QString uniqueSessionName(const QString &name, int port = 0) const;
     // The open session whose server is this host and port (port 0: any), or null.
     NetworkSession *sessionForServer(const QString &host, int port) const;
     // Runs `action` with `session` current (the connection members refer to it meanwhile).

@@ -82,7 +82,7 @@ bool ClientManager::connectBeside(const QString &serverText)
     const ServerChoice choice = ServerChoiceOf(serverText);
     if (choice.name.isEmpty())
         return false;
-    NetworkSession *session = isUnused(m_session) ? m_session : addSession(choice.name);
+    NetworkSession *session = isUnused(m_session) ? m_session : addSession(uniqueSessionName(choice.name, choice.port));
     withSession(session, [&] {
         m_session->serverForNextAttempt = choice;
         m_session->serverName = choice.name;

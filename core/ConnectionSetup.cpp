@@ -100,7 +100,7 @@ void ClientManager::OpenIrcUrl(const QString &url)
     }
     NetworkSession *target = sessionForServer(address->host, address->port);
     if (!target)
-        target = isUnused(m_session) ? m_session : addSession(address->host);
+        target = isUnused(m_session) ? m_session : addSession(uniqueSessionName(address->host, address->port));
     SessionScope scope(*this, target);
     ServerChoice choice{address->host, address->port, std::nullopt};
     if (address->tls)

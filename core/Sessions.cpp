@@ -8,6 +8,8 @@
 #include "core/WindowRegistry.h"
 #include "protocol/IrcEngine.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int ErrorColour = 4;   // red
 } // namespace
@@ -47,6 +49,22 @@ NetworkSession *ClientManager::sessionOfOutput(const OutputView *view) const
 {
     WindowView *window = windowOf(const_cast<OutputView *>(view));
     return sessionOf(window);
+}
+
+QString ClientManager::uniqueSessionName(const QString &name, int port) const
+{
+    const auto taken = [this](const QString &candidate) {
+        return std::any_of(m_sessions.cbegin(), m_sessions.cend(), [&](const auto &session) {
+            return session->name.compare(candidate, Qt::CaseInsensitive) == 0;
+        });
+    };
+    if (!taken(name))
+        return name;
+    // Two servers on one host (a bouncer's networks, local test servers): the port tells them apart.
+    QString candidate = port > 0 ? QStringLiteral("%1:%2").arg(name).arg(port) : name;
+    for (int number = 2; taken(candidate); ++number)
+        candidate = QStringLiteral("%1 (%2)").arg(name).arg(number);
+    return candidate;
 }
 
 NetworkSession *ClientManager::addSession(const QString &name)

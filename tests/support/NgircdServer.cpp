@@ -79,6 +79,12 @@ bool NgircdServer::start(int timeoutMs)
     return false;
 }
 
+bool NgircdServer::restart(int timeoutMs)
+{
+    stop();
+    return launch(timeoutMs);
+}
+
 QString NgircdServer::certificatePath() const
 {
     return m_dir.filePath(QStringLiteral("server-cert.pem"));
