@@ -1,6 +1,7 @@
 #include "core/NetworkList.h"
 #include "core/SecretStore.h"
 #include "core/ServerProfile.h"
+#include "tests/core/MemorySecrets.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,32 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <map>
-
 namespace {
-// A secret service in memory: entries by "section/KEY"; `accepts` false plays one that refuses.
-class MemorySecrets : public NetworkSecrets
-{
-public:
-    std::optional<QString> read(const QString &section, const QString &key) override
-    {
-        const auto found = entries.find(section + QLatin1Char('/') + key);
-        return found == entries.end() ? std::nullopt : std::optional<QString>(found->second);
-    }
-    bool write(const QString &section, const QString &key, const QString &secret) override
-    {
-        if (!accepts)
-            return false;
-        if (secret.isEmpty())
-            entries.erase(section + QLatin1Char('/') + key);
-        else
-            entries[section + QLatin1Char('/') + key] = secret;
-        return true;
-    }
-    std::map<QString, QString> entries;
-    bool accepts = true;
-};
-
 Network FullNetwork()
 {
     Network network;
