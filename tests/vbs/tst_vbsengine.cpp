@@ -1,6 +1,7 @@
 // The engine as a host uses it: error reports, running procedures, host objects, limits, vbsrun.
 #include "vbs/VbsEngine.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void userInterface();
     void runawayStopsAtTheTimeLimit_data();
     void runawayStopsAtTheTimeLimit();
+    void slowStatementsStopInTime_data();
+    void slowStatementsStopInTime();
     void boxTimeDoesNotCount();
     void reset();
     void resetWhileRunning();
@@ -502,6 +505,42 @@ void TestVbsEngine::runawayStopsAtTheTimeLimit()
     QVERIFY(engine.run(QStringLiteral("Quick")).ok);
 }
 
+void TestVbsEngine::slowStatementsStopInTime_data()
+{
+    QTest::addColumn<QString>("body");
+    // Each statement here costs far more than a plain one: the limit must hold by time, not count.
+    QTest::newRow("string doubling, then spinning")
+        << QStringLiteral("On Error Resume Next\ns = \"x\"\nDo\n  s = s & s\nLoop");
+    QTest::newRow("array growth")
+        << QStringLiteral("Dim a()\nReDim a(0)\nn = 0\nDo\n  n = n + 100000\n  ReDim Preserve a(n)\n  b = a\n  b(0) = 1\nLoop");
+    QTest::newRow("deep calls")
+        << QStringLiteral("Do\n  Deep 0\nLoop\nEnd Sub\nSub Deep(n)\n  If n < 5000 Then Deep n + 1");
+    QTest::newRow("Execute in a loop")
+        << QStringLiteral("code = \"x = 1\" & String(20000, \":\") & \"x = 2\"\nDo\n  Execute code\nLoop");
+    QTest::newRow("Join of a large array")
+        << QStringLiteral("ReDim a(1000000)\nDo\n  s = Join(a, \",\")\nLoop");
+}
+
+// A 50 ms limit stops a script within 100 ms plus the operation running when it came; the
+// check allows for a loaded machine but not for a limit read only every so many statements.
+void TestVbsEngine::slowStatementsStopInTime()
+{
+    QFETCH(QString, body);
+    constexpr qint64 Limit = 50, Allowed = 1000;
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    engine.setTimeLimit(Limit);
+    QVERIFY(engine.addCode(QStringLiteral("Sub Spin()\n") + body + QStringLiteral("\nEnd Sub")));
+    QElapsedTimer clock;
+    clock.start();
+    const VbsResult r = engine.run(QStringLiteral("Spin"));
+    const qint64 took = clock.elapsed();
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, 17);
+    QVERIFY2(took < Allowed, qPrintable(QStringLiteral("stopped after %1 ms").arg(took)));
+}
+
 void TestVbsEngine::boxTimeDoesNotCount()
 {
     VbsEngine engine;
@@ -606,6 +645,16 @@ void TestVbsEngine::vbsrun_data()
         << "FILE(5) error 9: Subscript out of range\n    x = args(3)\n"
         << QStringList{QStringLiteral("one"), QStringLiteral("two words"), QStringLiteral("three")};
     QTest::newRow("no arguments") << "WScript.Echo WScript.Arguments.Count" << 0 << "0\n" << "" << QStringList();
+    // Options come before the file; what follows the file is the script's.
+    QTest::newRow("time limit") << "WScript.Echo \"start\"\nDo\nLoop" << 1 << "start\n"
+                                << "FILE(2) error 17: Script stopped: it ran longer than 0.2 seconds\n    Do\n"
+                                << QStringList{QStringLiteral("--time-limit"), QStringLiteral("0.2"), QStringLiteral("FILE")};
+    QTest::newRow("time limit not reached") << "WScript.Echo WScript.Arguments(0)" << 0 << "--time-limit\n" << ""
+                                            << QStringList{QStringLiteral("--time-limit"), QStringLiteral("5"),
+                                                           QStringLiteral("FILE"), QStringLiteral("--time-limit")};
+    QTest::newRow("time limit without seconds") << "WScript.Echo 1" << 2 << ""
+                                                << "vbsrun: --time-limit needs a number of seconds\n"
+                                                << QStringList{QStringLiteral("--time-limit"), QStringLiteral("soon"), QStringLiteral("FILE")};
     QTest::newRow("echo of many values") << "WScript.Echo 1, \"two\", 3.5, True, Null, Empty, \"end\"\nWScript.Echo\nWScript.Echo Null"
                                          << 0 << "1 two 3.5 True Null  end\n\nNull\n" << "" << QStringList();
 }
@@ -625,7 +674,13 @@ void TestVbsEngine::vbsrun()
     f.write(script.toUtf8());
     f.close();
     QProcess p;
-    p.start(QStringLiteral(VBSRUN_PATH), QStringList{path} + arguments);
+    // The file goes after the options given (where a row names it FILE), else first.
+    QStringList commandLine = arguments;
+    if (const qsizetype at = commandLine.indexOf(QStringLiteral("FILE")); at >= 0)
+        commandLine[at] = path;
+    else
+        commandLine.prepend(path);
+    p.start(QStringLiteral(VBSRUN_PATH), commandLine);
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), exitCode);
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), expectedOut);
