@@ -60,6 +60,42 @@ private:
     int m_port = 6667;
 };
 
+// A keyed collection as a host offers one: For Each through the method named as its enumerator,
+// Item raising error 5 for a key it does not have.
+class FakeCollection : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("ScriptEnumerator", "items")
+public:
+    Q_INVOKABLE QVariantList items() const
+    {
+        QVariantList out;
+        for (QObject *o : m_members) out << QVariant::fromValue(o);
+        return out;
+    }
+    Q_INVOKABLE QObject *Item(const QString &key) const
+    {
+        for (QObject *o : m_members)
+            if (o->objectName() == key) return o;
+        VbsEngine::raiseInScript(5);
+    }
+    Q_INVOKABLE void Remove(const QString &key)
+    {
+        m_members.removeIf([&](QObject *o) { return o->objectName() == key; });
+    }
+    Q_INVOKABLE int Count() const { return int(m_members.size()); }
+    void add(QObject *o) { m_members << o; }
+
+private:
+    QList<QObject *> m_members;
+};
+
+// Without an enumerator or _NewEnum a host object is no collection.
+class PlainHost : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE QVariantList items() const { return {1}; }
+};
+
 struct Recorder {
     QList<VbsError> errors;
     std::function<void(const VbsError &)> handler() { return [this](const VbsError &e) { errors << e; }; }
@@ -86,6 +122,7 @@ private Q_SLOTS:
     void hostObjectErrors();
     void deletedHostObject();
     void hostExceptionAndEnum();
+    void hostCollectionEnumerator();
     void deepRecursion();
     void hostileScripts_data();
     void hostileScripts();
@@ -389,6 +426,47 @@ void TestVbsEngine::hostExceptionAndEnum()
     QVERIFY(!VbsEngine::inScript());
     QVERIFY(engine.addCode(QStringLiteral("Function Try()\n  On Error Resume Next\n  BOT.Refuse\n  Try = Err.Number & \" \" & Err.Description\nEnd Function")));
     QCOMPARE(engine.run(QStringLiteral("Try")).value.toString(), QStringLiteral("5 not now"));
+}
+
+void TestVbsEngine::hostCollectionEnumerator()
+{
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    FakeCollection windows;
+    QObject first, second, third;
+    first.setObjectName(QStringLiteral("#a"));
+    second.setObjectName(QStringLiteral("#b"));
+    third.setObjectName(QStringLiteral("#c"));
+    windows.add(&first);
+    windows.add(&second);
+    windows.add(&third);
+    PlainHost plain;
+    engine.addObject(QStringLiteral("Windows"), &windows);
+    engine.addObject(QStringLiteral("Plain"), &plain);
+    QVERIFY(engine.addCode(QStringLiteral(
+        "Function Names()\n"
+        "  For Each w In Windows\n    Names = Names & w.objectName & \" \"\n    Windows.Remove w.objectName\n  Next\n"
+        "  Names = Names & Windows.Count & \" \" & IsEmpty(w)\n"
+        "End Function\n"
+        "Function Missing()\n  On Error Resume Next\n  Set x = Windows(\"#zz\")\n"
+        "  Missing = Err.Number & \" \" & Err.Description\nEnd Function\n"
+        "Function Found()\n  Found = Windows.Item(\"#b\").objectName & Windows(\"#c\").objectName\nEnd Function\n"
+        "Sub Unguarded()\n  Set x = Windows.Item(\"#zz\")\nEnd Sub\n"
+        "Sub NotACollection()\n  For Each p In Plain\n  Next\nEnd Sub")));
+    QCOMPARE(engine.run(QStringLiteral("Found")).value.toString(), QStringLiteral("#b#c"));
+    QCOMPARE(engine.run(QStringLiteral("Missing")).value.toString(), QStringLiteral("5 Invalid procedure call or argument"));
+    VbsResult r = engine.run(QStringLiteral("Unguarded"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, 5);
+    QCOMPARE(r.error.line, 17);
+    // the loop walks the items as they were when it started, though its body removes them
+    r = engine.run(QStringLiteral("Names"));
+    QVERIFY2(r.ok, qPrintable(r.error.description));
+    QCOMPARE(r.value.toString(), QStringLiteral("#a #b #c 0 True"));
+    r = engine.run(QStringLiteral("NotACollection"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, 451);
 }
 
 void TestVbsEngine::deepRecursion()
