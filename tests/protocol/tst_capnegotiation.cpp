@@ -218,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(!s.lines().contains("CAP END"));   // not before the login is done
         s.send("AUTHENTICATE +");
         QVERIFY(QTest::qWaitFor([&] { return s.linesAfter("AUTHENTICATE PLAIN").size() == 1; }));
-        QCOMPARE(Decoded(s.linesAfter("AUTHENTICATE PLAIN").first()), QByteArray("\0acct\0secret", 12));
+        QCOMPARE(Decoded(s.linesAfter("AUTHENTICATE PLAIN").first()), QByteArray("acct\0acct\0secret", 16));
         s.send(":srv 900 me me!user@host acct :You are now logged in as acct");
         s.send(":srv 903 me :SASL authentication successful");
         QVERIFY(s.waitForLine("CAP END"));
