@@ -92,15 +92,20 @@ void CapNegotiator::handleCap(const IrcMessage &message, Step &step)
     } else if (subcommand == QLatin1String("NAK")) {
         refused(capabilities, step);
     } else if (subcommand == QLatin1String("NEW")) {
+        // A server toggling its offers (NEW, DEL, NEW ...) gets one request per capability
+        // until it answers that one.
         QStringList request;
         for (const QString &entry : capabilities) {
             const QString name = CapName(entry);
             // SASL only makes sense before registration.
-            if (wantedCapabilities().contains(name) && name != QLatin1String("sasl") && !m_enabled.contains(name))
+            if (wantedCapabilities().contains(name) && name != QLatin1String("sasl") && !m_enabled.contains(name)
+                && !m_pending.contains(name) && !request.contains(name))
                 request.append(name);
         }
-        if (!request.isEmpty())
-            step.lines.append("CAP REQ :" + request.join(QLatin1Char(' ')).toUtf8());
+        if (!request.isEmpty()) {
+            m_pending.unite(QSet<QString>(request.cbegin(), request.cend()));
+            step.requests.append("CAP REQ :" + request.join(QLatin1Char(' ')).toUtf8());
+        }
     } else if (subcommand == QLatin1String("DEL")) {
         for (const QString &entry : capabilities)
             m_enabled.remove(CapName(entry));
@@ -132,12 +137,14 @@ void CapNegotiator::listed(Step &step)
     }
     m_state = State::Requesting;
     ++m_pendingRequests;
+    m_pending.unite(QSet<QString>(request.cbegin(), request.cend()));
     step.lines.append("CAP REQ :" + request.join(QLatin1Char(' ')).toUtf8());
 }
 
 void CapNegotiator::acknowledged(const QStringList &capabilities, Step &step)
 {
     for (const QString &entry : capabilities) {
+        m_pending.remove(CapName(entry.startsWith(QLatin1Char('-')) ? entry.mid(1) : entry));
         if (entry.startsWith(QLatin1Char('-')))
             m_enabled.remove(entry.mid(1));
         else
@@ -155,6 +162,8 @@ void CapNegotiator::acknowledged(const QStringList &capabilities, Step &step)
 
 void CapNegotiator::refused(const QStringList &capabilities, Step &step)
 {
+    for (const QString &entry : capabilities)
+        m_pending.remove(CapName(entry));
     if (m_state != State::Requesting || --m_pendingRequests > 0)
         return;
     if (capabilities.contains(QLatin1String("sasl")) && !m_sasl.mechanism.isEmpty()) {

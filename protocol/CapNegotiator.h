@@ -30,6 +30,7 @@ public:
     // What handling one server line produced.
     struct Step {
         QList<QByteArray> lines;   // to send now, without CR LF
+        QList<QByteArray> requests; // later requests (CAP NEW): through the send queue, rated
         QStringList notes;         // console lines that say what happened
         QString stopReason;        // non-empty: end the connection with this reason
     };
@@ -48,6 +49,8 @@ public:
 
     bool isEnabled(const QString &capability) const { return m_enabled.contains(capability); }
     bool isNegotiating() const { return m_state != State::Done; }
+    // Requested and not yet answered (ACK or NAK): not requested again meanwhile.
+    bool isPending(const QString &capability) const { return m_pending.contains(capability); }
 
 private:
     enum class State { Listing, Requesting, Authenticating, Done };
@@ -70,6 +73,7 @@ private:
     QStringList m_offered;          // names, in the server's order
     QString m_saslMechanisms;       // the server's "sasl=" value, when it gave one
     QSet<QString> m_enabled;
+    QSet<QString> m_pending;        // requested, no ACK or NAK yet
     int m_pendingRequests = 0;
     QByteArray m_challenge;         // a server message arriving in pieces
     std::unique_ptr<ScramSha256> m_scram;

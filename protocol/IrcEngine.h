@@ -63,7 +63,8 @@ class QSslSocket;
 //   check with no trusted fingerprint ends the attempt with onUntrustedCertificate, so that the
 //   client can ask the user and connect again. onConnect follows the TLS handshake.
 // - Registration: PASS (when set), "CAP LS 302", NICK, USER; capabilities and SASL are then
-//   negotiated (CapNegotiator), its notes raised as onServerMessage.
+//   negotiated (CapNegotiator), its notes raised as onServerMessage. Capabilities offered later
+//   (CAP NEW) are requested as automatic lines, each at most once until the server answers.
 // - No 001 within the registration time (60 s) ends the attempt (onConnectFailed, onDisconnect).
 //   After 120 s without a line the session sends a PING, and 60 s more without a line end the
 //   connection (onServerMessage, onDisconnect).
@@ -132,8 +133,8 @@ public:
     Queued queueAutomatic(const QString &line);
     // Drops the waiting automatic request with the key of this line; false when none waits.
     bool cancelAutomatic(const QString &line);
-    // "NICK" and "ISON" stand for themselves (the newest wins); other commands are keyed per
-    // target: "NAMES #chan", "WHO mask" (the target folded to lower case).
+    // "NICK" and "ISON" stand for themselves (the newest wins); a CAP line is its own key; other
+    // commands are keyed per target: "NAMES #chan", "WHO mask" (the target folded to lower case).
     static QString automaticKey(const QString &line);
     int linesWaiting() const { return int(m_outbox.size()); }
     int automaticWaiting() const { return int(m_automatic.size()); }

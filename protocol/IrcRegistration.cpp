@@ -60,6 +60,8 @@ bool IrcEngine::applyStep(const CapNegotiator::Step &step)
 {
     for (const QByteArray &line : step.lines)
         writeLine(line + "\r\n");
+    for (const QByteArray &request : step.requests)
+        queueAutomatic(QString::fromUtf8(request));
     const quint64 generation = m_generation;
     for (const QString &note : step.notes) {
         if (!raise([=, this] { Q_EMIT onServerMessage(note); }) || generation != m_generation)

@@ -207,6 +207,44 @@ private Q_SLOTS:
         QCOMPARE(s.lines().count("CAP END"), 1);
     }
 
+    // A server toggling its offers: one request per capability until it answers, and the
+    // requests wait in the send queue behind the flood control.
+    void capStormRequestsOnce()
+    {
+        Scripted s;
+        QVERIFY(s.start());
+        s.send(":srv CAP * LS :cap-notify");
+        s.send(":srv CAP me ACK :cap-notify");
+        QVERIFY(s.waitForLine("CAP END"));
+        s.send(":srv 001 me :Welcome");
+        QVERIFY(QTest::qWaitFor([&] { return s.engine->isRegistered(); }));
+        QByteArray storm;
+        for (int i = 0; i < 1000; ++i)
+            storm += ":srv CAP me NEW :away-notify\r\n:srv CAP me DEL :away-notify\r\n";
+        s.fake.send(storm);
+        QVERIFY(s.waitForLine("CAP REQ :away-notify"));
+        s.send(":srv PING :after-storm");
+        QVERIFY(s.waitForLine("PONG :after-storm"));
+        QCOMPARE(s.lines().count("CAP REQ :away-notify"), 1);
+        // Answered: a later offer is requested again, once.
+        s.send(":srv CAP me NAK :away-notify");
+        s.send(":srv CAP me NEW :away-notify");
+        s.send(":srv CAP me NEW :away-notify");
+        s.send(":srv PING :after-nak");
+        QVERIFY(s.waitForLine("PONG :after-nak"));
+        QVERIFY(QTest::qWaitFor([&] { return s.lines().count("CAP REQ :away-notify") == 2; }));
+        QVERIFY(!QTest::qWaitFor([&] { return s.lines().count("CAP REQ :away-notify") > 2; }, 300));
+
+        // Rated: with no send allowance left the requests wait, and the user's line goes first.
+        s.engine->setFloodControl(1, 60000);
+        s.engine->SendData(QStringLiteral("PRIVMSG #c :spends the allowance"));
+        QVERIFY(s.engine->dispatchLine(":srv CAP me NEW :chghost"));
+        QVERIFY(s.engine->dispatchLine(":srv CAP me NEW :invite-notify"));
+        QTest::qWait(100);
+        QCOMPARE(s.engine->automaticWaiting(), 2);
+        QVERIFY(!s.lines().contains("CAP REQ :chghost"));
+    }
+
     void saslPlain()
     {
         Scripted s(Sasl("PLAIN"));
