@@ -1,6 +1,7 @@
 #include "protocol/CapNegotiator.h"
 
 #include "protocol/IrcMessage.h"
+#include "protocol/StsPolicyStore.h"
 
 namespace {
 constexpr qsizetype ChunkSize = 400;
@@ -34,8 +35,8 @@ const QStringList &CapNegotiator::wantedCapabilities()
     return capabilities;
 }
 
-CapNegotiator::CapNegotiator(const SaslSettings &sasl, bool hasClientCertificate)
-    : m_sasl(sasl), m_hasClientCertificate(hasClientCertificate)
+CapNegotiator::CapNegotiator(const SaslSettings &sasl, bool hasClientCertificate, bool secure)
+    : m_sasl(sasl), m_hasClientCertificate(hasClientCertificate), m_secure(secure)
 {
     m_sasl.mechanism = m_sasl.mechanism.trimmed().toUpper();
 }
@@ -84,6 +85,8 @@ void CapNegotiator::handleCap(const IrcMessage &message, Step &step)
             m_offered.append(CapName(entry));
             if (CapName(entry) == QLatin1String("sasl") && entry.contains(QLatin1Char('=')))
                 m_saslMechanisms = entry.section(QLatin1Char('='), 1);
+            if (CapName(entry) == QLatin1String("sts"))
+                m_sts = entry.section(QLatin1Char('='), 1);
         }
         if (!more)
             listed(step);
@@ -94,6 +97,10 @@ void CapNegotiator::handleCap(const IrcMessage &message, Step &step)
     } else if (subcommand == QLatin1String("NEW")) {
         // A server toggling its offers (NEW, DEL, NEW ...) gets one request per capability
         // until it answers that one.
+        for (const QString &entry : capabilities) {
+            if (CapName(entry) == QLatin1String("sts") && readSts(entry.section(QLatin1Char('='), 1), step))
+                return;
+        }
         QStringList request;
         for (const QString &entry : capabilities) {
             const QString name = CapName(entry);
@@ -112,9 +119,26 @@ void CapNegotiator::handleCap(const IrcMessage &message, Step &step)
     }
 }
 
+// The "sts" value: on a plain connection with a port, the connection is to be left for TLS
+// (true: nothing more is done here); on a TLS one its duration is the policy's.
+bool CapNegotiator::readSts(const QString &value, Step &step)
+{
+    const StsAdvertisement sts = StsAdvertisement::parse(value);
+    if (!m_secure && sts.port > 0) {
+        m_state = State::Done;
+        step.stsUpgradePort = sts.port;
+        return true;
+    }
+    if (m_secure)
+        step.stsDuration = sts.duration;
+    return false;
+}
+
 // The whole LS reply is in: request what we use.
 void CapNegotiator::listed(Step &step)
 {
+    if (m_sts && readSts(*m_sts, step))
+        return;
     const bool wantSasl = !m_sasl.mechanism.isEmpty();
     QStringList request;
     for (const QString &name : wantedCapabilities()) {

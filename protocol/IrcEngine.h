@@ -17,6 +17,7 @@
 
 class IrcMessage;
 class QSslSocket;
+class StsPolicyStore;
 
 // The IRC session: one connection to one server. It registers with NICK and USER once the TCP
 // connection is up, answers the server's PING by itself (also while the router holds events
@@ -179,6 +180,19 @@ public:
     // Connection security and login, set before Connect().
     void setTls(bool tls) { m_tls = tls; }
     bool tls() const { return m_tls; }
+    // Strict transport security (the "sts" capability): before connecting the session looks the
+    // host up in the store (not owned; nullptr: none) and, while a policy lasts, connects with
+    // TLS (to the policy's port when the settings say plain). A plain connection offered "sts"
+    // with a port reconnects with TLS there before asking for anything; a TLS connection's
+    // "duration" stores, renews or (0) removes the host's policy.
+    void setStsPolicies(StsPolicyStore *store) { m_stsPolicies = store; }
+    // The current attempt follows an STS policy or upgrade: a certificate that cannot be verified
+    // (and is not the trusted fingerprint) is refused (onConnectFailed with the details) instead
+    // of raising onUntrustedCertificate, so the user is not offered to connect once.
+    bool isUnderStsPolicy() const { return m_underStsPolicy; }
+    // Whether the current (or last) attempt uses TLS, and its port: the settings, or STS's.
+    bool usesTls() const { return m_connectTls; }
+    int connectionPort() const { return m_connectPort ? m_connectPort : m_serverPort; }
     void setServerPassword(const QString &password) { m_serverPassword = password; }
     void setSasl(const SaslSettings &sasl) { m_sasl = sasl; }
     // Any form NormalizedFingerprint() reads; "" trusts only what the trust store verifies.
@@ -241,6 +255,8 @@ private:
     bool connectionEnded();
     bool endConnection(const QString &reason);
     bool applyStep(const CapNegotiator::Step &step);
+    bool upgradeToTls(int port);
+    bool keepStsPolicy(qint64 durationSeconds);
     void checkCertificate(const QList<QSslError> &errors);
     void tlsHandshakeFailed();
     void idleTimeout();
@@ -301,6 +317,10 @@ private:
     QString m_trustedFingerprint;
     QString m_clientCertificateFile;
     QList<QSslCertificate> m_extraCas;
+    StsPolicyStore *m_stsPolicies = nullptr;
+    bool m_connectTls = false;       // this attempt's transport and port (settings or STS)
+    int m_connectPort = 0;
+    bool m_underStsPolicy = false;
 
     // Connection
     QSslSocket *m_socket = nullptr;
