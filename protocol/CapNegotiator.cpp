@@ -1,7 +1,10 @@
 #include "protocol/CapNegotiator.h"
 
 #include "protocol/IrcMessage.h"
+#include "protocol/IrcNumerics.h"
 #include "protocol/StsPolicyStore.h"
+
+using namespace IrcNumeric;
 
 namespace {
 constexpr qsizetype ChunkSize = 400;
@@ -19,7 +22,7 @@ QString CapName(const QString &entry)
 
 bool IsSaslReply(int numeric)
 {
-    return numeric >= 900 && numeric <= 908;
+    return numeric >= RPL_LOGGEDIN && numeric <= RPL_SASLMECHS;
 }
 } // namespace
 
@@ -60,12 +63,12 @@ bool CapNegotiator::handle(const IrcMessage &message, Step &step)
         handleSaslReply(numeric, message, step);
         return true;
     }
-    if (numeric == 421 && message.params.value(1).compare(QLatin1String("CAP"), Qt::CaseInsensitive) == 0) {
+    if (numeric == ERR_UNKNOWNCOMMAND && message.params.value(1).compare(QLatin1String("CAP"), Qt::CaseInsensitive) == 0) {
         // The server knows no CAP: NICK and USER are out already, registration goes on as usual.
         m_state = State::Done;
         return true;
     }
-    if (numeric == 1)
+    if (numeric == RPL_WELCOME)
         m_state = State::Done;   // registered: whatever was still open is over
     return false;
 }
@@ -286,13 +289,13 @@ void CapNegotiator::handleSaslReply(int numeric, const IrcMessage &message, Step
 {
     const QString text = message.params.value(message.params.size() - 1);
     switch (numeric) {
-    case 900:
+    case RPL_LOGGEDIN:
         step.notes.append(QStringLiteral("Logged in: %1").arg(text));
         return;
-    case 901:
+    case RPL_LOGGEDOUT:
         step.notes.append(QStringLiteral("Logged out: %1").arg(text));
         return;
-    case 903:
+    case RPL_SASLSUCCESS:
         if (m_state == State::Authenticating) {
             if (m_scram) {
                 refuseServer(step);   // a yes before the server proved it knows the password
@@ -302,7 +305,7 @@ void CapNegotiator::handleSaslReply(int numeric, const IrcMessage &message, Step
             finish(step);
         }
         return;
-    case 908:
+    case RPL_SASLMECHS:
         step.notes.append(QStringLiteral("SASL: the server offers the mechanisms %1")
                               .arg(message.params.value(1)));
         return;
@@ -313,14 +316,14 @@ void CapNegotiator::handleSaslReply(int numeric, const IrcMessage &message, Step
         return;
     QString why;
     switch (numeric) {
-    case 902: why = QStringLiteral("the account is locked or the nick is in use by another account"); break;
-    case 904: why = QStringLiteral("wrong account or password, or the mechanism failed"); break;
-    case 905: why = QStringLiteral("the login message was too long"); break;
-    case 906: why = QStringLiteral("the login was aborted"); break;
-    case 907: why = QStringLiteral("already logged in"); break;
+    case ERR_NICKLOCKED: why = QStringLiteral("the account is locked or the nick is in use by another account"); break;
+    case ERR_SASLFAIL: why = QStringLiteral("wrong account or password, or the mechanism failed"); break;
+    case ERR_SASLTOOLONG: why = QStringLiteral("the login message was too long"); break;
+    case ERR_SASLABORTED: why = QStringLiteral("the login was aborted"); break;
+    case ERR_SASLALREADY: why = QStringLiteral("already logged in"); break;
     default: why = text; break;
     }
-    if (numeric == 907) {
+    if (numeric == ERR_SASLALREADY) {
         step.notes.append(QStringLiteral("SASL: %1 (%2)").arg(why, text));
         finish(step);
         return;

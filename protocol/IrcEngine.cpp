@@ -201,6 +201,8 @@ void IrcEngine::dropSocket()
     m_caps.reset();
     m_currentNick.clear();
     m_users.clear();
+    m_monitorLimit = -1;
+    m_monitored.clear();
     m_tokens = m_burst;
     if (m_socket) {
         m_socket->disconnect(this);

@@ -166,6 +166,23 @@ public:
     QString prefixModes() const { return m_prefixModes; }
     QString prefixSymbols() const { return m_prefixSymbols; }
 
+    // MONITOR, when the server's 005 features offer it ("MONITOR" or "MONITOR=limit"; 0: no
+    // limit; -1: not offered). The list belongs to the connection: it is empty again after a
+    // reconnect. Adding sends "MONITOR + a,b" for the nicks not yet on it, as many as the limit
+    // lets in; the rest come back as overflow (for one console line). Removing sends
+    // "MONITOR - a,b" for those on it. The server's answers: onMonitorOnline (730),
+    // onMonitorOffline (731), onMonitorListFull (734, whose nicks leave the list).
+    bool supportsMonitor() const { return m_monitorLimit >= 0; }
+    int monitorLimit() const { return m_monitorLimit; }
+    struct MonitorChange {
+        QStringList done;       // added (or removed)
+        QStringList overflow;   // past the server's limit: not added
+    };
+    MonitorChange monitorAdd(const QStringList &nicks);
+    MonitorChange monitorRemove(const QStringList &nicks);
+    void monitorClear();
+    QStringList monitoredNicks() const;
+
     // Numerics raised as onNumericReply instead of onServerMessage.
     static bool isStructuredReply(int numeric);
 
@@ -238,6 +255,11 @@ Q_SIGNALS:
     void onNickAway(QString szNick, bool bAway);
     // The server's echo of a message we sent (echo-message).
     void onEchoMessage(QString szTarget, QString szMessage);
+    // MONITOR: nicks on the list that are online (730) or offline (731); the list is full at
+    // `limit` and these nicks were not added (734).
+    void onMonitorOnline(QStringList nicks);
+    void onMonitorOffline(QStringList nicks);
+    void onMonitorListFull(int limit, QStringList nicks);
 
 private:
     using Handler = bool (IrcEngine::*)(const IrcMessage &);
@@ -289,6 +311,8 @@ private:
     bool handleQuietly(const IrcMessage &message);
     QString namesEntry(const QString &entry);
     bool handleNumeric(const IrcMessage &message, int numeric);
+    bool handleMonitorReply(const IrcMessage &message, int numeric);
+    void sendMonitorLines(const QString &sign, const QStringList &nicks);
     bool handleOther(const IrcMessage &message);
 
     bool raiseChannelModes(const QString &setter, const QString &channel, const QStringList &params);
@@ -370,4 +394,8 @@ private:
     QString m_setOnlyModes = QStringLiteral("l");     // a parameter only when set
 
     QStringList m_ignoreMasks;
+
+    // MONITOR
+    int m_monitorLimit = -1;
+    QHash<QString, QString> m_monitored;   // folded nick -> nick as given
 };

@@ -36,6 +36,9 @@ public:
         record(&IrcEngine::onUntrustedCertificate, "onUntrustedCertificate");
         record(&IrcEngine::onNickAway, "onNickAway");
         record(&IrcEngine::onEchoMessage, "onEchoMessage");
+        record(&IrcEngine::onMonitorOnline, "onMonitorOnline");
+        record(&IrcEngine::onMonitorOffline, "onMonitorOffline");
+        record(&IrcEngine::onMonitorListFull, "onMonitorListFull");
     }
 
     QStringList events;

@@ -1,8 +1,7 @@
 // Capability negotiation, SASL and the time-outs of registration, against a scripted server:
 // the exchanges no Debian IRC server offers.
 #include "protocol/IrcEngine.h"
-#include "tests/protocol/IrcEventLog.h"
-#include "tests/support/FakeIrcServer.h"
+#include "tests/protocol/ScriptedSession.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -12,55 +11,6 @@
 #include <memory>
 
 namespace {
-struct Scripted {
-    explicit Scripted(const SaslSettings &sasl = {})
-    {
-        fake.listen();
-        router.Register(engine.get(), SocketRouter::SocketMessage);
-        engine->setServerName(QStringLiteral("127.0.0.1"));
-        engine->setServerPort(fake.port());
-        engine->setNickName(QStringLiteral("me"));
-        engine->setUsername(QStringLiteral("user"));
-        engine->setRealName(QStringLiteral("Real Name"));
-        engine->setFloodControl(100, 10);
-        engine->setSasl(sasl);
-    }
-    // Connects and waits for the registration lines.
-    bool start()
-    {
-        engine->Connect();
-        return fake.waitForClient() && fake.waitForReceived("USER user 0 * :Real Name\r\n");
-    }
-    void send(const QByteArray &line) { fake.send(line + "\r\n"); }
-    // The lines the client sent, without CR LF.
-    QList<QByteArray> lines() const
-    {
-        QList<QByteArray> result = fake.received().split('\n');
-        for (QByteArray &line : result)
-            line = line.trimmed();
-        result.removeAll(QByteArray());
-        return result;
-    }
-    bool waitForLine(const QByteArray &line, int timeoutMs = 5000)
-    {
-        return QTest::qWaitFor([&] { return lines().contains(line); }, timeoutMs);
-    }
-    // Whether `line` arrives within a short while (for lines that must not come).
-    bool arrivesSoon(const QByteArray &line) { return waitForLine(line, 300); }
-    // The lines after `from`.
-    QList<QByteArray> linesAfter(const QByteArray &from) const
-    {
-        const QList<QByteArray> all = lines();
-        const qsizetype at = all.indexOf(from);
-        return at < 0 ? QList<QByteArray>() : all.mid(at + 1);
-    }
-
-    FakeIrcServer fake;
-    SocketRouter router;
-    std::unique_ptr<IrcEngine> engine = std::make_unique<IrcEngine>();
-    IrcEventLog log{engine.get()};
-};
-
 SaslSettings Sasl(const char *mechanism, bool required = false)
 {
     return {QLatin1String(mechanism), QStringLiteral("acct"), QStringLiteral("secret"), required};
@@ -116,14 +66,14 @@ class TestCapNegotiation : public QObject
 private Q_SLOTS:
     void capLsGoesFirst()
     {
-        Scripted s;
+        ScriptedSession s;
         QVERIFY(s.start());
         QCOMPARE(s.lines(), (QList<QByteArray>{"CAP LS 302", "NICK me", "USER user 0 * :Real Name"}));
     }
 
     void serverPasswordBeforeEverything()
     {
-        Scripted s;
+        ScriptedSession s;
         s.engine->setServerPassword(QStringLiteral("letmein"));
         QVERIFY(s.start());
         QCOMPARE(s.lines().value(0), QByteArray("PASS letmein"));
@@ -133,7 +83,7 @@ private Q_SLOTS:
     // A reply in several lines: one request for what the client uses of all of them.
     void multiLineListThenRequest()
     {
-        Scripted s;
+        ScriptedSession s;
         QVERIFY(s.start());
         s.engine->SendData(QStringLiteral("JOIN #held\r\n"));
         s.send(":srv CAP * LS * :multi-prefix unknown-cap sasl=PLAIN");
@@ -152,7 +102,7 @@ private Q_SLOTS:
 
     void nothingToRequestEndsAtOnce()
     {
-        Scripted s;
+        ScriptedSession s;
         QVERIFY(s.start());
         s.send(":srv CAP * LS :unknown-cap other-cap");
         QVERIFY(s.waitForLine("CAP END"));
@@ -161,7 +111,7 @@ private Q_SLOTS:
 
     void refusedRequestStillEnds()
     {
-        Scripted s;
+        ScriptedSession s;
         QVERIFY(s.start());
         s.send(":srv CAP * LS :multi-prefix");
         QVERIFY(s.waitForLine("CAP REQ :multi-prefix"));
@@ -180,7 +130,7 @@ private Q_SLOTS:
     void serverWithoutCap()
     {
         QFETCH(QByteArray, reply);
-        Scripted s;
+        ScriptedSession s;
         QVERIFY(s.start());
         s.engine->SendData(QStringLiteral("JOIN #plain\r\n"));
         s.send(reply);
@@ -191,7 +141,7 @@ private Q_SLOTS:
 
     void capNewAndDel()
     {
-        Scripted s;
+        ScriptedSession s;
         QVERIFY(s.start());
         s.send(":srv CAP * LS :cap-notify");
         QVERIFY(s.waitForLine("CAP REQ :cap-notify"));
@@ -211,7 +161,7 @@ private Q_SLOTS:
     // requests wait in the send queue behind the flood control.
     void capStormRequestsOnce()
     {
-        Scripted s;
+        ScriptedSession s;
         QVERIFY(s.start());
         s.send(":srv CAP * LS :cap-notify");
         s.send(":srv CAP me ACK :cap-notify");
@@ -247,7 +197,7 @@ private Q_SLOTS:
 
     void saslPlain()
     {
-        Scripted s(Sasl("PLAIN"));
+        ScriptedSession s(Sasl("PLAIN"));
         QVERIFY(s.start());
         s.send(":srv CAP * LS :sasl=PLAIN,EXTERNAL multi-prefix");
         QVERIFY(s.waitForLine("CAP REQ :sasl multi-prefix"));
@@ -265,7 +215,7 @@ private Q_SLOTS:
 
     void saslExternalSendsEmptyResponse()
     {
-        Scripted s(Sasl("EXTERNAL"));
+        ScriptedSession s(Sasl("EXTERNAL"));
         QVERIFY(s.start());
         s.send(":srv CAP * LS :sasl");
         s.send(":srv CAP me ACK :sasl");
@@ -292,7 +242,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(QString, why);
         QFETCH(bool, required);
-        Scripted s(Sasl("PLAIN", required));
+        ScriptedSession s(Sasl("PLAIN", required));
         QVERIFY(s.start());
         s.send(":srv CAP * LS :sasl");
         s.send(":srv CAP me ACK :sasl");
@@ -314,7 +264,7 @@ private Q_SLOTS:
 
     void alreadyLoggedInGoesOn()
     {
-        Scripted s(Sasl("PLAIN", true));
+        ScriptedSession s(Sasl("PLAIN", true));
         QVERIFY(s.start());
         s.send(":srv CAP * LS :sasl");
         s.send(":srv CAP me ACK :sasl");
@@ -333,7 +283,7 @@ private Q_SLOTS:
     void serverWithoutSasl()
     {
         QFETCH(bool, required);
-        Scripted s(Sasl("PLAIN", required));
+        ScriptedSession s(Sasl("PLAIN", required));
         QVERIFY(s.start());
         s.send(":srv CAP * LS :multi-prefix");
         const QString note = s.log.waitFor(QStringLiteral("onServerMessage|The server offers no SASL"));
@@ -348,7 +298,7 @@ private Q_SLOTS:
 
     void mechanismTheServerLacks()
     {
-        Scripted s(Sasl("SCRAM-SHA-256"));
+        ScriptedSession s(Sasl("SCRAM-SHA-256"));
         QVERIFY(s.start());
         s.send(":srv CAP * LS :sasl=PLAIN");
         s.send(":srv CAP me ACK :sasl");
@@ -368,7 +318,7 @@ private Q_SLOTS:
     void scram()
     {
         QFETCH(QString, serverFinal);
-        Scripted s(Sasl("SCRAM-SHA-256"));
+        ScriptedSession s(Sasl("SCRAM-SHA-256"));
         ScramServer server;
         QVERIFY(s.start());
         s.send(":srv CAP * LS :sasl=SCRAM-SHA-256");
@@ -405,7 +355,7 @@ private Q_SLOTS:
     // A server message longer than 400 bytes arrives in pieces and is put together.
     void longChallengeInPieces()
     {
-        Scripted s(Sasl("SCRAM-SHA-256"));
+        ScriptedSession s(Sasl("SCRAM-SHA-256"));
         ScramServer server;
         server.salt = QByteArray(400, 's');   // makes the server's first message long
         QVERIFY(s.start());
@@ -426,7 +376,7 @@ private Q_SLOTS:
 
     void noWelcomeInTime()
     {
-        Scripted s;
+        ScriptedSession s;
         s.engine->setRegistrationTimeout(300);
         QVERIFY(s.start());
         const QString failure = s.log.waitFor(QStringLiteral("onConnectFailed|"));
@@ -443,7 +393,7 @@ private Q_SLOTS:
     void silentServerIsPingedThenGivenUp()
     {
         QFETCH(bool, answers);
-        Scripted s;
+        ScriptedSession s;
         s.engine->setIdleTimeouts(300, 300);
         QVERIFY(s.start());
         s.send(":srv 001 me :Welcome");
@@ -464,7 +414,7 @@ private Q_SLOTS:
     // What the negotiated capabilities change in the events.
     void capabilitiesInUse()
     {
-        Scripted s;
+        ScriptedSession s;
         QVERIFY(s.start());
         s.send(":srv CAP * LS :multi-prefix userhost-in-names server-time away-notify echo-message chghost "
                "account-notify extended-join");
