@@ -33,7 +33,8 @@ const QStringList &CapNegotiator::wantedCapabilities()
         QStringLiteral("message-tags"),  QStringLiteral("away-notify"),    QStringLiteral("account-notify"),
         QStringLiteral("extended-join"), QStringLiteral("chghost"),        QStringLiteral("cap-notify"),
         QStringLiteral("invite-notify"), QStringLiteral("echo-message"),   QStringLiteral("userhost-in-names"),
-        QStringLiteral("batch"),
+        QStringLiteral("batch"),         QStringLiteral("labeled-response"), QStringLiteral("account-tag"),
+        QStringLiteral("setname"),       QStringLiteral("znc.in/self-message"), QStringLiteral("draft/chathistory"),
     };
     return capabilities;
 }

@@ -90,7 +90,8 @@ const QHash<QString, IrcEngine::Handler> &IrcEngine::commandHandlers()
         {QStringLiteral("AWAY"), &IrcEngine::handleAway},
         {QStringLiteral("CHGHOST"), &IrcEngine::handleChghost},
         {QStringLiteral("ACCOUNT"), &IrcEngine::handleAccount},
-        {QStringLiteral("BATCH"), &IrcEngine::handleQuietly},
+        {QStringLiteral("BATCH"), &IrcEngine::handleBatch},
+        {QStringLiteral("ACK"), &IrcEngine::handleQuietly},
     };
     return handlers;
 }
@@ -100,6 +101,24 @@ bool IrcEngine::processLine(const QByteArray &line)
     const IrcMessage message = IrcMessage::parse(line);
     if (message.command.isEmpty())
         return true;
+    bool alive = true;
+    if (collectBatchLine(message, alive))
+        return alive;
+    return handleMessage(message);
+}
+
+bool IrcEngine::handleMessage(const IrcMessage &message)
+{
+    // A reply to a labelled request on its own line; a batch of them comes through its batch.
+    const auto label = message.tags.constFind(QStringLiteral("label"));
+    if (label != message.tags.cend() && !label.value().isEmpty()
+        && message.command.compare(QLatin1String("BATCH"), Qt::CaseInsensitive) != 0)
+        return deliverLabeled(label.value(), {message});
+    return dispatchTimed(message);
+}
+
+bool IrcEngine::dispatchTimed(const IrcMessage &message)
+{
     // The line's server-time holds while its events are raised, and only then.
     m_lineTime = message.tags.contains(QStringLiteral("time"))
                      ? QDateTime::fromString(message.tags.value(QStringLiteral("time")), Qt::ISODateWithMs)

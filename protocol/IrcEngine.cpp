@@ -52,6 +52,8 @@ IrcEngine::IrcEngine(QObject *parent) : RoutedObject(parent)
     });
     m_idleTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, &IrcEngine::idleTimeout);
+    m_batchTimer.setSingleShot(true);
+    connect(&m_batchTimer, &QTimer::timeout, this, &IrcEngine::batchTimeout);
 }
 
 IrcEngine::~IrcEngine()
@@ -203,6 +205,10 @@ void IrcEngine::dropSocket()
     m_users.clear();
     m_monitorLimit = -1;
     m_monitored.clear();
+    m_batches.clear();   // keeps its time-out
+    m_batchTimer.stop();
+    m_pendingLabels.clear();
+    m_replyLabel.clear();
     m_tokens = m_burst;
     if (m_socket) {
         m_socket->disconnect(this);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "protocol/CapNegotiator.h"
+#include "protocol/IrcBatchTracker.h"
+#include "protocol/IrcHistory.h"
 #include "protocol/IrcUserTable.h"
 #include "protocol/SocketRouter.h"
 
@@ -183,6 +185,13 @@ public:
     void monitorClear();
     QStringList monitoredNicks() const;
 
+    // labeled-response: sends one line labelled (when the capability is on; plainly otherwise,
+    // returning "") and returns its label. The server's replies to it are handled together,
+    // never mixed with others': while their events are raised replyLabel() is that label, and
+    // onLabeledReplyDone(label) follows the last one.
+    QString sendLabeled(const QString &line);
+    QString replyLabel() const { return m_replyLabel; }
+
     // Numerics raised as onNumericReply instead of onServerMessage.
     static bool isStructuredReply(int numeric);
 
@@ -193,6 +202,8 @@ public:
     void setRegistrationTimeout(int ms) { m_registrationTimeoutMs = ms; }
     // After idleMs without a line a PING goes out; pingAnswerMs more without one end the link.
     void setIdleTimeouts(int idleMs, int pingAnswerMs);
+    // How long a batch the server leaves open is waited for (IrcBatchTracker::MaxAgeMs).
+    void setBatchTimeout(int ms) { m_batches.setMaxAgeMs(ms); }
 
     // Connection security and login, set before Connect().
     void setTls(bool tls) { m_tls = tls; }
@@ -260,6 +271,15 @@ Q_SIGNALS:
     void onMonitorOnline(QStringList nicks);
     void onMonitorOffline(QStringList nicks);
     void onMonitorListFull(int limit, QStringList nicks);
+    // Batches (batch): a netsplit between two servers, the nicks that quit in it (they have
+    // left every channel; no onNickQuit is raised for them); a netjoin, the nicks and the channel
+    // each joined (nicks[i] joined channels[i]; no onNickJoin for them); a history batch
+    // (chathistory) for a target, its message lines in order with their tags. A batch the server
+    // never closes is delivered at IrcBatchTracker::MaxLines lines or its time-out.
+    void onNetsplit(QString szServer1, QString szServer2, QStringList nicks);
+    void onNetjoin(QString szServer1, QString szServer2, QStringList nicks, QStringList channels);
+    void onHistoryBatch(QString szTarget, QList<IrcHistoryLine> lines);
+    void onLabeledReplyDone(QString szLabel);
 
 private:
     using Handler = bool (IrcEngine::*)(const IrcMessage &);
@@ -273,6 +293,7 @@ private:
     void socketClosed();
     bool readIncoming();
     bool processLine(const QByteArray &line);
+    bool handleMessage(const IrcMessage &message);
     bool dispatchMessage(const IrcMessage &message);
     bool connectionEnded();
     bool endConnection(const QString &reason);
@@ -308,7 +329,15 @@ private:
     bool handleAway(const IrcMessage &message);
     bool handleChghost(const IrcMessage &message);
     bool handleAccount(const IrcMessage &message);
+    bool handleBatch(const IrcMessage &message);
     bool handleQuietly(const IrcMessage &message);
+    bool dispatchTimed(const IrcMessage &message);
+    bool collectBatchLine(const IrcMessage &message, bool &alive);
+    bool deliverBatches(const QList<IrcBatchTracker::Batch> &batches);
+    bool deliverBatch(const IrcBatchTracker::Batch &batch);
+    bool deliverLabeled(const QString &label, const QList<IrcMessage> &lines);
+    void batchTimeout();
+    IrcHistoryLine historyLine(const IrcMessage &message) const;
     QString namesEntry(const QString &entry);
     bool handleNumeric(const IrcMessage &message, int numeric);
     bool handleMonitorReply(const IrcMessage &message, int numeric);
@@ -394,6 +423,13 @@ private:
     QString m_setOnlyModes = QStringLiteral("l");     // a parameter only when set
 
     QStringList m_ignoreMasks;
+
+    // Batches
+    IrcBatchTracker m_batches;
+    QTimer m_batchTimer;
+    QSet<QString> m_pendingLabels;   // labelled requests not yet answered
+    QString m_replyLabel;            // the label of the replies being handled
+    quint64 m_labelCounter = 0;
 
     // MONITOR
     int m_monitorLimit = -1;

@@ -127,12 +127,6 @@ bool IrcEngine::handleAccount(const IrcMessage &message)
     return true;
 }
 
-// Lines that only frame or tag others (BATCH): nothing to show.
-bool IrcEngine::handleQuietly(const IrcMessage &)
-{
-    return true;
-}
-
 // One names entry as the client's nick list takes it: the highest status prefix only (a
 // multi-prefix server sends them all) and the bare nick (userhost-in-names adds user@host,
 // which is kept in the user table).
