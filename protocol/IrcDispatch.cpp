@@ -2,10 +2,13 @@
 
 #include "protocol/IrcMask.h"
 #include "protocol/IrcMessage.h"
+#include "protocol/IrcNumerics.h"
 
 #include <QSslSocket>
 
 // Incoming lines: reading them off the socket, parsing, and raising one event per command or reply.
+
+using namespace IrcNumeric;
 
 namespace {
 constexpr char CtcpMarker = '\x01';
@@ -87,7 +90,8 @@ const QHash<QString, IrcEngine::Handler> &IrcEngine::commandHandlers()
         {QStringLiteral("AWAY"), &IrcEngine::handleAway},
         {QStringLiteral("CHGHOST"), &IrcEngine::handleChghost},
         {QStringLiteral("ACCOUNT"), &IrcEngine::handleAccount},
-        {QStringLiteral("BATCH"), &IrcEngine::handleQuietly},
+        {QStringLiteral("BATCH"), &IrcEngine::handleBatch},
+        {QStringLiteral("ACK"), &IrcEngine::handleQuietly},
     };
     return handlers;
 }
@@ -97,6 +101,24 @@ bool IrcEngine::processLine(const QByteArray &line)
     const IrcMessage message = IrcMessage::parse(line);
     if (message.command.isEmpty())
         return true;
+    bool alive = true;
+    if (collectBatchLine(message, alive))
+        return alive;
+    return handleMessage(message);
+}
+
+bool IrcEngine::handleMessage(const IrcMessage &message)
+{
+    // A reply to a labelled request on its own line; a batch of them comes through its batch.
+    const auto label = message.tags.constFind(QStringLiteral("label"));
+    if (label != message.tags.cend() && !label.value().isEmpty()
+        && message.command.compare(QLatin1String("BATCH"), Qt::CaseInsensitive) != 0)
+        return deliverLabeled(label.value(), {message});
+    return dispatchTimed(message);
+}
+
+bool IrcEngine::dispatchTimed(const IrcMessage &message)
+{
     // The line's server-time holds while its events are raised, and only then.
     m_lineTime = message.tags.contains(QStringLiteral("time"))
                      ? QDateTime::fromString(message.tags.value(QStringLiteral("time")), Qt::ISODateWithMs)
@@ -264,7 +286,7 @@ bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
 {
     const QString text = replyText(message);
     switch (numeric) {
-    case 1:   // welcome: registered
+    case RPL_WELCOME:
         m_welcomed = true;
         m_welcomedNick = message.params.value(0);
         m_registrationTimer.stop();
@@ -272,14 +294,14 @@ bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
             m_currentNick = message.params.at(0);
         pumpQueue();   // lines held back during negotiation
         break;
-    case 5:   // the server's features
+    case RPL_ISUPPORT:
         readServerFeatures(message);
         break;
-    case 303: {   // ISON reply
+    case RPL_ISON: {
         const QString nicks = message.params.size() > 1 ? message.params.last().trimmed() : QString();
         return raise([=, this] { Q_EMIT onNotifyNicks(nicks); });
     }
-    case 353: {   // names reply: [target] [symbol] channel :nicks
+    case RPL_NAMREPLY: {   // [target] [symbol] channel :nicks
         if (message.params.size() < 3)
             break;
         const QString channel = message.params.at(message.params.size() - 2);
@@ -287,26 +309,30 @@ bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
         for (QString &entry : entries)
             entry = namesEntry(entry);
         const QString nicks = entries.join(QLatin1Char(' '));
-        constexpr qsizetype MaxOpenNameLists = 1000;   // 353s without their 366 cannot pile up
+        constexpr qsizetype MaxOpenNameLists = 1000;   // names lists without their end cannot pile up
         if (m_namesListed.size() >= MaxOpenNameLists)
             m_namesListed.clear();
         m_namesListed.insert(channel.toLower());
         return raise([=, this] { Q_EMIT onBeginNickList(channel, nicks); });
     }
-    case 366:   // end of a names list: after the list itself there is nothing more to read
+    case RPL_ENDOFNAMES:   // after the list itself there is nothing more to read
         if (m_namesListed.remove(message.params.value(1).toLower()))
             return true;
         break;
-    case 376:   // end of the message of the day: its line, as the lines before it, then the event
+    case RPL_ENDOFMOTD:   // its line, as the lines before it, then the event
         return raise([=, this] { Q_EMIT onServerMessage(text); }, Held::Droppable) && raise([=, this] { Q_EMIT onEndMOTD(); });
-    case 422:   // no message of the day: an error reply that also ends it
+    case RPL_MONONLINE:
+    case RPL_MONOFFLINE:
+    case ERR_MONLISTFULL:
+        return handleMonitorReply(message, numeric);
+    case ERR_NOMOTD:   // an error reply that also ends the message of the day
         return raise([=, this] { Q_EMIT onError(numeric, text); }) && raise([=, this] { Q_EMIT onEndMOTD(); });
     default:
         if (isStructuredReply(numeric)) {
             const QStringList params = message.params.mid(1);
             return raise([=, this] { Q_EMIT onNumericReply(numeric, params); }, Held::Droppable);
         }
-        if (numeric >= 400 && numeric <= 599)
+        if (numeric >= FirstErrorReply && numeric <= LastErrorReply)
             return raise([=, this] { Q_EMIT onError(numeric, text); });
         break;
     }
@@ -368,12 +394,14 @@ bool IrcEngine::raiseChannelModes(const QString &setter, const QString &channel,
 bool IrcEngine::isStructuredReply(int numeric)
 {
     switch (numeric) {
-    case 301: case 305: case 306:                                     // away
-    case 311: case 312: case 313: case 314: case 317: case 318:      // whois, whowas
-    case 319: case 330: case 338: case 369: case 671:
-    case 276: case 307: case 320: case 335: case 378: case 379:       // further whois lines
-    case 321: case 322: case 323:                                     // channel list
-    case 332: case 333:                                               // topic on joining
+    case RPL_AWAY: case RPL_UNAWAY: case RPL_NOWAWAY:
+    case RPL_WHOISUSER: case RPL_WHOISSERVER: case RPL_WHOISOPERATOR: case RPL_WHOWASUSER:
+    case RPL_WHOISIDLE: case RPL_ENDOFWHOIS: case RPL_WHOISCHANNELS: case RPL_WHOISACCOUNT:
+    case RPL_WHOISACTUALLY: case RPL_ENDOFWHOWAS: case RPL_WHOISSECURE:
+    case RPL_WHOISCERTFP: case RPL_WHOISREGNICK: case RPL_WHOISSPECIAL: case RPL_WHOISBOT:
+    case RPL_WHOISHOST: case RPL_WHOISMODES:
+    case RPL_LISTSTART: case RPL_LIST: case RPL_LISTEND:
+    case RPL_TOPIC: case RPL_TOPICWHOTIME:
         return true;
     default:
         return false;
@@ -395,7 +423,7 @@ bool IrcEngine::isIgnored(const IrcMessage &message) const
 void IrcEngine::learnUserHost(const IrcMessage &message, int numeric)
 {
     QString nick, userHost;
-    if (numeric == 311 && message.params.size() >= 4) {
+    if (numeric == RPL_WHOISUSER && message.params.size() >= 4) {
         nick = message.params.at(1);
         userHost = message.params.at(2) + QLatin1Char('@') + message.params.at(3);
     } else if (!numeric) {
@@ -435,6 +463,8 @@ void IrcEngine::readServerFeatures(const IrcMessage &message)
                 m_prefixModes = letters;
                 m_prefixSymbols = symbols;
             }
+        } else if (feature == QLatin1String("MONITOR") || feature.startsWith(QLatin1String("MONITOR="))) {
+            m_monitorLimit = qMax(0, feature.mid(8).toInt());
         } else if (feature.startsWith(QLatin1String("CHANMODES="))) {
             const QStringList kinds = feature.mid(10).split(QLatin1Char(','));
             m_listModes = kinds.value(0);
