@@ -4,6 +4,7 @@
 #include "protocol/IrcMessage.h"
 #include "protocol/IrcNumerics.h"
 
+#include <QElapsedTimer>
 #include <QSslSocket>
 
 // Incoming lines: reading them off the socket, parsing, and raising one event per command or reply.
@@ -12,6 +13,11 @@ using namespace IrcNumeric;
 
 namespace {
 constexpr char CtcpMarker = '\x01';
+// Incoming lines are handled in slices of about this long (the clock is read every
+// LinesPerClockCheck lines), read off the socket ReadChunkBytes at a time.
+constexpr qint64 SliceNs = 4'000'000;
+constexpr int LinesPerClockCheck = 16;
+constexpr qint64 ReadChunkBytes = 64 * 1024;
 
 bool isChannel(const QString &target)
 {
@@ -26,50 +32,82 @@ QString replyText(const IrcMessage &message)
 
 } // namespace
 
-// Reads what arrived and handles every complete line. Handlers may open a modal question whose
-// event loop brings us here again, so the read position lives in members. Returns false when
-// we were released or the connection was replaced (the caller must return at once).
+// Reads what arrived and handles the complete lines in a slice of at most SliceNs, then lets
+// the event loop paint and take input before the next slice. The socket is read only as fast
+// as slices handle its lines, so a burst waits in the system's buffers, not in ours.
 bool IrcEngine::readIncoming()
+{
+    return handleIncoming(Incoming::Slice);
+}
+
+// Handlers may open a modal question whose event loop brings us here again, so the read
+// position lives in members. Returns false when we were released or the connection was
+// replaced (the caller must return at once).
+bool IrcEngine::handleIncoming(Incoming how)
 {
     if (!m_socket)
         return true;
+    // Events released after a modal question are raised first: lines handled meanwhile would
+    // only queue behind them.
+    if (how == Incoming::Slice && isReleasingHeldEvents()) {
+        postReadOn();
+        return true;
+    }
     const quint64 generation = m_generation;
-    const QByteArray arrived = m_socket->readAll();
-    if (!arrived.isEmpty())
+    QElapsedTimer slice;
+    slice.start();
+    int sinceClockCheck = 0;
+    for (;;) {
+        qsizetype newline;
+        while ((newline = m_inbox.indexOf('\n', m_inboxPos)) >= 0) {
+            if (how == Incoming::Slice && ++sinceClockCheck == LinesPerClockCheck) {
+                sinceClockCheck = 0;
+                if (slice.nsecsElapsed() > SliceNs) {
+                    postReadOn();
+                    return true;
+                }
+            }
+            const qsizetype start = m_inboxPos;
+            m_inboxPos = newline + 1;
+            if (m_skippingLongLine || newline - start > MaxLineLength) {
+                m_skippingLongLine = false;
+                continue;
+            }
+            // A handler may hold the thread in a modal question: its event loop reads on from
+            // here, so lines already received (a PING among them) are handled meanwhile.
+            if (!m_readOnPosted && (m_inbox.indexOf('\n', m_inboxPos) >= 0 || m_socket->bytesAvailable() > 0))
+                postReadOn();
+            const QByteArray line = QByteArray::fromRawData(m_inbox.constData() + start, newline - start);
+            if (!processLine(line))
+                return false;
+            if (generation != m_generation || !isRouted())
+                return generation == m_generation;
+        }
+        m_inbox.remove(0, m_inboxPos);
+        m_inboxPos = 0;
+        if (m_inbox.size() > MaxLineLength) {
+            // An endless line: drop it up to its end.
+            m_inbox.clear();
+            m_skippingLongLine = true;
+        }
+        const QByteArray arrived = m_socket->read(ReadChunkBytes);
+        if (arrived.isEmpty())
+            return true;
         noteLineReceived();
-    m_inbox.append(arrived);
-    qsizetype newline;
-    while ((newline = m_inbox.indexOf('\n', m_inboxPos)) >= 0) {
-        const qsizetype start = m_inboxPos;
-        m_inboxPos = newline + 1;
-        if (m_skippingLongLine || newline - start > MaxLineLength) {
-            m_skippingLongLine = false;
-            continue;
-        }
-        // A handler may hold the thread in a modal question: its event loop reads on from
-        // here, so lines already received (a PING among them) are handled meanwhile.
-        if (!m_readOnPosted && m_inbox.indexOf('\n', m_inboxPos) >= 0) {
-            m_readOnPosted = true;
-            QMetaObject::invokeMethod(this, [this] {
-                m_readOnPosted = false;
-                if (isRouted())
-                    readIncoming();
-            }, Qt::QueuedConnection);
-        }
-        const QByteArray line = QByteArray::fromRawData(m_inbox.constData() + start, newline - start);
-        if (!processLine(line))
-            return false;
-        if (generation != m_generation || !isRouted())
-            return generation == m_generation;
+        m_inbox.append(arrived);
     }
-    m_inbox.remove(0, m_inboxPos);
-    m_inboxPos = 0;
-    if (m_inbox.size() > MaxLineLength) {
-        // An endless line: drop it up to its end.
-        m_inbox.clear();
-        m_skippingLongLine = true;
-    }
-    return true;
+}
+
+void IrcEngine::postReadOn()
+{
+    if (m_readOnPosted)
+        return;
+    m_readOnPosted = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_readOnPosted = false;
+        if (isRouted())
+            readIncoming();
+    }, Qt::QueuedConnection);
 }
 
 const QHash<QString, IrcEngine::Handler> &IrcEngine::commandHandlers()

@@ -13,6 +13,9 @@
 
 namespace {
 constexpr int LingerMs = 2000;   // how long a closed session's socket may take to deliver its last lines
+// What the socket itself may hold of what the server sent: past it, the rest waits in the
+// system's buffer until our slices have handled what came before.
+constexpr qint64 SocketReadBufferBytes = 256 * 1024;
 
 QString connectFailure(QAbstractSocket::SocketError error, const QSslSocket &socket, const QString &host,
                        const QString &hostPort)
@@ -155,6 +158,7 @@ void IrcEngine::startAttempt()
 {
     dropSocket();
     m_socket = new QSslSocket(this);
+    m_socket->setReadBufferSize(SocketReadBufferBytes);
     const quint64 generation = m_generation;
     // Notifications of a socket that was replaced in the meantime are ignored.
     const auto current = [this, generation](auto step) {
@@ -300,7 +304,7 @@ void IrcEngine::socketClosed()
 bool IrcEngine::connectionEnded()
 {
     const quint64 generation = m_generation;
-    if (!readIncoming() || generation != m_generation)
+    if (!handleIncoming(Incoming::All) || generation != m_generation)
         return false;   // a handler of the last lines released us or started anew
     QString reason;
     if (!m_closingReason.isEmpty())

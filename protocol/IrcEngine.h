@@ -292,6 +292,10 @@ private:
     void socketError();
     void socketClosed();
     bool readIncoming();
+    // A slice of lines (from the socket's notification), or every line left (the connection ended).
+    enum class Incoming { Slice, All };
+    bool handleIncoming(Incoming how);
+    void postReadOn();
     bool processLine(const QByteArray &line);
     bool handleMessage(const IrcMessage &message);
     bool dispatchMessage(const IrcMessage &message);
@@ -400,7 +404,7 @@ private:
     QByteArray m_inbox;
     qsizetype m_inboxPos = 0;        // start of the first line not yet handled
     bool m_skippingLongLine = false;
-    bool m_readOnPosted = false;     // a queued readIncoming() will handle the lines left
+    bool m_readOnPosted = false;     // a queued readIncoming() will handle the lines left, the next slice
 
     // Outgoing flood control
     QQueue<QByteArray> m_outbox;
