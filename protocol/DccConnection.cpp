@@ -18,6 +18,8 @@ DccConnection::DccConnection(DccEngine *engine, const QString &nick, QObject *wi
       m_deadline(new QTimer(this))
 {
     m_deadline->setSingleShot(true);
+    // Precise, so that the time left that windows show for an offer is the real one.
+    m_deadline->setTimerType(Qt::PreciseTimer);
     // The deadline is our own timer, not a socket: it fires whether or not we are routed.
     connect(m_deadline, &QTimer::timeout, this, &DccConnection::deadlinePassed);
 }
