@@ -59,9 +59,15 @@ void ClientManager::applyDccSettings()
 
 void ClientManager::handleDccOffer(const QString &nick, const QString &szExtras)
 {
-    std::optional<DccOffer> offer = DccOffer::parse(nick, szExtras);
-    if (!offer)
-        return;   // malformed or of an unknown type: no question
+    QString problem;
+    std::optional<DccOffer> offer = DccOffer::parse(nick, szExtras, &problem);
+    if (!offer) {
+        // No question, but the user learns that the peer sent something and what was wrong.
+        AppendLine(consoleOutput(),
+                   QStringLiteral("[DCC] Ignored a malformed DCC query from %1: %2").arg(Printable(nick), Printable(problem)),
+                   CLR_CTCP);
+        return;
+    }
     applyDccSettings();
     if (takeDccAnswer(*offer))
         return;

@@ -116,6 +116,15 @@ public:
     virtual void showFailure(const QString &reason) = 0;
     // The transfer is complete: the full bar and the done line, also for an empty file.
     virtual void showCompleted() = 0;
+    // An offer waits for `nick` to accept it; it times out in `secondsLeft`.
+    virtual void showWaiting(const QString &nick, int secondsLeft)
+    {
+        Q_UNUSED(nick)
+        Q_UNUSED(secondsLeft)
+    }
+    // Where in the file this transfer began (a resume's position): its rates count only the
+    // bytes moved from there.
+    virtual void setStartPosition(qint64 position) { Q_UNUSED(position) }
 };
 
 // The channel list: the server's answer to LIST, one row per channel, sortable and filtered by

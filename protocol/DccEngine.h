@@ -60,6 +60,11 @@ public:
     bool passive() const { return m_passive; }
     void setPassive(bool passive) { m_passive = passive; }
 
+    // The address our offers listen on. Without an offer address: the IRC connection's own
+    // (any, before there is one). With one of our own addresses, loopback included: that one.
+    // With another (a router's public address, forwarded to us): every local address.
+    static QHostAddress listenAddress(const QString &offerAddress, quint32 connectionAddress,
+                                      const QList<QHostAddress> &ownAddresses);
     // Why a port range setting cannot be used, or "" when it can (empty is any port).
     static QString refusalOfPortRange(const QString &range);
 

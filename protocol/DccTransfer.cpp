@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -31,8 +32,16 @@ QString systemError(int error)
 
 DccTransfer::DccTransfer(DccEngine *engine, const QString &nick, const QString &path, qint64 size, int packetSize,
                          QObject *window)
-    : DccConnection(engine, nick, window), m_file(path), m_size(size), m_packetSize(packetSize > 0 ? packetSize : 1024)
+    : DccConnection(engine, nick, window), m_file(path), m_size(size), m_packetSize(packetSize > 0 ? packetSize : 1024),
+      m_pendingReport(new QTimer(this))
 {
+    // A report held back by the interval is given when the interval is over, so that a burst
+    // followed by a pause still shows every byte that arrived.
+    m_pendingReport->setSingleShot(true);
+    connect(m_pendingReport, &QTimer::timeout, this, [this] {
+        if (!hasEnded())
+            reportProgress(m_latest, true);
+    });
 }
 
 bool DccTransfer::raiseStart(const QString &operation, const QString &path)
@@ -46,12 +55,18 @@ bool DccTransfer::raiseStart(const QString &operation, const QString &path)
 
 bool DccTransfer::reportProgress(qint64 total, bool force)
 {
+    m_latest = total;
     const qint64 chunk = total - m_reported;
     if (chunk <= 0)
         return true;
     // The first step at once, then at most one report per interval, however fast the bytes move.
-    if (!force && m_reported > 0 && m_sinceReport.elapsed() < ProgressInterval)
+    const qint64 sinceLast = m_sinceReport.elapsed();
+    if (!force && m_reported > 0 && sinceLast < ProgressInterval) {
+        if (!m_pendingReport->isActive())
+            m_pendingReport->start(int(ProgressInterval - sinceLast));
         return true;
+    }
+    m_pendingReport->stop();
     m_reported = total;
     m_sinceReport.restart();
     return raiseForWindow([=, this](QObject *window) { Q_EMIT m_engine->onUpdateProgress(chunk, window); });
@@ -77,6 +92,11 @@ char *DccTransfer::blockBuffer()
     return m_block.data();
 }
 
+QString DccTransfer::shownName() const
+{
+    return baseName(m_file.fileName());
+}
+
 QString DccTransfer::partialNote(qint64 done) const
 {
     return QStringLiteral("%1 of %2 bytes").arg(done).arg(m_size);
@@ -89,6 +109,11 @@ DccReceive::DccReceive(DccEngine *engine, const DccFileOffer &offer, const QStri
     : DccTransfer(engine, offer.nick, path, offer.size, packetSize, window), m_offer(offer), m_finalPath(path)
 {
     m_token = offer.token;
+}
+
+QString DccReceive::shownName() const
+{
+    return outcome() == Outcome::Completed ? baseName(m_file.fileName()) : baseName(m_finalPath);
 }
 
 void DccReceive::start(qint64 resumeFrom)
@@ -171,7 +196,7 @@ bool DccReceive::openForResume(qint64 position, QString *failure)
     // A resumed ".part" still gets its final name when complete.
     if (m_finalPath.endsWith(PartSuffix))
         m_finalPath.chop(PartSuffix.size());
-    m_received = position;
+    m_received = m_startPosition = position;
     return true;
 }
 
@@ -376,7 +401,7 @@ bool DccSend::resume(qint64 position)
 {
     if (position < 0 || position > m_size || !m_file.seek(position))
         return false;
-    m_sent = m_acked = position;
+    m_sent = m_acked = m_startPosition = position;
     m_engine->sendLine(DccProtocol::resumeLine(QStringLiteral("ACCEPT"), m_nick, baseName(m_file.fileName()),
                                                m_token.isEmpty() ? listenPort() : 0, position, m_token));
     return true;

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+class QTimer;
+
 // A file transfer: its file, its size and progress reports coalesced to one per 50 ms at most,
 // so that a fast transfer is not slowed by its progress bar.
 class DccTransfer : public DccConnection
@@ -15,6 +17,19 @@ class DccTransfer : public DccConnection
 public:
     DccTransfer(DccEngine *engine, const QString &nick, const QString &path, qint64 size, int packetSize,
                 QObject *window);
+
+    // What a list of transfers shows; changed() tells when the phase moves on.
+    virtual bool isSend() const = 0;
+    // The file on disk: the source of a send; what a receive writes (its ".part" until complete).
+    QString filePath() const { return m_file.fileName(); }
+    // The file's name as the user knows it, without folders.
+    virtual QString shownName() const;
+    qint64 size() const { return m_size; }
+    // Bytes of the file the peer has (a send: acknowledged) or we have (a receive) so far,
+    // counted from the file's start.
+    virtual qint64 transferred() const = 0;
+    // Where this transfer began in the file: a resume's position, else 0.
+    qint64 startPosition() const { return m_startPosition; }
 
 protected:
     bool resetsOnCancel() const override { return true; }
@@ -33,11 +48,14 @@ protected:
     qint64 m_size;
     int m_packetSize;
     QString m_peer;
+    qint64 m_startPosition = 0;
 
 private:
     QByteArray m_block;
     qint64 m_reported = 0;
+    qint64 m_latest = 0;        // the total of the last call, reported or held back
     QElapsedTimer m_sinceReport;
+    QTimer *m_pendingReport;    // gives a held-back report at the end of its interval
 };
 
 // Receives an offered file: connects to the sender (or, for a passive offer, listens and
@@ -53,6 +71,9 @@ public:
     void start(qint64 resumeFrom);
     bool awaitsAccept(int port, const QString &token) const;
     void resumeAccepted(qint64 position);
+    bool isSend() const override { return false; }
+    QString shownName() const override;
+    qint64 transferred() const override { return m_received; }
 
 protected:
     void started() override;
@@ -94,6 +115,8 @@ public:
     bool offersOn(int port, const QString &token) const;
     // Answers a resume with ACCEPT; false for a position beyond the file.
     bool resume(qint64 position);
+    bool isSend() const override { return true; }
+    qint64 transferred() const override { return m_acked; }
 
 protected:
     void started() override;

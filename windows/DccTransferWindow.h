@@ -33,6 +33,10 @@ public:
     void stopWatchdog() override;
     void showFailure(const QString &reason) override;
     void showCompleted() override;
+    // "waiting for nick to accept, 1:58 left" in the rate line until the transfer starts.
+    void showWaiting(const QString &nick, int secondsLeft) override;
+    void setStartPosition(qint64 position) override;
+    qint64 startPosition() const { return m_startPosition; }
 
     // True until the window has closed the connection once (time-out, cancel, close, destruction).
     bool TransferActive = true;
@@ -74,5 +78,8 @@ private:
     qint64 m_startedAt = 0, m_lastChangeAt = 0;
     qint64 m_baselineValue = -1, m_baselineAt = 0;
     qint64 m_sampleValue = 0, m_sampleAt = 0;
+    qint64 m_startPosition = 0;   // a resume's part, not counted in the average
+    qint64 m_waitingUntil = -1;   // while an offer waits: when it times out
+    QString m_waitingFor;
     bool m_ended = false;
 };

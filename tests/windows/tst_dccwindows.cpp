@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -347,6 +348,88 @@ private Q_SLOTS:
         QCOMPARE(window->rateText(), QStringLiteral("Done in 0:05, average 2.0 MB/s"));
         window->closeWindow();
         QLocale::setDefault(QLocale::system());
+    }
+
+    // A send waiting for its peer says who, what and how big, and how long the offer waits.
+    void waitingSendShowsWhatItWaitsFor()
+    {
+        ClientFixture fixture;
+        QVERIFY(fixture.connectToServer());
+        QTemporaryDir files;
+        const QString path = writeFile(files, QStringLiteral("holiday.tar"), 2600000);
+        Common::SetFilePickerForTests([path] { return QStringList{path}; });
+        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
+        DccTransferWindow *window = onlyTransferWindow(fixture);
+        QVERIFY(window);
+        QVERIFY(nextOffer(fixture, QStringLiteral("SEND")));
+        QCOMPARE(window->caption(), QStringLiteral("[bob] DCC SEND"));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("bob"));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("holiday.tar"));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("Label3"))->text(), QStringLiteral("3 Megabytes"));
+        const QRegularExpression waiting(QStringLiteral("^waiting for bob to accept, (\\d+):(\\d\\d) left$"));
+        const QRegularExpressionMatch match = waiting.match(window->rateText());
+        QVERIFY2(match.hasMatch(), qPrintable(window->rateText()));
+        const int secondsLeft = match.captured(1).toInt() * 60 + match.captured(2).toInt();
+        const int timeout = fixture.client().dcc()->offerTimeout();
+        QVERIFY2(secondsLeft <= timeout && secondsLeft >= timeout - 5, qPrintable(window->rateText()));
+        QCOMPARE(window->progressBar()->value(), 0);
+        window->closeWindow();
+    }
+
+    // After a resume the average counts only the bytes moved in this transfer.
+    void averageAfterAResumeCountsThisTransfer()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ClientFixture fixture;
+        auto *window = qobject_cast<DccTransferWindow *>(fixture.frame().createDccTransferWindow()->windowObject());
+        qint64 now = 0;
+        window->setClockForTests([&now] { return now; });
+        window->setStartPosition(6000000);
+        window->setProgressRange(0, 10000000);
+        window->setProgressValue(6000000);   // the part already on disk, reported at the start
+        now = 2000;
+        window->setProgressValue(10000000);
+        window->showCompleted();
+        QCOMPARE(window->rateText(), QStringLiteral("Done in 0:02, average 2.0 MB/s"));
+        window->closeWindow();
+        QLocale::setDefault(QLocale::system());
+    }
+
+    // The client's send resumed by the peer: its window learns where the resume began.
+    void resumedSendTellsTheWindowItsStart()
+    {
+        ClientFixture fixture;
+        QVERIFY(fixture.connectToServer());
+        QTemporaryDir files;
+        const qint64 size = 3 * 1024 * 1024, had = 1024 * 1024;
+        const QString path = writeFile(files, QStringLiteral("tape.bin"), size);
+        const QString partial = writeFile(files, QStringLiteral("tape.bin.part"), had);
+        Common::SetFilePickerForTests([path] { return QStringList{path}; });
+        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
+        DccTransferWindow *window = onlyTransferWindow(fixture);
+        QVERIFY(window);
+        const std::optional<DccOffer> offer = nextOffer(fixture, QStringLiteral("SEND"));
+        QVERIFY(offer);
+        // The peer asks to resume through the server, and goes on when the client accepts.
+        DccPeer peer;
+        QStringList peerLines;
+        peer.engine.setLineSender([&](const QString &line) { peerLines << line; });
+        DccFileOffer file;
+        file.nick = QStringLiteral("tester");
+        file.fileName = offer->fileName;
+        file.address = offer->address;
+        file.port = offer->port;
+        file.size = offer->size;
+        peer.engine.receiveFile(file, partial, had, 1024, peer.newWindow());
+        QCOMPARE(peerLines.size(), 1);
+        const QString resume = peerLines[0].mid(peerLines[0].indexOf(QLatin1Char(':')));
+        fixture.server().send(QStringLiteral(":bob!u@h PRIVMSG tester ") + resume.trimmed());
+        QVERIFY(!fixture.server().waitForLine(QStringLiteral("PRIVMSG bob :\x01" "DCC ACCEPT")).isEmpty());
+        QVERIFY(peer.engine.resumeAccepted(QStringLiteral("tester"), offer->port, had, QString()));
+        QVERIFY(QTest::qWaitFor([&] { return window->caption().endsWith(QStringLiteral(" [Completed]")); }, 10000));
+        QCOMPARE(window->startPosition(), had);
+        QCOMPARE(QFileInfo(files.filePath(QStringLiteral("tape.bin"))).size(), size);
+        window->closeWindow();
     }
 
     void stalledTransferTimesOut()
