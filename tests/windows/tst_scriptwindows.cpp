@@ -285,6 +285,32 @@ private Q_SLOTS:
                  QStringLiteral("RichTextBox|console line"));
     }
 
+    // Waits for the client's onScriptStatusChange, which the status bar follows.
+    void statusBarShowsTheScriptState()
+    {
+        ClientFixture scripted{{.scripting = true}};
+        WriteFile(scripted.home() + QStringLiteral("/required.scp"),
+                  "Sub onConsoleCommandEvent(W, szCommand, szParams)\r\n\r\nToggleScriptStatus\r\n\r\nEnd Sub\r\n\r\n");
+        MainWindow &frame = scripted.frame();
+        auto *reset = frame.findChild<QAction *>(QStringLiteral("screset_mnu"));
+        QVERIFY(reset);
+        reset->trigger();
+        QCOMPARE(frame.statusPanel(QStringLiteral("script")), QStringLiteral(" Script Enabled "));
+        // A script that switches scripting off: the status bar says so.
+        scripted.client().ProcessUserCommands(frame.consoleWindow()->RTB(), QStringLiteral("/off"), QString());
+        QVERIFY(!scripted.client().scripts()->isEnabled());
+        QCOMPARE(frame.statusPanel(QStringLiteral("script")), QStringLiteral(" Script Disabled "));
+        frame.toolbarButton(QStringLiteral("scripton"))->trigger();
+        QCOMPARE(frame.statusPanel(QStringLiteral("script")), QStringLiteral(" Script Enabled "));
+
+        // Without a script host, Reset leaves scripting off.
+        ClientFixture bare;
+        auto *bareReset = bare.frame().findChild<QAction *>(QStringLiteral("screset_mnu"));
+        QVERIFY(bareReset);
+        bareReset->trigger();
+        QCOMPARE(bare.frame().statusPanel(QStringLiteral("script")), QStringLiteral(" Script Disabled "));
+    }
+
 private:
     ClientFixture &fixture() { return m_client.fixture; }
     ProbedClient m_client;
