@@ -6,7 +6,9 @@
 #include "windows/InputLine.h"
 #include "windows/MainWindow.h"
 #include "windows/NickList.h"
+#include "windows/NickListScript.h"
 #include "windows/RichTextView.h"
+#include "windows/ScriptControls.h"
 #include "windows/Twips.h"
 
 #include <QCloseEvent>
@@ -49,6 +51,21 @@ NickListView *ChannelWindow::nickList()
 void ChannelWindow::clearOutputView()
 {
     m_output->clearLines();
+}
+
+QObject *ChannelWindow::chanrtbScript()
+{
+    return ScriptObjectOf<OutputViewScript>(m_output, static_cast<ChildWindow *>(this));
+}
+
+QObject *ChannelWindow::sendrtbScript()
+{
+    return ScriptObjectOf<InputLineScript>(m_input);
+}
+
+QObject *ChannelWindow::nicklistScript()
+{
+    return ScriptObjectOf<NickListScript>(m_nicks);
 }
 
 void ChannelWindow::UpdateMeFromScript(const QString &szLine)

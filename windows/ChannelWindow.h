@@ -16,6 +16,9 @@ class ChannelWindow : public ChildWindow, public ChildWindowView<ChannelWindow, 
 {
     Q_OBJECT
     Q_CLASSINFO("ScriptTypeName", "chan")
+    Q_PROPERTY(QObject *chanrtb READ chanrtbScript CONSTANT)
+    Q_PROPERTY(QObject *sendrtb READ sendrtbScript CONSTANT)
+    Q_PROPERTY(QObject *nicklist READ nicklistScript CONSTANT)
 public:
     // The reason every kick from the member menu gives.
     static QString kickReason() { return QStringLiteral("Bye!"); }
@@ -33,6 +36,10 @@ public:
     QMenu *nickMenu() const { return m_nickMenu; }   // mnu_nicklist
     QList<QMenu *> menus() const override { return m_menus; }
 
+    // What scripts reach as chanrtb, sendrtb and nicklist.
+    QObject *chanrtbScript();
+    QObject *sendrtbScript();
+    QObject *nicklistScript();
     // Scripts write into the window with this (in the CTCP colour).
     Q_INVOKABLE void UpdateMeFromScript(const QString &szLine);
 

@@ -19,7 +19,6 @@ ChildWindow::ChildWindow(MainWindow *frame, const QString &objectName, const QSt
 {
     setObjectName(objectName);
     setWindowTitle(designCaption);
-    setProperty("hWnd", m_handle);
 }
 
 MainWindow *ChildWindow::frame() const

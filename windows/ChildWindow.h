@@ -13,10 +13,14 @@ class RichTextView;
 // What every child window of the main frame shares: its native handle (also the property
 // "hWnd"), its tag, its place in the frame's client area (a QMdiSubWindow) and its focus and
 // minimize handling. Sizes in the layout rules are twips of the client area (Twips.h).
+// Scripts see the members every window has: Caption, hWnd and Tag, read only (windows leave
+// their registries under them); each kind adds its controls.
 class ChildWindow : public QWidget
 {
     Q_OBJECT
-    // For scripts: the window's channel, nick or "Console" (its registry and tab key).
+    Q_PROPERTY(QString Caption READ windowTitle)
+    Q_PROPERTY(quint32 hWnd READ nativeHandle CONSTANT)
+    // The window's channel, nick or "Console" (its registry and tab key).
     Q_PROPERTY(QString Tag READ windowTag)
 public:
     enum class Minimize { Hides, StaysMinimized };

@@ -4,6 +4,7 @@
 #include "text/Palette.h"
 #include "windows/InputLine.h"
 #include "windows/RichTextView.h"
+#include "windows/ScriptControls.h"
 #include "windows/Twips.h"
 
 QFont SmallInputFont()
@@ -44,4 +45,14 @@ void ConversationWindow::layoutControls(bool atLoad)
 void ConversationWindow::clearOutputView()
 {
     m_output->clearLines();
+}
+
+QObject *ConversationWindow::outputScript()
+{
+    return ScriptObjectOf<OutputViewScript>(m_output, static_cast<ChildWindow *>(this));
+}
+
+QObject *ConversationWindow::inputScript()
+{
+    return ScriptObjectOf<InputLineScript>(m_input);
 }

@@ -3,6 +3,7 @@
 #include "core/ClientManager.h"
 #include "core/TransferText.h"
 #include "core/WindowRegistry.h"
+#include "windows/ScriptControls.h"
 #include "windows/ToolbarIcons.h"
 #include "windows/Twips.h"
 
@@ -240,4 +241,19 @@ void DccTransferWindow::closeEvent(QCloseEvent *event)
     if (ClientManager *core = client())
         core->dccWins()->remove(QString::number(nativeHandle()));
     event->accept();
+}
+
+QObject *DccTransferWindow::labelScript(int index)
+{
+    return ScriptObjectOf<LabelScript>(m_labels[index]);
+}
+
+QObject *DccTransferWindow::progressScript()
+{
+    return ScriptObjectOf<ProgressScript>(m_bar, this);
+}
+
+QObject *DccTransferWindow::timerScript()
+{
+    return ScriptObjectOf<TimerScript>(&Timer1);
 }

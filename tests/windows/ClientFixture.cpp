@@ -1,9 +1,19 @@
 #include "ClientFixture.h"
 
+#include "core/ScriptManager.h"
 #include "protocol/IrcEngine.h"
+#include "windows/MainWindowDialogs.h"
 
 #include <QFile>
 #include <QTest>
+
+namespace {
+class ScriptedDialogs : public BareDialogs
+{
+public:
+    ScriptHostFactory scriptHostFactory() override { return ScriptManager::factory({}); }
+};
+} // namespace
 
 ClientFixture::ClientFixture(const Settings &settings)
 {
@@ -21,7 +31,7 @@ ClientFixture::ClientFixture(const Settings &settings)
                       .toUtf8());
     }
     ini.close();
-    m_frame = std::make_unique<MainWindow>();
+    m_frame = std::make_unique<MainWindow>(settings.scripting ? std::make_unique<ScriptedDialogs>() : nullptr);
     m_frame->setQuestionAnswerForTests([](const QString &, const QString &) { return false; });
     m_frame->resize(900, 620);
     m_frame->show();

@@ -19,6 +19,8 @@ public:
         QString nick = QStringLiteral("tester");
         int retries = 0;
         int dccTimeOutSeconds = 30;
+        // A script host (without message boxes) on the program directory.
+        bool scripting = false;
     };
 
     ClientFixture() : ClientFixture(Settings()) {}
