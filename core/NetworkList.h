@@ -63,6 +63,10 @@ public:
     void setShowAtStart(bool show) { m_showAtStart = show; }
     bool connectedOnce() const { return m_connectedOnce; }
     void setConnectedOnce(bool once) { m_connectedOnce = once; }
+    // Notes in the file as it is now that a connection was made (the list stops opening by
+    // itself at start); a copy loaded earlier is not written over. False when it could not be saved.
+    static bool markConnectedOnce(const QString &programDir, QStringList *messages = nullptr,
+                                  NetworkSecrets *secrets = nullptr);
 
     // What keeps a network from being stored: no name, a name with "]" or a line break, no
     // server, a host or channel with a blank or comma, a port outside 1..65535, a line break in
