@@ -44,7 +44,8 @@ public:
     // clear line for each problem met; what could be read is loaded and the rest left out, and
     // the next save keeps the file as it was under a backup name first.
     QStringList load(const QString &programDir);
-    // False when the file could not be written (it then stays as it was). `messages` gets the
+    // False when the file could not be written (it then stays as it was, or under its backup
+    // name when it had problems). `messages` gets the
     // reason, or the name a bad file was kept under.
     bool save(const QString &programDir, QStringList *messages = nullptr);
 
