@@ -346,14 +346,14 @@ QStringList NetworkList::load(const QString &programDir)
     const QString path = QDir(programDir).filePath(fileName());
     if (!QFileInfo::exists(path)) {
         m_networks = presets();
-        for (Network imported : importedServers(programDir)) {
-            const int preset = indexOf(networkForHost(imported.servers.first().host).value_or(Network()).name);
-            if (preset < 0) {
+        for (const Network &imported : importedServers(programDir)) {
+            const std::optional<Network> owner = networkForHost(imported.servers.first().host);
+            if (!owner) {
                 if (indexOf(imported.name) < 0)
                     m_networks << imported;
                 continue;
             }
-            Network &known = m_networks[preset];   // the preset takes the login the user gave its server
+            Network &known = m_networks[indexOf(owner->name)];   // the preset takes the login given its server
             if (known.password.isEmpty())
                 known.password = imported.password;
             if (known.sasl.isEmpty()) {
@@ -425,6 +425,16 @@ QStringList NetworkList::load(const QString &programDir)
     }
     m_keepBadFile = !problems.isEmpty();
     return problems;
+}
+
+bool NetworkList::markConnectedOnce(const QString &programDir, QStringList *messages, NetworkSecrets *secrets)
+{
+    NetworkList list(secrets);
+    list.load(programDir);
+    if (list.connectedOnce())
+        return true;
+    list.setConnectedOnce(true);
+    return list.save(programDir, messages);
 }
 
 bool NetworkList::save(const QString &programDir, QStringList *messages)

@@ -44,7 +44,8 @@ public:
     // clear line for each problem met; what could be read is loaded and the rest left out, and
     // the next save keeps the file as it was under a backup name first.
     QStringList load(const QString &programDir);
-    // False when the file could not be written (it then stays as it was). `messages` gets the
+    // False when the file could not be written (it then stays as it was, or under its backup
+    // name when it had problems). `messages` gets the
     // reason, or the name a bad file was kept under.
     bool save(const QString &programDir, QStringList *messages = nullptr);
 
@@ -63,6 +64,10 @@ public:
     void setShowAtStart(bool show) { m_showAtStart = show; }
     bool connectedOnce() const { return m_connectedOnce; }
     void setConnectedOnce(bool once) { m_connectedOnce = once; }
+    // Notes in the file as it is now that a connection was made (the list stops opening by
+    // itself at start); a copy loaded earlier is not written over. False when it could not be saved.
+    static bool markConnectedOnce(const QString &programDir, QStringList *messages = nullptr,
+                                  NetworkSecrets *secrets = nullptr);
 
     // What keeps a network from being stored: no name, a name with "]" or a line break, no
     // server, a host or channel with a blank or comma, a port outside 1..65535, a line break in

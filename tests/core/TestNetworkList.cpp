@@ -135,6 +135,21 @@ private Q_SLOTS:
             CompareNetworks(*again.find(network.name), network);
     }
 
+    // The first connection is noted in the file as it is then, not in a copy read earlier.
+    void connectedOnceKeepsWhatWasSavedMeanwhile()
+    {
+        NetworkList dialog(&m_secrets);
+        dialog.load(m_dir->path());
+        QVERIFY(dialog.add(FullNetwork()));
+        QVERIFY(dialog.save(m_dir->path()));
+        QVERIFY(NetworkList::markConnectedOnce(m_dir->path(), nullptr, &m_secrets));
+        NetworkList again(&m_secrets);
+        QVERIFY(again.load(m_dir->path()).isEmpty());
+        QVERIFY(again.connectedOnce());
+        CompareNetworks(*again.find(QStringLiteral("Work Net")), FullNetwork());
+        QVERIFY(NetworkList::markConnectedOnce(m_dir->path(), nullptr, &m_secrets));
+    }
+
     // Every field survives the file, with the secrets in the secret service and not in the file.
     void aFullNetworkRoundTripsWithItsSecretsInTheService()
     {
