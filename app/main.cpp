@@ -53,9 +53,16 @@ int main(int argc, char *argv[])
                      qPrintable(instances.errorString()));
     frame.show();
     // Each address connects: a server of its own beside the others, or the open one it names.
-    QTimer::singleShot(0, &frame, [open, addresses] {
+    // Without one, the networks marked "connect at start" connect, and a new user gets the
+    // Network List.
+    QTimer::singleShot(0, &frame, [&frame, open, addresses] {
         for (const QString &address : addresses)
             open(address);
+        if (!addresses.isEmpty())
+            return;
+        frame.client()->connectNetworksAtStart();
+        if (frame.dialogs()->networkListAtStart())
+            frame.dialogs()->showNetworkList();
     });
     return app.exec();
 }

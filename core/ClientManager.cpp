@@ -326,6 +326,7 @@ bool ClientManager::ResetScriptEngine()
     if (!m_scripts)
         return false;
     m_scripts->Reset();
+    Q_EMIT onScriptStatusChange(m_scripts->isEnabled());
     return m_scripts->isEnabled();
 }
 
@@ -334,6 +335,7 @@ bool ClientManager::ToggleScriptStatus()
     if (!m_scripts)
         return false;
     m_scripts->setEnabled(!m_scripts->isEnabled());
+    Q_EMIT onScriptStatusChange(m_scripts->isEnabled());
     return m_scripts->isEnabled();
 }
 

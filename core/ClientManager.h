@@ -159,6 +159,8 @@ public:
     // The session a window or view belongs to (its server window, channel or private window).
     NetworkSession *sessionOf(const WindowView *window) const;
     NetworkSession *sessionOfOutput(const OutputView *view) const;
+    // A session that never connected and has no windows (the console's, at first).
+    bool isUnused(const NetworkSession *session) const;
     // A new session with a server window of its own, beside the others.
     NetworkSession *addSession(const QString &name);
     // The name, or with the port (or a number) added when another session has it.
@@ -223,6 +225,12 @@ public:
     // running connection is closed first. An unreadable address is a red console line.
     void OpenIrcUrl(const QString &url);
     Q_INVOKABLE void DisconnectFromIrc();
+    // Connects a network of the Network List by name (its session, or a new one); an unknown
+    // name is a console line and false.
+    bool connectNetwork(const QString &name);
+    void connectNetwork(const Network &network);
+    // Connects every network marked "connect at start".
+    void connectNetworksAtStart();
     // Every connected network quits (at exit).
     void DisconnectAll();
     // Closes every channel, message and DCC window.
@@ -358,6 +366,8 @@ Q_SIGNALS:
     void onSelectFileForDCCSend(QString szNick);
     void onHighLightEvent(QString szChannel);
     void onAwayChanged(bool bAway);
+    // Scripting was switched on or off (by the user, a script or a reset).
+    void onScriptStatusChange(bool enabled);
 
 private:
 
@@ -377,8 +387,7 @@ private:
     void markDisconnected();
     // Closes the current session's channel and private windows.
     void CleanSessionWindows();
-    // A session that never connected and has no windows (the console's, at first).
-    bool isUnused(const NetworkSession *session) const;
+
     void scheduleReconnect(NetworkSession *session);
     void showIdentStatus(const QString &status);
     void closeAll(WindowRegistry *registry);
@@ -447,6 +456,7 @@ private:
     bool cmdNotify(const CommandArgs &args);
     bool cmdServer(const CommandArgs &args);
     bool cmdNewServer(const CommandArgs &args);
+    bool cmdConnect(const CommandArgs &args);
     // A new connection beside the others ("/server -new", "/newserver"); false without a host.
     bool connectBeside(const QString &serverText);
     bool cmdQuit(const CommandArgs &args);
@@ -490,6 +500,7 @@ private:
     int m_scopeDepth = 0;
     QString m_settingsNick, m_settingsAltNick, m_settingsServer;
     int m_reconnectIntervalMs = 35000;
+    bool m_connectedOnceNoted = false;   // the Network List knows the user connected once
     QString m_programDirectory;
     std::unique_ptr<SocketRouter> m_router;
     WindowRegistry *m_dccWins = nullptr;

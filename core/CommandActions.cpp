@@ -72,6 +72,14 @@ bool ClientManager::cmdServer(const CommandArgs &args)
     return true;
 }
 
+bool ClientManager::cmdConnect(const CommandArgs &args)
+{
+    if (args.rest.trimmed().isEmpty())
+        return false;
+    connectNetwork(args.rest);
+    return true;
+}
+
 bool ClientManager::cmdNewServer(const CommandArgs &args)
 {
     return connectBeside(args.rest.trimmed());

@@ -160,6 +160,8 @@ std::span<const ClientManager::CommandRow> ClientManager::commandTable()
         {"/server", Takes::All, nullptr, nullptr, nullptr, &C::cmdServer,
          "Usage: /server [-new] [-tls] <host> [port or +port]",
          "connects this network to another server (+port or -tls: over TLS; -new: a connection beside it)"},
+        {"/connect", Takes::All, nullptr, nullptr, nullptr, &C::cmdConnect, "Usage: /connect <network>",
+         "connects a network of the Network List by its name"},
         {"/newserver", Takes::All, nullptr, nullptr, nullptr, &C::cmdNewServer,
          "Usage: /newserver [-tls] <host> [port or +port]", "opens a connection to a server beside the others"},
         {"/quit", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdQuit, "Usage: /quit [reason]",

@@ -50,6 +50,25 @@ void ClientManager::setUpSession(const ServerChoice &choice)
         profile.password = SecretStore::read(profile.host, QStringLiteral("PASSWORD")).value_or(QString());
     if (profile.saslPassword.isEmpty() && !profile.sasl.isEmpty())
         profile.saslPassword = SecretStore::read(profile.host, QStringLiteral("SASLPASSWORD")).value_or(QString());
+    // A network of the Network List brings its own login and names.
+    QString userName = Username, realName = RealName;
+    if (const std::optional<Network> &network = m_session->network) {
+        if (!network->password.isEmpty())
+            profile.password = network->password;
+        if (!network->sasl.isEmpty()) {
+            profile.sasl = network->sasl;
+            profile.account = network->account;
+            profile.saslPassword = network->saslPassword;
+        }
+        if (!network->nick.isEmpty())
+            m_session->nick = network->nick;
+        if (!network->altNick.isEmpty())
+            m_session->altNick = network->altNick;
+        if (!network->userName.isEmpty())
+            userName = network->userName;
+        if (!network->realName.isEmpty())
+            realName = network->realName;
+    }
     const bool tls = choice.tls.value_or(profile.tls);
     // A TLS switch without a port of its own uses the TLS port, not the server's plain one.
     m_session->serverPort = choice.port > 0 ? choice.port : tls == profile.tls ? profile.port : DefaultPort(tls);
@@ -58,9 +77,9 @@ void ClientManager::setUpSession(const ServerChoice &choice)
     m_session->irc->setProperty("ServerPort", m_session->serverPort);
     m_session->irc->setProperty("ServerName", m_session->serverName);
     m_session->irc->setProperty("NickName", m_session->nick);
-    m_session->irc->setProperty("RealName", RealName);
+    m_session->irc->setProperty("RealName", realName);
     m_session->irc->setProperty("Retries", Retries);
-    m_session->irc->setProperty("Username", Username);
+    m_session->irc->setProperty("Username", userName);
     m_session->irc->setProperty("ServerName", m_session->serverName);
     m_session->irc->setTls(tls);
     m_session->irc->setServerPassword(profile.password);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Network.h"
 #include "core/RecentSpeakers.h"
 
 #include <QDeadlineTimer>
@@ -57,6 +58,8 @@ public:
     QList<ServerChoice> servers;
     int nextServer = 0;
     QStringList commandsAfterConnect;
+    // The network of the Network List this session connects to (none: a server typed or linked).
+    std::optional<Network> network;
     // The user asked to leave the server: no automatic reconnect until the next connect.
     bool quitRequested = false;
     QTimer reconnectTimer;   // single shot: the next attempt after a lost connection

@@ -2,6 +2,7 @@
 
 #include "core/ClientManager.h"
 
+#include "core/NetworkList.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
 #include "protocol/BotEngine.h"
@@ -63,6 +64,9 @@ void ClientManager::handleEndOfMotd()
     const QString welcomed = m_session->irc ? m_session->irc->welcomedNick() : QString();
     if (!welcomed.isEmpty() && welcomed.compare(m_session->nick, Qt::CaseInsensitive) != 0)
         m_session->nick = welcomed;
+    // The Network List stops opening by itself once the user has been connected.
+    if (!std::exchange(m_connectedOnceNoted, true))
+        NetworkList::markConnectedOnce(m_programDirectory);
     if (m_scripts)
         m_scripts->onConnectionStatusChange(true);
 }

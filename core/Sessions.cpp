@@ -3,6 +3,7 @@
 
 #include "core/ClientManager.h"
 
+#include "core/NetworkList.h"
 #include "core/SessionScope.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
@@ -206,6 +207,57 @@ void ClientManager::Reconnect()
         return;
     m_session->serverForNextAttempt = m_session->nextReconnectServer();
     ConnectToIrc();
+}
+
+bool ClientManager::connectNetwork(const QString &name)
+{
+    NetworkList list;
+    for (const QString &problem : list.load(m_programDirectory))
+        AppendLine(consoleOutput(), problem, ErrorColour);
+    const std::optional<Network> network = list.find(name.trimmed());
+    if (!network || network->servers.isEmpty()) {
+        AppendLine(consoleOutput(), QStringLiteral("No network named \"%1\" in the Network List").arg(name.trimmed()),
+                   ErrorColour);
+        return false;
+    }
+    connectNetwork(*network);
+    return true;
+}
+
+void ClientManager::connectNetwork(const Network &network)
+{
+    NetworkSession *session = nullptr;
+    for (const auto &candidate : m_sessions)
+        if (candidate->network && candidate->network->name.compare(network.name, Qt::CaseInsensitive) == 0)
+            session = candidate.get();
+    if (!session)
+        session = isUnused(m_session) ? m_session : addSession(uniqueSessionName(network.name));
+    SessionScope scope(*this, session);
+    if (session->connected)
+        return;   // already there: nothing to do
+    session->name = network.name;
+    session->network = network;
+    session->servers.clear();
+    for (const NetworkServer &server : network.servers)
+        session->servers.append({server.host, server.port, server.tls});
+    session->nextServer = session->servers.size() > 1 ? 1 : 0;
+    session->channelsToJoin.clear();
+    for (const NetworkChannel &channel : network.channels)
+        session->channelsToJoin.append({channel.name, channel.key});
+    session->commandsAfterConnect = network.commands;
+    session->serverForNextAttempt = session->servers.constFirst();
+    m_windows->sessionStateChanged(session);
+    ConnectToIrc();
+}
+
+void ClientManager::connectNetworksAtStart()
+{
+    NetworkList list;
+    for (const QString &problem : list.load(m_programDirectory))
+        AppendLine(consoleOutput(), problem, ErrorColour);
+    for (const Network &network : list.networks())
+        if (network.connectAtStart && !network.servers.isEmpty())
+            connectNetwork(network);
 }
 
 void ClientManager::DisconnectAll()

@@ -8,6 +8,7 @@ class ConsoleWindow : public ConversationWindow, public ChildWindowView<ConsoleW
 {
     Q_OBJECT
     Q_CLASSINFO("ScriptTypeName", "WConsole")
+    Q_PROPERTY(QObject *RTB READ outputScript CONSTANT)
 public:
     explicit ConsoleWindow(MainWindow *frame);
 

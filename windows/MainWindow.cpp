@@ -322,6 +322,7 @@ void MainWindow::connectHostEvents()
         if (QLabel *panel = m_panels.value(QStringLiteral("away_status")))
             panel->setVisible(away);
     });
+    connect(core, &ClientManager::onScriptStatusChange, this, [this] { showScriptStatus(); });
     connect(core, &ClientManager::onHighLightEvent, this,
             [this](const QString &szChannel) { Tab1->setHighlighted(Tab1->indexOfKey(szChannel), true); });
 }

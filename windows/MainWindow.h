@@ -42,6 +42,7 @@ public:
     ~MainWindow() override;
 
     ClientManager *client() const { return NetClient.get(); }
+    MainWindowDialogs *dialogs() const { return m_dialogs.get(); }
 
     // WindowFactory
     ConsoleView *console() override;
@@ -128,6 +129,7 @@ private:
     void setPanel(const QString &key, const QString &text);
     NotifyWindow *loadNotifyWindow();
     void toggleScripting();
+    void showScriptStatus();
     void resetScripting();
     QString promptNick(const QString &message, const QString &title);
     void shutdown();

@@ -395,7 +395,7 @@ private Q_SLOTS:
                                 "/whois", "/whowas", "/who", "/nick", "/away", "/topic", "/mode", "/kick", "/ban",
                                 "/unban", "/op", "/deop", "/voice", "/devoice", "/invite", "/names", "/list",
                                 "/notify", "/ignore", "/unignore", "/dcc", "/chat", "/quote", "/raw", "/clear",
-                                "/close", "/server", "/newserver", "/quit", "/help"};
+                                "/close", "/server", "/connect", "/newserver", "/quit", "/help"};
         QCOMPARE(box.lines.size(), words.size() + 1);
         for (int i = 0; i < words.size(); ++i)
             QVERIFY2(box.lines.at(i + 1).startsWith(words.at(i) + ' ') || box.lines.at(i + 1).startsWith(words.at(i) + "  -"),
