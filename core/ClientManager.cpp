@@ -37,6 +37,8 @@ ClientManager::ClientManager(WindowFactory *windows, const QString &programDirec
     // Nothing to start for sockets on this platform. The first session's server window is the console.
     m_sessions.push_back(std::make_unique<NetworkSession>(QString(), windows->console()));
     m_session = m_active = m_sessions.front().get();
+    if (ConsoleView *console = windows->console())
+        windows->windowOpened(console, m_session);
     m_dccWins = new WindowRegistry(this);
     // A log file that cannot be written is said once, in the console (which has no log).
     m_log = std::make_unique<ChatLog>([this](const QString &message) { AppendLine(consoleOutput(), message, CLR_KICK); });
@@ -430,6 +432,7 @@ ChannelView *ClientManager::OpenChannelWindow(const QString &channel)
     window->setCaption(QStringLiteral("[") + channel + QStringLiteral("]"));
     m_session->chanWins->add(channel, window);
     window->setTag(channel);
+    m_windows->windowOpened(window, m_session);
     Q_EMIT onNewChannelWindow(channel);
     window->showWindow();
     return window;
@@ -447,6 +450,7 @@ MessageView *ClientManager::OpenMessageWindow(const QString &nick, bool inBackgr
         window->showWindow();
     window->setTag(nick);
     m_session->messWins->add(nick, window);
+    m_windows->windowOpened(window, m_session);
     Q_EMIT onNewMessageWindow(nick);
     return window;
 }
@@ -478,6 +482,7 @@ ChannelView *ClientManager::channelWindow(const QString &channel) const
 void ClientManager::registerDccWindow(WindowView *window)
 {
     m_dccWins->add(QString::number(window->handle()), window);
+    m_windows->windowOpened(window, m_session);
     window->showWindow();
 }
 

@@ -76,6 +76,8 @@ NetworkSession *ClientManager::addSession(const QString &name)
     session->nick = m_settingsNick;
     session->altNick = m_settingsAltNick;
     session->serverName = name;
+    if (console)
+        m_windows->windowOpened(console, session);
     return session;
 }
 

@@ -174,6 +174,12 @@ public:
         Q_UNUSED(network)
         return nullptr;
     }
+    // A window was opened and registered for `session` (null: no network's, as a DCC window
+    // opened by the bot): the window list places it.
+    virtual void windowOpened(WindowView *window, NetworkSession *session)
+    {
+        Q_UNUSED(window) Q_UNUSED(session)
+    }
     // A network connected, lost its connection or was renamed: the window list shows it.
     virtual void sessionStateChanged(NetworkSession *session) { Q_UNUSED(session) }
     virtual ChannelView *createChannelWindow() = 0;

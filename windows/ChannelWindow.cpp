@@ -89,6 +89,11 @@ void ChannelWindow::layoutControls(bool atLoad)
         m_output->setRightTextMargin(outputWidth > 200 ? TwipsToPixels(200, this) : 0);
 }
 
+QWidget *ChannelWindow::inputWidget() const
+{
+    return m_input;
+}
+
 void ChannelWindow::enterPressed(const QString &text)
 {
     ClientManager *core = client();
@@ -100,15 +105,15 @@ void ChannelWindow::enterPressed(const QString &text)
 void ChannelWindow::controlFocused()
 {
     if (MainWindow *main = frame()) {
-        main->selectTab(windowTag());
-        main->clearHighlight(windowTag());
+        main->selectTab(listKey());
+        main->clearHighlight(listKey());
     }
 }
 
 void ChannelWindow::activated()
 {
     if (MainWindow *main = frame())
-        main->clearHighlight(windowTag());
+        main->clearHighlight(listKey());
 }
 
 void ChannelWindow::closeEvent(QCloseEvent *event)
@@ -117,6 +122,8 @@ void ChannelWindow::closeEvent(QCloseEvent *event)
     // channel left to part, so its close (at exit, after the client is gone) does nothing.
     if (ClientManager *core = client())
         core->windowClosing(this);
+    if (MainWindow *main = frame())
+        main->forgetWindow(this);
     event->accept();
 }
 

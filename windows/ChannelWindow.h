@@ -32,6 +32,7 @@ public:
 
     RichTextView *chanrtb() const { return m_output; }
     InputLine *sendrtb() const { return m_input; }
+    QWidget *inputWidget() const override;
     NickList *nicklist() const { return m_nicks; }
     QMenu *nickMenu() const { return m_nickMenu; }   // mnu_nicklist
     QList<QMenu *> menus() const override { return m_menus; }

@@ -30,6 +30,14 @@ public:
     quint32 nativeHandle() const { return m_handle; }
     QString windowTag() const { return m_tag; }
     void setWindowTag(const QString &tag) { m_tag = tag; }
+    // The key of the window's entry in the window list and the tabs: unique across networks
+    // (the tag, with the network added where another network has a window of that tag).
+    QString listKey() const { return m_listKey.isEmpty() ? m_tag : m_listKey; }
+    void setListKey(const QString &key) { m_listKey = key; }
+    // The line the user types into (none for a window without one): it takes the keyboard
+    // whenever the window is shown, and keys typed in the window's text go there.
+    virtual QWidget *inputWidget() const { return nullptr; }
+    void focusInput();
 
     // The sub-window that frames this window in the main window's client area.
     QMdiSubWindow *subWindow() const { return m_subWindow; }
@@ -73,6 +81,7 @@ private:
     QPointer<QMdiSubWindow> m_subWindow;
     quint32 m_handle;
     QString m_tag;
+    QString m_listKey;
     Minimize m_minimize;
     bool m_laidOut = false;
 };

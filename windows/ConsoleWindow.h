@@ -16,6 +16,8 @@ public:
     RichTextView *RTB() const { return outputView(); }
 
 protected:
+    // Closing a server window hides it with its history; it goes only with the frame.
+    void closeEvent(QCloseEvent *event) override;
     void enterPressed(const QString &text) override;
     void controlFocused() override;
 };

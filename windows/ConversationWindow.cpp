@@ -47,6 +47,11 @@ void ConversationWindow::clearOutputView()
     m_output->clearLines();
 }
 
+QWidget *ConversationWindow::inputWidget() const
+{
+    return m_input;
+}
+
 QObject *ConversationWindow::outputScript()
 {
     return ScriptObjectOf<OutputViewScript>(m_output, static_cast<ChildWindow *>(this));

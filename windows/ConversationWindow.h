@@ -30,6 +30,7 @@ public:
     RichTextView *outputView() const { return m_output; }
     void clearOutputView() override;
     InputLine *inputLine() const { return m_input; }
+    QWidget *inputWidget() const override;
     // The script objects of the output view and the input line.
     QObject *outputScript();
     QObject *inputScript();

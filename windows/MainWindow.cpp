@@ -17,6 +17,7 @@
 #include "windows/ToolbarIcons.h"
 #include "windows/Twips.h"
 #include "windows/ConsoleWindow.h"
+#include "windows/WindowTree.h"
 #include "windows/WindowsCommon.h"
 #include "windows/ChannelListWindow.h"
 #include "windows/ChannelWindow.h"
@@ -28,6 +29,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMdiArea>
+#include <QSplitter>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -64,10 +66,19 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     centreLayout->setSpacing(0);
     centreLayout->addWidget(m_area, 1);
     centreLayout->addWidget(tabPanel);
-    setCentralWidget(centre);
-    Tab1->addKeyedTab(QStringLiteral("Console"), QStringLiteral("Console"));
-    Tab1->setTabToolTip(0, QStringLiteral("Console Window"));
+    m_tree = new WindowTree;
+    auto *split = new QSplitter;
+    split->setObjectName(QStringLiteral("WindowListSplit"));
+    split->addWidget(m_tree);
+    split->addWidget(centre);
+    split->setStretchFactor(1, 1);
+    split->setCollapsible(1, false);
+    split->setSizes({170, 730});
+    setCentralWidget(split);
+    connect(m_tree, &WindowTree::windowChosen, this, [this](const QString &key) { selectTab(key); });
+    connect(m_tree, &WindowTree::menuRequested, this, &MainWindow::showWindowListMenu);
     connect(Tab1, &QTabBar::tabBarClicked, this, &MainWindow::tabClicked);
+    connect(Tab1, &KeyedTabBar::activityChanged, this, &MainWindow::refreshWindowList);
     connect(m_area, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
     m_activity = new ActivityTracker(this, m_area, Tab1);
 
@@ -90,6 +101,7 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     setProperty("hWnd", NetClient->hWnd);
     m_dialogs->clientReady(*NetClient, this);
     connectHostEvents();
+    applyLayout(layoutSetting());
     applyAttentionSettings();
     setPanel(QStringLiteral("connected_status"), QStringLiteral("Disconnected"));
     console();
@@ -148,7 +160,6 @@ ConsoleView *MainWindow::createServerWindow(const QString &network)
     window->setCaption(network);
     window->setWindowTag(network);
     addChild(window, QSize(640, 380));
-    Tab1->addKeyedTab(network, network);
     window->showInFrame();
     return window;
 }
@@ -297,11 +308,6 @@ void MainWindow::connectHostEvents()
     connect(core, &ClientManager::onDisconnect, this, [this](const QString &) {
         setPanel(QStringLiteral("connected_status"), QStringLiteral(" Disconnected "));
     });
-    connect(core, &ClientManager::onNewChannelWindow, this,
-            [this](const QString &szChan) { Tab1->addKeyedTab(szChan, szChan, ChannelTabIcon()); });
-    connect(core, &ClientManager::onNewMessageWindow, this,
-            [this](const QString &szNick) { Tab1->addKeyedTab(szNick, szNick, MessageTabIcon()); });
-    connect(core, &ClientManager::onKillChannelWindow, this, [this](const QString &szChan) { removeTab(szChan); });
     connect(core, &ClientManager::onUpdateNotifyWindow, this,
             [this](const QString &szNicks) { loadNotifyWindow()->refill(szNicks); });
     auto botCount = [this](const QString &, int dwCount) {

@@ -2,6 +2,7 @@
 
 #include "core/Views.h"
 #include "windows/MainWindowDialogs.h"
+#include "windows/WindowOrder.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -27,6 +28,7 @@ class QSoundEffect;
 class QToolBar;
 class ConsoleWindow;
 class SplashScreen;
+class WindowTree;
 
 // The main frame: toolbar Mainbar, the client area with the child windows, the tab strip Tab1,
 // the status bar StatusBar1, the menus, the notify poll and the automatic reconnect. It creates
@@ -59,6 +61,24 @@ public:
     CertificateChoice askAboutCertificate(const QString &host, const QString &details) override;
     void playSound(const QString &path) override;
     void noteActivity(OutputView *view, Activity activity, const QString &line) override;
+    void windowOpened(WindowView *window, NetworkSession *session) override;
+    void sessionStateChanged(NetworkSession *session) override;
+
+    // The window list (MainWindowList.cpp): the open windows in their order, by network.
+    WindowTree *windowTree() const { return m_tree; }
+    const WindowOrder &windowOrder() const { return m_order; }
+    ChildWindow *windowOfKey(const QString &key) const;
+    NetworkSession *sessionOfWindow(const ChildWindow *window) const;
+    // The window goes from the list and the tabs (when it closes; again does nothing).
+    void forgetWindow(ChildWindow *window);
+    // Moves a window within its network's windows; false when it cannot go there.
+    bool moveWindow(ChildWindow *window, int step);
+    // "tree" (the default), "tabs" or "frame", as [DISPLAY] LAYOUT says.
+    void applyLayout(const QString &layout);
+    QString layout() const { return m_layout; }
+    bool isShuttingDown() const { return m_shutDown; }
+    // Captions for tabs, menus and the list: no formatting codes, and "&" as written.
+    static QString DisplayText(const QString &text);
 
     // Controls, for the conversation windows, scripts and tests.
     KeyedTabBar *tabs() const { return Tab1; }
@@ -133,12 +153,20 @@ private:
     void resetScripting();
     QString promptNick(const QString &message, const QString &title);
     void shutdown();
+    void refreshWindowList();
+    void showWindowListMenu(const QString &key, const QPoint &globalPosition);
+    static QString layoutSetting();
 
     std::unique_ptr<MainWindowDialogs> m_dialogs;
     std::unique_ptr<ClientManager> NetClient;
     QMdiArea *m_area = nullptr;
     QToolBar *Mainbar = nullptr;
     KeyedTabBar *Tab1 = nullptr;
+    WindowTree *m_tree = nullptr;
+    WindowOrder m_order;
+    QHash<QString, ChildWindow *> m_byKey;   // folded list key -> window
+    QHash<const ChildWindow *, NetworkSession *> m_sessionOf;
+    QString m_layout;
     ActivityTracker *m_activity = nullptr;
     QMap<QString, QLabel *> m_panels;
     QList<QMenu *> m_frameMenus;

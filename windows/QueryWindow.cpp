@@ -29,15 +29,15 @@ void QueryWindow::enterPressed(const QString &text)
 void QueryWindow::controlFocused()
 {
     if (MainWindow *main = frame()) {
-        main->selectTab(windowTag());
-        main->clearHighlight(windowTag());
+        main->selectTab(listKey());
+        main->clearHighlight(listKey());
     }
 }
 
 void QueryWindow::activated()
 {
     if (MainWindow *main = frame())
-        main->clearHighlight(windowTag());
+        main->clearHighlight(listKey());
 }
 
 void QueryWindow::closeEvent(QCloseEvent *event)
@@ -45,6 +45,6 @@ void QueryWindow::closeEvent(QCloseEvent *event)
     if (ClientManager *core = client())
         core->windowClosing(this);
     if (MainWindow *main = frame())
-        main->removeTab(caption());
+        main->forgetWindow(this);
     event->accept();
 }

@@ -21,6 +21,8 @@ public:
         int dccTimeOutSeconds = 30;
         // A script host (without message boxes) on the program directory.
         bool scripting = false;
+        QString layout;   // [DISPLAY] LAYOUT; empty: the default
+
     };
 
     ClientFixture() : ClientFixture(Settings()) {}

@@ -300,11 +300,11 @@ private Q_SLOTS:
         QVERIFY(!window->subWindow()->isMinimized());
         QCOMPARE(frame.clientArea()->activeSubWindow(), window->subWindow());
 
-        // "Console" in a nick's tab brings up the console, not the conversation.
-        frame.consoleWindow()->hideWindow();
+        // Each tab brings up its own window: "Console" in a nick is that nick's conversation.
         frame.tabClicked(frame.tabs()->indexOfKey(QStringLiteral("MyConsole")));
-        QVERIFY(frame.consoleWindow()->subWindow()->isVisible());
-        QCOMPARE(frame.clientArea()->activeSubWindow(), frame.consoleWindow()->subWindow());
+        auto *query = qobject_cast<QueryWindow *>(frame.windowOfKey(QStringLiteral("MyConsole")));
+        QVERIFY(query && query->subWindow()->isVisible());
+        QCOMPARE(frame.clientArea()->activeSubWindow(), query->subWindow());
     }
 
     void tabRestoresInTheLastWindowState()
@@ -359,15 +359,19 @@ private Q_SLOTS:
         QCOMPARE(console->inputLine()->geometry(), QRect(0, px(-50) + consoleHeight, px(width), px(375)));
     }
 
-    void consoleComesBackAfterClosing()
+    void consoleHidesWithItsHistoryWhenClosed()
     {
         ClientFixture fixture;
         MainWindow &frame = fixture.frame();
-        frame.consoleWindow()->closeWindow();
-        QTRY_VERIFY(!frame.consoleWindow());
+        QPointer<ConsoleWindow> console = frame.consoleWindow();
+        fixture.client().AppendLine(console->RTB(), QStringLiteral("kept line"), 1);
+        console->closeWindow();
+        QTest::qWait(0);
+        QVERIFY(console && !console->subWindow()->isVisible());
         QCOMPARE(frame.tabs()->keys(), QStringList{QStringLiteral("Console")});
         frame.tabClicked(0);
-        QVERIFY(frame.consoleWindow() && frame.consoleWindow()->subWindow()->isVisible());
+        QVERIFY(console->subWindow()->isVisible());
+        QVERIFY(console->RTB()->allText().contains(QStringLiteral("kept line")));
     }
 
     void reconnectOnlyAfterALostConnection()
