@@ -24,6 +24,9 @@ struct VbsError;
 // program directory and enables it. Scripts reach the objects registered with AddObject (the
 // client manager as "BOT") by name, and their members also as global names.
 //
+// Beyond the ten events it runs further event procedures (only those the scripts define),
+// repeating timers, built-in commands the scripts took over, and the immediate window's lines.
+//
 // The host shows nothing itself: its message boxes, and the MsgBox and InputBox of scripts, go
 // through the callbacks the window layer installs with setUi. While one of them is open the
 // router holds the client's component events back, so no event runs inside a script's box.
@@ -107,11 +110,11 @@ public:
 
     QString runImmediate(const QString &line) override;
 
-    // The events beyond the ten, in the order of their procedure names below.
+private:
+    // The events beyond the ten, in the order of their procedure names (procedureOf).
     enum class ExtraEvent { PrivateMessage, Notice, NickChange, Kick, Topic, Mode, Quit, Connect, Disconnect, ServerLine, Count };
     static const char *procedureOf(ExtraEvent event);
 
-private:
     struct Registered {
         QString name;
         QPointer<QObject> object;
