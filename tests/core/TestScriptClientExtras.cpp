@@ -179,6 +179,7 @@ void TestScriptClientExtras::connectAndDisconnectEvents()
     LineServer server;
     QVERIFY(m_fixture->connectTo(server));
     server.send(":srv 005 tarvex NETWORK=TestNet :are supported by this server");
+    server.send(":srv 376 tarvex :End of /MOTD command.");
     QTRY_VERIFY(seen().startsWith(QStringLiteral("connect|")));
     server.dropClient();
     QTRY_VERIFY(seen().contains(QStringLiteral("\ndisconnect|")));
