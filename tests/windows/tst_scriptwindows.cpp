@@ -285,6 +285,17 @@ private Q_SLOTS:
                  QStringLiteral("RichTextBox|console line"));
     }
 
+    // Waits for ProcessUserCommands to take an output view's script object as the view it
+    // stands for.
+    void commandsRunInTheViewScriptsHold()
+    {
+        QCOMPARE(m_client.probe(QStringLiteral("chan"), QStringLiteral("!ProcessUserCommands W.chanrtb, \"/me waves\", W.Tag")),
+                 QStringLiteral("done"));
+        QVERIFY(m_client.fixture.server().hasLineStartingWith(QStringLiteral("PRIVMSG #probe :\x01""ACTION waves")));
+        RichTextView *view = m_client.channel->chanrtb();
+        QVERIFY(view->lineText(view->lineCount() - 1).contains(QStringLiteral("waves")));
+    }
+
     // Waits for the client's onScriptStatusChange, which the status bar follows.
     void statusBarShowsTheScriptState()
     {
