@@ -192,7 +192,8 @@ private Q_SLOTS:
         DccPeer peer;
         QVERIFY(setUp(fixture, peer));
         fixture.client().setProperty("DCC_AutoAccept", true);
-        fixture.client().setProperty("DCC_AutoAcceptMasks", QStringLiteral("carol peer!*@*"));
+        // "?*": a host of one character or more, which only the whole prefix has.
+        fixture.client().setProperty("DCC_AutoAcceptMasks", QStringLiteral("carol peer!?*@?*"));
         const QByteArray content = randomBytes(64 * 1024);
         QTemporaryDir outbox;
         const QString path = writeFile(outbox.filePath(QStringLiteral("minutes.txt")), content);
