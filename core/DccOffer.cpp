@@ -1,8 +1,10 @@
 #include "core/DccOffer.h"
 
+#include "protocol/IrcMask.h"
 #include "text/Common.h"
 
 #include <QHostAddress>
+#include <QRegularExpression>
 
 namespace {
 
@@ -218,4 +220,12 @@ bool IsLocalNetworkAddress(const QString &address)
 bool IsLocalHost(const QString &host)
 {
     return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || IsLocalNetworkAddress(host);
+}
+
+bool IsAutoAcceptedSender(const QString &masks, const QString &sender)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    const QStringList entries = masks.split(separators, Qt::SkipEmptyParts);
+    return std::any_of(entries.begin(), entries.end(),
+                       [&sender](const QString &entry) { return IrcMask::matches(IrcMask::normalised(entry), sender); });
 }

@@ -41,3 +41,7 @@ QString RefusalOfOfferTarget(const QString &address, int port);
 bool IsLocalNetworkAddress(const QString &address);
 // Whether a sender's host (as the IRC server shows it) is a machine of the local network.
 bool IsLocalHost(const QString &host);
+
+// Whether a sender ("nick!user@host") is one whose files are accepted without a question:
+// `masks` holds nicks or masks with "*" and "?", separated by blanks or commas.
+bool IsAutoAcceptedSender(const QString &masks, const QString &sender);

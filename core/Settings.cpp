@@ -85,6 +85,13 @@ QList<SettingRow> MakeSettingsTable()
         Text("DCC_PortRange", "DCC", "DCCPORTRANGE", QString()),
         Text("DCC_OfferAddress", "DCC", "DCCOFFERADDRESS", QString()),
         YesNo("DCC_Passive", "DCC", "DCCPASSIVE", false),
+        // Kilobytes (1000 bytes) per second for all sends together and all receives; 0: no limit.
+        Count("DCC_SendLimit", "DCC", "DCCSENDLIMIT", 0),
+        Count("DCC_ReceiveLimit", "DCC", "DCCRECEIVELIMIT", 0),
+        // Files offered by senders matching one of the masks (blank-separated, "nick" or
+        // "nick!user@host" with wildcards) are accepted without a question; off by default.
+        YesNo("DCC_AutoAccept", "DCC", "DCCAUTOACCEPT", false),
+        Text("DCC_AutoAcceptMasks", "DCC", "DCCAUTOACCEPTMASKS", QString()),
         // Colour indexes of the palette, readable on the white (15) background.
         Integer("CLR_MODE", "COLOR", "MODECOLOR", 3),
         Integer("CLR_KICK", "COLOR", "KICKCOLOR", 4),

@@ -14,6 +14,7 @@ constexpr qint64 ProgressInterval = 50; // ms between progress reports
 constexpr qint64 BlockSize = 1024 * 1024;
 constexpr qint64 SocketHighWater = 4 * 1024 * 1024;  // bytes waiting in the socket before we pause
 constexpr qint64 SendAheadWindow = 16 * 1024 * 1024;  // unacknowledged bytes at most
+constexpr qint64 LimitedReadBuffer = 64 * 1024;       // socket buffer of a receive under a limit
 constexpr int MaxAlternativeNames = 1000;
 const QString PartSuffix = QStringLiteral(".part");
 
@@ -33,8 +34,15 @@ QString systemError(int error)
 DccTransfer::DccTransfer(DccEngine *engine, const QString &nick, const QString &path, qint64 size, int packetSize,
                          QObject *window)
     : DccConnection(engine, nick, window), m_file(path), m_size(size), m_packetSize(packetSize > 0 ? packetSize : 1024),
-      m_pendingReport(new QTimer(this))
+      m_pendingReport(new QTimer(this)),
+      m_throttle(new QTimer(this))
 {
+    m_throttle->setSingleShot(true);
+    m_throttle->setTimerType(Qt::PreciseTimer);
+    connect(m_throttle, &QTimer::timeout, this, [this] {
+        if (!hasEnded())
+            allowanceReady();
+    });
     // A report held back by the interval is given when the interval is over, so that a burst
     // followed by a pause still shows every byte that arrived.
     m_pendingReport->setSingleShot(true);
@@ -83,6 +91,12 @@ void DccTransfer::complete()
         }))
         return;
     end(QString());
+}
+
+void DccTransfer::waitForAllowance(DccRateLimit &limit, qint64 wanted)
+{
+    if (!m_throttle->isActive())
+        m_throttle->start(limit.msUntilAvailable(wanted));
 }
 
 char *DccTransfer::blockBuffer()
@@ -239,6 +253,10 @@ void DccReceive::started()
         finishFile();
         return;
     }
+    // Under a limit the socket holds little, so that the sender is slowed by the network
+    // instead of filling our memory.
+    if (m_engine->receiveLimit().isLimited())
+        m_socket->setReadBufferSize(LimitedReadBuffer);
     readable();
 }
 
@@ -261,10 +279,27 @@ qint64 DccReceive::writeToDisk(const char *data, qint64 length, int *error)
 
 void DccReceive::readable()
 {
+    take(true);
+}
+
+void DccReceive::take(bool limited)
+{
     char *buffer = blockBuffer();
     const qint64 before = m_received;
+    DccRateLimit &limit = m_engine->receiveLimit();
     while (m_socket && m_socket->isReadable() && m_received < m_size) {
-        const qint64 wanted = std::min<qint64>(BlockSize, m_size - m_received);
+        qint64 wanted = std::min<qint64>(BlockSize, m_size - m_received);
+        if (limited && limit.isLimited()) {
+            wanted = std::min(wanted, m_socket->bytesAvailable());
+            if (wanted <= 0)
+                break;
+            const qint64 allowed = limit.take(wanted);
+            if (allowed == 0) {
+                waitForAllowance(limit, wanted);
+                break;
+            }
+            wanted = allowed;
+        }
         const qint64 got = m_socket->read(buffer, wanted);
         if (got <= 0)
             break;
@@ -327,7 +362,8 @@ bool DccReceive::giveFinalName(QString *failure)
 
 void DccReceive::peerClosed()
 {
-    readable();
+    // What the socket holds already arrived: it is taken whatever the limit.
+    take(false);
     if (hasEnded())
         return;
     end(QStringLiteral("Peer closed early at %1%2").arg(partialNote(m_received), keptNote()));
@@ -423,11 +459,17 @@ void DccSend::started()
 void DccSend::pump()
 {
     char *buffer = blockBuffer();
+    DccRateLimit &limit = m_engine->sendLimit();
     while (m_socket && m_socket->state() == QAbstractSocket::ConnectedState && m_sent < m_size
            && m_socket->bytesToWrite() < SocketHighWater
            && m_sent - m_acked < SendAheadWindow) {
         const qint64 wanted = std::min<qint64>(BlockSize, m_size - m_sent);
-        const qint64 got = m_file.read(buffer, wanted);
+        const qint64 allowed = limit.take(wanted);
+        if (allowed == 0) {
+            waitForAllowance(limit, wanted);
+            return;
+        }
+        const qint64 got = m_file.read(buffer, allowed);
         if (got <= 0) {
             end(QStringLiteral("The file vanished or shrank while sending (%1)").arg(partialNote(m_sent)));
             return;

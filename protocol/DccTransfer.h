@@ -43,6 +43,9 @@ protected:
     QString partialNote(qint64 done) const;
     // The one buffer that file blocks pass through.
     char *blockBuffer();
+    // The limit allows nothing now: allowanceReady() runs when it allows `wanted` bytes.
+    void waitForAllowance(DccRateLimit &limit, qint64 wanted);
+    virtual void allowanceReady() = 0;
 
     QFile m_file;
     qint64 m_size;
@@ -56,6 +59,7 @@ private:
     qint64 m_latest = 0;        // the total of the last call, reported or held back
     QElapsedTimer m_sinceReport;
     QTimer *m_pendingReport;    // gives a held-back report at the end of its interval
+    QTimer *m_throttle;         // waits for the bandwidth limit's allowance
 };
 
 // Receives an offered file: connects to the sender (or, for a passive offer, listens and
@@ -80,8 +84,11 @@ protected:
     void readable() override;
     void peerClosed() override;
     void ending(bool completed, bool cancelled) override;
+    void allowanceReady() override { readable(); }
 
 private:
+    // Reads what has arrived, within the receive limit unless `limited` is false.
+    void take(bool limited);
     bool openFreePartFile(QString *failure);
     bool openForResume(qint64 position, QString *failure);
     // Connects to the sender, or listens for it when the offer was passive.
@@ -123,6 +130,7 @@ protected:
     void readable() override;
     void peerClosed() override;
     void written(qint64 bytes) override;
+    void allowanceReady() override { pump(); }
 
 private:
     void pump();

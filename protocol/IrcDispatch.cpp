@@ -227,8 +227,10 @@ bool IrcEngine::handlePrivmsg(const IrcMessage &message)
         const QString extras = blank < 0 ? QString() : text.mid(blank + 1);
         const qsizetype at = message.prefix.lastIndexOf(QLatin1Char('@'));
         const QString host = at < 0 ? QString() : message.prefix.mid(at + 1);
+        const QString prefix = message.prefix;
         return raise([=, this] {
             m_ctcpSenderHost = host;
+            m_ctcpSenderPrefix = prefix;
             Q_EMIT onCTCP(nick, command, extras);
         }, Held::Droppable);
     }

@@ -125,6 +125,8 @@ public:
     // The host part of the sender's prefix ("nick!user@host") of the CTCP query being raised
     // now (onCTCP); empty when the prefix has none. DCC offers are judged by it.
     QString ctcpSenderHost() const { return m_ctcpSenderHost; }
+    // The whole prefix of that sender, "nick!user@host" (or what the server gave).
+    QString ctcpSenderPrefix() const { return m_ctcpSenderPrefix; }
 
     // One IRC line ending in CR LF (a text holding several lines is sent as several lines).
     Q_INVOKABLE void SendData(const QString &line);
@@ -358,6 +360,7 @@ private:
 
     // Settings
     QString m_ctcpSenderHost;
+    QString m_ctcpSenderPrefix;
     quint32 m_localAddress = 0;
     quint32 m_hWnd = 0;
     int m_retries = 0;

@@ -63,7 +63,14 @@ FileTransfersWindow::FileTransfersWindow(TransferList *list, QWidget *parent)
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // The short columns take what they show; the state, which holds a failure's reason, the rest.
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(TransferList::FileColumn, QHeaderView::Interactive);
+    header->resizeSection(TransferList::FileColumn, 160);
+    header->setSectionResizeMode(TransferList::ProgressColumn, QHeaderView::Fixed);
+    header->resizeSection(TransferList::ProgressColumn, 90);
+    header->setStretchLastSection(true);
     m_table->setWordWrap(false);
 
     auto *buttons = new QHBoxLayout;

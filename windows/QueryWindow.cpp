@@ -2,6 +2,7 @@
 
 #include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
+#include "windows/FileDrops.h"
 #include "windows/MainWindow.h"
 #include "windows/RichTextView.h"
 
@@ -11,6 +12,8 @@ QueryWindow::QueryWindow(MainWindow *frame)
     : ConversationWindow(frame, {QStringLiteral("messg"), QStringLiteral("message"), QStringLiteral("messgrtb"),
                                  Minimize::Hides, 0, QFont(QStringLiteral("Verdana"), 10, QFont::Bold)})
 {
+    // Files dropped on the conversation are offered to the partner.
+    FileDrops::acceptOn(this, [this] { return caption(); }, [this] { return client(); });
 }
 
 OutputView *QueryWindow::output()

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -90,6 +91,8 @@ private Q_SLOTS:
     void offerAddressIsNamedAndReachable_data();
     void offerAddressIsNamedAndReachable();
     void progressFollowsABurstDuringThePause();
+    void bandwidthLimitIsHeld_data();
+    void bandwidthLimitIsHeld();
 
 private:
     void sendAndWait(const QString &name, const QByteArray &content);
@@ -773,6 +776,53 @@ void TestDcc::progressFollowsABurstDuringThePause()
     QCOMPARE(m_bob->done, 0);
     QVERIFY(peer);
     peer->abort();
+}
+
+void TestDcc::bandwidthLimitIsHeld_data()
+{
+    QTest::addColumn<bool>("sending");   // the limit is the sender's, else the receiver's
+    QTest::newRow("send limit") << true;
+    QTest::newRow("receive limit") << false;
+}
+
+// Bytes on the receiver's disk over five seconds, after a second to settle: the rate stays
+// within 10% above the limit (and is not far below it), and the event loop keeps running.
+void TestDcc::bandwidthLimitIsHeld()
+{
+    QFETCH(bool, sending);
+    const qint64 limit = 1000000;
+    const qint64 size = 12 * limit;
+    if (sending)
+        m_alice->engine.setSendLimitRate(limit);
+    else
+        m_bob->engine.setReceiveLimitRate(limit);
+    const QString source = m_dir->filePath(QStringLiteral("out/limited.bin"));
+    writeFile(source, randomBytes(size));
+    m_alice->engine.SendFile(QStringLiteral("bob"), source, size, 1024, m_alice->newWindow());
+    const QString part = m_bob->saveDir + QStringLiteral("/limited.bin.part");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part).size() > 0, 5000);
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0, longestGap = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    ticker.start(20);
+    QTest::qWait(1000);
+    const qint64 startedAt = clock.elapsed();
+    const qint64 startedWith = QFileInfo(part).size();
+    QTest::qWait(5000);
+    const qint64 elapsed = clock.elapsed() - startedAt;
+    const qint64 moved = QFileInfo(part).size() - startedWith;
+    const double rate = moved * 1000.0 / double(elapsed);
+    QVERIFY2(rate <= 1.1 * limit, qPrintable(QStringLiteral("%1 bytes/s").arg(rate)));
+    QVERIFY2(rate >= 0.5 * limit, qPrintable(QStringLiteral("%1 bytes/s").arg(rate)));
+    QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(longestGap)));
+    QCOMPARE(m_alice->failures + m_bob->failures, QStringList());
+    QCOMPARE(m_bob->done, 0);
 }
 
 QTEST_GUILESS_MAIN(TestDcc)

@@ -6,6 +6,7 @@
 #include "windows/DccChatWindow.h"
 #include "windows/DccTransferWindow.h"
 #include "windows/InputLine.h"
+#include "windows/QueryWindow.h"
 #include "windows/RichTextView.h"
 #include "windows/ConsoleWindow.h"
 #include "windows/WindowsCommon.h"
@@ -20,6 +21,9 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QMdiSubWindow>
+#include <QMimeData>
+#include <QUrl>
+#include <QDragEnterEvent>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTest>
@@ -430,6 +434,50 @@ private Q_SLOTS:
         QCOMPARE(window->startPosition(), had);
         QCOMPARE(QFileInfo(files.filePath(QStringLiteral("tape.bin"))).size(), size);
         window->closeWindow();
+    }
+
+    // Files dropped on a private window go to its partner one after another: the next is
+    // offered when the transfer before it has ended. A drop of text stays a drop of text.
+    void droppedFilesAreOfferedOneAfterAnother()
+    {
+        ClientFixture fixture;
+        QVERIFY(fixture.connectToServer());
+        fixture.server().send(QStringLiteral(":bob!b@localhost PRIVMSG tester :take these"));
+        QVERIFY(QTest::qWaitFor([&] { return fixture.client().messWins()->find(QStringLiteral("bob")); }, 5000));
+        auto *query = qobject_cast<QueryWindow *>(fixture.client().messWins()->find(QStringLiteral("bob"))->windowObject());
+        QVERIFY(query);
+        QTemporaryDir files;
+        const QStringList paths{writeFile(files, QStringLiteral("one.txt"), 10), writeFile(files, QStringLiteral("two.txt"), 20)};
+        const auto drop = [](QWidget *target, QMimeData *mime) {
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &dropped);
+            return enter.isAccepted() && dropped.isAccepted();
+        };
+        QMimeData text;
+        text.setText(QStringLiteral("just words"));
+        drop(query->inputLine(), &text);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1])});
+        QVERIFY(drop(query->inputLine(), &mime));
+        // The text went into the line as before; the files added no path to it.
+        QCOMPARE(query->inputLine()->text(), QStringLiteral("just words"));
+        const std::optional<DccOffer> first = nextOffer(fixture, QStringLiteral("SEND"));
+        QVERIFY(first);
+        QCOMPARE(first->fileName, QStringLiteral("one.txt"));
+        QTest::qWait(100);
+        QCOMPARE(fixture.server().lines().filter(QStringLiteral("PRIVMSG bob :\x01" "DCC SEND")).size(), 1);
+
+        // Bob takes the first; the second is offered when it is done.
+        DccPeer peer;
+        peer.engine.AcceptFile(QStringLiteral("tester"), files.filePath(QStringLiteral("got-one.txt")), first->size,
+                               first->address, first->port, 1024, peer.newWindow());
+        const std::optional<DccOffer> second = nextOffer(fixture, QStringLiteral("SEND"), 1);
+        QVERIFY(second);
+        QCOMPARE(second->fileName, QStringLiteral("two.txt"));
+        QCOMPARE(peer.done, 1);
+        QCOMPARE(fixture.client().dccWins()->size(), 2);
     }
 
     void stalledTransferTimesOut()
