@@ -101,12 +101,12 @@ void ClientManager::handleDccOffer(const QString &nick, const QString &szExtras)
     const auto isAcceptedUnasked = [this](const DccOffer &file) {
         if (!property("DCC_AutoAccept").toBool())
             return false;
-        const QString prefix = m_irc ? m_irc->ctcpSenderPrefix() : QString();
+        const QString prefix = m_session->irc ? m_session->irc->ctcpSenderPrefix() : QString();
         const QString sender = prefix.contains(QLatin1Char('!')) ? prefix : file.nick + QStringLiteral("!@");
         if (!IsAutoAcceptedSender(property("DCC_AutoAcceptMasks").toString(), sender))
             return false;
         if (!file.isPassive() && IsLocalNetworkAddress(file.address)
-            && !IsLocalHost(m_irc ? m_irc->ctcpSenderHost() : QString()))
+            && !IsLocalHost(m_session->irc ? m_session->irc->ctcpSenderHost() : QString()))
             return false;
         const qint64 available = QStorageInfo(saveDirectory()).bytesAvailable();
         return available < 0 || file.size <= available;
