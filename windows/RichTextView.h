@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -69,9 +70,17 @@ public:
     // `fromMatch`: the current match itself may match again (the text to find grew).
     bool find(const QString &term, bool backwards, bool fromMatch = false);
 
+    // Which words are nicks with a menu of their own (a channel's members); none until set.
+    void setNickTest(std::function<bool(const QString &)> isNick) { m_isNick = std::move(isNick); }
+    // The nick under `point` (in the viewport) as the nick test accepts it: the word there, or
+    // the word without the brackets, quotes, punctuation and prefix symbols around it ("<@bob>:").
+    QString nickAt(const QPoint &point);
+
 Q_SIGNALS:
     // A "#channel" link was clicked.
     void channelActivated(const QString &channel);
+    // The context menu was asked for over a nick that the nick test accepts.
+    void nickMenuRequested(const QString &nick, const QPoint &globalPos);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -145,6 +154,8 @@ private:
     QPoint m_pressPoint;
     Match m_match;
     OutputFindBar *m_findBar = nullptr;
+
+    std::function<bool(const QString &)> m_isNick;
 
     mutable qint64 m_stampSecond = -1;   // the last time stamp made, by the second
     mutable QString m_stampText;

@@ -251,8 +251,44 @@ void RichTextView::keyPressEvent(QKeyEvent *event)
         QAbstractScrollArea::keyPressEvent(event);
 }
 
+QString RichTextView::nickAt(const QPoint &point)
+{
+    bool onText = false;
+    const TextPos pos = positionAt(point, &onText);
+    if (!m_isNick || !onText || !m_lines.contains(pos.line))
+        return {};
+    const QString shown = laid(pos.line).layout.text();
+    int start = std::min(pos.column, int(shown.size()));
+    int end = start;
+    while (start > 0 && !shown[start - 1].isSpace())
+        --start;
+    while (end < shown.size() && !shown[end].isSpace())
+        ++end;
+    // Nicks may hold "[]{}|^`_-\\", so the word as it stands is tried first.
+    QStringView word = QStringView(shown).sliced(start, end - start);
+    static const QString leading = QStringLiteral("<(\"'*@+%~&");
+    static const QString trailing = QStringLiteral(">):,;.!?\"'");
+    while (!word.isEmpty()) {
+        if (m_isNick(word.toString()))
+            return word.toString();
+        if (leading.contains(word.front()))
+            word = word.sliced(1);
+        else if (trailing.contains(word.back()))
+            word.chop(1);
+        else
+            break;
+    }
+    return {};
+}
+
 void RichTextView::contextMenuEvent(QContextMenuEvent *event)
 {
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        if (const QString nick = nickAt(viewport()->mapFromGlobal(event->globalPos())); !nick.isEmpty()) {
+            Q_EMIT nickMenuRequested(nick, event->globalPos());
+            return;
+        }
+    }
     QMenu menu(this);
     QAction *copyAction = menu.addAction(tr("Copy"), this, &RichTextView::copy);
     copyAction->setShortcut(QKeySequence::Copy);
