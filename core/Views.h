@@ -28,6 +28,10 @@ struct LineStyle {
     bool stripCodes = false;
     QString timestampFormat = QStringLiteral("[HH:mm]");
     int scrollbackLines = 0;
+    // A themed line's nick column (ThemedLine): its first `nickColumn` characters are shown
+    // right-aligned in a column before the rest, in the colour of `columnNick` when set.
+    int nickColumn = 0;
+    QString columnNick;
 };
 
 // How much a line appended to a window asks for the user's attention, least first.

@@ -16,5 +16,5 @@ inline QColor NickColour(QStringView nick, bool darkBackground)
         hash *= 16777619u;
     }
     const int hue = Hues[hash % (sizeof(Hues) / sizeof(Hues[0]))];
-    return QColor::fromHsl(hue, darkBackground ? 170 : 200, darkBackground ? 165 : 95);
+    return QColor(QColor::fromHsl(hue, darkBackground ? 170 : 200, darkBackground ? 165 : 95).rgb());
 }

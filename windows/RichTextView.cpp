@@ -1,5 +1,6 @@
 #include "windows/RichTextView.h"
 
+#include "text/NickColour.h"
 #include "text/TextLinks.h"
 #include "windows/OutputFindBar.h"
 #include "windows/RichTextViewLayout.h"
@@ -80,15 +81,24 @@ void RichTextView::appendStyledLine(const QString &text, const LineStyle &style)
     const int font = fontIndex(style);
     const QRgb colour = style.colour.rgb();
     const qint64 time = style.time != 0 ? style.time : QDateTime::currentMSecsSinceEpoch();
+    // The nick column belongs to the first line of the text.
+    const int column = style.nickColumn > 0 && style.nickColumn < text.size() ? style.nickColumn : 0;
+    const QStringView columnText = QStringView(text).first(column);
+    bool first = true;
     auto add = [&](QStringView piece) {
-        if (IsPlainText(piece)) {
-            m_lines.append(piece, {}, colour, font, time);
-        } else if (style.stripCodes) {
-            m_lines.append(StripFormatting(piece), {}, colour, font, time);
-        } else {
-            const FormattedText formatted = ParseFormatting(piece);
-            m_lines.append(formatted.text, formatted.runs, colour, font, time);
-        }
+        FormattedText formatted;
+        if (IsPlainText(piece))
+            formatted.text = piece.toString();
+        else if (style.stripCodes)
+            formatted.text = StripFormatting(piece);
+        else
+            formatted = ParseFormatting(piece);
+        // A column whose text the codes changed is no column.
+        const int lineColumn = first && column && formatted.text.startsWith(columnText) ? column : 0;
+        if (lineColumn && !style.columnNick.isEmpty())
+            colourColumn(formatted.runs, lineColumn, NickColour(style.columnNick, m_background.lightness() < 128));
+        m_lines.append(formatted.text, formatted.runs, colour, font, time, lineColumn);
+        first = false;
     };
     if (!HasLineBreak(text)) {
         add(text);
@@ -114,8 +124,30 @@ void RichTextView::appendStyledLine(const QString &text, const LineStyle &style)
     scheduleUpdate();
 }
 
+void RichTextView::colourColumn(QList<StyleRun> &runs, int column, const QColor &colour)
+{
+    // The column in the nick's colour, then the text's own runs (a plain one where it has none).
+    QList<StyleRun> coloured;
+    StyleRun nick;
+    nick.foreground = colour.rgba();
+    coloured.append(nick);
+    if (runs.isEmpty() || runs.front().start > column)
+        coloured.append(StyleRun{column, 0, 0, 0});
+    for (const StyleRun &run : runs)
+        if (run.start >= column)
+            coloured.append(run);
+    runs = coloured;
+}
+
+void RichTextView::markAllRead()
+{
+    m_markerLine = m_lines.end();
+    viewport()->update();
+}
+
 void RichTextView::clearLines()
 {
+    m_markerLine = -1;
     m_lines.clear();
     m_cache.clear();
     m_placed.clear();
@@ -229,7 +261,8 @@ LaidLine &RichTextView::laid(qint64 line)
         const LineStore::Line stored = m_lines.line(line);
         const QString stamp = stampOf(stored.time);
         entry = std::make_unique<LaidLine>();
-        LayOutLine(*entry, stamp, stored, m_fonts.value(stored.font), m_background, m_cacheWidth);
+        const QFont font = m_fonts.value(stored.font);
+        LayOutLine(*entry, stamp, stored, font, m_background, m_cacheWidth, stored.column ? NickColumnWidth(font) : 0);
     }
     entry->used = true;
     return *entry;
@@ -324,6 +357,16 @@ void RichTextView::paintEvent(QPaintEvent *)
         LaidLine &line = laid(place.line);
         painter.setPen(QColor(m_lines.colour(place.line)));
         line.layout.draw(&painter, QPointF(Padding, place.top), highlights(place.line, line));
+    }
+    // The marker over the first line that came after the user last left the window.
+    if (m_markerLine > m_lines.first() && m_lines.contains(m_markerLine)) {
+        for (const Placed &place : m_placed) {
+            if (place.line != m_markerLine)
+                continue;
+            QColor marker = palette().color(QPalette::Highlight);
+            marker.setAlpha(200);
+            painter.fillRect(QRect(0, place.top - 1, viewport()->width(), 2), marker);
+        }
     }
     trimCache();
 }

@@ -55,6 +55,12 @@ public:
     void flush();
     // Forgets every line (the "/clear" command); the view follows the end again.
     void clearLines();
+    // The read marker goes under the newest line: lines that come after it are drawn below a
+    // marker line (the window lost the focus). The first line it marks, -1 for none.
+    void markAllRead();
+    qint64 markerLine() const { return m_markerLine; }
+    // The number of line `index` (0 the oldest kept), as markerLine() counts.
+    qint64 lineNumber(int index) const { return m_lines.first() + index; }
 
     bool hasSelection() const;
     // The selected text as shown, lines joined by "\n".
@@ -113,6 +119,7 @@ private:
     };
 
     int fontIndex(const LineStyle &style);
+    static void colourColumn(QList<StyleRun> &runs, int column, const QColor &colour);
     void applyOptions(const LineStyle &style);
     QString stampOf(qint64 time) const;
     QString shownTextOf(qint64 line) const;
@@ -145,6 +152,7 @@ private:
     std::vector<Placed> m_placed;   // as last painted, top to bottom
     int m_firstScreenEnd = -1;      // lines from the oldest that fill the first screen; -1: unknown
     bool m_follow = true;
+    qint64 m_markerLine = -1;
     bool m_updatingRange = false;
     qint64 m_droppedSinceUpdate = 0;
     QTimer m_updateTimer;

@@ -133,8 +133,12 @@ RichTextView::TextPos RichTextView::positionAt(const QPoint &point, bool *onText
         const QTextLayout &layout = laid(place.line).layout;
         const QPointF local(point.x() - Padding, point.y() - place.top);
         for (int i = 0; i < layout.lineCount(); ++i) {
-            const QTextLine line = layout.lineAt(i);
+            QTextLine line = layout.lineAt(i);
             if (local.y() < line.y() + line.height() || i + 1 == layout.lineCount()) {
+                // Stamp, nick column and text share the first row: the one under the point.
+                for (int j = i + 1; j < layout.lineCount() && layout.lineAt(j).y() == line.y(); ++j)
+                    if (layout.lineAt(j).x() <= local.x())
+                        line = layout.lineAt(j);
                 if (onText)
                     *onText = local.x() >= line.x() && local.x() < line.x() + line.naturalTextWidth();
                 return {place.line, line.xToCursor(local.x())};
