@@ -3,6 +3,7 @@
 #include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
 #include "text/Palette.h"
+#include "windows/Appearance.h"
 #include "windows/InputLine.h"
 #include "windows/MainWindow.h"
 #include "windows/NickList.h"
@@ -27,7 +28,8 @@ ChannelWindow::ChannelWindow(MainWindow *frame)
     , m_nicks(new NickList(this))
 {
     m_output->setFont(QFont(QStringLiteral("MS Sans Serif")));
-    m_input->setFont(QFont(QStringLiteral("Verdana"), 10, QFont::Bold));
+    m_input->setFont(ConversationFont(QFont(QStringLiteral("Verdana"), 10, QFont::Bold)));
+    m_nicks->setFont(ConversationFont(m_nicks->font()));
     if (const ClientManager *core = client()) {
         m_output->setBackgroundColour(PaletteColour(core->CLR_TEXTBACK));
         m_nicks->setColours(PaletteColour(core->CLR_NICK), PaletteColour(core->CLR_NICKBACK));

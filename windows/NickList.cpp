@@ -1,6 +1,7 @@
 #include "windows/NickList.h"
 
 #include "text/NickColour.h"
+#include "windows/Appearance.h"
 
 #include <QEvent>
 
@@ -156,9 +157,12 @@ void NickList::paint(QListWidgetItem *item) const
 
 void NickList::setColours(const QColor &text, const QColor &background)
 {
+    // The default black on white follows the palette.
     QPalette pal = palette();
-    pal.setColor(QPalette::Text, text);
-    pal.setColor(QPalette::Base, background);
+    if (!IsDefaultText(text))
+        pal.setColor(QPalette::Text, text);
+    if (!IsDefaultBackground(background))
+        pal.setColor(QPalette::Base, background);
     setPalette(pal);
 }
 

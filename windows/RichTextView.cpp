@@ -2,6 +2,7 @@
 
 #include "text/NickColour.h"
 #include "text/TextLinks.h"
+#include "windows/Appearance.h"
 #include "windows/OutputFindBar.h"
 #include "windows/RichTextViewLayout.h"
 
@@ -225,6 +226,13 @@ QString RichTextView::shownTextOf(qint64 line) const
 
 void RichTextView::setBackgroundColour(const QColor &colour)
 {
+    // The default white follows the palette: a dark desktop or scheme gives a dark view.
+    m_followsPalette = IsDefaultBackground(colour);
+    if (m_followsPalette) {
+        m_background = palette().color(QPalette::Base);
+        invalidateLayouts();
+        return;
+    }
     m_background = colour;
     QPalette pal = palette();
     pal.setColor(QPalette::Base, colour);
@@ -350,12 +358,17 @@ const std::vector<RichTextView::Placed> &RichTextView::placed()
 
 void RichTextView::paintEvent(QPaintEvent *)
 {
+    // A view on the palette's background follows a new palette (a scheme applied).
+    if (m_followsPalette && palette().color(QPalette::Base) != m_background) {
+        m_background = palette().color(QPalette::Base);
+        m_cache.clear();
+    }
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), m_background);
     m_placed = placeLines();
     for (const Placed &place : m_placed) {
         LaidLine &line = laid(place.line);
-        painter.setPen(QColor(m_lines.colour(place.line)));
+        painter.setPen(ReadableColour(QColor(m_lines.colour(place.line)), m_background, palette().color(QPalette::Text)));
         line.layout.draw(&painter, QPointF(Padding, place.top), highlights(place.line, line));
     }
     // The marker over the first line that came after the user last left the window.
@@ -389,7 +402,8 @@ void RichTextView::scrollContentsBy(int, int)
 void RichTextView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::PaletteChange)
         invalidateLayouts();
 }
 

@@ -144,6 +144,7 @@ private:
     LineStore m_lines;
     QList<QFont> m_fonts;
     QColor m_background = Qt::white;
+    bool m_followsPalette = false;   // the background is the palette's base
     QString m_stampFormat = QStringLiteral("[HH:mm]");
     int m_scrollback = 0;
 
