@@ -200,8 +200,7 @@ QMenu *ChannelWindow::nickMenuFor(const QString &nick)
     m_menuNick = nick;
     m_nickMenu->setTitle(nick);
     // Of each pair, the entry that changes the member's status.
-    const MemberPrefixes ranks(QStringLiteral("qaohv"), QStringLiteral("~&@%+"));
-    const QString prefixes = m_nicks->prefixes(nick, ranks);
+    const QString prefixes = m_nicks->prefixes(nick, m_nicks->prefixOrder());
     auto show = [this](const char *name, bool visible) {
         if (QAction *action = m_nickMenu->findChild<QAction *>(QString::fromLatin1(name)))
             action->setVisible(visible);

@@ -23,6 +23,7 @@ public:
     QStringList keys() const override;
     void setAway(const QString &key, bool away) override;
     void setPrefixOrder(const MemberPrefixes &ranks) override;
+    const MemberPrefixes &prefixOrder() const { return m_ranks; }
 
     // The bare nick of the selected row ("" when none is selected), of the row of `item`.
     QString selectedNick() const;

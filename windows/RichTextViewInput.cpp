@@ -1,6 +1,7 @@
 // The output view's mouse, keys, selection, copy, links and find bar.
 #include "windows/RichTextView.h"
 
+#include "text/TextLinks.h"
 #include "windows/OutputFindBar.h"
 #include "windows/RichTextViewLayout.h"
 
@@ -20,13 +21,6 @@
 namespace {
 constexpr int Padding = 3;   // as the view draws its text
 constexpr int WholeLine = std::numeric_limits<int>::max();   // a backward search from a line's end
-
-const QSet<QString> &LinkSchemes()
-{
-    static const QSet<QString> schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
-                                          QStringLiteral("irc"), QStringLiteral("ircs")};
-    return schemes;
-}
 } // namespace
 
 std::pair<RichTextView::TextPos, RichTextView::TextPos> RichTextView::orderedSelection() const
@@ -169,7 +163,7 @@ void RichTextView::activateLink(qint64 line, const TextLink &link)
         return;
     }
     const QUrl url(text, QUrl::StrictMode);
-    if (url.isValid() && LinkSchemes().contains(url.scheme().toLower()))
+    if (url.isValid() && IsLinkScheme(url.scheme()))
         QDesktopServices::openUrl(url);
 }
 

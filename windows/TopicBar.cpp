@@ -1,6 +1,7 @@
 #include "windows/TopicBar.h"
 
 #include "text/IrcFormatting.h"
+#include "text/TextLinks.h"
 #include "windows/FormattedHtml.h"
 
 #include <QDesktopServices>
@@ -101,9 +102,7 @@ void TopicBar::openLink(const QString &href)
         return;
     }
     const QUrl url(href, QUrl::StrictMode);
-    static const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
-                                        QStringLiteral("irc"), QStringLiteral("ircs")};
-    if (url.isValid() && schemes.contains(url.scheme().toLower()))
+    if (url.isValid() && IsLinkScheme(url.scheme()))
         QDesktopServices::openUrl(url);
 }
 
