@@ -89,8 +89,12 @@ void ChannelWindow::setTopicEditable(bool editable)
 
 void ChannelWindow::setChannelModes(const QString &modes)
 {
+    const bool hadModes = !m_modes.isEmpty();
     m_modes = modes.trimmed();
     updateHeader();
+    // The header grew or shrank by the modes' line: the bars take their new height.
+    if (hadModes != !m_modes.isEmpty() && height() > 0)
+        layoutControls(false);
 }
 
 void ChannelWindow::updateHeader()
@@ -119,7 +123,9 @@ void ChannelWindow::layoutControls(bool atLoad)
     const int width = PixelsToTwips(this->width(), this);
     const int height = PixelsToTwips(this->height(), this);
     // The topic bar and the members' header share one height, over the text and the list.
-    const int barHeight = PixelsToTwips(std::max(m_topic->sizeHint().height(), m_header->sizeHint().height()), this);
+    // (the header's two lines, modes and counts, when the channel has modes).
+    const int headerHeight = m_header->heightForWidth(TwipsToPixels(1635, this));
+    const int barHeight = PixelsToTwips(std::max(m_topic->sizeHint().height(), headerHeight), this);
     const int barTop = atLoad ? -50 : 0;
     const int top = barTop + barHeight;
     const int outputHeight = std::max(height - 275 - barHeight, 0);

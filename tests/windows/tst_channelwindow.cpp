@@ -138,6 +138,9 @@ private Q_SLOTS:
     void headerShowsModesAndCounts()
     {
         ChannelWindow window(nullptr);
+        window.resize(600, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         NickListView *list = window.nickList();
         for (const QString &entry : {"@a", "@+b", "~c", "+d", "e"})
             list->insertFirst(usualRanks().split(entry).nick, entry);
@@ -148,6 +151,11 @@ private Q_SLOTS:
         list->remove(QStringLiteral("e"));
         QCoreApplication::processEvents();
         QCOMPARE(window.membersHeader()->text(), QStringLiteral("+nt\n2 ops, 4 total"));
+        // Both lines fit: the bars grew, and the text and the list start below them.
+        const int twoLines = 2 * window.membersHeader()->fontMetrics().lineSpacing();
+        QVERIFY(window.membersHeader()->height() >= twoLines);
+        QCOMPARE(window.nicklist()->y(), window.membersHeader()->height());
+        QCOMPARE(window.chanrtb()->y(), window.topicBar()->height());
         list->remove(QStringLiteral("a"));
         list->remove(QStringLiteral("c"));
         QCoreApplication::processEvents();
