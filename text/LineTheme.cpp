@@ -16,7 +16,7 @@ struct Forms
     const char *modern;
 };
 
-constexpr std::array<Forms, 25> Table = {{
+constexpr std::array<Forms, 26> Table = {{
     {LineEvent::Message, "<{nick}>   {text}", "<{nick}>\t{text}"},
     {LineEvent::OwnMessage, "[[{nick}]]   {text}", "<{nick}>\t{text}"},
     // An action without text: "*" and the nick and one blank, as it always read.
@@ -43,6 +43,7 @@ constexpr std::array<Forms, 25> Table = {{
     {LineEvent::HostChange, "*** {nick} has changed host to {userHost}", "*\t{nick} has changed host to {userHost}"},
     {LineEvent::NowTalking, "*** Now talking on {channel}", "*\tNow talking on {channel}"},
     {LineEvent::Names, "*** Names on {channel}: {text}", "*\tUsers on {channel}: {text}"},
+    {LineEvent::MemberCount, "*** {channel}: {text}", "*\t{channel}: {text}"},
     {LineEvent::Away, "*** {nick} is away: {text}", "*\t{nick} is away: {text}"},
 }};
 
@@ -85,6 +86,12 @@ QString Expand(QStringView pattern, const LineFields &fields, bool *anyField = n
 }
 
 } // namespace
+
+QString MemberCounts(int operators, int total)
+{
+    return (operators == 1 ? QStringLiteral("1 op") : QStringLiteral("%1 ops").arg(operators))
+           + QStringLiteral(", %1 total").arg(total);
+}
 
 LineTheme LineTheme::named(const QString &name)
 {

@@ -31,6 +31,7 @@ enum class LineEvent {
     HostChange,      // nick; userHost: the new user@host
     NowTalking,      // channel
     Names,           // channel; text: the names as the server lists them
+    MemberCount,     // channel; text: MemberCounts() once the names are in
     Away,            // nick; text: the away message
 };
 
@@ -54,6 +55,9 @@ struct ThemedLine
     QString columnNick;
     friend bool operator==(const ThemedLine &, const ThemedLine &) = default;
 };
+
+// "3 ops, 41 total" ("1 op, ..."): the channel's operators (and higher) and all members.
+QString MemberCounts(int operators, int total);
 
 class LineTheme
 {

@@ -2,6 +2,7 @@
 
 #include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
+#include "text/LineTheme.h"
 #include "text/Palette.h"
 #include "windows/Appearance.h"
 #include "windows/InputLine.h"
@@ -100,9 +101,7 @@ void ChannelWindow::setChannelModes(const QString &modes)
 void ChannelWindow::updateHeader()
 {
     m_headerPending = false;
-    const int ops = m_nicks->operatorCount();
-    const QString counts = (ops == 1 ? tr("1 op") : tr("%1 ops").arg(ops)) + QStringLiteral(", ")
-                           + tr("%1 total").arg(m_nicks->memberCount());
+    const QString counts = MemberCounts(m_nicks->operatorCount(), m_nicks->memberCount());
     m_header->setText(m_modes.isEmpty() ? counts : m_modes + u'\n' + counts);
     m_header->setToolTip(m_modes.isEmpty() ? counts : tr("Channel modes: %1").arg(m_modes) + u'\n' + counts);
 }

@@ -81,6 +81,8 @@ private Q_SLOTS:
             "*** bob has changed host to ~b@new.host", "* bob has changed host to ~b@new.host", 1, "");
         row("now talking", E::NowTalking, fields({}, {}, "#c"), "*** Now talking on #c", "* Now talking on #c", 1, "");
         row("names", E::Names, fields({}, "@a +b c", "#c"), "*** Names on #c: @a +b c", "* Users on #c: @a +b c", 1, "");
+        row("member count", E::MemberCount, fields({}, MemberCounts(3, 41), "#c"),
+            "*** #c: 3 ops, 41 total", "* #c: 3 ops, 41 total", 1, "");
         row("away", E::Away, fields("bob", "lunch"), "*** bob is away: lunch", "* bob is away: lunch", 1, "");
         // Field texts are taken as they are: no pattern character in them means anything.
         row("braces and bars in a message", E::Message, fields("a|b", "{text} |x| [y]"), "<a|b>   {text} |x| [y]",
@@ -97,6 +99,13 @@ private Q_SLOTS:
         QFETCH(QString, columnNick);
         QCOMPARE(LineTheme(LineTheme::Classic).format(event, fields), (ThemedLine{classic, 0, {}}));
         QCOMPARE(LineTheme(LineTheme::Modern).format(event, fields), (ThemedLine{modern, column, columnNick}));
+    }
+
+    void memberCounts()
+    {
+        QCOMPARE(MemberCounts(0, 1), QStringLiteral("0 ops, 1 total"));
+        QCOMPARE(MemberCounts(1, 2), QStringLiteral("1 op, 2 total"));
+        QCOMPARE(MemberCounts(3, 41), QStringLiteral("3 ops, 41 total"));
     }
 
     void themeNamedBySetting_data()
