@@ -28,6 +28,7 @@ RichTextView::RichTextView(const QString &objectName, QWidget *parent)
     : QAbstractScrollArea(parent)
 {
     setObjectName(objectName);
+    m_background = palette().color(QPalette::Base);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);

@@ -144,7 +144,7 @@ private:
     LineStore m_lines;
     QList<QFont> m_fonts;
     QColor m_background = Qt::white;
-    bool m_followsPalette = false;   // the background is the palette's base
+    bool m_followsPalette = true;   // the background is the palette's base (until a colour is set)
     QString m_stampFormat = QStringLiteral("[HH:mm]");
     int m_scrollback = 0;
 

@@ -53,6 +53,7 @@ private Q_SLOTS:
     {
         RichTextView followed(QStringLiteral("chanrtb"));
         followed.setBackgroundColour(Qt::white);   // the default: the palette's
+        RichTextView untouched(QStringLiteral("RTB"));   // no colour set: the palette's too
         RichTextView own(QStringLiteral("messgrtb"));
         own.setBackgroundColour(QColor(0, 0, 128));   // the user's own choice
         NickList list;
@@ -70,6 +71,7 @@ private Q_SLOTS:
             return image.pixelColor(image.width() / 2, image.height() / 2);
         };
         QCOMPARE(background(followed), darkBase);
+        QCOMPARE(background(untouched), darkBase);
         QCOMPARE(background(own), QColor(0, 0, 128));
         QCOMPARE(list.palette().color(QPalette::Base), darkBase);
         QCOMPARE(input.font().family(), chosen.family());
