@@ -119,6 +119,9 @@ QList<SettingRow> MakeSettingsTable()
         // Off as in most clients; an empty folder means the logs folder in the user's data folder.
         YesNo("LogEnabled", "LOG", "LOGGING", false),
         Text("LogFolder", "LOG", "LOGFOLDER", QString()),
+        // How lines read ("modern" or "classic") and the colours: the desktop's, or light or dark.
+        Text("Theme", "DISPLAY", "THEME", QStringLiteral("modern")),
+        Text("ColourScheme", "DISPLAY", "COLORSCHEME", QStringLiteral("system")),
     };
 }
 

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,10 +16,18 @@
 
 namespace {
 const QString DefaultFormat = QStringLiteral("[HH:mm]");
+
+// A choice whose file value is the item's data; an unknown value selects the first item.
+void Select(QComboBox *box, const QString &value)
+{
+    box->setCurrentIndex(std::max(0, box->findData(value.trimmed().toLower())));
+}
 } // namespace
 
 DisplayLogPage::DisplayLogPage(QWidget *parent)
     : SetupPage(parent)
+    , m_theme(new QComboBox)
+    , m_colourScheme(new QComboBox)
     , m_timeStamps(new QCheckBox(QStringLiteral("Show the time before every line")))
     , m_timeStampFormat(new QLineEdit)
     , m_stripCodes(new QCheckBox(QStringLiteral("Leave out colours and styles that others send")))
@@ -27,6 +36,13 @@ DisplayLogPage::DisplayLogPage(QWidget *parent)
     , m_logFolder(new QLineEdit)
 {
     setObjectName(QStringLiteral("display_fr"));
+    m_theme->setObjectName(QStringLiteral("ThemeBox"));
+    m_theme->addItem(QStringLiteral("Modern: <nick> text, nicks in a column"), QStringLiteral("modern"));
+    m_theme->addItem(QStringLiteral("Classic: <nick>   text, *** events"), QStringLiteral("classic"));
+    m_colourScheme->setObjectName(QStringLiteral("ColourSchemeBox"));
+    m_colourScheme->addItem(QStringLiteral("As the desktop"), QStringLiteral("system"));
+    m_colourScheme->addItem(QStringLiteral("Light"), QStringLiteral("light"));
+    m_colourScheme->addItem(QStringLiteral("Dark"), QStringLiteral("dark"));
     m_timeStamps->setObjectName(QStringLiteral("TimeStampsCheck"));
     m_timeStampFormat->setObjectName(QStringLiteral("TimeStampFormat"));
     m_timeStampFormat->setPlaceholderText(DefaultFormat);
@@ -48,6 +64,8 @@ DisplayLogPage::DisplayLogPage(QWidget *parent)
     folderRow->addWidget(m_logFolder);
     folderRow->addWidget(browse);
     auto *form = new QFormLayout(this);
+    form->addRow(QStringLiteral("Lines:"), m_theme);
+    form->addRow(QStringLiteral("Colours:"), m_colourScheme);
     form->addRow(m_timeStamps);
     form->addRow(QStringLiteral("Time format:"), m_timeStampFormat);
     form->addRow(m_stripCodes);
@@ -59,6 +77,8 @@ DisplayLogPage::DisplayLogPage(QWidget *parent)
 void DisplayLogPage::fill(const QObject *client)
 {
     const auto setting = [client](const char *property) { return client ? client->property(property) : QVariant(); };
+    Select(m_theme, setting("Theme").toString());
+    Select(m_colourScheme, setting("ColourScheme").toString());
     m_timeStamps->setChecked(setting("ShowTimeStamps").toBool());
     m_timeStampFormat->setEnabled(m_timeStamps->isChecked());
     // A file from before time stamps holds no format: the usual one is in use.
@@ -74,6 +94,8 @@ QList<IniChange> DisplayLogPage::changes() const
 {
     const QString format = m_timeStampFormat->text().trimmed();
     return {
+        {QStringLiteral("DISPLAY"), QStringLiteral("THEME"), m_theme->currentData().toString()},
+        {QStringLiteral("DISPLAY"), QStringLiteral("COLORSCHEME"), m_colourScheme->currentData().toString()},
         {QStringLiteral("DISPLAY"), QStringLiteral("TIMESTAMPS"), YesNoText(m_timeStamps->isChecked())},
         {QStringLiteral("DISPLAY"), QStringLiteral("TIMESTAMPFORMAT"), format.isEmpty() ? DefaultFormat : format},
         {QStringLiteral("DISPLAY"), QStringLiteral("STRIPCODES"), YesNoText(m_stripCodes->isChecked())},

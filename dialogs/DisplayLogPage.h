@@ -3,11 +3,12 @@
 #include "dialogs/SetupPage.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QSpinBox;
 
-// The Setup dialog's "Display" page: time stamps, formatting codes, the scrollback limit and
-// the conversation logs.
+// The Setup dialog's "Display" page: how lines read (the theme), light or dark colours, time
+// stamps, formatting codes, the scrollback limit and the conversation logs.
 class DisplayLogPage : public SetupPage
 {
     Q_OBJECT
@@ -20,6 +21,8 @@ public:
 private:
     void chooseLogFolder();
 
+    QComboBox *m_theme;
+    QComboBox *m_colourScheme;
     QCheckBox *m_timeStamps;
     QLineEdit *m_timeStampFormat;
     QCheckBox *m_stripCodes;

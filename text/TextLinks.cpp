@@ -54,3 +54,11 @@ QList<TextLink> FindLinks(QStringView text)
     }
     return links;
 }
+
+bool IsLinkScheme(QStringView scheme)
+{
+    for (const char16_t *known : {u"http", u"https", u"ftp", u"irc", u"ircs"})
+        if (scheme.compare(QStringView(known), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}

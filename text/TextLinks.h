@@ -15,3 +15,7 @@ struct TextLink
 
 // In order of position. Punctuation that ends a sentence is not part of a link.
 QList<TextLink> FindLinks(QStringView text);
+
+// Whether a URL of this scheme may be opened from a link: the schemes FindLinks finds (http,
+// https, ftp, irc, ircs), in any letter case, and no other (no "file:" or "javascript:").
+bool IsLinkScheme(QStringView scheme);

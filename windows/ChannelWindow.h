@@ -2,16 +2,21 @@
 
 #include "windows/ChildWindow.h"
 
-#include <functional>
 
 class InputLine;
 class NickList;
+class QLabel;
 class QMenu;
 class RichTextView;
+class TopicBar;
 
-// The window of one joined channel: the conversation (chanrtb), the input (sendrtb) and the
-// member list (nicklist) with its operator and DCC menu. Its tag, registry key and tab key are
-// the channel name; closing it leaves the channel.
+// The window of one joined channel: the topic bar, the conversation (chanrtb), the input
+// (sendrtb), and the member list (nicklist) under the channel's modes and counts, with the
+// member menu (on a row, and on a member's nick in the text). Its tag, registry key and tab key
+// are the channel name; closing it leaves the channel.
+//
+// What the user asks for through the bars and menus comes out as command lines
+// (commandRequested) and topic texts (topicEdited), for the session to carry out.
 class ChannelWindow : public ChildWindow, public ChildWindowView<ChannelWindow, ChannelView>
 {
     Q_OBJECT
@@ -27,6 +32,9 @@ public:
 
     OutputView *output() override;
     NickListView *nickList() override;
+    void setTopic(const QString &topic) override;
+    void setTopicEditable(bool editable) override;
+    void setChannelModes(const QString &modes) override;
     void activated() override;
     void clearOutputView() override;
 
@@ -35,6 +43,11 @@ public:
     QWidget *inputWidget() const override;
     NickList *nicklist() const { return m_nicks; }
     QMenu *nickMenu() const { return m_nickMenu; }   // mnu_nicklist
+    TopicBar *topicBar() const { return m_topic; }
+    QLabel *membersHeader() const { return m_header; }
+    // The member menu made ready for `nick` (the entries that fit its status shown); its
+    // entries act on that nick.
+    QMenu *nickMenuFor(const QString &nick);
     QList<QMenu *> menus() const override { return m_menus; }
 
     // What scripts reach as chanrtb, sendrtb and nicklist.
@@ -43,6 +56,13 @@ public:
     QObject *nicklistScript();
     // Scripts write into the window with this (in the CTCP colour).
     Q_INVOKABLE void UpdateMeFromScript(const QString &szLine);
+
+Q_SIGNALS:
+    // A command line the user chose from a menu or by a double click ("/query bob",
+    // "/op #chan bob", "/kick #chan bob Bye!" ...), to run as if typed in this window.
+    void commandRequested(const QString &line);
+    // The user entered a new topic in the topic bar (a TOPIC line for this channel).
+    void topicEdited(const QString &topic);
 
 protected:
     void layoutControls(bool atLoad) override;
@@ -54,14 +74,20 @@ private:
     void enterPressed(const QString &text);
     void buildNickMenu();
     void buildMenuBar();
-    // Runs `action` with the selected member's bare nick; nothing without a selected row.
-    void withSelectedNick(const std::function<void(ClientManager &, const QString &)> &action);
-    // Hands prefix + the selected member's bare nick to the command interpreter.
-    void runCommand(const QString &prefix);
+    void popupNickMenu(const QString &nick, const QPoint &globalPos);
+    // Asks for each command line, with {nick} and {channel} filled in for the menu's member;
+    // nothing while the menu has no member.
+    void requestForMenuNick(const QStringList &patterns);
+    void updateHeader();
 
+    TopicBar *m_topic;
+    QLabel *m_header;
     RichTextView *m_output;
     InputLine *m_input;
     NickList *m_nicks;
     QMenu *m_nickMenu = nullptr;
+    QString m_menuNick;   // the member the menu was opened for
+    QString m_modes;
+    bool m_headerPending = false;
     QList<QMenu *> m_menus;
 };

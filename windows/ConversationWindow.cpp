@@ -2,6 +2,7 @@
 
 #include "core/ClientManager.h"
 #include "text/Palette.h"
+#include "windows/Appearance.h"
 #include "windows/InputLine.h"
 #include "windows/RichTextView.h"
 #include "windows/ScriptControls.h"
@@ -20,7 +21,7 @@ ConversationWindow::ConversationWindow(MainWindow *frame, const Design &design)
     , m_input(new InputLine(QStringLiteral("msendrtb"), this))
     , m_resizeTop(design.resizeTop)
 {
-    m_input->setFont(design.inputFont);
+    m_input->setFont(ConversationFont(design.inputFont));
     if (const ClientManager *core = client())
         m_output->setBackgroundColour(PaletteColour(core->CLR_TEXTBACK));
     setUpOutput(m_output);

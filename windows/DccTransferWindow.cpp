@@ -51,7 +51,7 @@ DccTransferWindow::DccTransferWindow(MainWindow *frame)
     m_rate->setTextFormat(Qt::PlainText);
     m_picture->setObjectName(QStringLiteral("Picture1"));
     m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->setPixmap(TransferPicture(48));
+    m_picture->setPixmap(TransferPicture(48, devicePixelRatioF()));
     m_bar->setObjectName(QStringLiteral("ProgressBar1"));
     m_bar->setRange(0, BarSteps);
     m_bar->setValue(0);

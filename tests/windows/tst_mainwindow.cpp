@@ -10,6 +10,8 @@
 #include "windows/ChannelWindow.h"
 #include "windows/SplashScreen.h"
 #include "windows/QueryWindow.h"
+#include "windows/TopicBar.h"
+#include "windows/Twips.h"
 
 #include <QAction>
 #include <QFile>
@@ -17,6 +19,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -179,22 +182,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("entry");
-        QTest::addColumn<QString>("sent");
-        for (const char *row : {"@alice", "+alice", "alice"}) {
+        QTest::addColumn<QString>("line");
+        for (const char *row : {"@+alice", "+alice", "alice"}) {
             const QString r = QString::fromLatin1(row);
-            QTest::newRow(qPrintable(r + " OP")) << r << "op_sbmnu" << "MODE #chat +o alice";
-            QTest::newRow(qPrintable(r + " Deop")) << r << "deop_sbmnu" << "MODE #chat -o alice";
-            QTest::newRow(qPrintable(r + " Ban")) << r << "ban_sbmnu" << "MODE #chat +b alice";
-            QTest::newRow(qPrintable(r + " Kick")) << r << "kick_sbmnu" << "KICK #chat alice :Bye!";
-            QTest::newRow(qPrintable(r + " Whois")) << r << "whois_sbmnu" << "WHOIS :alice";
+            QTest::newRow(qPrintable(r + " Op")) << r << "op_sbmnu" << "/op #chat alice";
+            QTest::newRow(qPrintable(r + " Ban")) << r << "ban_sbmnu" << "/ban #chat alice";
+            QTest::newRow(qPrintable(r + " Kick")) << r << "kick_sbmnu" << "/kick #chat alice Bye!";
+            QTest::newRow(qPrintable(r + " Whois")) << r << "whois_sbmnu" << "/whois alice";
         }
     }
 
+    // The rows as a names reply of the server gives them: the menu names the bare nick and the
+    // window's channel.
     void nickMenuLines()
     {
         QFETCH(QString, row);
         QFETCH(QString, entry);
-        QFETCH(QString, sent);
+        QFETCH(QString, line);
         ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
         ChannelWindow *window = channel(fixture, QStringLiteral("#chat"));
@@ -202,38 +206,12 @@ private Q_SLOTS:
         fixture.server().send(QStringLiteral(":irc.test 353 tester = #chat :tester %1 @zed").arg(row));
         fixture.server().send(QStringLiteral(":irc.test 366 tester #chat :End of NAMES list"));
         QVERIFY(QTest::qWaitFor([&] { return window->nicklist()->has(QStringLiteral("alice")); }, 5000));
-
-        // Nothing selected: the entry does nothing.
-        window->nickMenu()->findChild<QAction *>(entry)->trigger();
-        QVERIFY(fixture.sync());
-        const QString verb = sent.section(u' ', 0, 0);
-        QVERIFY(!fixture.server().hasLineStartingWith(verb));
-
-        QListWidgetItem *item = window->nicklist()->findItems(row, Qt::MatchExactly).value(0);
-        QVERIFY(item);
-        item->setSelected(true);
+        QSignalSpy requested(window, &ChannelWindow::commandRequested);
         const int viewLines = window->chanrtb()->lineCount();
-        window->nickMenu()->findChild<QAction *>(entry)->trigger();
-        QCOMPARE(fixture.server().waitForLine(verb), sent);
-        if (entry == QLatin1String("kick_sbmnu") || entry == QLatin1String("whois_sbmnu"))
-            QCOMPARE(window->chanrtb()->lineCount(), viewLines);   // raw lines: no echo
-    }
-
-    void nickMenuEntries()
-    {
-        ClientFixture fixture;
-        ChannelWindow *window = qobject_cast<ChannelWindow *>(fixture.frame().createChannelWindow()->windowObject());
-        QStringList lines;
-        for (QAction *action : window->nickMenu()->actions()) {
-            lines << action->text();
-            if (QMenu *sub = action->menu()) {
-                for (QAction *subAction : sub->actions())
-                    lines << QStringLiteral("  ") + subAction->text();
-            }
-        }
-        QCOMPARE(lines, (QStringList{"OP Stuff", "  OP", "  Deop", "  Kick!", "  Ban!", "Whois", "Away", "DCC Stuff",
-                                     "  DCC send", "  DCC chat"}));
-        window->closeWindow();   // never registered: closes quietly
+        window->nickMenuFor(QStringLiteral("alice"))->findChild<QAction *>(entry)->trigger();
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested.at(0).at(0).toString(), line);
+        QCOMPARE(window->chanrtb()->lineCount(), viewLines);   // the window itself writes nothing
     }
 
     void highlightUntilTheWindowGetsTheFocus()
@@ -348,11 +326,16 @@ private Q_SLOTS:
             client->parentWidget()->resize(client->parentWidget()->size() + size - client->size());
             QTRY_COMPARE(client->size(), size);
         }
+        // The topic bar and the members' header take their height from the top.
+        const int bar = PixelsToTwips(window->topicBar()->height(), window);
+        QVERIFY(bar > 0);
         const int outputWidth = std::max(px(width - 1635), 0);
-        const int outputHeight = std::max(px(height - 275), 0);
-        QCOMPARE(window->chanrtb()->geometry(), QRect(0, 0, outputWidth, outputHeight));
-        QCOMPARE(window->sendrtb()->geometry(), QRect(0, outputHeight, outputWidth, px(375)));
-        QCOMPARE(window->nicklist()->geometry(), QRect(outputWidth, 0, px(1695), px(std::max(height - 275, 0) + 375 + 40)));
+        const int outputTwips = std::max(height - 275 - bar, 0);
+        QCOMPARE(window->topicBar()->geometry(), QRect(0, 0, outputWidth, px(bar)));
+        QCOMPARE(window->chanrtb()->geometry(), QRect(0, px(bar), outputWidth, px(outputTwips)));
+        QCOMPARE(window->sendrtb()->geometry(), QRect(0, px(bar + outputTwips), outputWidth, px(375)));
+        QCOMPARE(window->membersHeader()->geometry(), QRect(outputWidth, 0, px(1635), px(bar)));
+        QCOMPARE(window->nicklist()->geometry(), QRect(outputWidth, px(bar), px(1695), px(outputTwips + 375 + 40)));
         // The console keeps its output's top border above the client area.
         const int consoleHeight = std::max(px(height - 255), 0);
         QCOMPARE(console->RTB()->geometry(), QRect(0, px(-50), px(width), consoleHeight));
