@@ -50,12 +50,27 @@ void ChildWindow::showInFrameBehind()
 {
     QMdiArea *area = m_subWindow ? m_subWindow->mdiArea() : nullptr;
     const QPointer<QMdiSubWindow> active = area ? area->activeSubWindow() : nullptr;
-    const QPointer<QWidget> focused = QApplication::focusWidget();
+    // The frame in the background still remembers where the keyboard goes when it comes back.
+    const QPointer<QWidget> focused = QApplication::focusWidget() ? QApplication::focusWidget()
+                                      : m_frame                   ? m_frame->focusWidget()
+                                                                  : nullptr;
+    // The area may make the window active while it appears: that is no visit by the user.
+    if (m_frame)
+        m_frame->setShowingBehind(true);
+    if (m_subWindow)
+        m_subWindow->setAttribute(Qt::WA_ShowWithoutActivating, true);
     showInFrame();
+    if (m_subWindow)
+        m_subWindow->setAttribute(Qt::WA_ShowWithoutActivating, false);
     if (area && active && active != m_subWindow)
         area->setActiveSubWindow(active);
-    if (focused && focused != QApplication::focusWidget())
+    if (m_frame)
+        m_frame->setShowingBehind(false);
+    if (focused && (focused != QApplication::focusWidget() || (m_frame && m_frame->focusWidget() != focused)))
         focused->setFocus(Qt::OtherFocusReason);
+    else if (!focused && active && active != m_subWindow)
+        if (auto *shown = qobject_cast<ChildWindow *>(active->widget()))
+            shown->focusInput();   // nothing had the keyboard yet: the window in front takes it
 }
 
 void ChildWindow::hideInFrame()

@@ -77,6 +77,8 @@ public:
     void applyLayout(const QString &layout);
     QString layout() const { return m_layout; }
     bool isShuttingDown() const { return m_shutDown; }
+    // While a window appears behind the active one, its activation by the area is not a visit.
+    void setShowingBehind(bool on) { m_showingBehind = on; }
     // Captions for tabs, menus and the list: no formatting codes, and "&" as written.
     static QString DisplayText(const QString &text);
 
@@ -183,4 +185,5 @@ private:
     std::function<bool(const QString &, const QString &)> m_answerForTests;
     std::function<QString(const QString &, const QString &)> m_promptForTests;
     bool m_shutDown = false;
+    bool m_showingBehind = false;
 };

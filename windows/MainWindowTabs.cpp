@@ -24,6 +24,8 @@ ChildWindow *ChildOf(QMdiSubWindow *subWindow)
 
 void MainWindow::selectTab(const QString &key)
 {
+    if (m_showingBehind)
+        return;
     const int index = Tab1->indexOfKey(key);
     if (index < 0 || index == Tab1->currentIndex())
         return;
@@ -33,6 +35,9 @@ void MainWindow::selectTab(const QString &key)
 
 void MainWindow::clearHighlight(const QString &key)
 {
+    // Marks are read by a user who sees the frame, not by a focus change behind it.
+    if (!isActiveWindow() || m_showingBehind)
+        return;
     Tab1->clearActivity(Tab1->indexOfKey(key));
 }
 
@@ -66,6 +71,8 @@ void MainWindow::tabClicked(int index)
 
 void MainWindow::subWindowActivated(QMdiSubWindow *subWindow)
 {
+    if (m_showingBehind)
+        return;   // the area's own activation of a window appearing behind the active one
     ChildWindow *window = ChildOf(subWindow);
     const QList<QMenu *> menus = window && !window->menus().isEmpty() ? window->menus() : m_frameMenus;
     if (menuBar()->actions().size() != menus.size() || menuBar()->actions().value(0) != menus.value(0)->menuAction()) {
