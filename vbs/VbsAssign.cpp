@@ -92,6 +92,7 @@ bool Interp::appendInPlace(const AssignStmt *s, Frame &f)
     QString &str = var->mutableString();
     checkStringLength(str.size() + total);
     for (size_t i = 0; i < n; ++i) str += out[i];
+    var->chargeString();
     return true;
 }
 
@@ -225,6 +226,7 @@ Value Interp::newInstance(const NewExpr *n, Frame &f)
     const ClassDecl *cls = f.ctx->classes.value(n->lower);
     if (!cls && n->lower == u"regexp") return newRegExp(); // a script's own class of the name comes first
     if (!cls) raise(err::ClassNotDefined);
+    memory::reserve(ClassInstance::footprint(cls));
     auto *inst = new ClassInstance(cls, f.ctx);
     Value v = Value::object(inst);
     for (size_t i = 0; i < cls->fields.size(); ++i) {

@@ -342,6 +342,7 @@ size_t elementCount(const std::vector<qint32> &upper)
         total *= qsizetype(u) + 1;
         if (total > MaxArrayItems) raise(err::OutOfMemory);
     }
+    memory::reserve(qint64(total) * qint64(sizeof(Value)));
     return size_t(total);
 }
 } // namespace
@@ -352,6 +353,7 @@ Value Interp::newArray(const std::vector<qint32> &upper)
     auto *a = new ArrayData;
     a->upper = upper;
     a->items.resize(total);
+    a->account();
     return Value::array(a);
 }
 
@@ -387,6 +389,7 @@ void Interp::execDim(const DimStmt *s, Frame &f)
             ArrayData *a = var->mutableArray();
             a->upper = std::move(upper);
             a->items.resize(total);
+            a->account();
             continue;
         }
         *var = newArray(upper);

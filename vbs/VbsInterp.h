@@ -109,6 +109,8 @@ public:
     bool hasDefaultValue() const override { return !m_cls->defaultMember.isEmpty(); }
     const ClassDecl *decl() const { return m_cls; }
     std::vector<Value> fields;
+    // The bytes an instance of the class counts against the memory budget.
+    static qint64 footprint(const ClassDecl *cls);
 
 protected:
     void finalize() override;
@@ -117,6 +119,7 @@ private:
     const ClassDecl *m_cls;
     Context *m_ctx;
     std::shared_ptr<ContainerRegistry> m_registry;
+    memory::Charge m_charge;
 };
 
 class ErrObject : public Object {
@@ -158,6 +161,8 @@ public:
     // A run (from the outermost entry) that goes on longer than this is stopped; 0: no limit.
     // Time spent in message and input boxes does not count.
     qint64 timeLimitMs = 0;
+    // The memory budget of a run in bytes (see VbsEngine::setMemoryLimit); 0: none.
+    qint64 memoryLimit = qint64(512) << 20;
     // Called at every statement, loop round and call: cheap until the watchdog thread says the
     // limit has come (the clock is read only then, for time spent in message boxes).
     void tick()
@@ -257,6 +262,7 @@ struct InterpScope {
     ~InterpScope();
     Interp &interp;
     Interp *previous;
+    qint64 previousMemoryLimit;
 };
 
 } // namespace vbs

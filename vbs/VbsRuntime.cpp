@@ -108,9 +108,10 @@ const char *stackFloor()
 }
 }
 
-InterpScope::InterpScope(Interp &in) : interp(in), previous(t_current)
+InterpScope::InterpScope(Interp &in) : interp(in), previous(t_current), previousMemoryLimit(memory::t_limit)
 {
     t_current = &in;
+    memory::t_limit = in.memoryLimit;
     if (in.m_entries++ == 0) {
         char probe;
         const auto here = reinterpret_cast<uintptr_t>(&probe);
@@ -163,6 +164,12 @@ InterpScope::~InterpScope()
     if (--interp.m_entries == 0)
         interp.stopClock();
     t_current = previous;
+    memory::t_limit = previousMemoryLimit;
+}
+
+void memory::overBudget()
+{
+    throw ScriptStopped{err::OutOfMemory};
 }
 
 // ---------------------------------------------------------------- class instances and Err
@@ -171,6 +178,13 @@ ClassInstance::ClassInstance(const ClassDecl *cls, Context *ctx)
     : fields(cls->fields.size()), m_cls(cls), m_ctx(ctx), m_registry(ctx->containers)
 {
     m_registry->live.insert(this);
+    m_charge.set(footprint(cls));
+}
+
+qint64 ClassInstance::footprint(const ClassDecl *cls)
+{
+    return qint64(sizeof(ClassInstance)) + qint64(cls->fields.size() * sizeof(Value)) + 2 * memory::BlockOverhead
+        + RegistryEntryBytes;
 }
 
 ClassInstance::~ClassInstance()
