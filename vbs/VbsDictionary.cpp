@@ -18,12 +18,12 @@ public:
         account();
         if (Interp *in = currentInterp()) {
             m_registry = in->context()->containers;
-            m_registry->live.insert(this);
+            m_registry->add(this);
         }
     }
     ~Dictionary() override
     {
-        if (m_registry) m_registry->live.erase(this);
+        if (m_registry) m_registry->remove(this);
     }
     void clearContents() override
     {
@@ -189,7 +189,7 @@ private:
     static constexpr qint64 EntryBytes = qint64(sizeof(Entry)) + IndexNodeBytes;
     void account() noexcept
     {
-        m_charge.set(qint64(sizeof(Dictionary)) + RegistryEntryBytes + IndexBaseBytes
+        m_charge.set(qint64(sizeof(Dictionary)) + memory::BlockOverhead + IndexBaseBytes
                      + qint64(m_entries.capacity() * sizeof(Entry)) + qint64(m_index.size()) * IndexNodeBytes
                      + m_keyChars * 2);
     }

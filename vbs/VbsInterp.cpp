@@ -6,10 +6,6 @@
 
 namespace vbs {
 
-namespace {
-constexpr int MaxCallDepth = 20000;
-}
-
 // ---------------------------------------------------------------- Interp
 
 Interp::Interp() : m_ctx(std::make_shared<Context>(this)), m_err(new ErrObject), m_script(newScriptObject())
@@ -31,12 +27,10 @@ void Interp::resetContext()
     m_err->clear();
 }
 
-void Interp::enterCall()
+void Interp::callTooDeep()
 {
-    if (++m_depth > MaxCallDepth || stackExhausted()) {
-        --m_depth;
-        raise(err::OutOfStack);
-    }
+    --m_depth;
+    raise(err::OutOfStack);
 }
 
 void Interp::locate(ScriptError &e) const

@@ -30,8 +30,9 @@ Context::~Context()
     tearingDown = true;
     // Held first, emptied next, released last: objects in cycles go as well.
     std::vector<Value> held;
-    held.reserve(containers->live.size());
-    for (Object *o : containers->live) held.push_back(Value::object(o));
+    const std::vector<Object *> members = containers->members();
+    held.reserve(members.size());
+    for (Object *o : members) held.push_back(Value::object(o));
     for (Value &v : held) v.asObject()->clearContents();
     held.clear();
     for (Value &v : storage) v.clear();
@@ -54,36 +55,15 @@ void Context::bump() { generation = g_generation++; }
 
 // ---------------------------------------------------------------- SlotStack
 
-Value *SlotStack::push(int count)
+void SlotStack::moveToChunkFor(int count)
 {
-    if (m_chunks.empty() || m_chunks[m_current].size - m_chunks[m_current].used < count) {
-        const size_t next = m_chunks.empty() || m_chunks[m_current].used == 0 ? m_current : m_current + 1;
-        if (next >= m_chunks.size() || m_chunks[next].size < count) {
-            const int size = std::max(ChunkSize, count);
-            Chunk c{std::unique_ptr<Value[]>(new Value[size]), size, 0};
-            m_chunks.insert(m_chunks.begin() + qsizetype(std::min(next, m_chunks.size())), std::move(c));
-        }
-        m_current = next;
+    const size_t next = m_chunks.empty() || m_chunks[m_current].used == 0 ? m_current : m_current + 1;
+    if (next >= m_chunks.size() || m_chunks[next].size < count) {
+        const int size = std::max(ChunkSize, count);
+        Chunk c{std::unique_ptr<Value[]>(new Value[size]), size, 0};
+        m_chunks.insert(m_chunks.begin() + qsizetype(std::min(next, m_chunks.size())), std::move(c));
     }
-    Chunk &c = m_chunks[m_current];
-    Value *p = &c.values[c.used];
-    c.used += count;
-    m_marks.emplace_back(m_current, count);
-    return p;
-}
-
-void SlotStack::pop(int count)
-{
-    const size_t chunk = m_marks.back().first;
-    // Clearing may run Class_Terminate, which pushes above this frame (and may add chunks, so no
-    // reference into m_chunks is held): the range stays reserved until it is cleared.
-    Value *values = m_chunks[chunk].values.get();
-    const int used = m_chunks[chunk].used;
-    for (int i = used - count; i < used; ++i)
-        values[i].clear();
-    m_chunks[chunk].used -= count;
-    m_marks.pop_back();
-    m_current = m_marks.empty() ? 0 : m_marks.back().first;
+    m_current = next;
 }
 
 // ---------------------------------------------------------------- InterpScope
@@ -177,19 +157,19 @@ void memory::overBudget()
 ClassInstance::ClassInstance(const ClassDecl *cls, Context *ctx)
     : fields(cls->fields.size()), m_cls(cls), m_ctx(ctx), m_registry(ctx->containers)
 {
-    m_registry->live.insert(this);
+    m_isClassInstance = true;
+    m_registry->add(this);
     m_charge.set(footprint(cls));
 }
 
 qint64 ClassInstance::footprint(const ClassDecl *cls)
 {
-    return qint64(sizeof(ClassInstance)) + qint64(cls->fields.size() * sizeof(Value)) + 2 * memory::BlockOverhead
-        + RegistryEntryBytes;
+    return qint64(sizeof(ClassInstance)) + qint64(cls->fields.size() * sizeof(Value)) + 2 * memory::BlockOverhead;
 }
 
 ClassInstance::~ClassInstance()
 {
-    m_registry->live.erase(this);
+    m_registry->remove(this);
 }
 
 void ClassInstance::clearContents()

@@ -7,7 +7,6 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -189,9 +188,13 @@ private:
     };
 };
 
+class ClassInstance;
+
 // Objects reachable from scripts: class instances, Dictionary, Err, host QObjects.
 class Object : public RefCounted {
 public:
+    // The object as an instance of a script's class, nullptr for any other (without a cast's cost).
+    inline ClassInstance *asClassInstance() noexcept; // defined with ClassInstance
     enum class Access { Get, Call, Let, Set };
     virtual QString typeName() const = 0;
     // name is the member's name in lower case, empty for the default member. For Let/Set, assigned
@@ -206,14 +209,47 @@ public:
     virtual bool enumerate(Interp &, std::vector<Value> &) { return false; }
     // Lets go of every value held (see ContainerRegistry).
     virtual void clearContents() {}
+
+protected:
+    bool m_isClassInstance = false; // set by ClassInstance alone
+
+private:
+    friend class ContainerRegistry;
+    Object *m_prevLive = nullptr;   // the registry's list
+    Object *m_nextLive = nullptr;
 };
 
 // The objects that hold other values (class instances, dictionaries) of one loaded piece of
-// code: emptied when the code is forgotten, so that reference cycles are freed too.
-struct ContainerRegistry {
-    std::unordered_set<Object *> live;
+// code: emptied when the code is forgotten, so that reference cycles are freed too. A list
+// through the objects themselves: joining and leaving allocate nothing.
+class ContainerRegistry {
+public:
+    void add(Object *o) noexcept
+    {
+        o->m_nextLive = m_first;
+        if (m_first) m_first->m_prevLive = o;
+        m_first = o;
+        ++m_count;
+    }
+    void remove(Object *o) noexcept
+    {
+        (o->m_prevLive ? o->m_prevLive->m_nextLive : m_first) = o->m_nextLive;
+        if (o->m_nextLive) o->m_nextLive->m_prevLive = o->m_prevLive;
+        o->m_prevLive = o->m_nextLive = nullptr;
+        --m_count;
+    }
+    std::vector<Object *> members() const
+    {
+        std::vector<Object *> out;
+        out.reserve(m_count);
+        for (Object *o = m_first; o; o = o->m_nextLive) out.push_back(o);
+        return out;
+    }
+
+private:
+    Object *m_first = nullptr;
+    size_t m_count = 0;
 };
-constexpr qint64 RegistryEntryBytes = 48; // what one entry of a ContainerRegistry costs, about
 
 inline Object *Value::asObject() const noexcept { return static_cast<Object *>(m_ptr); }
 inline ArrayData::~ArrayData() = default;
