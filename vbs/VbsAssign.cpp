@@ -111,6 +111,16 @@ void Interp::assign(const AssignStmt *s, Frame &f)
     switch (t->kind) {
     case EK::Ident: {
         const auto *id = static_cast<const IdentExpr *>(t);
+        if (!id->hasArgs) { // a plain variable: the commonest statement of all
+            const Resolution &r = resolve(id, f, false);
+            Value *var = r.kind == RK::Local ? &f.slots[r.index].deref()
+                       : r.kind == RK::Field ? &f.me->fields[size_t(r.index)]
+                       : r.kind == RK::Global ? r.global : nullptr;
+            if (var && !r.readOnly) {
+                *var = std::move(v);
+                return;
+            }
+        }
         ArgBuf b;
         if (id->hasArgs) evalArgs(b, id->args, f);
         const Resolution &r = resolve(id, f, false);
@@ -239,7 +249,7 @@ Value Interp::newInstance(const NewExpr *n, Frame &f)
     if (!cls && n->lower == u"regexp") return newRegExp(); // a script's own class of the name comes first
     if (!cls) raise(err::ClassNotDefined);
     memory::reserve(ClassInstance::footprint(cls));
-    auto *inst = new ClassInstance(cls, f.ctx);
+    ClassInstance *inst = ClassInstance::create(cls, f.ctx);
     Value v = Value::object(inst);
     for (size_t i = 0; i < cls->fields.size(); ++i) {
         const FieldDecl &fd = cls->fields[i];

@@ -123,21 +123,27 @@ private:
 
 class ClassInstance : public Object {
 public:
-    ClassInstance(const ClassDecl *cls, Context *ctx);
+    // An instance and its fields in one block (one allocation per New).
+    static ClassInstance *create(const ClassDecl *cls, Context *ctx);
+    static void operator delete(void *block) { ::operator delete(block); }
     ~ClassInstance() override;
     QString typeName() const override;
     void clearContents() override;
     Value invoke(Interp &in, const QString &name, Access access, Value *const *args, int argc, const Value *assigned) override;
     bool hasDefaultValue() const override { return !m_cls->defaultMember.isEmpty(); }
     const ClassDecl *decl() const { return m_cls; }
-    std::vector<Value> fields;
+    Value *const fields;         // as many as the class declares, right after the instance
     // The bytes an instance of the class counts against the memory budget.
-    static qint64 footprint(const ClassDecl *cls);
+    static qint64 footprint(const ClassDecl *cls)
+    {
+        return qint64(sizeof(ClassInstance)) + qint64(cls->fields.size() * sizeof(Value)) + memory::BlockOverhead;
+    }
 
 protected:
     void finalize() override;
 
 private:
+    ClassInstance(const ClassDecl *cls, Context *ctx);
     const ClassDecl *m_cls;
     Context *m_ctx;
     std::shared_ptr<ContainerRegistry> m_registry;

@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <memory>
 
 namespace vbs {
 
@@ -154,28 +155,36 @@ void memory::overBudget()
 
 // ---------------------------------------------------------------- class instances and Err
 
-ClassInstance::ClassInstance(const ClassDecl *cls, Context *ctx)
-    : fields(cls->fields.size()), m_cls(cls), m_ctx(ctx), m_registry(ctx->containers)
+static_assert(sizeof(ClassInstance) % alignof(Value) == 0, "the fields follow the instance");
+
+ClassInstance *ClassInstance::create(const ClassDecl *cls, Context *ctx)
 {
+    void *block = ::operator new(sizeof(ClassInstance) + cls->fields.size() * sizeof(Value));
+    return new (block) ClassInstance(cls, ctx);
+}
+
+ClassInstance::ClassInstance(const ClassDecl *cls, Context *ctx)
+    : fields(reinterpret_cast<Value *>(this + 1)), m_cls(cls), m_ctx(ctx), m_registry(ctx->containers)
+{
+    std::uninitialized_default_construct_n(fields, cls->fields.size());
     m_isClassInstance = true;
     m_registry->add(this);
     m_charge.set(footprint(cls));
 }
 
-qint64 ClassInstance::footprint(const ClassDecl *cls)
-{
-    return qint64(sizeof(ClassInstance)) + qint64(cls->fields.size() * sizeof(Value)) + 2 * memory::BlockOverhead;
-}
-
 ClassInstance::~ClassInstance()
 {
     m_registry->remove(this);
+    std::destroy_n(fields, m_cls->fields.size());
 }
 
 void ClassInstance::clearContents()
 {
-    std::vector<Value> gone(fields.size());
-    fields.swap(gone);
+    // Moved out first: what releasing them runs (Class_Terminate) finds the fields empty.
+    std::vector<Value> gone;
+    gone.reserve(m_cls->fields.size());
+    for (size_t i = 0; i < m_cls->fields.size(); ++i)
+        gone.push_back(std::move(fields[i]));
 }
 
 QString ClassInstance::typeName() const { return m_cls->name; }
