@@ -83,6 +83,27 @@ Function PropertyTest(n)
     PropertyTest = p.X
 End Function
 
+Class Checked
+    Private m_x
+    Public Property Get X
+        X = m_x + 0
+    End Property
+    Public Property Let X(v)
+        If v < 0 Then Err.Raise 5
+        m_x = v
+    End Property
+End Class
+
+Function CheckedPropertyTest(n)
+    Dim p, i
+    Set p = New Checked
+    p.X = 0
+    For i = 1 To n
+        p.X = p.X + 1
+    Next
+    CheckedPropertyTest = p.X
+End Function
+
 Class Counter
     Public Total
     Public Sub Add(v)
@@ -163,6 +184,7 @@ int main()
     timeRun(engine, "ReDim Preserve by one (aim 100k < 0.1 s)", "GrowTest", 100000);
     timeRun(engine, "ReDim Preserve by one", "GrowTest", 1000000);
     timeRun(engine, "class Property Get/Let and field, per loop", "PropertyTest", 1000000);
+    timeRun(engine, "class Property Get/Let with code, per loop", "CheckedPropertyTest", 1000000);
     timeRun(engine, "class Sub and Function calls, per loop", "MethodTest", 1000000);
     timeRun(engine, "New of two classes, per loop", "NewTest", 1000000);
     timeRun(engine, "empty For loop (time limit checked)", "EmptyLoopTest", 10000000);
