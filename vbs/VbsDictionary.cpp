@@ -120,10 +120,10 @@ public:
         if (name == u"keys" || name == u"items") {
             need(0);
             const bool keys = name == u"keys";
+            memory::reserve(qint64(m_count) * qint64(sizeof(Value)));
             auto *arr = new ArrayData;
             arr->upper = {qint32(m_count) - 1};
             arr->items.reserve(m_count);
-            memory::reserve(qint64(m_count) * qint64(sizeof(Value)));
             for (const Entry &e : m_entries)
                 if (e.alive) arr->items.push_back(keys ? e.key : e.item);
             arr->account();

@@ -83,9 +83,9 @@ ArrayData *Value::mutableArray()
 {
     auto *a = asArray();
     if (a && a->refCount() > 1) {
+        memory::reserve(qint64(a->items.size()) * qint64(sizeof(Value)));
         auto *copy = new ArrayData;
         copy->upper = a->upper;
-        memory::reserve(qint64(a->items.size()) * qint64(sizeof(Value)));
         copy->items = a->items;
         copy->fixed = a->fixed;
         copy->account();

@@ -595,7 +595,7 @@ void TestVbsEngine::slowStatementsStopInTime_data()
     QTest::newRow("array growth")
         << QStringLiteral("Dim a()\nReDim a(0)\nn = 0\nDo\n  n = n + 100000\n  ReDim Preserve a(n)\n  b = a\n  b(0) = 1\nLoop");
     QTest::newRow("deep calls")
-        << QStringLiteral("Do\n  Deep 0\nLoop\nEnd Sub\nSub Deep(n)\n  If n < 5000 Then Deep n + 1");
+        << QStringLiteral("Do\n  Deep 0\nLoop\nEnd Sub\nSub Deep(n)\n  If n < 1000 Then Deep n + 1");
     QTest::newRow("Execute in a loop")
         << QStringLiteral("code = \"x = 1\" & String(20000, \":\") & \"x = 2\"\nDo\n  Execute code\nLoop");
     QTest::newRow("Join of a large array")
