@@ -78,7 +78,7 @@ bool Interp::appendInPlace(const AssignStmt *s, Frame &f)
             *var = std::move(joined);
             return true;
         }
-        out[i] = toStrOrEmpty(part);
+        out[i] = part.isString() ? std::move(part.mutableString()) : toStrOrEmpty(part);
         total += out[i].size();
     }
     if (!var->isString())

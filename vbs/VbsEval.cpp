@@ -331,8 +331,20 @@ Value Interp::eval(const Expr *e, Frame &f)
     switch (e->kind) {
     case EK::Literal:
         return static_cast<const LiteralExpr *>(e)->value;
-    case EK::Ident:
-        return evalIdent(static_cast<const IdentExpr *>(e), f, false);
+    case EK::Ident: {
+        const auto *id = static_cast<const IdentExpr *>(e);
+        if (!id->hasArgs) { // a variable's value, read here without the general call
+            const Resolution &r = resolve(id, f, false);
+            switch (r.kind) {
+            case RK::Local: return f.slots[r.index].deref();
+            case RK::Field: return f.me->fields[size_t(r.index)];
+            case RK::Global: return *r.global;
+            case RK::Constant: return *r.constant;
+            default: break;
+            }
+        }
+        return evalIdent(id, f, false);
+    }
     case EK::Member:
         return evalMember(static_cast<const MemberExpr *>(e), f, Object::Access::Get);
     case EK::Apply: {
