@@ -1,6 +1,6 @@
 // Any text as a script that is also run: the interpreter and its function library must report
-// errors, never crash; runaway recursion must end as "Out of stack space", an endless loop at
-// the time limit.
+// errors, never crash; runaway recursion must end as "Out of stack space", an endless loop or a
+// run of slow statements at the time limit, a runaway allocation at the memory budget.
 #include "vbs/VbsEngine.h"
 
 #include <cstddef>

@@ -17,8 +17,12 @@ struct ArgBuf {
     ArgBuf &operator=(const ArgBuf &) = delete;
     ~ArgBuf()
     {
-        if (!heapTemps)
-            for (int i = 0; i < n; ++i) temps[i].~Value();
+        if (n && !heapTemps)
+            destroyInline();
+    }
+    void destroyInline() noexcept
+    {
+        for (int i = 0; i < n; ++i) temps[i].~Value();
     }
 
     void reserve(int count)

@@ -78,7 +78,7 @@ bool Interp::appendInPlace(const AssignStmt *s, Frame &f)
             *var = std::move(joined);
             return true;
         }
-        out[i] = toStrOrEmpty(part);
+        out[i] = part.isString() ? std::move(part.mutableString()) : toStrOrEmpty(part);
         total += out[i].size();
     }
     if (!var->isString())
@@ -92,6 +92,7 @@ bool Interp::appendInPlace(const AssignStmt *s, Frame &f)
     QString &str = var->mutableString();
     checkStringLength(str.size() + total);
     for (size_t i = 0; i < n; ++i) str += out[i];
+    var->chargeString();
     return true;
 }
 
@@ -110,6 +111,16 @@ void Interp::assign(const AssignStmt *s, Frame &f)
     switch (t->kind) {
     case EK::Ident: {
         const auto *id = static_cast<const IdentExpr *>(t);
+        if (!id->hasArgs) { // a plain variable: the commonest statement of all
+            const Resolution &r = resolve(id, f, false);
+            Value *var = r.kind == RK::Local ? &f.slots[r.index].deref()
+                       : r.kind == RK::Field ? &f.me->fields[size_t(r.index)]
+                       : r.kind == RK::Global ? r.global : nullptr;
+            if (var && !r.readOnly) {
+                *var = std::move(v);
+                return;
+            }
+        }
         ArgBuf b;
         if (id->hasArgs) evalArgs(b, id->args, f);
         const Resolution &r = resolve(id, f, false);
@@ -151,8 +162,8 @@ void Interp::assign(const AssignStmt *s, Frame &f)
         const auto *m = static_cast<const MemberExpr *>(t);
         const Value obj = objectOf(m, f);
         ArgBuf b;
-        evalArgs(b, m->args, f);
-        if (auto *inst = dynamic_cast<ClassInstance *>(obj.asObject()))
+        if (!m->args.empty()) evalArgs(b, m->args, f);
+        if (ClassInstance *inst = obj.asObject()->asClassInstance())
             invokeInstanceMember(m, inst, access, b.ptrs, b.n, &v);
         else
             obj.asObject()->invoke(*this, m->lower, access, b.ptrs, b.n, &v);
@@ -207,8 +218,16 @@ Value Interp::invokeClassMember(ClassInstance *inst, const ClassMember &m, Objec
     case A::Get:
     case A::Call:
         if (!m.get) raise(err::NoMember);
+        if (m.get->accessedField >= 0 && argc == 0) { // X = m_x, without the call
+            const Value &field = inst->fields[size_t(m.get->accessedField)];
+            if (!field.isObject()) return field;      // an object would be read for its default value
+        }
         return callProc(m.get, inst, args, argc, nullptr);
     case A::Let:
+        if (m.let && m.let->accessedField >= 0 && argc == 0 && !assigned->deref().isObject()) {
+            inst->fields[size_t(m.let->accessedField)] = assigned->deref(); // m_x = v, without the call
+            return Value();
+        }
         if (m.let) return callProc(m.let, inst, args, argc, assigned);
         if (m.set && assigned->isObject()) return callProc(m.set, inst, args, argc, assigned);
         raise(err::NoMember);
@@ -222,10 +241,15 @@ Value Interp::invokeClassMember(ClassInstance *inst, const ClassMember &m, Objec
 
 Value Interp::newInstance(const NewExpr *n, Frame &f)
 {
-    const ClassDecl *cls = f.ctx->classes.value(n->lower);
+    if (n->cachedGeneration != f.ctx->generation) { // looked up again only when the code changed
+        n->cachedClass = f.ctx->classes.value(n->lower);
+        n->cachedGeneration = f.ctx->generation;
+    }
+    const ClassDecl *cls = n->cachedClass;
     if (!cls && n->lower == u"regexp") return newRegExp(); // a script's own class of the name comes first
     if (!cls) raise(err::ClassNotDefined);
-    auto *inst = new ClassInstance(cls, f.ctx);
+    memory::reserve(ClassInstance::footprint(cls));
+    ClassInstance *inst = ClassInstance::create(cls, f.ctx);
     Value v = Value::object(inst);
     for (size_t i = 0; i < cls->fields.size(); ++i) {
         const FieldDecl &fd = cls->fields[i];

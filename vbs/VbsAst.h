@@ -106,6 +106,8 @@ struct NewExpr : Expr {
     NewExpr() : Expr(EK::New) {}
     QString className;
     QString lower;
+    mutable const ClassDecl *cachedClass = nullptr; // found in the loaded code of that generation
+    mutable quint64 cachedGeneration = 0;
 };
 
 enum class SK : quint8 {
@@ -243,6 +245,9 @@ struct ProcDecl : Node {
     int resultSlot = -1;          // Function and Property Get: the value assigned to the name
     int hiddenBase = 0;           // first slot of the With objects
     int frameSize = 0;
+    // A Property Get whose body only returns a field of its class (X = m_x), or a Property Let
+    // that only stores its value there (m_x = v): that field, which a call may use directly.
+    int accessedField = -1;
     const Unit *unit = nullptr;
     ClassDecl *cls = nullptr;
 };

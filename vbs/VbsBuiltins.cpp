@@ -14,6 +14,7 @@ Value makeArray(std::vector<Value> items)
     auto *a = new ArrayData;
     a->upper = {qint32(items.size()) - 1};
     a->items = std::move(items);
+    a->account();
     return Value::array(a);
 }
 

@@ -125,6 +125,10 @@ Value fnSplit(Interp &, const Args &a)
     while (count < 0 || qint32(items.size()) < count - 1) {
         const qsizetype hit = s.indexOf(delim, pos, cs);
         if (hit < 0) break;
+        if (items.size() == items.capacity()) { // about to grow: the element cap and the budget hold
+            if (qsizetype(items.size()) >= MaxArrayItems) raise(err::OutOfMemory);
+            memory::reserve(qint64(items.size()) * qint64(sizeof(Value)) * 2);
+        }
         items.push_back(Value::str(s.mid(pos, hit - pos)));
         pos = hit + delim.size();
     }

@@ -12,6 +12,7 @@ void checkStringLength(qsizetype length)
 {
     if (length > MaxStringLength)
         raise(err::OutOfStringSpace);
+    memory::reserve(qint64(length) * 2);
 }
 
 Value scalar(const Value &v)

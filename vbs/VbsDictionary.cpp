@@ -15,14 +15,15 @@ class Dictionary : public Object {
 public:
     Dictionary()
     {
+        account();
         if (Interp *in = currentInterp()) {
             m_registry = in->context()->containers;
-            m_registry->live.insert(this);
+            m_registry->add(this);
         }
     }
     ~Dictionary() override
     {
-        if (m_registry) m_registry->live.erase(this);
+        if (m_registry) m_registry->remove(this);
     }
     void clearContents() override
     {
@@ -30,6 +31,8 @@ public:
         gone.swap(m_entries);
         m_index.clear();
         m_count = 0;
+        m_keyChars = 0;
+        account();
     }
 
     QString typeName() const override { return QStringLiteral("Dictionary"); }
@@ -72,9 +75,11 @@ public:
                 const QString newKey = keyOf(*assigned);
                 if (m_index.contains(newKey)) raise(err::KeyExists);
                 const size_t pos = it.value();
+                m_keyChars += newKey.size() - oldKey.size();
                 m_index.erase(it);
                 m_entries[pos].key = assigned->deref();
                 m_index.insert(newKey, pos);
+                account();
                 return Value();
             }
             raise(err::NoMember);
@@ -96,9 +101,11 @@ public:
             e.alive = false;
             e.key.clear();
             e.item.clear();
+            m_keyChars -= it.key().size();
             m_index.erase(it);
             --m_count;
             if (m_entries.size() > 16 && m_count < m_entries.size() / 2) compact();
+            account();
             return Value();
         }
         if (name == u"removeall") {
@@ -106,16 +113,20 @@ public:
             m_entries.clear();
             m_index.clear();
             m_count = 0;
+            m_keyChars = 0;
+            account();
             return Value();
         }
         if (name == u"keys" || name == u"items") {
             need(0);
             const bool keys = name == u"keys";
+            memory::reserve(qint64(m_count) * qint64(sizeof(Value)));
             auto *arr = new ArrayData;
             arr->upper = {qint32(m_count) - 1};
             arr->items.reserve(m_count);
             for (const Entry &e : m_entries)
                 if (e.alive) arr->items.push_back(keys ? e.key : e.item);
+            arr->account();
             return Value::array(arr);
         }
         if (name == u"count") {
@@ -163,9 +174,24 @@ private:
 
     void insert(const QString &key, const Value &k, const Value &item)
     {
+        memory::reserve(EntryBytes + key.size() * 2);
         m_index.insert(key, m_entries.size());
         m_entries.push_back(Entry{k.deref(), item.deref(), true});
         ++m_count;
+        m_keyChars += key.size();
+        account();
+    }
+
+    // The entries and the index count against the memory budget: the index's first block of
+    // slots, then per key a node and the key's text.
+    static constexpr qint64 IndexBaseBytes = 1024;
+    static constexpr qint64 IndexNodeBytes = 32 + memory::StringOverhead;
+    static constexpr qint64 EntryBytes = qint64(sizeof(Entry)) + IndexNodeBytes;
+    void account() noexcept
+    {
+        m_charge.set(qint64(sizeof(Dictionary)) + memory::BlockOverhead + IndexBaseBytes
+                     + qint64(m_entries.capacity() * sizeof(Entry)) + qint64(m_index.size()) * IndexNodeBytes
+                     + m_keyChars * 2);
     }
 
     Value &itemFor(const QString &key, const Value &k)
@@ -192,6 +218,8 @@ private:
     }
 
     std::shared_ptr<ContainerRegistry> m_registry;
+    memory::Charge m_charge;
+    qint64 m_keyChars = 0; // of the index's texts
     std::vector<Entry> m_entries;
     QHash<QString, size_t> m_index;
     size_t m_count = 0;

@@ -46,12 +46,13 @@ VbsError VbsEngine::failure(int number) const
     return toVbsError(e, m_interp->currentUnit(), QString());
 }
 
-// A run stopped at its time limit, reported at the statement it had reached.
-VbsError VbsEngine::stopped() const
+// A run stopped at its time limit or memory budget, reported at the statement it had reached.
+VbsError VbsEngine::stopped(const ScriptStopped &why) const
 {
-    VbsError e = failure(err::CannotPerform);
-    e.description = QStringLiteral("Script stopped: it ran longer than %1 seconds")
-                        .arg(double(m_interp->timeLimitMs) / 1000.0);
+    VbsError e = failure(why.number);
+    if (why.number == err::CannotPerform)
+        e.description = QStringLiteral("Script stopped: it ran longer than %1 seconds")
+                            .arg(double(m_interp->timeLimitMs) / 1000.0);
     return e;
 }
 
@@ -71,6 +72,9 @@ QString VbsEngine::language() const { return m_language; }
 
 void VbsEngine::setTimeLimit(qint64 milliseconds) { m_interp->timeLimitMs = std::max<qint64>(milliseconds, 0); }
 qint64 VbsEngine::timeLimit() const { return m_interp->timeLimitMs; }
+
+void VbsEngine::setMemoryLimit(qint64 bytes) { m_interp->memoryLimit = std::max<qint64>(bytes, 0); }
+qint64 VbsEngine::memoryLimit() const { return m_interp->memoryLimit; }
 
 void VbsEngine::setAllowUI(bool allow) { m_interp->allowUI = allow; }
 bool VbsEngine::allowUI() const { return m_interp->allowUI; }
@@ -115,8 +119,8 @@ bool VbsEngine::addCode(const QString &code, const QString &sourceName)
         m_interp->locate(e);
         report(toVbsError(e, static_cast<const Unit *>(e.unit), code));
         return false;
-    } catch (const ScriptStopped &) {
-        report(stopped());
+    } catch (const ScriptStopped &why) {
+        report(stopped(why));
         return false;
     } catch (const std::bad_alloc &) {
         report(failure(err::OutOfMemory));
@@ -168,8 +172,8 @@ VbsResult VbsEngine::run(const QString &procedureName, const QVariantList &args)
         m_interp->locate(e);
         result.error = toVbsError(e, static_cast<const Unit *>(e.unit), QString());
         report(result.error);
-    } catch (const ScriptStopped &) {
-        result.error = stopped();
+    } catch (const ScriptStopped &why) {
+        result.error = stopped(why);
         report(result.error);
     } catch (const std::bad_alloc &) {
         result.error = failure(err::OutOfMemory);

@@ -35,7 +35,7 @@
 #include <memory>
 #include <optional>
 
-namespace vbs { class Interp; }
+namespace vbs { class Interp; struct ScriptStopped; }
 
 struct VbsError {
     int number = 0;          // VBScript's error number (13 "Type mismatch", 1002 "Syntax error" ...)
@@ -108,6 +108,14 @@ public:
     void setTimeLimit(qint64 milliseconds);
     qint64 timeLimit() const;
 
+    // The memory budget: once the values scripts hold (strings, array elements, dictionary entries,
+    // class instances) would take more than this many bytes, the running script is stopped with
+    // error 7 "Out of memory", whatever On Error says. What the values of every engine on this
+    // thread hold counts; 0 sets no budget. The default, DefaultMemoryLimit, is 512 MiB.
+    static constexpr qint64 DefaultMemoryLimit = qint64(512) << 20;
+    void setMemoryLimit(qint64 bytes);
+    qint64 memoryLimit() const;
+
     VbsError lastError() const;
 
     // For host methods that scripts call: whether a script is running on this thread, and a way
@@ -126,7 +134,7 @@ public:
 private:
     void report(const VbsError &e);
     VbsError failure(int number) const;
-    VbsError stopped() const;
+    VbsError stopped(const vbs::ScriptStopped &why) const;
     std::unique_ptr<vbs::Interp> m_interp;
     std::function<void(const VbsError &)> m_onError;
     QString m_language = QStringLiteral("VBScript");

@@ -42,9 +42,12 @@ struct ScriptError {
     const void *unit = nullptr; // the code piece the line belongs to
 };
 
-// Thrown when a run goes past its time limit. Not a ScriptError, so On Error Resume Next
-// cannot swallow it: it unwinds to the outermost run, which reports it.
-struct ScriptStopped {};
+// Thrown when a run goes past its time limit (CannotPerform) or its memory budget (OutOfMemory).
+// Not a ScriptError, so On Error Resume Next cannot swallow it: it unwinds to the outermost run,
+// which reports it.
+struct ScriptStopped {
+    int number = err::CannotPerform;
+};
 
 [[noreturn]] void raise(int number);
 [[noreturn]] void raise(int number, const QString &description);

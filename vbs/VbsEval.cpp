@@ -11,11 +11,9 @@ namespace vbs {
 
 // ---------------------------------------------------------------- names
 
-const Resolution &Interp::resolve(const IdentExpr *id, Frame &f, bool asCall)
+const Resolution &Interp::resolveAgain(const IdentExpr *id, Frame &f, bool asCall)
 {
     Resolution &r = id->res;
-    if (r.kind != RK::Unresolved && (r.permanent || r.generation == f.ctx->generation))
-        return r;
     r = Resolution();
     const bool wantsCall = asCall || id->hasArgs;
     if (f.proc) {
@@ -147,6 +145,8 @@ bool sameValue(const Value &a, const Value &b)
 
 void Interp::writeBackElements(ArgBuf &buf, Frame &f)
 {
+    if (buf.elements.empty()) [[likely]]
+        return;
     for (ArgBuf::ElementArg &element : buf.elements) {
         const Value &now = buf.temps[element.index];
         if (sameValue(now, element.original)) continue;
@@ -236,8 +236,11 @@ Value Interp::objectOf(const MemberExpr *m, Frame &f)
 Value Interp::evalMember(const MemberExpr *m, Frame &f, Object::Access access)
 {
     const Value obj = objectOf(m, f);
+    ClassInstance *inst = obj.asObject()->asClassInstance();
+    if (m->args.empty()) // properties and methods without arguments: no argument list to build
+        return inst ? invokeInstanceMember(m, inst, access, nullptr, 0, nullptr)
+                    : obj.asObject()->invoke(*this, m->lower, access, nullptr, 0, nullptr);
     ArgBuf b;
-    auto *inst = dynamic_cast<ClassInstance *>(obj.asObject());
     evalArgs(b, m->args, f, inst != nullptr);
     Value result = inst ? invokeInstanceMember(m, inst, access, b.ptrs, b.n, nullptr)
                         : obj.asObject()->invoke(*this, m->lower, access, b.ptrs, b.n, nullptr);
@@ -258,7 +261,6 @@ Value Interp::invokeInstanceMember(const MemberExpr *m, ClassInstance *inst, Obj
     const ClassMember *member = m->cachedMember;
     if (!member || (!member->isPublic && currentMe() != inst))
         raise(err::NoMember);
-    const Value keep = Value::object(inst);
     return invokeClassMember(inst, *member, access, args, argc, assigned);
 }
 
@@ -329,8 +331,20 @@ Value Interp::eval(const Expr *e, Frame &f)
     switch (e->kind) {
     case EK::Literal:
         return static_cast<const LiteralExpr *>(e)->value;
-    case EK::Ident:
-        return evalIdent(static_cast<const IdentExpr *>(e), f, false);
+    case EK::Ident: {
+        const auto *id = static_cast<const IdentExpr *>(e);
+        if (!id->hasArgs) { // a variable's value, read here without the general call
+            const Resolution &r = resolve(id, f, false);
+            switch (r.kind) {
+            case RK::Local: return f.slots[r.index].deref();
+            case RK::Field: return f.me->fields[size_t(r.index)];
+            case RK::Global: return *r.global;
+            case RK::Constant: return *r.constant;
+            default: break;
+            }
+        }
+        return evalIdent(id, f, false);
+    }
     case EK::Member:
         return evalMember(static_cast<const MemberExpr *>(e), f, Object::Access::Get);
     case EK::Apply: {

@@ -235,6 +235,7 @@ private:
         auto *a = new ArrayData;
         a->upper = {qint32(items.size()) - 1};
         a->items = std::move(items);
+        a->account();
         return Value::array(a);
     }
 
@@ -365,11 +366,14 @@ Value fromQVariant(const QVariant &q)
     case QMetaType::QVariantList: {
         const QVariantList list = q.toList();
         if (qsizetype(list.size()) > MaxArrayItems) raise(err::OutOfMemory);
+        memory::reserve(qint64(list.size()) * qint64(sizeof(Value)));
         auto *a = new ArrayData;
+        Value v = Value::array(a);
         a->upper = {qint32(list.size()) - 1};
         a->items.reserve(size_t(list.size()));
+        a->account();
         for (const QVariant &item : list) a->items.push_back(fromQVariant(item));
-        return Value::array(a);
+        return v;
     }
     case QMetaType::QVariantMap: {
         std::vector<std::pair<Value, Value>> pairs;
@@ -390,6 +394,7 @@ Value fromQVariant(const QVariant &q)
         auto *a = new ArrayData;
         a->upper = {qint32(items.size()) - 1};
         a->items = std::move(items);
+        a->account();
         return Value::array(a);
     }
     if (t.flags() & QMetaType::IsEnumeration)

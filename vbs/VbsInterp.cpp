@@ -6,10 +6,6 @@
 
 namespace vbs {
 
-namespace {
-constexpr int MaxCallDepth = 20000;
-}
-
 // ---------------------------------------------------------------- Interp
 
 Interp::Interp() : m_ctx(std::make_shared<Context>(this)), m_err(new ErrObject), m_script(newScriptObject())
@@ -31,12 +27,10 @@ void Interp::resetContext()
     m_err->clear();
 }
 
-void Interp::enterCall()
+void Interp::callTooDeep()
 {
-    if (++m_depth > MaxCallDepth || stackExhausted()) {
-        --m_depth;
-        raise(err::OutOfStack);
-    }
+    --m_depth;
+    raise(err::OutOfStack);
 }
 
 void Interp::locate(ScriptError &e) const
@@ -342,6 +336,7 @@ size_t elementCount(const std::vector<qint32> &upper)
         total *= qsizetype(u) + 1;
         if (total > MaxArrayItems) raise(err::OutOfMemory);
     }
+    memory::reserve(qint64(total) * qint64(sizeof(Value)));
     return size_t(total);
 }
 } // namespace
@@ -352,6 +347,7 @@ Value Interp::newArray(const std::vector<qint32> &upper)
     auto *a = new ArrayData;
     a->upper = upper;
     a->items.resize(total);
+    a->account();
     return Value::array(a);
 }
 
@@ -387,6 +383,7 @@ void Interp::execDim(const DimStmt *s, Frame &f)
             ArrayData *a = var->mutableArray();
             a->upper = std::move(upper);
             a->items.resize(total);
+            a->account();
             continue;
         }
         *var = newArray(upper);

@@ -84,10 +84,32 @@ struct Frame {
 // Slots of the active calls, in chunks that never move (ByRef parameters point into them).
 class SlotStack {
 public:
-    Value *push(int count);
-    void pop(int count);
+    Value *push(int count)
+    {
+        if (m_chunks.empty() || m_chunks[m_current].size - m_chunks[m_current].used < count) [[unlikely]]
+            moveToChunkFor(count);
+        Chunk &c = m_chunks[m_current];
+        Value *p = &c.values[c.used];
+        c.used += count;
+        m_marks.emplace_back(m_current, count);
+        return p;
+    }
+    void pop(int count)
+    {
+        const size_t chunk = m_marks.back().first;
+        // Clearing may run Class_Terminate, which pushes above this frame (and may add chunks, so
+        // no reference into m_chunks is held): the range stays reserved until it is cleared.
+        Value *values = m_chunks[chunk].values.get();
+        const int used = m_chunks[chunk].used;
+        for (int i = used - count; i < used; ++i)
+            values[i].clear();
+        m_chunks[chunk].used -= count;
+        m_marks.pop_back();
+        m_current = m_marks.empty() ? 0 : m_marks.back().first;
+    }
 
 private:
+    void moveToChunkFor(int count);
     static constexpr int ChunkSize = 16384;
     struct Chunk {
         std::unique_ptr<Value[]> values;
@@ -101,22 +123,31 @@ private:
 
 class ClassInstance : public Object {
 public:
-    ClassInstance(const ClassDecl *cls, Context *ctx);
+    // An instance and its fields in one block (one allocation per New).
+    static ClassInstance *create(const ClassDecl *cls, Context *ctx);
+    static void operator delete(void *block) { ::operator delete(block); }
     ~ClassInstance() override;
     QString typeName() const override;
     void clearContents() override;
     Value invoke(Interp &in, const QString &name, Access access, Value *const *args, int argc, const Value *assigned) override;
     bool hasDefaultValue() const override { return !m_cls->defaultMember.isEmpty(); }
     const ClassDecl *decl() const { return m_cls; }
-    std::vector<Value> fields;
+    Value *const fields;         // as many as the class declares, right after the instance
+    // The bytes an instance of the class counts against the memory budget.
+    static qint64 footprint(const ClassDecl *cls)
+    {
+        return qint64(sizeof(ClassInstance)) + qint64(cls->fields.size() * sizeof(Value)) + memory::BlockOverhead;
+    }
 
 protected:
     void finalize() override;
 
 private:
+    ClassInstance(const ClassDecl *cls, Context *ctx);
     const ClassDecl *m_cls;
     Context *m_ctx;
     std::shared_ptr<ContainerRegistry> m_registry;
+    memory::Charge m_charge;
 };
 
 class ErrObject : public Object {
@@ -129,6 +160,11 @@ public:
     QString description;
     QString source;
 };
+
+inline ClassInstance *Object::asClassInstance() noexcept
+{
+    return m_isClassInstance ? static_cast<ClassInstance *>(this) : nullptr;
+}
 
 Object *newScriptObject();
 
@@ -158,6 +194,8 @@ public:
     // A run (from the outermost entry) that goes on longer than this is stopped; 0: no limit.
     // Time spent in message and input boxes does not count.
     qint64 timeLimitMs = 0;
+    // The memory budget of a run in bytes (see VbsEngine::setMemoryLimit); 0: none.
+    qint64 memoryLimit = qint64(512) << 20;
     // Called at every statement, loop round and call: cheap until the watchdog thread says the
     // limit has come (the clock is read only then, for time spent in message boxes).
     void tick()
@@ -193,7 +231,11 @@ public:
     const Unit *currentUnit() const { return m_unit; }
 
     // Guards against a runaway recursion long before the real stack ends.
-    void enterCall();
+    void enterCall()
+    {
+        if (++m_depth > MaxCallDepth || stackExhausted()) [[unlikely]]
+            callTooDeep();
+    }
     void leaveCall() { --m_depth; }
     int depth() const { return m_depth; }
     bool stackExhausted() const
@@ -204,6 +246,8 @@ public:
 
 private:
     friend struct InterpScope;
+    static constexpr int MaxCallDepth = 20000;
+    [[noreturn]] void callTooDeep();
     Flow execBlock(const Block &b, Frame &f);
     void setConstants(const std::vector<const ConstStmt *> &consts, Frame &f);
     Flow exec(const Stmt *s, Frame &f);
@@ -212,12 +256,21 @@ private:
     Value evalMember(const MemberExpr *m, Frame &f, Object::Access access);
     Value invokeInstanceMember(const MemberExpr *m, ClassInstance *inst, Object::Access access,
                                Value *const *args, int argc, const Value *assigned);
-    const Resolution &resolve(const IdentExpr *id, Frame &f, bool asCall);
+    // What a name means here: cached in the name's node, looked up again only when the loaded
+    // code changed since (locals and class members never change meaning).
+    const Resolution &resolve(const IdentExpr *id, Frame &f, bool asCall)
+    {
+        const Resolution &r = id->res;
+        if (r.kind != RK::Unresolved && (r.permanent || r.generation == f.ctx->generation)) [[likely]]
+            return r;
+        return resolveAgain(id, f, asCall);
+    }
+    const Resolution &resolveAgain(const IdentExpr *id, Frame &f, bool asCall);
     // The storage of a variable (creating an implicit one), nullptr when the name is no variable.
     Value *variableOf(const IdentExpr *id, Frame &f);
     // elementsByRef: array elements are passed ByRef too (to script procedures).
     void evalArgs(ArgBuf &buf, const ExprList &args, Frame &f, bool elementsByRef = false);
-    void writeBackElements(ArgBuf &buf, Frame &f);
+    void writeBackElements(ArgBuf &buf, Frame &f); // a no-op unless array elements were passed
     void assign(const AssignStmt *s, Frame &f);
     void doCall(const CallStmt *s, Frame &f);
     void execDim(const DimStmt *s, Frame &f);
@@ -257,6 +310,7 @@ struct InterpScope {
     ~InterpScope();
     Interp &interp;
     Interp *previous;
+    qint64 previousMemoryLimit;
 };
 
 } // namespace vbs

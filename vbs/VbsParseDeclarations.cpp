@@ -258,6 +258,8 @@ void Parser::parseClass()
             expectEndOfStatement();
     }
     expectEnd(Kw::Class, err::ExpectedClass);
+    for (const auto &p : cls->procs)
+        findAccessedField(*cls, *p);
     for (const auto &c : m_unit->classes)
         if (c->lower == cls->lower) failAt(name, err::NameRedefined);
     m_unit->classes.push_back(std::move(cls));
@@ -296,6 +298,29 @@ void Parser::parseFields(ClassDecl &cls, bool isPublic)
         if (!isOp(",")) break;
         next();
     }
+}
+
+void Parser::findAccessedField(const ClassDecl &cls, ProcDecl &p)
+{
+    const bool get = p.kind == ProcDecl::PropertyGet && p.params.empty();
+    const bool let = p.kind == ProcDecl::PropertyLet && p.params.size() == 1;
+    if ((!get && !let) || p.body.size() != 1 || p.body[0]->kind != SK::Assign || !p.constStmts.empty())
+        return;
+    const auto &s = static_cast<const AssignStmt &>(*p.body[0]);
+    if (s.isSet || s.target->kind != EK::Ident || s.value->kind != EK::Ident)
+        return;
+    const auto &target = static_cast<const IdentExpr &>(*s.target);
+    const auto &value = static_cast<const IdentExpr &>(*s.value);
+    if (target.hasArgs || value.hasArgs)
+        return;
+    // The field's name must reach the field: no local of the procedure may hide it.
+    const IdentExpr &field = get ? value : target;
+    const IdentExpr &other = get ? target : value;
+    if (other.lower != (get ? p.lower : p.params[0].lower) || p.locals.contains(field.lower))
+        return;
+    const auto member = cls.members.constFind(field.lower);
+    if (member != cls.members.constEnd() && member->field >= 0)
+        p.accessedField = member->field;
 }
 
 void Parser::addClassProc(ClassDecl &cls, ProcDecl *p)

@@ -108,6 +108,7 @@ private:
     void parseClass();
     void parseFields(ClassDecl &cls, bool isPublic);
     void addClassProc(ClassDecl &cls, ProcDecl *p);
+    static void findAccessedField(const ClassDecl &cls, ProcDecl &p);
 
     // ---- control statements
     StmtPtr parseIf();

@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <memory>
 
 namespace vbs {
 
@@ -30,8 +31,9 @@ Context::~Context()
     tearingDown = true;
     // Held first, emptied next, released last: objects in cycles go as well.
     std::vector<Value> held;
-    held.reserve(containers->live.size());
-    for (Object *o : containers->live) held.push_back(Value::object(o));
+    const std::vector<Object *> members = containers->members();
+    held.reserve(members.size());
+    for (Object *o : members) held.push_back(Value::object(o));
     for (Value &v : held) v.asObject()->clearContents();
     held.clear();
     for (Value &v : storage) v.clear();
@@ -54,36 +56,15 @@ void Context::bump() { generation = g_generation++; }
 
 // ---------------------------------------------------------------- SlotStack
 
-Value *SlotStack::push(int count)
+void SlotStack::moveToChunkFor(int count)
 {
-    if (m_chunks.empty() || m_chunks[m_current].size - m_chunks[m_current].used < count) {
-        const size_t next = m_chunks.empty() || m_chunks[m_current].used == 0 ? m_current : m_current + 1;
-        if (next >= m_chunks.size() || m_chunks[next].size < count) {
-            const int size = std::max(ChunkSize, count);
-            Chunk c{std::unique_ptr<Value[]>(new Value[size]), size, 0};
-            m_chunks.insert(m_chunks.begin() + qsizetype(std::min(next, m_chunks.size())), std::move(c));
-        }
-        m_current = next;
+    const size_t next = m_chunks.empty() || m_chunks[m_current].used == 0 ? m_current : m_current + 1;
+    if (next >= m_chunks.size() || m_chunks[next].size < count) {
+        const int size = std::max(ChunkSize, count);
+        Chunk c{std::unique_ptr<Value[]>(new Value[size]), size, 0};
+        m_chunks.insert(m_chunks.begin() + qsizetype(std::min(next, m_chunks.size())), std::move(c));
     }
-    Chunk &c = m_chunks[m_current];
-    Value *p = &c.values[c.used];
-    c.used += count;
-    m_marks.emplace_back(m_current, count);
-    return p;
-}
-
-void SlotStack::pop(int count)
-{
-    const size_t chunk = m_marks.back().first;
-    // Clearing may run Class_Terminate, which pushes above this frame (and may add chunks, so no
-    // reference into m_chunks is held): the range stays reserved until it is cleared.
-    Value *values = m_chunks[chunk].values.get();
-    const int used = m_chunks[chunk].used;
-    for (int i = used - count; i < used; ++i)
-        values[i].clear();
-    m_chunks[chunk].used -= count;
-    m_marks.pop_back();
-    m_current = m_marks.empty() ? 0 : m_marks.back().first;
+    m_current = next;
 }
 
 // ---------------------------------------------------------------- InterpScope
@@ -108,9 +89,10 @@ const char *stackFloor()
 }
 }
 
-InterpScope::InterpScope(Interp &in) : interp(in), previous(t_current)
+InterpScope::InterpScope(Interp &in) : interp(in), previous(t_current), previousMemoryLimit(memory::t_limit)
 {
     t_current = &in;
+    memory::t_limit = in.memoryLimit;
     if (in.m_entries++ == 0) {
         char probe;
         const auto here = reinterpret_cast<uintptr_t>(&probe);
@@ -163,25 +145,46 @@ InterpScope::~InterpScope()
     if (--interp.m_entries == 0)
         interp.stopClock();
     t_current = previous;
+    memory::t_limit = previousMemoryLimit;
+}
+
+void memory::overBudget()
+{
+    throw ScriptStopped{err::OutOfMemory};
 }
 
 // ---------------------------------------------------------------- class instances and Err
 
-ClassInstance::ClassInstance(const ClassDecl *cls, Context *ctx)
-    : fields(cls->fields.size()), m_cls(cls), m_ctx(ctx), m_registry(ctx->containers)
+static_assert(sizeof(ClassInstance) % alignof(Value) == 0, "the fields follow the instance");
+
+ClassInstance *ClassInstance::create(const ClassDecl *cls, Context *ctx)
 {
-    m_registry->live.insert(this);
+    void *block = ::operator new(sizeof(ClassInstance) + cls->fields.size() * sizeof(Value));
+    return new (block) ClassInstance(cls, ctx);
+}
+
+ClassInstance::ClassInstance(const ClassDecl *cls, Context *ctx)
+    : fields(reinterpret_cast<Value *>(this + 1)), m_cls(cls), m_ctx(ctx), m_registry(ctx->containers)
+{
+    std::uninitialized_default_construct_n(fields, cls->fields.size());
+    m_isClassInstance = true;
+    m_registry->add(this);
+    m_charge.set(footprint(cls));
 }
 
 ClassInstance::~ClassInstance()
 {
-    m_registry->live.erase(this);
+    m_registry->remove(this);
+    std::destroy_n(fields, m_cls->fields.size());
 }
 
 void ClassInstance::clearContents()
 {
-    std::vector<Value> gone(fields.size());
-    fields.swap(gone);
+    // Moved out first: what releasing them runs (Class_Terminate) finds the fields empty.
+    std::vector<Value> gone;
+    gone.reserve(m_cls->fields.size());
+    for (size_t i = 0; i < m_cls->fields.size(); ++i)
+        gone.push_back(std::move(fields[i]));
 }
 
 QString ClassInstance::typeName() const { return m_cls->name; }

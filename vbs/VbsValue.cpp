@@ -83,10 +83,12 @@ ArrayData *Value::mutableArray()
 {
     auto *a = asArray();
     if (a && a->refCount() > 1) {
+        memory::reserve(qint64(a->items.size()) * qint64(sizeof(Value)));
         auto *copy = new ArrayData;
         copy->upper = a->upper;
         copy->items = a->items;
         copy->fixed = a->fixed;
+        copy->account();
         copy->retain();
         a->release();
         m_ptr = copy;
@@ -101,6 +103,7 @@ void Value::copyShared(const Value &o)
     if (o.m_type == VT::String) {
         new (&m_s) QString(o.m_s);
         m_oddByte = o.m_oddByte;
+        chargeString();
     } else {
         m_ptr = o.m_ptr;
         if (m_ptr) m_ptr->retain();

@@ -2,10 +2,11 @@
 // strings as implicitly shared QString, objects and arrays as intrusive references.
 #pragma once
 
+#include "vbs/VbsMemory.h"
+
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -49,7 +50,12 @@ struct ArrayData : RefCounted {
     std::vector<qint32> upper;    // upper bound of each dimension (-1 for an empty dimension)
     std::vector<Value> items;
     bool fixed = false;           // declared with sizes by Dim: ReDim refused
+    // Counts the element storage against the memory budget; call it whenever items changed size.
+    inline void account() noexcept;
     ~ArrayData() override;        // defined below, where Value is complete (clang needs it)
+
+private:
+    memory::Charge m_charge;
 };
 
 class Value {
@@ -70,8 +76,8 @@ public:
     static Value single(float f) { Value v; v.m_type = VT::Single; v.m_f = f; return v; }
     static Value date(double d) { Value v; v.m_type = VT::Date; v.m_d = d; return v; }
     static Value currency(double d) { Value v; v.m_type = VT::Currency; v.m_d = d; return v; }
-    static Value str(const QString &s) { Value v; v.m_type = VT::String; new (&v.m_s) QString(s); return v; }
-    static Value str(QString &&s) { Value v; v.m_type = VT::String; new (&v.m_s) QString(std::move(s)); return v; }
+    static Value str(const QString &s) { Value v; v.m_type = VT::String; new (&v.m_s) QString(s); v.chargeString(); return v; }
+    static Value str(QString &&s) { Value v; v.m_type = VT::String; new (&v.m_s) QString(std::move(s)); v.chargeString(); return v; }
     // A byte string of odd length (ChrB(65), LeftB(s, 3)): the characters, then one more byte.
     static Value oddBytes(QString &&s, quint8 last) { Value v = str(std::move(s)); v.m_oddByte = last; return v; }
     static Value object(Object *o);             // nullptr gives Nothing
@@ -104,7 +110,16 @@ public:
     // The byte after the characters of a string of odd byte length, -1 for any other value.
     // Only the byte functions and concatenation see it; the string's characters are asString().
     int oddByte() const noexcept { return m_oddByte == NoOddByte ? -1 : int(m_oddByte); }
+    // The string to change in place; call chargeString() once it has its new length.
     QString &mutableString() noexcept { return m_s; }
+    // Each value holding a string counts its characters against the memory budget (a string
+    // shared by several values counts for each, as each may be changed on its own).
+    void chargeString() noexcept
+    {
+        const quint32 now = m_s.isEmpty() ? 0 : quint32(m_s.size() * 2 + memory::StringOverhead);
+        memory::add(qint64(now) - qint64(m_chargedBytes));
+        m_chargedBytes = now;
+    }
     inline Object *asObject() const noexcept;
     ArrayData *asArray() const noexcept { return static_cast<ArrayData *>(m_ptr); }
     // Array data owned by this value alone, copied first when shared (arrays have value semantics).
@@ -116,7 +131,11 @@ public:
 
     void clear() noexcept
     {
-        if (m_type == VT::String) m_s.~QString();
+        if (m_type == VT::String) {
+            memory::sub(qint64(m_chargedBytes));
+            m_chargedBytes = 0;
+            m_s.~QString();
+        }
         else if ((m_type == VT::Object || m_type == VT::Array) && m_ptr) m_ptr->release();
         m_type = VT::Empty;
         m_oddByte = NoOddByte;
@@ -142,6 +161,8 @@ private:
             o.m_s.~QString();
             m_oddByte = o.m_oddByte;
             o.m_oddByte = NoOddByte;
+            m_chargedBytes = o.m_chargedBytes;
+            o.m_chargedBytes = 0;
         } else {
             m_i64 = o.m_i64;
         }
@@ -152,6 +173,7 @@ private:
 
     VT m_type;
     quint16 m_oddByte;   // strings: the odd final byte, NoOddByte when the length is even
+    quint32 m_chargedBytes = 0; // strings: what this value counts against the memory budget
     union {
         bool m_b;
         qint16 m_i16;
@@ -166,9 +188,13 @@ private:
     };
 };
 
+class ClassInstance;
+
 // Objects reachable from scripts: class instances, Dictionary, Err, host QObjects.
 class Object : public RefCounted {
 public:
+    // The object as an instance of a script's class, nullptr for any other (without a cast's cost).
+    inline ClassInstance *asClassInstance() noexcept; // defined with ClassInstance
     enum class Access { Get, Call, Let, Set };
     virtual QString typeName() const = 0;
     // name is the member's name in lower case, empty for the default member. For Let/Set, assigned
@@ -183,15 +209,50 @@ public:
     virtual bool enumerate(Interp &, std::vector<Value> &) { return false; }
     // Lets go of every value held (see ContainerRegistry).
     virtual void clearContents() {}
+
+protected:
+    bool m_isClassInstance = false; // set by ClassInstance alone
+
+private:
+    friend class ContainerRegistry;
+    Object *m_prevLive = nullptr;   // the registry's list
+    Object *m_nextLive = nullptr;
 };
 
 // The objects that hold other values (class instances, dictionaries) of one loaded piece of
-// code: emptied when the code is forgotten, so that reference cycles are freed too.
-struct ContainerRegistry {
-    std::unordered_set<Object *> live;
+// code: emptied when the code is forgotten, so that reference cycles are freed too. A list
+// through the objects themselves: joining and leaving allocate nothing.
+class ContainerRegistry {
+public:
+    void add(Object *o) noexcept
+    {
+        o->m_nextLive = m_first;
+        if (m_first) m_first->m_prevLive = o;
+        m_first = o;
+        ++m_count;
+    }
+    void remove(Object *o) noexcept
+    {
+        (o->m_prevLive ? o->m_prevLive->m_nextLive : m_first) = o->m_nextLive;
+        if (o->m_nextLive) o->m_nextLive->m_prevLive = o->m_prevLive;
+        o->m_prevLive = o->m_nextLive = nullptr;
+        --m_count;
+    }
+    std::vector<Object *> members() const
+    {
+        std::vector<Object *> out;
+        out.reserve(m_count);
+        for (Object *o = m_first; o; o = o->m_nextLive) out.push_back(o);
+        return out;
+    }
+
+private:
+    Object *m_first = nullptr;
+    size_t m_count = 0;
 };
 
 inline Object *Value::asObject() const noexcept { return static_cast<Object *>(m_ptr); }
 inline ArrayData::~ArrayData() = default;
+inline void ArrayData::account() noexcept { m_charge.set(qint64(items.capacity()) * qint64(sizeof(Value))); }
 
 } // namespace vbs

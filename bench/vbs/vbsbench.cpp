@@ -1,5 +1,5 @@
-// vbsbench: times loops with arithmetic, string appends, function calls, array growth and class
-// property access in the script engine.
+// vbsbench: times loops with arithmetic, string appends, function calls, array growth, class
+// property access, method calls and object creation in the script engine.
 #include "vbs/VbsEngine.h"
 
 #include <QElapsedTimer>
@@ -83,6 +83,63 @@ Function PropertyTest(n)
     PropertyTest = p.X
 End Function
 
+Class Checked
+    Private m_x
+    Public Property Get X
+        X = m_x + 0
+    End Property
+    Public Property Let X(v)
+        If v < 0 Then Err.Raise 5
+        m_x = v
+    End Property
+End Class
+
+Function CheckedPropertyTest(n)
+    Dim p, i
+    Set p = New Checked
+    p.X = 0
+    For i = 1 To n
+        p.X = p.X + 1
+    Next
+    CheckedPropertyTest = p.X
+End Function
+
+Class Counter
+    Public Total
+    Public Sub Add(v)
+        Total = Total + v
+    End Sub
+    Public Function Twice(v)
+        Twice = v + v
+    End Function
+End Class
+
+Function MethodTest(n)
+    Dim c, i
+    Set c = New Counter
+    c.Total = 0
+    For i = 1 To n
+        c.Add c.Twice(i)
+    Next
+    MethodTest = c.Total
+End Function
+
+Class Pair
+    Public First, Second
+    Private Sub Class_Initialize()
+        First = 1
+    End Sub
+End Class
+
+Function NewTest(n)
+    Dim i, p, q
+    For i = 1 To n
+        Set p = New Pair
+        Set q = New Point
+    Next
+    NewTest = p.First
+End Function
+
 Function EmptyLoopTest(n)
     Dim i
     For i = 1 To n: Next
@@ -127,6 +184,9 @@ int main()
     timeRun(engine, "ReDim Preserve by one (aim 100k < 0.1 s)", "GrowTest", 100000);
     timeRun(engine, "ReDim Preserve by one", "GrowTest", 1000000);
     timeRun(engine, "class Property Get/Let and field, per loop", "PropertyTest", 1000000);
+    timeRun(engine, "class Property Get/Let with code, per loop", "CheckedPropertyTest", 1000000);
+    timeRun(engine, "class Sub and Function calls, per loop", "MethodTest", 1000000);
+    timeRun(engine, "New of two classes, per loop", "NewTest", 1000000);
     timeRun(engine, "empty For loop (time limit checked)", "EmptyLoopTest", 10000000);
     return 0;
 }

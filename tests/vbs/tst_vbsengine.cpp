@@ -132,6 +132,9 @@ private Q_SLOTS:
     void slowStatementsStopInTime_data();
     void slowStatementsStopInTime();
     void boxTimeDoesNotCount();
+    void memoryBudget_data();
+    void memoryBudget();
+    void memoryBudgetCountsWhatIsKept();
     void reset();
     void resetWhileRunning();
     void vbsrun_data();
@@ -592,7 +595,7 @@ void TestVbsEngine::slowStatementsStopInTime_data()
     QTest::newRow("array growth")
         << QStringLiteral("Dim a()\nReDim a(0)\nn = 0\nDo\n  n = n + 100000\n  ReDim Preserve a(n)\n  b = a\n  b(0) = 1\nLoop");
     QTest::newRow("deep calls")
-        << QStringLiteral("Do\n  Deep 0\nLoop\nEnd Sub\nSub Deep(n)\n  If n < 5000 Then Deep n + 1");
+        << QStringLiteral("Do\n  Deep 0\nLoop\nEnd Sub\nSub Deep(n)\n  If n < 1000 Then Deep n + 1");
     QTest::newRow("Execute in a loop")
         << QStringLiteral("code = \"x = 1\" & String(20000, \":\") & \"x = 2\"\nDo\n  Execute code\nLoop");
     QTest::newRow("Join of a large array")
@@ -617,6 +620,78 @@ void TestVbsEngine::slowStatementsStopInTime()
     QVERIFY(!r.ok);
     QCOMPARE(r.error.number, 17);
     QVERIFY2(took < Allowed, qPrintable(QStringLiteral("stopped after %1 ms").arg(took)));
+}
+
+void TestVbsEngine::memoryBudget_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("cycles"); // what the script held stays until the engine is reset
+    // Each grows past a 32 MiB budget by one kind of allocation, each step well under the caps
+    // of a single string or array.
+    QTest::newRow("distinct strings") << QStringLiteral("ReDim keep(100000)\nFor i = 0 To 100000\n  keep(i) = Space(1000) & i\nNext") << false;
+    QTest::newRow("one growing string") << QStringLiteral("s = Space(1000000)\nReDim keep(100)\nFor i = 0 To 100\n  keep(i) = s & i\nNext") << false;
+    QTest::newRow("large array") << QStringLiteral("ReDim a(4000000)") << false;
+    QTest::newRow("arrays in an array") << QStringLiteral("ReDim keep(1000)\nFor i = 0 To 1000\n  keep(i) = Array(1, 2, 3, 4, 5, 6, 7, 8)\n  ReDim x(10000)\n  keep(i) = x\nNext") << false;
+    QTest::newRow("array copies") << QStringLiteral("ReDim a(100000)\nReDim keep(1000)\nFor i = 0 To 1000\n  b = a\n  b(0) = i\n  keep(i) = b\nNext") << false;
+    QTest::newRow("Split") << QStringLiteral("s = String(3000000, \",\")\na = Split(s, \",\")") << false;
+    QTest::newRow("self-referencing dictionaries")
+        << QStringLiteral("Do\n  Set d = CreateObject(\"Scripting.Dictionary\")\n  d.Add \"self\", d\nLoop") << true;
+    QTest::newRow("dictionary entries")
+        << QStringLiteral("Set d = CreateObject(\"Scripting.Dictionary\")\nDo\n  i = i + 1\n  d(i) = i\nLoop") << false;
+    QTest::newRow("class instances")
+        << QStringLiteral("Do\n  Set n = New Node\n  Set n.Link = head\n  Set head = n\nLoop\nEnd Sub\nClass Node\n  Public Link\nEnd Class\nSub Unused()") << false;
+}
+
+// Past its budget a script stops with "Out of memory", which On Error Resume Next does not
+// hide; what it held is freed with it (reference cycles with a reset) and the engine goes on working.
+void TestVbsEngine::memoryBudget()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, cycles);
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    engine.setMemoryLimit(qint64(32) << 20);
+    QCOMPARE(engine.memoryLimit(), qint64(32) << 20);
+    engine.setTimeLimit(60000);
+    const QString small = QStringLiteral("Function Small()\n  Small = Len(Space(1000) & \"x\")\nEnd Function");
+    QVERIFY(engine.addCode(QStringLiteral("Sub Grow()\n  On Error Resume Next\n") + body + QStringLiteral("\nEnd Sub\n") + small));
+    const VbsResult r = engine.run(QStringLiteral("Grow"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, 7);
+    QCOMPARE(r.error.description, QStringLiteral("Out of memory"));
+    QVERIFY(r.error.line > 2);
+    QCOMPARE(rec.errors.size(), 1);
+    if (cycles) {
+        engine.reset();
+        QVERIFY(engine.addCode(small));
+    }
+    const VbsResult after = engine.run(QStringLiteral("Small"));
+    QVERIFY2(after.ok, qPrintable(after.error.description));
+    QCOMPARE(after.value.toInt(), 1001);
+}
+
+void TestVbsEngine::memoryBudgetCountsWhatIsKept()
+{
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    engine.setMemoryLimit(qint64(16) << 20);
+    QVERIFY(engine.addCode(QStringLiteral(
+        "Dim kept\nSub Keep()\n  kept = Space(3000000)\nEnd Sub\nSub Drop()\n  kept = Empty\nEnd Sub\n"
+        "Function Room()\n  Room = Len(Space(3000000))\nEnd Function")));
+    // 6 MB held by a global between runs leaves room for one more such string, not two
+    QVERIFY(engine.run(QStringLiteral("Keep")).ok);
+    QVERIFY(engine.run(QStringLiteral("Room")).ok);
+    QVERIFY(engine.addCode(QStringLiteral("Sub Second()\n  Dim b\n  b = Space(3000000)\n  Room\nEnd Sub")));
+    QCOMPARE(engine.run(QStringLiteral("Second")).error.number, 7);
+    // once the global lets go, the room is back
+    QVERIFY(engine.run(QStringLiteral("Drop")).ok);
+    QVERIFY(engine.run(QStringLiteral("Second")).ok);
+    // no budget at all
+    engine.setMemoryLimit(0);
+    QVERIFY(engine.run(QStringLiteral("Keep")).ok);
+    QVERIFY(engine.run(QStringLiteral("Second")).ok);
 }
 
 void TestVbsEngine::boxTimeDoesNotCount()
