@@ -32,8 +32,23 @@ ChannelWindow::ChannelWindow(MainWindow *frame)
     setUpInput(m_input, m_output);
     connect(m_input, &InputLine::lineEntered, this, &ChannelWindow::enterPressed);
     setFocusProxy(m_input);
-    buildNickMenu();
-    buildMenuBar();
+}
+
+QMenu *ChannelWindow::nickMenu()
+{
+    if (!m_nickMenu)
+        buildNickMenu();
+    return m_nickMenu;
+}
+
+QList<QMenu *> ChannelWindow::menus()
+{
+    if (!m_menusBuilt) {
+        m_menusBuilt = true;
+        if (MainWindow *main = frame())
+            m_menus = main->buildCommandMenus(this, MainWindow::ChannelMenuNames());
+    }
+    return m_menus;
 }
 
 OutputView *ChannelWindow::output()
@@ -119,7 +134,7 @@ bool ChannelWindow::eventFilter(QObject *watched, QEvent *event)
         if (mouse->button() == Qt::RightButton) {
             // Let the list select the row under the pointer first, then offer the menu.
             m_nicks->setCurrentItem(m_nicks->itemAt(mouse->position().toPoint()));
-            m_nickMenu->popup(mouse->globalPosition().toPoint());
+            nickMenu()->popup(mouse->globalPosition().toPoint());
             return true;
         }
     }
@@ -173,10 +188,4 @@ void ChannelWindow::buildNickMenu()
     QMenu *dcc = m_nickMenu->addMenu(QStringLiteral("DCC Stuff"));
     add(dcc, QStringLiteral("DCC send"), QStringLiteral("dccsnd_mnu"), [this] { runCommand(QStringLiteral("/dcc ")); });
     add(dcc, QStringLiteral("DCC chat"), QStringLiteral("dcccht_sbmnu"), [this] { runCommand(QStringLiteral("/chat ")); });
-}
-
-void ChannelWindow::buildMenuBar()
-{
-    if (MainWindow *main = frame())
-        m_menus = main->buildCommandMenus(this, MainWindow::ChannelMenuNames());
 }

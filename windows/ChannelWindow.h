@@ -30,8 +30,9 @@ public:
     RichTextView *chanrtb() const { return m_output; }
     InputLine *sendrtb() const { return m_input; }
     NickList *nicklist() const { return m_nicks; }
-    QMenu *nickMenu() const { return m_nickMenu; }   // mnu_nicklist
-    QList<QMenu *> menus() const override { return m_menus; }
+    // Both built when first asked for: most of many channel windows never show them.
+    QMenu *nickMenu();   // mnu_nicklist
+    QList<QMenu *> menus() override;
 
     // Scripts write into the window with this (in the CTCP colour).
     Q_INVOKABLE void UpdateMeFromScript(const QString &szLine);
@@ -45,7 +46,6 @@ protected:
 private:
     void enterPressed(const QString &text);
     void buildNickMenu();
-    void buildMenuBar();
     // Runs `action` with the selected member's bare nick; nothing without a selected row.
     void withSelectedNick(const std::function<void(ClientManager &, const QString &)> &action);
     // Hands prefix + the selected member's bare nick to the command interpreter.
@@ -56,4 +56,5 @@ private:
     NickList *m_nicks;
     QMenu *m_nickMenu = nullptr;
     QList<QMenu *> m_menus;
+    bool m_menusBuilt = false;
 };
