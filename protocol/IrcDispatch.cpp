@@ -7,15 +7,20 @@
 #include <QElapsedTimer>
 #include <QSslSocket>
 
+#include <algorithm>
+
 // Incoming lines: reading them off the socket, parsing, and raising one event per command or reply.
 
 using namespace IrcNumeric;
 
 namespace {
 constexpr char CtcpMarker = '\x01';
-// Incoming lines are handled in slices of about this long (the clock is read every
-// LinesPerClockCheck lines), read off the socket ReadChunkBytes at a time.
+// Incoming lines are handled in slices of about SliceNs (the clock is read every
+// LinesPerClockCheck lines), read off the socket ReadChunkBytes at a time. When what the event
+// loop does between two slices (painting, input, timers) takes longer, the next slice may take
+// as long, up to MaxSliceNs, so that a burst still gets about half the time.
 constexpr qint64 SliceNs = 4'000'000;
+constexpr qint64 MaxSliceNs = 12'000'000;
 constexpr int LinesPerClockCheck = 16;
 constexpr qint64 ReadChunkBytes = 64 * 1024;
 
@@ -32,7 +37,7 @@ QString replyText(const IrcMessage &message)
 
 } // namespace
 
-// Reads what arrived and handles the complete lines in a slice of at most SliceNs, then lets
+// Reads what arrived and handles the complete lines in a slice of a few milliseconds, then lets
 // the event loop paint and take input before the next slice. The socket is read only as fast
 // as slices handle its lines, so a burst waits in the system's buffers, not in ours.
 bool IrcEngine::readIncoming()
@@ -54,6 +59,9 @@ bool IrcEngine::handleIncoming(Incoming how)
         return true;
     }
     const quint64 generation = m_generation;
+    // The time since the last slice ended is what the event loop took between the two.
+    const qint64 between = m_sliceClock.isValid() ? m_sliceClock.nsecsElapsed() : 0;
+    const qint64 budget = std::clamp(between, SliceNs, MaxSliceNs);
     QElapsedTimer slice;
     slice.start();
     int sinceClockCheck = 0;
@@ -62,7 +70,8 @@ bool IrcEngine::handleIncoming(Incoming how)
         while ((newline = m_inbox.indexOf('\n', m_inboxPos)) >= 0) {
             if (how == Incoming::Slice && ++sinceClockCheck == LinesPerClockCheck) {
                 sinceClockCheck = 0;
-                if (slice.nsecsElapsed() > SliceNs) {
+                if (slice.nsecsElapsed() > budget) {
+                    m_sliceClock.start();
                     postReadOn();
                     return true;
                 }
@@ -91,8 +100,10 @@ bool IrcEngine::handleIncoming(Incoming how)
             m_skippingLongLine = true;
         }
         const QByteArray arrived = m_socket->read(ReadChunkBytes);
-        if (arrived.isEmpty())
+        if (arrived.isEmpty()) {
+            m_sliceClock.invalidate();   // all handled: the next slice starts a burst afresh
             return true;
+        }
         noteLineReceived();
         m_inbox.append(arrived);
     }

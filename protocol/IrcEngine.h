@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QQueue>
 #include <QSet>
@@ -408,6 +409,7 @@ private:
     qsizetype m_inboxPos = 0;        // start of the first line not yet handled
     bool m_skippingLongLine = false;
     bool m_readOnPosted = false;     // a queued readIncoming() will handle the lines left, the next slice
+    QElapsedTimer m_sliceClock;      // since the last slice that ran out of time ended
 
     // Outgoing flood control
     QQueue<QByteArray> m_outbox;

@@ -83,6 +83,12 @@ void IrcEngine::postAutomaticPump()
     m_automaticPumpPosted = true;
     QMetaObject::invokeMethod(this, [this] {
         m_automaticPumpPosted = false;
+        // Lines already received wait for their next slice: a reply among them may still cancel
+        // a request, so the requests wait for them.
+        if (m_readOnPosted) {
+            postAutomaticPump();
+            return;
+        }
         pumpQueue(Pump::AllLines);
     }, Qt::QueuedConnection);
 }

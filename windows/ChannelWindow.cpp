@@ -67,7 +67,6 @@ ChannelWindow::ChannelWindow(MainWindow *frame)
     connect(m_output, &RichTextView::nickMenuRequested, this, &ChannelWindow::popupNickMenu);
     updateHeader();
     buildNickMenu();
-    buildMenuBar();
 }
 
 OutputView *ChannelWindow::output()
@@ -294,8 +293,10 @@ void ChannelWindow::buildNickMenu()
     });
 }
 
-void ChannelWindow::buildMenuBar()
+QList<QMenu *> ChannelWindow::menus()
 {
-    if (MainWindow *main = frame())
-        m_menus = main->buildCommandMenus(this, MainWindow::ChannelMenuNames());
+    if (!std::exchange(m_menusBuilt, true))
+        if (MainWindow *main = frame())
+            m_menus = main->buildCommandMenus(this, MainWindow::ChannelMenuNames());
+    return m_menus;
 }

@@ -48,7 +48,8 @@ public:
     // The member menu made ready for `nick` (the entries that fit its status shown); its
     // entries act on that nick.
     QMenu *nickMenuFor(const QString &nick);
-    QList<QMenu *> menus() const override { return m_menus; }
+    // Built when first asked for: most of many channel windows never show theirs.
+    QList<QMenu *> menus() override;
 
     // What scripts reach as chanrtb, sendrtb and nicklist.
     QObject *chanrtbScript();
@@ -73,7 +74,6 @@ protected:
 private:
     void enterPressed(const QString &text);
     void buildNickMenu();
-    void buildMenuBar();
     void popupNickMenu(const QString &nick, const QPoint &globalPos);
     // Asks for each command line, with {nick} and {channel} filled in for the menu's member;
     // nothing while the menu has no member.
@@ -90,4 +90,5 @@ private:
     QString m_modes;
     bool m_headerPending = false;
     QList<QMenu *> m_menus;
+    bool m_menusBuilt = false;
 };

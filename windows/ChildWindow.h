@@ -56,8 +56,9 @@ public:
 
     // Called by the frame when this window becomes the active child window.
     virtual void activated() {}
-    // The menu bar the frame shows while this window is active (empty: the frame's own).
-    virtual QList<class QMenu *> menus() const { return {}; }
+    // The menu bar the frame shows while this window is active (empty: the frame's own). A
+    // window may build it here, the first time it is asked.
+    virtual QList<class QMenu *> menus() { return {}; }
 
 protected:
     // One of the window's controls got the focus.

@@ -21,9 +21,15 @@ void LineStore::append(QStringView text, const QList<StyleRun> &runs, QRgb colou
             m_firstBlock = m_end / BlockLines;
         m_blocks.emplace_back();
         m_blocks.back().records.reserve(BlockLines);
+        m_blocks.back().baseTime = time;
     }
     Block &block = m_blocks.back();
-    block.records.push_back({quint32(block.text.size()), quint32(block.runs.size()), time, colour, quint16(font),
+    const qint64 offset = time - block.baseTime;
+    const quint32 timeOffset = offset >= 0 && offset < qint64(TimeElsewhere) ? quint32(offset) : TimeElsewhere;
+    const quint16 colourAt = colourIndex(colour);
+    if (timeOffset == TimeElsewhere || colourAt == ColourElsewhere)
+        block.exceptions.push_back({quint16(block.records.size()), time, colour});
+    block.records.push_back({quint32(block.text.size()), quint32(block.runs.size()), timeOffset, colourAt, quint16(font),
                              quint16(std::clamp<qsizetype>(column, 0, std::min<qsizetype>(text.size(), 0xFFFF)))});
     if (IsAscii(text)) {
         const qsizetype at = block.text.size();
@@ -36,6 +42,40 @@ void LineStore::append(QStringView text, const QList<StyleRun> &runs, QRgb colou
     }
     block.runs.insert(block.runs.end(), runs.begin(), runs.end());
     ++m_end;
+}
+
+quint16 LineStore::colourIndex(QRgb colour)
+{
+    if (!m_colours.empty() && m_colours[m_lastColour] == colour)
+        return m_lastColour;
+    const auto known = m_colourIndex.constFind(colour);
+    if (known != m_colourIndex.cend())
+        return m_lastColour = known.value();
+    if (m_colours.size() >= ColourElsewhere)
+        return ColourElsewhere;
+    m_lastColour = quint16(m_colours.size());
+    m_colours.push_back(colour);
+    m_colourIndex.insert(colour, m_lastColour);
+    return m_lastColour;
+}
+
+const LineStore::Exception *LineStore::exceptionOf(const Block &block, std::size_t slot)
+{
+    const auto found = std::lower_bound(block.exceptions.begin(), block.exceptions.end(), slot,
+                                        [](const Exception &e, std::size_t s) { return e.slot < s; });
+    return found != block.exceptions.end() && found->slot == slot ? &*found : nullptr;
+}
+
+QRgb LineStore::colourOf(const Block &block, std::size_t slot) const
+{
+    const quint16 index = block.records[slot].colour;
+    return index == ColourElsewhere ? exceptionOf(block, slot)->colour : m_colours[index];
+}
+
+qint64 LineStore::timeOf(const Block &block, std::size_t slot)
+{
+    const quint32 offset = block.records[slot].timeOffset;
+    return offset == TimeElsewhere ? exceptionOf(block, slot)->time : block.baseTime + offset;
 }
 
 void LineStore::keepNewest(qint64 keep)
@@ -53,6 +93,9 @@ void LineStore::clear()
 {
     // Numbers go on after the last one, from a fresh block, so that no number names two lines.
     m_blocks.clear();
+    m_colours.clear();
+    m_colourIndex.clear();
+    m_lastColour = 0;
     m_end = (m_end + BlockLines - 1) / BlockLines * BlockLines;
     m_first = m_end;
     m_firstBlock = m_end / BlockLines;
@@ -79,12 +122,12 @@ qsizetype LineStore::textBytes(qint64 number) const
 
 QRgb LineStore::colour(qint64 number) const
 {
-    return blockOf(number).records[std::size_t(number % BlockLines)].colour;
+    return colourOf(blockOf(number), std::size_t(number % BlockLines));
 }
 
 qint64 LineStore::time(qint64 number) const
 {
-    return blockOf(number).records[std::size_t(number % BlockLines)].time;
+    return timeOf(blockOf(number), std::size_t(number % BlockLines));
 }
 
 LineStore::Line LineStore::line(qint64 number) const
@@ -96,9 +139,9 @@ LineStore::Line LineStore::line(qint64 number) const
     Line line;
     line.text = QString::fromUtf8(textOf(block, slot));
     line.runs = QList<StyleRun>(block.runs.begin() + record.runStart, block.runs.begin() + runEnd);
-    line.colour = record.colour;
+    line.colour = colourOf(block, slot);
     line.font = record.font;
-    line.time = record.time;
+    line.time = timeOf(block, slot);
     line.column = record.column;
     return line;
 }

@@ -156,6 +156,7 @@ private:
     QString promptNick(const QString &message, const QString &title);
     void shutdown();
     void refreshWindowList();
+    void rebuildWindowList();
     void showWindowListMenu(const QString &key, const QPoint &globalPosition);
     static QString layoutSetting();
 
@@ -186,4 +187,5 @@ private:
     std::function<QString(const QString &, const QString &)> m_promptForTests;
     bool m_shutDown = false;
     bool m_showingBehind = false;
+    bool m_listRefreshPending = false;
 };

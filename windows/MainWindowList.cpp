@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTabBar>
+#include <QTimer>
 
 namespace {
 
@@ -100,6 +101,18 @@ NetworkSession *MainWindow::sessionOfWindow(const ChildWindow *window) const
 }
 
 void MainWindow::refreshWindowList()
+{
+    // A burst that opens many windows redraws the list once, when the burst's slice ends.
+    if (m_listRefreshPending)
+        return;
+    m_listRefreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_listRefreshPending = false;
+        rebuildWindowList();
+    });
+}
+
+void MainWindow::rebuildWindowList()
 {
     if (!m_tree || m_shutDown)
         return;

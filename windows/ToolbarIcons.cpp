@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 namespace {
 // A round badge with a glyph: the drawn fallback for every toolbar picture. It is painted at
@@ -68,15 +69,59 @@ QIcon Badge(const QColor &colour, const QString &glyph)
     return QIcon(new BadgeEngine(colour, glyph));
 }
 
+// Drawings of one picture, one file per size, each read only when a size is asked for (and
+// kept in the application's pixmap cache): an icon made of files reads them all at once, and
+// the frame and the application keep theirs for their whole life.
+class SizedFilesEngine : public QIconEngine
+{
+public:
+    explicit SizedFilesEngine(QMap<int, QString> files) : m_files(std::move(files)) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        if (m_files.isEmpty() || size.isEmpty())
+            return {};
+        // The smallest drawing at least as large as asked, else the largest.
+        auto file = m_files.lowerBound(qMax(size.width(), size.height()));
+        if (file == m_files.end())
+            --file;
+        const QString key = QStringLiteral("%1@%2x%3").arg(file.value()).arg(size.width()).arg(size.height());
+        QPixmap pixmap;
+        if (QPixmapCache::find(key, &pixmap))
+            return pixmap;
+        pixmap.load(file.value());
+        if (!pixmap.isNull() && pixmap.size() != size)
+            pixmap = pixmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmapCache::insert(key, pixmap);
+        return pixmap;
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const int size : m_files.keys())
+            sizes.append(QSize(size, size));
+        return sizes;
+    }
+
+    QIconEngine *clone() const override { return new SizedFilesEngine(m_files); }
+
+private:
+    QMap<int, QString> m_files;   // by size in pixels
+};
+
 // The application icon as drawn for the project, at every size of the hicolor theme.
 QIcon OwnApplicationIcon()
 {
-    QIcon icon;
-    for (const QFileInfo &file : QDir(QStringLiteral(":/icons/tarvex2")).entryInfoList(QDir::Files)) {
-        const int size = file.baseName().toInt(); // "48.png" holds the 48 x 48 drawing
-        icon.addFile(file.filePath(), QSize(size, size));
-    }
-    return icon;
+    QMap<int, QString> files;
+    for (const QFileInfo &file : QDir(QStringLiteral(":/icons/tarvex2")).entryInfoList(QDir::Files))
+        files.insert(file.baseName().toInt(), file.filePath());   // "48.png" holds the 48 x 48 drawing
+    return QIcon(new SizedFilesEngine(files));
 }
 
 struct Picture {

@@ -2,8 +2,11 @@
 // What the whole-client benchmarks share: a settings folder that points the client at a local
 // fake server on a free loopback port (and ident at a free port), and the process's memory.
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
+#include <QTimer>
 #include <QString>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -11,7 +14,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace Bench {
 
@@ -30,6 +35,61 @@ inline double ResidentMegabytes()
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
+
+// Runs the event loop until done() holds (looked at every pollMs) or timeoutMs pass, as the
+// program's own loop runs: without the pauses of QTest::qWait and qWaitFor, which sleep between
+// passes and would make a client that works in slices look slower than it is.
+inline bool WaitFor(const std::function<bool()> &done, int timeoutMs, int pollMs = 5)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start(pollMs);
+    loop.exec();
+    return done();
+}
+
+// The longest time the event loop went without running a 10 ms timer, beyond those 10 ms: how
+// long the user's input would have waited.
+class PauseMeter
+{
+public:
+    PauseMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start(10);
+    }
+    double longestMs()
+    {
+        tick();
+        return std::max(0.0, m_longest / 1e6 - 10);
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 // A client home whose settings dial a fake server on a free loopback port: server() listening
 // there, or one of the benchmark's own on serverPort. `client` holds the extra [CLIENT] keys,

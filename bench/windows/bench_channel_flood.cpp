@@ -35,10 +35,10 @@ int main(int argc, char *argv[])
     if (!server.waitForNewConnection(5000))
         return 1;
     QTcpSocket *peer = server.nextPendingConnection();
-    if (!QTest::qWaitFor([&] { return frame.client()->isConnected(); }, 5000))
+    if (!Bench::WaitFor([&] { return frame.client()->isConnected(); }, 5000))
         return 1;
     peer->write(":bench!b@localhost JOIN :#flood\r\n");
-    if (!QTest::qWaitFor([&] { return frame.client()->chanWins()->find(QStringLiteral("#flood")); }, 5000))
+    if (!Bench::WaitFor([&] { return frame.client()->chanWins()->find(QStringLiteral("#flood")) != nullptr; }, 5000))
         return 1;
     auto *window = qobject_cast<ChannelWindow *>(frame.client()->chanWins()->find(QStringLiteral("#flood"))->windowObject());
     const int start = window->chanrtb()->lineCount();
@@ -64,11 +64,7 @@ int main(int argc, char *argv[])
     clock.start();
     writeMore();
     // Looks at the view only every 50 ms: looking puts the waiting lines in at once.
-    bool all = false;
-    while (!all && clock.elapsed() < 120000) {
-        QTest::qWait(50);
-        all = window->chanrtb()->lineCount() - start >= lines;
-    }
+    const bool all = Bench::WaitFor([&] { return window->chanrtb()->lineCount() - start >= lines; }, 120000, 50);
     const double seconds = clock.nsecsElapsed() / 1e9;
     const int got = window->chanrtb()->lineCount() - start;
 

@@ -153,11 +153,11 @@ int main(int argc, char *argv[])
     frame.resize(1000, 700);
     frame.show();
     frame.connectCommand();
-    if (!QTest::qWaitFor([&] { return frame.client()->chanWins()->find(QStringLiteral("#flood")); }, 5000))
+    if (!Bench::WaitFor([&] { return frame.client()->chanWins()->find(QStringLiteral("#flood")) != nullptr; }, 5000))
         return 1;
     auto *window = qobject_cast<ChannelWindow *>(frame.client()->chanWins()->find(QStringLiteral("#flood"))->windowObject());
     RichTextView *view = window->chanrtb();
-    QTest::qWait(200);
+    Bench::WaitFor([] { return false; }, 200);
     const int start = view->lineCount();
 
     GapMeter frames, input;
@@ -178,11 +178,7 @@ int main(int argc, char *argv[])
     inputClock.start(10);
     server.sendBurst();
     // The count is looked at every 50 ms only: looking brings the view up to date at once.
-    bool all = false;
-    while (!all && clock.elapsed() < 600000) {
-        QTest::qWait(50);
-        all = view->lineCount() - start >= lines;
-    }
+    const bool all = Bench::WaitFor([&] { return view->lineCount() - start >= lines; }, 600000, 50);
     const double seconds = clock.nsecsElapsed() / 1e9;
     frameClock.stop();
     inputClock.stop();

@@ -6,6 +6,8 @@
 //   ... bench_hostile_loads joins [5000]                     self joins to N channels, no names
 //   ... bench_hostile_loads nick433 [2000]                   a 433 for every NICK, then N more
 //   ... bench_hostile_loads joinkick [3000]                  N join/kick cycles: memory held
+//   ... bench_hostile_loads joinkickburst [3000]             the same N cycles in one write
+// Every load also reports the longest pause of the event loop while it ran.
 
 #include "BenchClient.h"
 
@@ -45,14 +47,16 @@ struct Link {
         static int tokens = 0;
         const QByteArray token = "sync" + QByteArray::number(++tokens);
         send("PING :" + token + "\r\n");
-        return QTest::qWaitFor([&] { return received.contains("PONG :" + token); }, timeoutMs);
+        return Bench::WaitFor([&] { return received.contains("PONG :" + token); }, timeoutMs);
     }
 };
 
+Bench::PauseMeter *pauses = nullptr;   // the one of main()
+
 void Report(const char *load, double seconds, const QString &more)
 {
-    std::printf("%s: %.2f s, peak memory %.1f MB%s%s\n", load, seconds, PeakMegabytes(), more.isEmpty() ? "" : "; ",
-                qPrintable(more));
+    std::printf("%s: %.2f s, longest pause %.0f ms, peak memory %.1f MB%s%s\n", load, seconds, pauses->longestMs(),
+                PeakMegabytes(), more.isEmpty() ? "" : "; ", qPrintable(more));
 }
 
 } // namespace
@@ -60,6 +64,8 @@ void Report(const char *load, double seconds, const QString &more)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    Bench::PauseMeter pauseMeter;
+    pauses = &pauseMeter;
     const QByteArray load = argc > 1 ? QByteArray(argv[1]) : QByteArray("burst");
     const int n = argc > 2 ? std::atoi(argv[2]) : 0;
     Bench::ClientHome home;
@@ -75,10 +81,11 @@ int main(int argc, char *argv[])
     Link link;
     link.socket = server.nextPendingConnection();
     QObject::connect(link.socket, &QTcpSocket::readyRead, link.socket, [&] { link.received += link.socket->readAll(); });
-    if (!QTest::qWaitFor([&] { return link.received.contains("USER "); }, 5000))
+    if (!Bench::WaitFor([&] { return link.received.contains("USER "); }, 5000))
         return 1;
     ClientManager &client = *frame.client();
     QElapsedTimer clock;
+    pauses->start();
 
     if (load == "nick433") {
         const int storm = n > 0 ? n : 2000;
@@ -87,7 +94,7 @@ int main(int argc, char *argv[])
         for (int round = 0; round < 20; ++round) {   // every NICK answered, for two seconds
             for (const int nicks = link.count("NICK "); answered < nicks; ++answered)
                 link.send(":fake 433 * x :Nickname is already in use\r\n");
-            QTest::qWait(100);
+            Bench::WaitFor([] { return false; }, 100);
         }
         QByteArray more;
         for (int i = 0; i < storm; ++i)
@@ -103,6 +110,7 @@ int main(int argc, char *argv[])
     if (!link.sync(5000))
         return 1;
     const double startMemory = PeakMegabytes();
+    pauses->start();
 
     if (load == "burst") {
         constexpr int Channels = 200, Nicks = 100;
@@ -120,7 +128,7 @@ int main(int argc, char *argv[])
         link.send(":asker!u@h PRIVMSG bench :\x01VERSION\x01\r\n");
         const bool synced = link.sync();
         const double burstEnd = clock.nsecsElapsed() / 1e9;
-        const bool replied = QTest::qWaitFor([&] { return link.received.contains("NOTICE asker :\x01VERSION"); }, 600000);
+        const bool replied = Bench::WaitFor([&] { return link.received.contains("NOTICE asker :\x01VERSION"); }, 600000);
         const double replyAt = clock.nsecsElapsed() / 1e9;
         Report("200 channels x 100 nicks joined at once", burstEnd,
                QStringLiteral("CTCP reply %1 %.2f s after the burst was handled (aim: under 1 s); NAMES sent: %2; windows: %3")
@@ -153,6 +161,21 @@ int main(int argc, char *argv[])
                    .arg(client.chanWins()->size()).arg(link.count("NAMES ")).arg(startMemory, 0, 'f', 1));
         return synced ? 0 : 2;
     }
+    if (load == "joinkickburst") {
+        const int cycles = n > 0 ? n : 3000;
+        QByteArray burst;
+        for (int i = 0; i < cycles; ++i)
+            burst += ":bench!u@h JOIN :#loop\r\n:fake 353 bench = #loop :bench @op a b c\r\n"
+                     ":op!o@h PRIVMSG #loop :a line in the window\r\n:op!o@h KICK #loop bench :again\r\n";
+        const double before = ResidentMegabytes();
+        clock.start();
+        link.send(burst);
+        const bool synced = link.sync();
+        Bench::WaitFor([] { return false; }, 200);   // windows closed last are deleted later
+        Report(qPrintable(QStringLiteral("%1 join/kick cycles in one write").arg(cycles)), clock.nsecsElapsed() / 1e9,
+               QStringLiteral("resident %1 MB before, %2 MB after").arg(before, 0, 'f', 1).arg(ResidentMegabytes(), 0, 'f', 1));
+        return synced ? 0 : 2;
+    }
     if (load == "joinkick") {
         const int cycles = n > 0 ? n : 3000;
         const QByteArray cycle = ":bench!u@h JOIN :#loop\r\n:fake 353 bench = #loop :bench @op a b c\r\n"
@@ -166,7 +189,7 @@ int main(int argc, char *argv[])
                 if (!link.sync())
                     return false;
             }
-            QTest::qWait(200);   // windows closed in the last chunk are deleted later
+            Bench::WaitFor([] { return false; }, 200);   // windows closed in the last chunk are deleted later
             return true;
         };
         clock.start();

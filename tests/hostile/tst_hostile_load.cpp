@@ -2,8 +2,7 @@
 // joins, thousands of private senders, endless nick collisions, join and kick loops, joins with
 // no channel name, and a connection the server keeps open after the user disconnects. Each
 // case asserts the bound the client keeps: lines queued, windows opened, objects held.
-#include "E2eFixture.h"
-#include "tests/support/FakeIrcServer.h"
+#include "HostileClient.h"
 
 #include "core/WindowRegistry.h"
 #include "protocol/IrcEngine.h"
@@ -22,35 +21,9 @@ namespace {
 
 const QByteArray Ctcp("\x01");
 
-// The client connected to the fake server with "/server" typed in the console; welcomed unless
-// the case plays the registration itself.
-bool connectClient(E2eFixture &fixture, FakeIrcServer &fake, bool welcome = true)
-{
-    if (!fake.listen())
-        return false;
-    E2eFixture::type(fixture.consoleInput(), QStringLiteral("/server 127.0.0.1 %1").arg(fake.port()));
-    if (!fake.waitForClient() || !fake.waitForReceived("USER "))
-        return false;
-    if (!welcome)
-        return true;
-    fake.send(":fake.server 001 tester :Welcome to the Internet Relay Network tester\r\n");
-    return E2eFixture::waitForText(fixture.consoleText(), QStringLiteral("Welcome to the Internet Relay Network"));
-}
-
-// The client still reads and answers: a server PING gets its PONG.
-bool answersPing(FakeIrcServer &fake, const QByteArray &token, int timeoutMs = 30000)
-{
-    fake.send("PING :" + token + "\r\n");
-    return fake.waitForReceived("PONG :" + token + "\r\n", timeoutMs);
-}
-
-int linesStartingWith(const QByteArray &received, const QByteArray &start)
-{
-    int count = 0;
-    for (const QByteArray &line : received.split('\n'))
-        count += line.startsWith(start) ? 1 : 0;
-    return count;
-}
+using Hostile::answersPing;
+using Hostile::connectClient;
+using Hostile::linesStartingWith;
 
 QByteArray namesOf(int channel, int nicks)
 {

@@ -35,6 +35,8 @@ public:
     QByteArray received() const { return m_received; }
 
     void send(const QByteArray &bytes);
+    // What was sent and has not yet left for the client.
+    qint64 bytesToWrite() const { return m_client ? m_client->bytesToWrite() : 0; }
     // Closes the client's connection (after what was sent so far).
     void closeClient();
     bool clientConnected() const;

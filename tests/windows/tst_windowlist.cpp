@@ -94,7 +94,7 @@ private Q_SLOTS:
         // Channels before private windows, whatever came first.
         QCOMPARE(frame.tabs()->keys(), (QStringList{"Console", "#one", "#two", "alice"}));
         const QString network = fixture.client().activeSession()->name;
-        QCOMPARE(TreeRows(*frame.windowTree()), (QStringList{network, "  #one", "  #two", "  alice"}));
+        QTRY_COMPARE(TreeRows(*frame.windowTree()), (QStringList{network, "  #one", "  #two", "  alice"}));
 
         for (auto [key, expected] : {std::pair{Qt::Key_2, "#one"}, {Qt::Key_4, "alice"}, {Qt::Key_1, "Console"}}) {
             QTest::keyClick(&frame, key, Qt::AltModifier);

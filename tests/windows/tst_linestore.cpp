@@ -1,0 +1,71 @@
+// The compact line store: what goes in comes out, also where a line's time or colour does not
+// fit its compact form.
+#include "windows/LineStore.h"
+
+#include <QTest>
+
+class TestLineStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Lines of one block whose times lie far apart or go back, and more distinct colours than
+    // an index holds: each line keeps its own.
+    void keepsTimesAndColoursThatDoNotFit_data()
+    {
+        QTest::addColumn<QList<qint64>>("times");
+        QTest::addColumn<int>("colours");
+        const qint64 now = 1'800'000'000'000;
+        const qint64 day = 24 * 3600 * 1000;
+        QTest::newRow("close together") << QList<qint64>{now, now + 1, now + 60'000} << 3;
+        QTest::newRow("weeks apart") << QList<qint64>{now, now + 60 * day, now + 61 * day, now + 1} << 4;
+        QTest::newRow("clock set back") << QList<qint64>{now, now - 5000, now - day, now} << 2;
+        QTest::newRow("before 1970") << QList<qint64>{-day, 0, day} << 1;
+        QList<qint64> many;
+        for (int i = 0; i < 70000; ++i)
+            many.append(now + i);
+        QTest::newRow("more colours than an index holds") << many << 70000;
+    }
+
+    void keepsTimesAndColoursThatDoNotFit()
+    {
+        QFETCH(QList<qint64>, times);
+        QFETCH(int, colours);
+        LineStore store;
+        const auto colourOf = [colours](int i) { return QRgb(0xff000000u | quint32(i % colours) * 97u); };
+        for (int i = 0; i < times.size(); ++i)
+            store.append(QStringLiteral("line %1").arg(i), {}, colourOf(i), i % 3, times[i]);
+        QCOMPARE(store.size(), qint64(times.size()));
+        for (int i = 0; i < times.size(); ++i) {
+            const LineStore::Line line = store.line(i);
+            QCOMPARE(line.text, QStringLiteral("line %1").arg(i));
+            QCOMPARE(line.time, times[i]);
+            QCOMPARE(store.time(i), times[i]);
+            QCOMPARE(line.colour, colourOf(i));
+            QCOMPARE(store.colour(i), colourOf(i));
+            QCOMPARE(line.font, i % 3);
+        }
+    }
+
+    // Runs and non-ASCII text stay with their lines, also past the oldest dropped ones.
+    void keepsRunsAndTextPastDroppedLines()
+    {
+        LineStore store;
+        for (int i = 0; i < 1000; ++i) {
+            QList<StyleRun> runs;
+            if (i % 7 == 0)
+                runs = {StyleRun{0, 0xff0000, 0, 1}, StyleRun{2, 0, 0, 0}};
+            store.append(QStringLiteral("zeile %1 \u00e4\u20ac").arg(i), runs, 0xff000000, 0, i * 1000);
+        }
+        store.keepNewest(300);
+        QCOMPARE(store.first(), qint64(700));
+        for (qint64 n = store.first(); n < store.end(); ++n) {
+            const LineStore::Line line = store.line(n);
+            QCOMPARE(line.text, QStringLiteral("zeile %1 \u00e4\u20ac").arg(n));
+            QCOMPARE(line.runs.size(), n % 7 == 0 ? 2 : 0);
+            QCOMPARE(line.time, n * 1000);
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestLineStore)
+#include "tst_linestore.moc"
