@@ -224,6 +224,9 @@ void IrcEngine::dropSocket()
     m_untrustedDetails.clear();
     m_untrustedFingerprint.clear();
     m_lineTime = QDateTime();
+    m_lineTags.clear();
+    m_whox = false;
+    m_whoxPending.clear();
     m_inbox.clear();
     m_inboxPos = 0;
     m_skippingLongLine = false;

@@ -192,6 +192,27 @@ public:
     QString sendLabeled(const QString &line);
     QString replyLabel() const { return m_replyLabel; }
 
+    // Tags of the line being handled (like lineTime): lineTag("msgid"), the sender's account
+    // (account-tag) as lineAccount(), the message a reply answers (+draft/reply) as lineReplyTo().
+    QString lineTag(const QString &name) const;
+    QString lineAccount() const { return lineTag(QStringLiteral("account")); }
+    QString lineMsgid() const { return lineTag(QStringLiteral("msgid")); }
+    QString lineReplyTo() const { return lineTag(QStringLiteral("+draft/reply")); }
+
+    // SETNAME (the setname capability): false, and nothing sent, without it.
+    bool sendSetName(const QString &realName);
+    // A typing notification ("active", "paused" or "done") as an automatic TAGMSG: a newer one
+    // to the same target replaces one still waiting. False without message-tags.
+    bool sendTyping(const QString &target, const QString &state);
+    // A PRIVMSG answering the message with this msgid (+draft/reply); without message-tags (or
+    // an msgid) a plain PRIVMSG, and false.
+    bool sendReply(const QString &target, const QString &msgid, const QString &text);
+    // WHOX (WHOX in the 005 features): "WHO #chan %tcuhnfar,152" as an automatic request; its
+    // replies raise onWhoxReply and its end onWhoxEnd, and neither is shown as a server line.
+    // False when the server lacks WHOX.
+    bool supportsWhox() const { return m_whox; }
+    bool requestWhox(const QString &channel);
+
     // Numerics raised as onNumericReply instead of onServerMessage.
     static bool isStructuredReply(int numeric);
 
@@ -280,6 +301,20 @@ Q_SIGNALS:
     void onNetjoin(QString szServer1, QString szServer2, QStringList nicks, QStringList channels);
     void onHistoryBatch(QString szTarget, QList<IrcHistoryLine> lines);
     void onLabeledReplyDone(QString szLabel);
+    // invite-notify: szInviter invited szInvited (not us) to szChan. The console line
+    // (onServerMessage) is raised as before.
+    void onOtherInvited(QString szInviter, QString szInvited, QString szChan);
+    // SETNAME: a user's new real name.
+    void onRealNameChanged(QString szNick, QString szRealName);
+    // +typing: szState is "active", "paused" or "done".
+    void onTyping(QString szNick, QString szTarget, QString szState);
+    // znc.in/self-message without echo-message: a message we sent from another client (a
+    // CTCP ACTION keeps its framing).
+    void onSelfMessage(QString szTarget, QString szMessage);
+    // WHOX replies to requestWhox: szAccount is "" when not logged in.
+    void onWhoxReply(QString szChan, QString szNick, QString szUser, QString szHost, bool bAway,
+                     QString szAccount, QString szRealName);
+    void onWhoxEnd(QString szChan);
 
 private:
     using Handler = bool (IrcEngine::*)(const IrcMessage &);
@@ -341,6 +376,10 @@ private:
     QString namesEntry(const QString &entry);
     bool handleNumeric(const IrcMessage &message, int numeric);
     bool handleMonitorReply(const IrcMessage &message, int numeric);
+    bool handleWhoxReply(const IrcMessage &message, bool &handled);
+    bool handleEndOfWho(const IrcMessage &message, bool &handled);
+    bool handleTagmsg(const IrcMessage &message);
+    bool handleSetname(const IrcMessage &message);
     void sendMonitorLines(const QString &sign, const QStringList &nicks);
     bool handleOther(const IrcMessage &message);
 
@@ -394,6 +433,7 @@ private:
     std::unique_ptr<CapNegotiator> m_caps;
     QString m_currentNick;
     QDateTime m_lineTime;
+    QMap<QString, QString> m_lineTags;
     IrcUserTable m_users;
 
     // Incoming
@@ -430,6 +470,10 @@ private:
     QSet<QString> m_pendingLabels;   // labelled requests not yet answered
     QString m_replyLabel;            // the label of the replies being handled
     quint64 m_labelCounter = 0;
+
+    // WHOX
+    bool m_whox = false;
+    QSet<QString> m_whoxPending;     // channels whose WHOX list has not ended
 
     // MONITOR
     int m_monitorLimit = -1;

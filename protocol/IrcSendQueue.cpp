@@ -33,7 +33,9 @@ void IrcEngine::SendData(const QString &line)
 
 QString IrcEngine::automaticKey(const QString &line)
 {
-    const QStringList words = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList words = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!words.isEmpty() && words.first().startsWith(QLatin1Char('@')))
+        words.removeFirst();   // tags: the command and target follow
     const QString command = words.value(0).toUpper();
     if (command == QLatin1String("NICK") || command == QLatin1String("ISON") || words.size() < 2)
         return command;
