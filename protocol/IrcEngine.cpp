@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QSslConfiguration>
 #include <QSslSocket>
 
@@ -17,7 +18,18 @@ constexpr int LingerMs = 2000;   // how long a closed session's socket may take 
 QString connectFailure(QAbstractSocket::SocketError error, const QSslSocket &socket, const QString &host,
                        const QString &hostPort)
 {
+    const QNetworkProxy proxy = socket.proxy();
+    const QString proxyName = QStringLiteral("%1:%2").arg(proxy.hostName()).arg(proxy.port());
     switch (error) {
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyNotFoundError:
+        return QStringLiteral("Cannot reach the proxy %1 (for %2): %3").arg(proxyName, hostPort, socket.errorString());
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        return QStringLiteral("The proxy %1 refused the user name and password (for %2)").arg(proxyName, hostPort);
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyProtocolError:
+        return QStringLiteral("The proxy %1 could not connect to %2: %3").arg(proxyName, hostPort, socket.errorString());
     case QAbstractSocket::HostNotFoundError:
         return QStringLiteral("Cannot find host %1").arg(host);
     case QAbstractSocket::ConnectionRefusedError:
@@ -169,6 +181,7 @@ void IrcEngine::startAttempt()
     routeSocket(m_socket, &QSslSocket::readyRead, current(&IrcEngine::readIncoming));
     routeSocket(m_socket, &QSslSocket::errorOccurred, current(&IrcEngine::socketError));
     routeSocket(m_socket, &QSslSocket::disconnected, current(&IrcEngine::socketClosed));
+    m_socket->setProxy(m_proxy.proxyFor(m_serverName, quint16(m_connectPort)));
     m_connectTimer.start(m_connectTimeoutMs);
     if (!m_connectTls) {
         m_socket->connectToHost(m_serverName, quint16(m_connectPort));

@@ -3,6 +3,7 @@
 #include "protocol/CapNegotiator.h"
 #include "protocol/IrcBatchTracker.h"
 #include "protocol/IrcHistory.h"
+#include "protocol/IrcProxy.h"
 #include "protocol/IrcUserTable.h"
 #include "protocol/SocketRouter.h"
 
@@ -243,6 +244,10 @@ public:
     bool usesTls() const { return m_connectTls; }
     int connectionPort() const { return m_connectPort ? m_connectPort : m_serverPort; }
     void setServerPassword(const QString &password) { m_serverPassword = password; }
+    // The proxy this session's connections go through (none by default). The proxy resolves the
+    // server's name; its refusals and failures are reported as onConnectFailed.
+    void setProxy(const IrcProxySettings &proxy) { m_proxy = proxy; }
+    IrcProxySettings proxy() const { return m_proxy; }
     void setSasl(const SaslSettings &sasl) { m_sasl = sasl; }
     // Any form NormalizedFingerprint() reads; "" trusts only what the trust store verifies.
     void setTrustedFingerprint(const QString &fingerprint);
@@ -409,6 +414,7 @@ private:
     QString m_trustedFingerprint;
     QString m_clientCertificateFile;
     QList<QSslCertificate> m_extraCas;
+    IrcProxySettings m_proxy;
     StsPolicyStore *m_stsPolicies = nullptr;
     bool m_connectTls = false;       // this attempt's transport and port (settings or STS)
     int m_connectPort = 0;
