@@ -35,6 +35,7 @@ const QStringList &CapNegotiator::wantedCapabilities()
         QStringLiteral("invite-notify"), QStringLiteral("echo-message"),   QStringLiteral("userhost-in-names"),
         QStringLiteral("batch"),         QStringLiteral("labeled-response"), QStringLiteral("account-tag"),
         QStringLiteral("setname"),       QStringLiteral("znc.in/self-message"), QStringLiteral("draft/chathistory"),
+        QStringLiteral("znc.in/playback"),
     };
     return capabilities;
 }

@@ -117,3 +117,23 @@ bool IrcEngine::handleSetname(const IrcMessage &message)
     m_users.setRealName(nick, realName);
     return raise([=, this] { Q_EMIT onRealNameChanged(nick, realName); });
 }
+
+bool IrcEngine::requestHistory(const QString &target, int lines)
+{
+    if (!hasCapability(QStringLiteral("draft/chathistory")) || !isSafeTarget(target) || lines < 1)
+        return false;
+    const int count = m_historyLimit > 0 ? qMin(lines, m_historyLimit) : lines;
+    const Queued queued = queueAutomatic(QStringLiteral("CHATHISTORY LATEST %1 * %2").arg(target).arg(count));
+    return queued != Queued::Dropped && queued != Queued::DroppedFirst;
+}
+
+bool IrcEngine::requestPlayback(const QDateTime &after)
+{
+    if (!hasCapability(QStringLiteral("znc.in/playback")))
+        return false;
+    // Whole seconds: a line in the same second as the last one seen may come again (the
+    // history filter drops it).
+    const qint64 since = after.isValid() ? after.toSecsSinceEpoch() : 0;
+    SendData(QStringLiteral("PRIVMSG *playback :play * %1").arg(since));
+    return true;
+}

@@ -488,6 +488,8 @@ void IrcEngine::readServerFeatures(const IrcMessage &message)
                 m_prefixModes = letters;
                 m_prefixSymbols = symbols;
             }
+        } else if (feature.startsWith(QLatin1String("CHATHISTORY="))) {
+            m_historyLimit = qMax(0, feature.mid(12).toInt());
         } else if (feature == QLatin1String("WHOX")) {
             m_whox = true;
         } else if (feature == QLatin1String("MONITOR") || feature.startsWith(QLatin1String("MONITOR="))) {

@@ -240,6 +240,7 @@ void IrcEngine::dropSocket()
     m_lineTags.clear();
     m_whox = false;
     m_whoxPending.clear();
+    m_historyLimit = 0;
     m_inbox.clear();
     m_inboxPos = 0;
     m_skippingLongLine = false;

@@ -138,7 +138,8 @@ public:
     // Drops the waiting automatic request with the key of this line; false when none waits.
     bool cancelAutomatic(const QString &line);
     // "NICK" and "ISON" stand for themselves (the newest wins); a CAP line is its own key; other
-    // commands are keyed per target: "NAMES #chan", "WHO mask" (the target folded to lower case).
+    // commands are keyed per target: "NAMES #chan", "WHO mask", "CHATHISTORY #chan" (the target
+    // folded to lower case). Leading tags are not part of the key.
     static QString automaticKey(const QString &line);
     int linesWaiting() const { return int(m_outbox.size()); }
     int automaticWaiting() const { return int(m_automatic.size()); }
@@ -213,6 +214,14 @@ public:
     // False when the server lacks WHOX.
     bool supportsWhox() const { return m_whox; }
     bool requestWhox(const QString &channel);
+
+    // History (draft/chathistory): "CHATHISTORY LATEST target * N" as an automatic request, N
+    // at most the server's CHATHISTORY limit (005); the lines come as onHistoryBatch. False
+    // without the capability.
+    bool requestHistory(const QString &target, int lines);
+    // A bouncer's playback (znc.in/playback) of what came after `after` (all it has when
+    // invalid); its lines come as ordinary ones with their server time. False without it.
+    bool requestPlayback(const QDateTime &after);
 
     // Numerics raised as onNumericReply instead of onServerMessage.
     static bool isStructuredReply(int numeric);
@@ -476,6 +485,8 @@ private:
     QSet<QString> m_pendingLabels;   // labelled requests not yet answered
     QString m_replyLabel;            // the label of the replies being handled
     quint64 m_labelCounter = 0;
+
+    int m_historyLimit = 0;          // CHATHISTORY=N of the 005 features; 0: none given
 
     // WHOX
     bool m_whox = false;

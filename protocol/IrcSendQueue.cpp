@@ -41,6 +41,8 @@ QString IrcEngine::automaticKey(const QString &line)
         return command;
     if (command == QLatin1String("CAP"))
         return line.trimmed();   // each request names other capabilities: none replaces another
+    if (command == QLatin1String("CHATHISTORY") && words.size() > 2)
+        return command + QLatin1Char(' ') + words.at(2).toLower();   // "CHATHISTORY LATEST #chan ...": per target
     QString target = words.at(1);
     if (target.startsWith(QLatin1Char(':')))
         target.remove(0, 1);

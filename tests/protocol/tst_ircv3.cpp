@@ -203,6 +203,25 @@ private Q_SLOTS:
         QVERIFY(!s.log.contains(QStringLiteral("onNickJoin|")));
     }
 
+    // One request per target, within the server's limit; none without the capability.
+    void requestHistory()
+    {
+        ScriptedSession s;
+        QVERIFY(s.registered("batch server-time draft/chathistory znc.in/playback", "CHATHISTORY=20"));
+        QVERIFY(s.engine->requestHistory(QStringLiteral("#c"), 50));
+        QVERIFY(s.engine->requestHistory(QStringLiteral("bob"), 10));
+        QVERIFY(!s.engine->requestHistory(QStringLiteral("bad target"), 10));
+        QVERIFY(s.waitForLine("CHATHISTORY LATEST #c * 20"));
+        QVERIFY(s.waitForLine("CHATHISTORY LATEST bob * 10"));
+        QVERIFY(s.engine->requestPlayback(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC)));
+        QVERIFY(s.waitForLine("PRIVMSG *playback :play * 1704164645"));
+
+        ScriptedSession plain;
+        QVERIFY(plain.registered());
+        QVERIFY(!plain.engine->requestHistory(QStringLiteral("#c"), 50));
+        QVERIFY(!plain.engine->requestPlayback(QDateTime()));
+    }
+
     void historyDedup_data()
     {
         QTest::addColumn<QString>("firstId");
