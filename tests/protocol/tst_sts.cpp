@@ -143,8 +143,8 @@ private Q_SLOTS:
         QVERIFY(qAbs(policy->expires.secsTo(QDateTime::currentDateTimeUtc().addSecs(300))) < 30);
     }
 
-    // Under a stored policy a connection set up as plain goes to the policy's TLS port, and a
-    // duration of 0 removes the policy.
+    // Under a stored policy a connection set up as plain goes to the policy's TLS port; the
+    // server's duration renews the policy, and a duration of 0 removes it.
     void policyAppliesAndIsRemoved()
     {
         StsPolicyStore store(storePath());
@@ -159,9 +159,14 @@ private Q_SLOTS:
         QVERIFY(secure.waitForReceived("USER user"));
         QVERIFY(!plain.waitForClient(200));
         QVERIFY(s.engine->isUnderStsPolicy());
-        secure.send(":srv CAP * LS :sts=duration=0\r\n");
+        secure.send(":srv CAP * LS :sts=duration=6000\r\n");   // renewed on every connection
         QVERIFY(secure.waitForReceived("CAP END"));
-        QVERIFY(!store.policy(QStringLiteral("127.0.0.1")));
+        const auto renewed = store.policy(QStringLiteral("127.0.0.1"));
+        QVERIFY(renewed);
+        QVERIFY(renewed->expires > QDateTime::currentDateTimeUtc().addSecs(5000));
+        QCOMPARE(renewed->port, secure.port());
+        secure.send(":srv CAP me NEW :sts=duration=0\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return !store.policy(QStringLiteral("127.0.0.1")); }));
         QVERIFY(!s.log.waitFor(QStringLiteral("onServerMessage|127.0.0.1 no longer asks")).isEmpty());
     }
 
