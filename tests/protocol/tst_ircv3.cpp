@@ -172,6 +172,23 @@ private Q_SLOTS:
         QCOMPARE(s.log.waitFor(QStringLiteral("onNickQuit|")), QStringLiteral("onNickQuit|late|bye"));
     }
 
+    // Long lines in open batches cannot pile up: past the bound the batch is delivered early.
+    void batchesKeepBoundedText()
+    {
+        ScriptedSession s;
+        QVERIFY(s.registered("batch"));
+        s.send(":srv BATCH +big netsplit irc.a irc.b");
+        const QByteArray reason(60000, 'x');
+        QByteArray lines;
+        for (int i = 0; i < 100; ++i)
+            lines += "@batch=big :n" + QByteArray::number(i) + "!u@h QUIT :" + reason + "\r\n";
+        s.fake.send(lines);
+        const QString event = s.log.waitFor(QStringLiteral("onNetsplit|"), 10000);
+        QVERIFY(!event.isEmpty());
+        QVERIFY(event.count(QLatin1Char('|')) - 2 < 100);
+        QVERIFY(event.count(QLatin1Char('|')) - 2 >= 60);
+    }
+
     void tooManyOpenBatchesCloseTheOldest()
     {
         ScriptedSession s;
