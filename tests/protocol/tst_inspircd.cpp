@@ -1,10 +1,12 @@
 // The IRCv3 capabilities ngircd lacks, against a real InspIRCd 3: echo-message, MONITOR,
-// setname, invite-notify, chghost and labeled-response.
+// setname, invite-notify, chghost, labeled-response and STS.
 #include "protocol/IrcEngine.h"
+#include "protocol/StsPolicyStore.h"
 #include "tests/protocol/IrcEventLog.h"
 #include "tests/support/InspircdServer.h"
 #include "tests/support/RawIrcClient.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -125,6 +127,37 @@ private Q_SLOTS:
         QVERIFY(!label.isEmpty());
         QCOMPARE(a.log.waitFor(QStringLiteral("onLabeledReplyDone|")), QStringLiteral("onLabeledReplyDone|") + label);
         QCOMPARE(labels, (QStringList{label, label}));
+    }
+
+    // A plain connection moves to TLS on the server's word and keeps its policy; the next
+    // connection set up as plain goes to TLS at once.
+    void sts()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend");
+        InspircdServer server(InspircdServer::Options{.tls = true});
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        const QList<QSslCertificate> authority = QSslCertificate::fromPath(server.certificatePath());
+        QVERIFY(!authority.isEmpty());
+        QTemporaryDir dir;
+        StsPolicyStore store(dir.filePath(QStringLiteral("sts.ini")));
+        for (const char *nick : {"tvxsts1", "tvxsts2"}) {
+            Session s(server, QLatin1String(nick));
+            s.engine.setServerName(QStringLiteral("localhost"));   // TLS clients must name the server
+            s.engine.setExtraCaCertificates(authority);
+            s.engine.setStsPolicies(&store);
+            QVERIFY(s.connect());
+            QVERIFY(s.engine.usesTls());
+            QCOMPARE(s.engine.connectionPort(), server.tlsPort());
+            const auto policy = store.policy(QStringLiteral("localhost"));
+            QVERIFY(policy);
+            QCOMPARE(policy->port, server.tlsPort());
+            QVERIFY(policy->expires > QDateTime::currentDateTimeUtc().addSecs(InspircdServer::StsDuration - 60));
+            // The first connection was upgraded; the second followed the stored policy.
+            const bool upgraded = s.log.contains(QStringLiteral("onServerMessage|localhost asks for secure "
+                                                                "connections only (STS): reconnecting"));
+            QCOMPARE(upgraded, QByteArray(nick) == "tvxsts1");
+        }
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "tests/support/InspircdServer.h"
 
 #include "tests/support/LoopbackPorts.h"
+#include "tests/support/TestCertificate.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -25,7 +26,14 @@ bool InspircdServer::available()
     return info.isFile() && info.isExecutable();
 }
 
-InspircdServer::InspircdServer() = default;
+InspircdServer::InspircdServer() : InspircdServer(Options{}) {}
+
+InspircdServer::InspircdServer(const Options &options) : m_options(options) {}
+
+QString InspircdServer::certificatePath() const
+{
+    return m_dir.filePath(QStringLiteral("server-cert.pem"));
+}
 
 InspircdServer::~InspircdServer()
 {
@@ -47,7 +55,8 @@ bool InspircdServer::start(int timeoutMs)
     // The port can be taken between the probe and the bind: try a few.
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_port = FreeLoopbackPort();
-        if (m_port == 0) {
+        m_tlsPort = m_options.tls ? FreeLoopbackPort() : 0;
+        if (m_port == 0 || (m_options.tls && (m_tlsPort == 0 || m_tlsPort == m_port))) {
             m_error = QStringLiteral("no free loopback port");
             return false;
         }
@@ -87,6 +96,22 @@ bool InspircdServer::writeConfig()
              QString::fromLatin1(Oper), QString::fromLatin1(OperPassword)).arg(MonitorLimit);
     for (const char *module : Modules)
         text += QStringLiteral("<module name=\"%1\">\n").arg(QLatin1String(module));
+    if (m_options.tls) {
+        const QString keyPath = m_dir.filePath(QStringLiteral("server-key.pem"));
+        if (!QFileInfo::exists(certificatePath())) {
+            m_error = MakeTestCertificate(certificatePath(), keyPath, QStringLiteral("localhost"));
+            if (!m_error.isEmpty())
+                return false;
+        }
+        text += QStringLiteral(
+            "<bind address=\"127.0.0.1\" port=\"%1\" type=\"clients\" sslprofile=\"Clients\">\n"
+            "<module name=\"ssl_gnutls\">\n"
+            "<sslprofile name=\"Clients\" provider=\"gnutls\" certfile=\"%2\" keyfile=\"%3\" hash=\"sha256\"\n"
+            "            requestclientcert=\"no\">\n"
+            "<module name=\"ircv3_sts\">\n"
+            "<sts host=\"*\" port=\"%1\" duration=\"%4\">\n")
+            .arg(m_tlsPort).arg(certificatePath(), keyPath).arg(StsDuration);
+    }
     QFile file(m_dir.filePath(QStringLiteral("inspircd.conf")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0) {
         m_error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
@@ -118,7 +143,7 @@ bool InspircdServer::launch(int timeoutMs)
             m_process.reset();
             return false;
         }
-        if (LoopbackPortAccepts(m_port))
+        if (LoopbackPortAccepts(m_port) && (!m_options.tls || LoopbackPortAccepts(m_tlsPort)))
             return true;
         QThread::msleep(20);
     }

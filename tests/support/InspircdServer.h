@@ -14,6 +14,10 @@
 // machine. No flood limits; invites are announced to every member; MONITOR holds MonitorLimit
 // nicks. An operator block (Oper/OperPassword) may use CHGHOST. Started as root it is given
 // --runasroot, which it otherwise refuses.
+// With Options::tls it also serves TLS on tlsPort() (a certificate for "localhost" made at start,
+// certificatePath()) and advertises STS: "sts=port=<tlsPort>" to plain connections and
+// "sts=duration=StsDuration" to TLS ones. InspIRCd tells TLS clients the policy only when they
+// name the server (SNI), so they connect to "localhost", not to an address.
 //
 //   if (!InspircdServer::available()) QSKIP("inspircd is not installed");
 //   InspircdServer server;
@@ -26,10 +30,16 @@ public:
     static constexpr const char *Oper = "tester";
     static constexpr const char *OperPassword = "testpass";
     static constexpr int MonitorLimit = 5;
+    static constexpr int StsDuration = 300;
+
+    struct Options {
+        bool tls = false;
+    };
 
     static bool available();
 
     InspircdServer();
+    explicit InspircdServer(const Options &options);
     ~InspircdServer();
     InspircdServer(const InspircdServer &) = delete;
     InspircdServer &operator=(const InspircdServer &) = delete;
@@ -41,6 +51,8 @@ public:
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     int port() const { return m_port; }
+    int tlsPort() const { return m_tlsPort; }
+    QString certificatePath() const;
     QString errorString() const { return m_error; }
     QByteArray log();
 
@@ -49,9 +61,11 @@ private:
     bool launch(int timeoutMs);
     void collectOutput();
 
+    Options m_options;
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     QByteArray m_log;
     QString m_error;
     int m_port = 0;
+    int m_tlsPort = 0;
 };
