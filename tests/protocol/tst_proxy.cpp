@@ -5,6 +5,7 @@
 #include "tests/support/FakeIrcServer.h"
 #include "tests/support/TestProxy.h"
 
+#include <QNetworkProxy>
 #include <QTest>
 
 namespace {
@@ -59,6 +60,26 @@ private Q_SLOTS:
         s.fake.send(":srv 001 me :Welcome\r\n:srv PING :through\r\n");
         QVERIFY(s.fake.waitForReceived("PONG :through"));
         QVERIFY(!s.log.waitFor(QStringLiteral("onConnect|")).isEmpty());
+    }
+
+    // "Use the system's proxy": here the one the environment names (read through libproxy on
+    // Debian, which takes http_proxy for every kind of connection).
+    void systemProxy()
+    {
+        ProxiedSession s;
+        TestProxy proxy(TestProxy::Socks5, quint16(s.fake.port()));
+        QVERIFY(proxy.listen());
+        const QByteArray saved = qgetenv("http_proxy");
+        qputenv("http_proxy", "socks5://127.0.0.1:" + QByteArray::number(proxy.port()));
+        const QNetworkProxy chosen = IrcProxySettings{IrcProxySettings::Kind::System}.proxyFor(QLatin1String(Unresolvable), 6667);
+        s.engine.setProxy({IrcProxySettings::Kind::System});
+        s.engine.Connect();
+        const bool reached = s.fake.waitForReceived("USER user");
+        saved.isNull() ? qunsetenv("http_proxy") : qputenv("http_proxy", saved);
+        QCOMPARE(chosen.type(), QNetworkProxy::Socks5Proxy);
+        QVERIFY(chosen.capabilities() & QNetworkProxy::HostNameLookupCapability);
+        QVERIFY(reached);
+        QCOMPARE(proxy.targets(), QStringList{QStringLiteral("%1:6667").arg(QLatin1String(Unresolvable))});
     }
 
     void refusedLogin()
