@@ -42,6 +42,19 @@ bool IrcEngine::sendTyping(const QString &target, const QString &state)
 {
     if (!hasCapability(QStringLiteral("message-tags")) || !isTypingState(state) || !isSafeTarget(target))
         return false;
+    // "active" holds for a while on the other side: repeated at most every TypingRepeatMs.
+    const QString key = target.toLower();
+    if (state == QLatin1String("active")) {
+        const auto last = m_typingSent.constFind(key);
+        if (last != m_typingSent.cend() && !last->hasExpired(TypingRepeatMs))
+            return true;
+        constexpr qsizetype MaxTypingTargets = 200;
+        if (m_typingSent.size() >= MaxTypingTargets)
+            m_typingSent.clear();
+        m_typingSent[key].start();
+    } else {
+        m_typingSent.remove(key);
+    }
     // Automatic, one per target: a newer state replaces one still waiting.
     return queueAutomatic(QStringLiteral("@+typing=%1 TAGMSG %2").arg(state, target)) != Queued::Dropped;
 }

@@ -241,6 +241,7 @@ void IrcEngine::dropSocket()
     m_whox = false;
     m_whoxPending.clear();
     m_historyLimit = 0;
+    m_typingSent.clear();
     m_inbox.clear();
     m_inboxPos = 0;
     m_skippingLongLine = false;

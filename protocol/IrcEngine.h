@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QQueue>
 #include <QSet>
@@ -204,7 +205,9 @@ public:
     // SETNAME (the setname capability): false, and nothing sent, without it.
     bool sendSetName(const QString &realName);
     // A typing notification ("active", "paused" or "done") as an automatic TAGMSG: a newer one
-    // to the same target replaces one still waiting. False without message-tags.
+    // to the same target replaces one still waiting, and "active" is repeated to a target at
+    // most every TypingRepeatMs (true: it still holds). False without message-tags.
+    static constexpr int TypingRepeatMs = 3000;
     bool sendTyping(const QString &target, const QString &state);
     // A PRIVMSG answering the message with this msgid (+draft/reply); without message-tags (or
     // an msgid) a plain PRIVMSG, and false.
@@ -487,6 +490,8 @@ private:
     quint64 m_labelCounter = 0;
 
     int m_historyLimit = 0;          // CHATHISTORY=N of the 005 features; 0: none given
+
+    QHash<QString, QElapsedTimer> m_typingSent;   // folded target -> when "active" last went
 
     // WHOX
     bool m_whox = false;

@@ -353,6 +353,13 @@ private Q_SLOTS:
         QVERIFY(!s.engine->sendTyping(QStringLiteral("#c x"), QStringLiteral("active")));
         QVERIFY(s.waitForLine("@+typing=paused TAGMSG #c"));
         QVERIFY(!s.lines().contains("@+typing=active TAGMSG #c"));
+        // "active" again and again while typing: once, until it would lapse on the other side.
+        QVERIFY(s.engine->sendTyping(QStringLiteral("bob"), QStringLiteral("active")));
+        QVERIFY(s.waitForLine("@+typing=active TAGMSG bob"));
+        QVERIFY(s.engine->sendTyping(QStringLiteral("bob"), QStringLiteral("active")));
+        QVERIFY(s.engine->sendTyping(QStringLiteral("bob"), QStringLiteral("done")));
+        QVERIFY(s.waitForLine("@+typing=done TAGMSG bob"));
+        QCOMPARE(s.lines().count("@+typing=active TAGMSG bob"), 1);
 
         ScriptedSession plain;
         QVERIFY(plain.registered());

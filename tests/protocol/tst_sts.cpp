@@ -113,8 +113,15 @@ private Q_SLOTS:
 
     // A plain connection offered "sts" with a port asks for nothing and moves to TLS there; the
     // TLS connection's duration then stores the policy.
+    void plainConnectionUpgrades_data()
+    {
+        QTest::addColumn<bool>("later");   // offered by CAP NEW once registered, not in CAP LS
+        QTest::newRow("in CAP LS") << false;
+        QTest::newRow("in CAP NEW") << true;
+    }
     void plainConnectionUpgrades()
     {
+        QFETCH(bool, later);
         StsPolicyStore store(storePath());
         FakeIrcServer plain, secure;
         QVERIFY(plain.listen());
@@ -124,11 +131,20 @@ private Q_SLOTS:
         s.engine->setExtraCaCertificates({m_certificate});
         s.engine->Connect();
         QVERIFY(plain.waitForReceived("USER user"));
-        plain.send(":srv CAP * LS :multi-prefix sts=port=" + QByteArray::number(secure.port()) + ",duration=999\r\n");
+        const QByteArray sts = "sts=port=" + QByteArray::number(secure.port()) + ",duration=999";
+        if (later) {
+            plain.send(":srv CAP * LS :cap-notify\r\n");
+            QVERIFY(plain.waitForReceived("CAP REQ :cap-notify"));
+            plain.send(":srv CAP me ACK :cap-notify\r\n:srv 001 me :Welcome\r\n:srv CAP me NEW :" + sts + "\r\n");
+        } else {
+            plain.send(":srv CAP * LS :multi-prefix " + sts + "\r\n");
+        }
         QVERIFY(secure.waitForReceived("USER user"));
         QVERIFY(secure.received().startsWith("CAP LS 302\r\n"));
-        QVERIFY(!plain.received().contains("CAP REQ"));
-        QVERIFY(!plain.received().contains("CAP END"));
+        if (!later) {
+            QVERIFY(!plain.received().contains("CAP REQ"));
+            QVERIFY(!plain.received().contains("CAP END"));
+        }
         QVERIFY(QTest::qWaitFor([&] { return !plain.clientConnected(); }));
         QVERIFY(s.engine->usesTls());
         QCOMPARE(s.engine->connectionPort(), secure.port());
