@@ -71,8 +71,10 @@ private Q_SLOTS:
         QVERIFY(proxy.listen());
         const QByteArray saved = qgetenv("http_proxy");
         qputenv("http_proxy", "socks5://127.0.0.1:" + QByteArray::number(proxy.port()));
-        const QNetworkProxy chosen = IrcProxySettings{IrcProxySettings::Kind::System}.proxyFor(QLatin1String(Unresolvable), 6667);
-        s.engine.setProxy({IrcProxySettings::Kind::System});
+        IrcProxySettings system;
+        system.kind = IrcProxySettings::Kind::System;
+        const QNetworkProxy chosen = system.proxyFor(QLatin1String(Unresolvable), 6667);
+        s.engine.setProxy(system);
         s.engine.Connect();
         const bool reached = s.fake.waitForReceived("USER user");
         saved.isNull() ? qunsetenv("http_proxy") : qputenv("http_proxy", saved);
