@@ -58,6 +58,10 @@ class StsPolicyStore;
 //   400-599 onError(numeric, the reply's words after our nick), PING answered (no event),
 //   ERROR kept as the closing reason, anything else onServerMessage (a numeric's words after
 //   our nick; other commands as "nick COMMAND params").
+//   IRCv3 additions: 730/731/734 onMonitorOnline/Offline/ListFull, netsplit and netjoin
+//   batches onNetsplit/onNetjoin, chathistory batches onHistoryBatch, TAGMSG +typing onTyping,
+//   SETNAME onRealNameChanged, others' INVITE also onOtherInvited, 354/315 of our own WHOX
+//   onWhoxReply/onWhoxEnd, our messages from other clients (znc.in/self-message) onSelfMessage.
 //
 // PRIVMSG and NOTICE (CTCP and DCC offers included) from a sender that matches one of the
 // ignore masks (setIgnoreMasks) raise nothing.
@@ -197,6 +201,8 @@ public:
 
     // Tags of the line being handled (like lineTime): lineTag("msgid"), the sender's account
     // (account-tag) as lineAccount(), the message a reply answers (+draft/reply) as lineReplyTo().
+    // Like lineTime and replyLabel, they hold while the line's events are raised at once, not
+    // for events the router held back and raises later.
     QString lineTag(const QString &name) const;
     QString lineAccount() const { return lineTag(QStringLiteral("account")); }
     QString lineMsgid() const { return lineTag(QStringLiteral("msgid")); }
