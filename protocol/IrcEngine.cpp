@@ -279,7 +279,8 @@ void IrcEngine::socketConnected()
     const quint32 address = m_socket->localAddress().toIPv4Address(&isIPv4);
     m_localAddress = isIPv4 ? address : 0;
 
-    m_caps = std::make_unique<CapNegotiator>(m_sasl, !m_clientCertificateFile.isEmpty(), m_connectTls);
+    m_caps = std::make_unique<CapNegotiator>(m_sasl, !m_clientCertificateFile.isEmpty(), m_connectTls,
+                                             m_fetchesHistory);
     const QString user = m_username.isEmpty() ? m_nickName : m_username;
     const QString realName = m_realName.isEmpty() ? user : m_realName;
     // Registration goes out past the flood control, ahead of anything queued.

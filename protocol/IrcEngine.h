@@ -224,9 +224,12 @@ public:
     bool supportsWhox() const { return m_whox; }
     bool requestWhox(const QString &channel);
 
-    // History (draft/chathistory): "CHATHISTORY LATEST target * N" as an automatic request, N
-    // at most the server's CHATHISTORY limit (005); the lines come as onHistoryBatch. False
-    // without the capability.
+    // History. The capabilities draft/chathistory and znc.in/playback are asked for only when
+    // the client fetches history itself (set before Connect()): with them servers and bouncers
+    // stop replaying it on their own.
+    void setFetchesHistory(bool fetches) { m_fetchesHistory = fetches; }
+    // "CHATHISTORY LATEST target * N" as an automatic request, N at most the server's
+    // CHATHISTORY limit (005); the lines come as onHistoryBatch. False without the capability.
     bool requestHistory(const QString &target, int lines);
     // A bouncer's playback (znc.in/playback) of what came after `after` (all it has when
     // invalid); its lines come as ordinary ones with their server time. False without it.
@@ -437,6 +440,7 @@ private:
     bool m_connectTls = false;       // this attempt's transport and port (settings or STS)
     int m_connectPort = 0;
     bool m_underStsPolicy = false;
+    bool m_fetchesHistory = false;
 
     // Connection
     QSslSocket *m_socket = nullptr;

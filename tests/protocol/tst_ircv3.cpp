@@ -206,6 +206,7 @@ private Q_SLOTS:
     void chathistoryBatch()
     {
         ScriptedSession s;
+        s.engine->setFetchesHistory(true);
         QVERIFY(s.registered("batch message-tags server-time draft/chathistory"));
         QVERIFY(s.engine->hasCapability(QStringLiteral("draft/chathistory")));
         s.send(":srv BATCH +h chathistory #c");
@@ -224,6 +225,7 @@ private Q_SLOTS:
     void requestHistory()
     {
         ScriptedSession s;
+        s.engine->setFetchesHistory(true);
         QVERIFY(s.registered("batch server-time draft/chathistory znc.in/playback", "CHATHISTORY=20"));
         QVERIFY(s.engine->requestHistory(QStringLiteral("#c"), 50));
         QVERIFY(s.engine->requestHistory(QStringLiteral("bob"), 10));
@@ -237,6 +239,13 @@ private Q_SLOTS:
         QVERIFY(plain.registered());
         QVERIFY(!plain.engine->requestHistory(QStringLiteral("#c"), 50));
         QVERIFY(!plain.engine->requestPlayback(QDateTime()));
+
+        // A client that does not fetch history leaves the replay to the server.
+        ScriptedSession replayed;
+        QVERIFY(replayed.registered("batch draft/chathistory znc.in/playback"));
+        QVERIFY(replayed.lines().contains("CAP REQ :batch"));
+        QVERIFY(!replayed.engine->hasCapability(QStringLiteral("draft/chathistory")));
+        QVERIFY(!replayed.engine->hasCapability(QStringLiteral("znc.in/playback")));
     }
 
     void historyDedup_data()
