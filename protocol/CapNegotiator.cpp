@@ -35,17 +35,26 @@ const QStringList &CapNegotiator::wantedCapabilities()
         QStringLiteral("invite-notify"), QStringLiteral("echo-message"),   QStringLiteral("userhost-in-names"),
         QStringLiteral("batch"),         QStringLiteral("labeled-response"), QStringLiteral("account-tag"),
         QStringLiteral("setname"),       QStringLiteral("znc.in/self-message"), QStringLiteral("draft/chathistory"),
+        QStringLiteral("znc.in/playback"),
     };
     return capabilities;
 }
 
-CapNegotiator::CapNegotiator(const SaslSettings &sasl, bool hasClientCertificate, bool secure)
-    : m_sasl(sasl), m_hasClientCertificate(hasClientCertificate), m_secure(secure)
+CapNegotiator::CapNegotiator(const SaslSettings &sasl, bool hasClientCertificate, bool secure, bool fetchesHistory)
+    : m_sasl(sasl), m_hasClientCertificate(hasClientCertificate), m_secure(secure), m_fetchesHistory(fetchesHistory)
 {
     m_sasl.mechanism = m_sasl.mechanism.trimmed().toUpper();
 }
 
 CapNegotiator::~CapNegotiator() = default;
+
+bool CapNegotiator::wants(const QString &capability) const
+{
+    if (!m_fetchesHistory
+        && (capability == QLatin1String("draft/chathistory") || capability == QLatin1String("znc.in/playback")))
+        return false;
+    return wantedCapabilities().contains(capability);
+}
 
 bool CapNegotiator::handle(const IrcMessage &message, Step &step)
 {
@@ -109,7 +118,7 @@ void CapNegotiator::handleCap(const IrcMessage &message, Step &step)
         for (const QString &entry : capabilities) {
             const QString name = CapName(entry);
             // SASL only makes sense before registration.
-            if (wantedCapabilities().contains(name) && name != QLatin1String("sasl") && !m_enabled.contains(name)
+            if (wants(name) && name != QLatin1String("sasl") && !m_enabled.contains(name)
                 && !m_pending.contains(name) && !request.contains(name))
                 request.append(name);
         }
@@ -146,7 +155,7 @@ void CapNegotiator::listed(Step &step)
     const bool wantSasl = !m_sasl.mechanism.isEmpty();
     QStringList request;
     for (const QString &name : wantedCapabilities()) {
-        if (!m_offered.contains(name))
+        if (!m_offered.contains(name) || !wants(name))
             continue;
         if (name == QLatin1String("sasl") && !wantSasl)
             continue;

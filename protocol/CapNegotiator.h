@@ -42,8 +42,11 @@ public:
     static const QStringList &wantedCapabilities();
 
     // On a plain connection (secure false) a server offering "sts" with a port is left at once
-    // for TLS, and nothing is requested before.
-    CapNegotiator(const SaslSettings &sasl, bool hasClientCertificate, bool secure = false);
+    // for TLS, and nothing is requested before. The history capabilities (draft/chathistory,
+    // znc.in/playback) are requested only with fetchesHistory: with them a server or bouncer
+    // no longer replays history by itself, so the client must ask for it.
+    CapNegotiator(const SaslSettings &sasl, bool hasClientCertificate, bool secure = false,
+                  bool fetchesHistory = false);
     ~CapNegotiator();
 
     static QByteArray startLine() { return QByteArrayLiteral("CAP LS 302"); }
@@ -51,6 +54,8 @@ public:
     // Handles CAP, AUTHENTICATE, the SASL numerics 900-908, 421 for CAP and 001. Returns false
     // for any other line (the session handles it as usual).
     bool handle(const IrcMessage &message, Step &step);
+    // Whether this negotiation asks for the capability when the server offers it.
+    bool wants(const QString &capability) const;
 
     bool isEnabled(const QString &capability) const { return m_enabled.contains(capability); }
     bool isNegotiating() const { return m_state != State::Done; }
@@ -76,6 +81,7 @@ private:
     SaslSettings m_sasl;
     bool m_hasClientCertificate;
     bool m_secure;
+    bool m_fetchesHistory;
     std::optional<QString> m_sts;   // the "sts" value of the LS reply
     State m_state = State::Listing;
     QStringList m_offered;          // names, in the server's order

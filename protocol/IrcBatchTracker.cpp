@@ -15,13 +15,13 @@ void IrcBatchTracker::handleBatchLine(const IrcMessage &message, QList<Batch> &c
     if (reference.startsWith(QLatin1Char('-'))) {
         const qsizetype at = indexOf(name);
         if (at >= 0)
-            closed.append(m_open.takeAt(at));
+            closed.append(take(at));
         return;
     }
     if (!reference.startsWith(QLatin1Char('+')) || indexOf(name) >= 0)
         return;
     if (m_open.size() >= MaxOpen)
-        closed.append(m_open.takeFirst());
+        closed.append(take(0));
     Batch batch;
     batch.reference = name;
     batch.type = message.params.value(1).toLower();
@@ -39,9 +39,17 @@ bool IrcBatchTracker::collect(const IrcMessage &message, QList<Batch> &closed)
     const qsizetype at = indexOf(tag.value());
     if (at < 0 || !isFolded(m_open.at(at).type))
         return false;
-    m_open[at].lines.append(message);
-    if (m_open.at(at).lines.size() >= MaxLines)
-        closed.append(m_open.takeAt(at));
+    qsizetype bytes = message.prefix.size() + message.command.size();
+    for (const QString &param : message.params)
+        bytes += param.size() + 1;
+    for (auto tag = message.tags.cbegin(); tag != message.tags.cend(); ++tag)
+        bytes += tag.key().size() + tag.value().size() + 2;
+    Batch &batch = m_open[at];
+    batch.lines.append(message);
+    batch.bytes += bytes;
+    m_keptBytes += bytes;
+    if (batch.lines.size() >= MaxLines || m_keptBytes > MaxKeptBytes)
+        closed.append(take(at));
     return true;
 }
 
@@ -50,7 +58,7 @@ QList<IrcBatchTracker::Batch> IrcBatchTracker::takeExpired()
     QList<Batch> expired;
     for (qsizetype i = 0; i < m_open.size();) {
         if (m_open.at(i).age.hasExpired(m_maxAgeMs))
-            expired.append(m_open.takeAt(i));
+            expired.append(take(i));
         else
             ++i;
     }
@@ -76,4 +84,11 @@ qsizetype IrcBatchTracker::indexOf(const QString &reference) const
             return i;
     }
     return -1;
+}
+
+IrcBatchTracker::Batch IrcBatchTracker::take(qsizetype at)
+{
+    Batch batch = m_open.takeAt(at);
+    m_keptBytes -= batch.bytes;
+    return batch;
 }

@@ -13,13 +13,15 @@
 // (netsplit, netjoin, chathistory, labeled-response) keep their lines until they close; lines of
 // other batches are handled as they come. A batch never closed by the server is closed at
 // MaxLines lines or after maxAgeMs (MaxAgeMs unless set), whichever comes first, and at most
-// MaxOpen are open at once (a further one closes the oldest).
+// MaxOpen are open at once (a further one closes the oldest). All open batches together keep at
+// most MaxKeptBytes of text: past that the batch a line joins is closed with it.
 class IrcBatchTracker
 {
 public:
     static constexpr int MaxLines = 1000;
     static constexpr int MaxAgeMs = 30000;
     static constexpr int MaxOpen = 20;
+    static constexpr qsizetype MaxKeptBytes = 4 * 1024 * 1024;
 
     struct Batch {
         QString reference;
@@ -27,6 +29,7 @@ public:
         QStringList parameters;  // after the type
         QString label;           // the "label" tag of its BATCH line (labeled-response)
         QList<IrcMessage> lines;
+        qsizetype bytes = 0;     // of text in `lines`, roughly
         QElapsedTimer age;
     };
 
@@ -45,11 +48,17 @@ public:
     // Milliseconds until the oldest open folding batch expires; -1 when none is open.
     int msUntilExpiry() const;
     bool isOpen(const QString &reference) const { return indexOf(reference) >= 0; }
-    void clear() { m_open.clear(); }   // the time-out stays
+    void clear()   // the time-out stays
+    {
+        m_open.clear();
+        m_keptBytes = 0;
+    }
 
 private:
     qsizetype indexOf(const QString &reference) const;
+    Batch take(qsizetype at);
 
     QList<Batch> m_open;   // oldest first; few, so scanned
     int m_maxAgeMs = MaxAgeMs;
+    qsizetype m_keptBytes = 0;
 };

@@ -113,6 +113,7 @@ IrcHistoryLine IrcEngine::historyLine(const IrcMessage &message) const
     line.target = message.params.value(0);
     line.text = message.params.value(1);
     line.account = message.tags.value(QStringLiteral("account"));
+    line.tags = message.tags;
     return line;
 }
 

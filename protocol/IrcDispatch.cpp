@@ -141,6 +141,8 @@ const QHash<QString, IrcEngine::Handler> &IrcEngine::commandHandlers()
         {QStringLiteral("ACCOUNT"), &IrcEngine::handleAccount},
         {QStringLiteral("BATCH"), &IrcEngine::handleBatch},
         {QStringLiteral("ACK"), &IrcEngine::handleQuietly},
+        {QStringLiteral("TAGMSG"), &IrcEngine::handleTagmsg},
+        {QStringLiteral("SETNAME"), &IrcEngine::handleSetname},
     };
     return handlers;
 }
@@ -172,10 +174,16 @@ bool IrcEngine::dispatchTimed(const IrcMessage &message)
     m_lineTime = message.tags.contains(QStringLiteral("time"))
                      ? QDateTime::fromString(message.tags.value(QStringLiteral("time")), Qt::ISODateWithMs)
                      : QDateTime();
+    m_lineTags = message.tags;
+    const QString account = message.tags.value(QStringLiteral("account"));
+    if (!account.isEmpty() && message.prefix.contains(QLatin1Char('!')))
+        m_users.setAccount(IrcMessage::nickOf(message.prefix), account);
     const quint64 generation = m_generation;
     const bool alive = dispatchMessage(message);
-    if (alive && generation == m_generation)
+    if (alive && generation == m_generation) {
         m_lineTime = QDateTime();
+        m_lineTags.clear();
+    }
     return alive;
 }
 
@@ -227,6 +235,8 @@ bool IrcEngine::handlePrivmsg(const IrcMessage &message)
     const bool toChannel = isChannel(target);
     if (hasCapability(QStringLiteral("echo-message")) && isOwnNick(nick))
         return raise([=, this] { Q_EMIT onEchoMessage(target, text); });
+    if (hasCapability(QStringLiteral("znc.in/self-message")) && isOwnNick(nick) && !isOwnNick(target))
+        return raise([=, this] { Q_EMIT onSelfMessage(target, text); });
     const bool isCtcp = text.startsWith(QLatin1Char(CtcpMarker));
     const bool isAction = isCtcp && QStringView(text).mid(1, 6) == QLatin1String("ACTION")
                           && (text.size() == 7 || text.at(7) == QLatin1Char(' ')
@@ -328,7 +338,8 @@ bool IrcEngine::handleInvite(const IrcMessage &message)
     if (!isOwnNick(invited)) {
         // invite-notify: someone else was invited to a channel we are on.
         const QString text = QStringLiteral("*** %1 invited %2 to %3").arg(nick, invited, channel);
-        return raise([=, this] { Q_EMIT onServerMessage(text); });
+        return raise([=, this] { Q_EMIT onOtherInvited(nick, invited, channel); })
+               && raise([=, this] { Q_EMIT onServerMessage(text); });
     }
     return raise([=, this] { Q_EMIT onNickInvite(nick, channel); });
 }
@@ -372,6 +383,20 @@ bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
         break;
     case RPL_ENDOFMOTD:   // its line, as the lines before it, then the event
         return raise([=, this] { Q_EMIT onServerMessage(text); }, Held::Droppable) && raise([=, this] { Q_EMIT onEndMOTD(); });
+    case RPL_WHOSPCRPL: {
+        bool handled = false;
+        const bool alive = handleWhoxReply(message, handled);
+        if (!alive || handled)
+            return alive;
+        break;
+    }
+    case RPL_ENDOFWHO: {
+        bool handled = false;
+        const bool alive = handleEndOfWho(message, handled);
+        if (!alive || handled)
+            return alive;
+        break;
+    }
     case RPL_MONONLINE:
     case RPL_MONOFFLINE:
     case ERR_MONLISTFULL:
@@ -514,6 +539,10 @@ void IrcEngine::readServerFeatures(const IrcMessage &message)
                 m_prefixModes = letters;
                 m_prefixSymbols = symbols;
             }
+        } else if (feature.startsWith(QLatin1String("CHATHISTORY="))) {
+            m_historyLimit = qMax(0, feature.mid(12).toInt());
+        } else if (feature == QLatin1String("WHOX")) {
+            m_whox = true;
         } else if (feature == QLatin1String("MONITOR") || feature.startsWith(QLatin1String("MONITOR="))) {
             m_monitorLimit = qMax(0, feature.mid(8).toInt());
         } else if (feature.startsWith(QLatin1String("CHANMODES="))) {

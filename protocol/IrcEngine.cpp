@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QSslConfiguration>
 #include <QSslSocket>
 
@@ -20,7 +21,18 @@ constexpr qint64 SocketReadBufferBytes = 256 * 1024;
 QString connectFailure(QAbstractSocket::SocketError error, const QSslSocket &socket, const QString &host,
                        const QString &hostPort)
 {
+    const QNetworkProxy proxy = socket.proxy();
+    const QString proxyName = QStringLiteral("%1:%2").arg(proxy.hostName()).arg(proxy.port());
     switch (error) {
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyNotFoundError:
+        return QStringLiteral("Cannot reach the proxy %1 (for %2): %3").arg(proxyName, hostPort, socket.errorString());
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        return QStringLiteral("The proxy %1 refused the user name and password (for %2)").arg(proxyName, hostPort);
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyProtocolError:
+        return QStringLiteral("The proxy %1 could not connect to %2: %3").arg(proxyName, hostPort, socket.errorString());
     case QAbstractSocket::HostNotFoundError:
         return QStringLiteral("Cannot find host %1").arg(host);
     case QAbstractSocket::ConnectionRefusedError:
@@ -173,6 +185,7 @@ void IrcEngine::startAttempt()
     routeSocket(m_socket, &QSslSocket::readyRead, current(&IrcEngine::readIncoming));
     routeSocket(m_socket, &QSslSocket::errorOccurred, current(&IrcEngine::socketError));
     routeSocket(m_socket, &QSslSocket::disconnected, current(&IrcEngine::socketClosed));
+    m_socket->setProxy(m_proxy.proxyFor(m_serverName, quint16(m_connectPort)));
     m_connectTimer.start(m_connectTimeoutMs);
     if (!m_connectTls) {
         m_socket->connectToHost(m_serverName, quint16(m_connectPort));
@@ -228,6 +241,11 @@ void IrcEngine::dropSocket()
     m_untrustedDetails.clear();
     m_untrustedFingerprint.clear();
     m_lineTime = QDateTime();
+    m_lineTags.clear();
+    m_whox = false;
+    m_whoxPending.clear();
+    m_historyLimit = 0;
+    m_typingSent.clear();
     m_inbox.clear();
     m_inboxPos = 0;
     m_skippingLongLine = false;
@@ -265,7 +283,8 @@ void IrcEngine::socketConnected()
     const quint32 address = m_socket->localAddress().toIPv4Address(&isIPv4);
     m_localAddress = isIPv4 ? address : 0;
 
-    m_caps = std::make_unique<CapNegotiator>(m_sasl, !m_clientCertificateFile.isEmpty(), m_connectTls);
+    m_caps = std::make_unique<CapNegotiator>(m_sasl, !m_clientCertificateFile.isEmpty(), m_connectTls,
+                                             m_fetchesHistory);
     const QString user = m_username.isEmpty() ? m_nickName : m_username;
     const QString realName = m_realName.isEmpty() ? user : m_realName;
     // Registration goes out past the flood control, ahead of anything queued.

@@ -3,6 +3,7 @@
 #include "protocol/CapNegotiator.h"
 #include "protocol/IrcBatchTracker.h"
 #include "protocol/IrcHistory.h"
+#include "protocol/IrcProxy.h"
 #include "protocol/IrcUserTable.h"
 #include "protocol/SocketRouter.h"
 
@@ -57,6 +58,10 @@ class StsPolicyStore;
 //   400-599 onError(numeric, the reply's words after our nick), PING answered (no event),
 //   ERROR kept as the closing reason, anything else onServerMessage (a numeric's words after
 //   our nick; other commands as "nick COMMAND params").
+//   IRCv3 additions: 730/731/734 onMonitorOnline/Offline/ListFull, netsplit and netjoin
+//   batches onNetsplit/onNetjoin, chathistory batches onHistoryBatch, TAGMSG +typing onTyping,
+//   SETNAME onRealNameChanged, others' INVITE also onOtherInvited, 354/315 of our own WHOX
+//   onWhoxReply/onWhoxEnd, our messages from other clients (znc.in/self-message) onSelfMessage.
 //
 // PRIVMSG and NOTICE (CTCP and DCC offers included) from a sender that matches one of the
 // ignore masks (setIgnoreMasks) raise nothing.
@@ -140,7 +145,8 @@ public:
     // Drops the waiting automatic request with the key of this line; false when none waits.
     bool cancelAutomatic(const QString &line);
     // "NICK" and "ISON" stand for themselves (the newest wins); a CAP line is its own key; other
-    // commands are keyed per target: "NAMES #chan", "WHO mask" (the target folded to lower case).
+    // commands are keyed per target: "NAMES #chan", "WHO mask", "CHATHISTORY #chan" (the target
+    // folded to lower case). Leading tags are not part of the key.
     static QString automaticKey(const QString &line);
     int linesWaiting() const { return int(m_outbox.size()); }
     int automaticWaiting() const { return int(m_automatic.size()); }
@@ -195,6 +201,42 @@ public:
     QString sendLabeled(const QString &line);
     QString replyLabel() const { return m_replyLabel; }
 
+    // Tags of the line being handled (like lineTime): lineTag("msgid"), the sender's account
+    // (account-tag) as lineAccount(), the message a reply answers (+draft/reply) as lineReplyTo().
+    // Like lineTime and replyLabel, they hold while the line's events are raised at once, not
+    // for events the router held back and raises later.
+    QString lineTag(const QString &name) const;
+    QString lineAccount() const { return lineTag(QStringLiteral("account")); }
+    QString lineMsgid() const { return lineTag(QStringLiteral("msgid")); }
+    QString lineReplyTo() const { return lineTag(QStringLiteral("+draft/reply")); }
+
+    // SETNAME (the setname capability): false, and nothing sent, without it.
+    bool sendSetName(const QString &realName);
+    // A typing notification ("active", "paused" or "done") as an automatic TAGMSG: a newer one
+    // to the same target replaces one still waiting, and "active" is repeated to a target at
+    // most every TypingRepeatMs (true: it still holds). False without message-tags.
+    static constexpr int TypingRepeatMs = 3000;
+    bool sendTyping(const QString &target, const QString &state);
+    // A PRIVMSG answering the message with this msgid (+draft/reply); without message-tags (or
+    // an msgid) a plain PRIVMSG, and false.
+    bool sendReply(const QString &target, const QString &msgid, const QString &text);
+    // WHOX (WHOX in the 005 features): "WHO #chan %tcuhnfar,152" as an automatic request; its
+    // replies raise onWhoxReply and its end onWhoxEnd, and neither is shown as a server line.
+    // False when the server lacks WHOX.
+    bool supportsWhox() const { return m_whox; }
+    bool requestWhox(const QString &channel);
+
+    // History. The capabilities draft/chathistory and znc.in/playback are asked for only when
+    // the client fetches history itself (set before Connect()): with them servers and bouncers
+    // stop replaying it on their own.
+    void setFetchesHistory(bool fetches) { m_fetchesHistory = fetches; }
+    // "CHATHISTORY LATEST target * N" as an automatic request, N at most the server's
+    // CHATHISTORY limit (005); the lines come as onHistoryBatch. False without the capability.
+    bool requestHistory(const QString &target, int lines);
+    // A bouncer's playback (znc.in/playback) of what came after `after` (all it has when
+    // invalid); its lines come as ordinary ones with their server time. False without it.
+    bool requestPlayback(const QDateTime &after);
+
     // Numerics raised as onNumericReply instead of onServerMessage.
     static bool isStructuredReply(int numeric);
 
@@ -225,6 +267,10 @@ public:
     bool usesTls() const { return m_connectTls; }
     int connectionPort() const { return m_connectPort ? m_connectPort : m_serverPort; }
     void setServerPassword(const QString &password) { m_serverPassword = password; }
+    // The proxy this session's connections go through (none by default). The proxy resolves the
+    // server's name; its refusals and failures are reported as onConnectFailed.
+    void setProxy(const IrcProxySettings &proxy) { m_proxy = proxy; }
+    IrcProxySettings proxy() const { return m_proxy; }
     void setSasl(const SaslSettings &sasl) { m_sasl = sasl; }
     // Any form NormalizedFingerprint() reads; "" trusts only what the trust store verifies.
     void setTrustedFingerprint(const QString &fingerprint);
@@ -283,6 +329,20 @@ Q_SIGNALS:
     void onNetjoin(QString szServer1, QString szServer2, QStringList nicks, QStringList channels);
     void onHistoryBatch(QString szTarget, QList<IrcHistoryLine> lines);
     void onLabeledReplyDone(QString szLabel);
+    // invite-notify: szInviter invited szInvited (not us) to szChan. The console line
+    // (onServerMessage) is raised as before.
+    void onOtherInvited(QString szInviter, QString szInvited, QString szChan);
+    // SETNAME: a user's new real name.
+    void onRealNameChanged(QString szNick, QString szRealName);
+    // +typing: szState is "active", "paused" or "done".
+    void onTyping(QString szNick, QString szTarget, QString szState);
+    // znc.in/self-message without echo-message: a message we sent from another client (a
+    // CTCP ACTION keeps its framing).
+    void onSelfMessage(QString szTarget, QString szMessage);
+    // WHOX replies to requestWhox: szAccount is "" when not logged in.
+    void onWhoxReply(QString szChan, QString szNick, QString szUser, QString szHost, bool bAway,
+                     QString szAccount, QString szRealName);
+    void onWhoxEnd(QString szChan);
 
 private:
     using Handler = bool (IrcEngine::*)(const IrcMessage &);
@@ -348,6 +408,10 @@ private:
     QString namesEntry(const QString &entry);
     bool handleNumeric(const IrcMessage &message, int numeric);
     bool handleMonitorReply(const IrcMessage &message, int numeric);
+    bool handleWhoxReply(const IrcMessage &message, bool &handled);
+    bool handleEndOfWho(const IrcMessage &message, bool &handled);
+    bool handleTagmsg(const IrcMessage &message);
+    bool handleSetname(const IrcMessage &message);
     void sendMonitorLines(const QString &sign, const QStringList &nicks);
     bool handleOther(const IrcMessage &message);
 
@@ -378,10 +442,12 @@ private:
     QString m_trustedFingerprint;
     QString m_clientCertificateFile;
     QList<QSslCertificate> m_extraCas;
+    IrcProxySettings m_proxy;
     StsPolicyStore *m_stsPolicies = nullptr;
     bool m_connectTls = false;       // this attempt's transport and port (settings or STS)
     int m_connectPort = 0;
     bool m_underStsPolicy = false;
+    bool m_fetchesHistory = false;
 
     // Connection
     QSslSocket *m_socket = nullptr;
@@ -402,6 +468,7 @@ private:
     std::unique_ptr<CapNegotiator> m_caps;
     QString m_currentNick;
     QDateTime m_lineTime;
+    QMap<QString, QString> m_lineTags;
     IrcUserTable m_users;
 
     // Incoming
@@ -439,6 +506,14 @@ private:
     QSet<QString> m_pendingLabels;   // labelled requests not yet answered
     QString m_replyLabel;            // the label of the replies being handled
     quint64 m_labelCounter = 0;
+
+    int m_historyLimit = 0;          // CHATHISTORY=N of the 005 features; 0: none given
+
+    QHash<QString, QElapsedTimer> m_typingSent;   // folded target -> when "active" last went
+
+    // WHOX
+    bool m_whox = false;
+    QSet<QString> m_whoxPending;     // channels whose WHOX list has not ended
 
     // MONITOR
     int m_monitorLimit = -1;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QMetaType>
 #include <QQueue>
 #include <QString>
@@ -20,6 +21,7 @@ struct IrcHistoryLine {
     QString target;
     QString text;
     QString account;    // the "account" tag (account-tag); empty without one
+    QMap<QString, QString> tags;   // all of the line's tags (+draft/reply among them)
 };
 Q_DECLARE_METATYPE(IrcHistoryLine)
 

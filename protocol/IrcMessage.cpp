@@ -174,3 +174,20 @@ int IrcMessage::numeric() const
     }
     return value;
 }
+
+QString IrcMessage::escapeTagValue(const QString &value)
+{
+    QString escaped;
+    escaped.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case ';': escaped += QLatin1String("\\:"); break;
+        case ' ': escaped += QLatin1String("\\s"); break;
+        case '\\': escaped += QLatin1String("\\\\"); break;
+        case '\r': escaped += QLatin1String("\\r"); break;
+        case '\n': escaped += QLatin1String("\\n"); break;
+        default: escaped += c; break;
+        }
+    }
+    return escaped;
+}

@@ -16,6 +16,9 @@ public:
     // the trailing parameter keeps its blanks and colons.
     static IrcMessage parse(const QByteArray &line);
 
+    // A tag value escaped for sending (IRCv3 message tags: ";", blank, backslash, CR and LF).
+    static QString escapeTagValue(const QString &value);
+
     // The nick of a "nick!user@host" prefix (the whole prefix for a server).
     static QString nickOf(const QString &prefix);
 

@@ -33,12 +33,16 @@ void IrcEngine::SendData(const QString &line)
 
 QString IrcEngine::automaticKey(const QString &line)
 {
-    const QStringList words = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList words = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!words.isEmpty() && words.first().startsWith(QLatin1Char('@')))
+        words.removeFirst();   // tags: the command and target follow
     const QString command = words.value(0).toUpper();
     if (command == QLatin1String("NICK") || command == QLatin1String("ISON") || words.size() < 2)
         return command;
     if (command == QLatin1String("CAP"))
         return line.trimmed();   // each request names other capabilities: none replaces another
+    if (command == QLatin1String("CHATHISTORY") && words.size() > 2)
+        return command + QLatin1Char(' ') + words.at(2).toLower();   // "CHATHISTORY LATEST #chan ...": per target
     QString target = words.at(1);
     if (target.startsWith(QLatin1Char(':')))
         target.remove(0, 1);

@@ -38,6 +38,11 @@ void IrcUserTable::setAway(const QString &nick, bool away)
     entry(nick).away = away;
 }
 
+void IrcUserTable::setRealName(const QString &nick, const QString &realName)
+{
+    entry(nick).realName = realName;
+}
+
 void IrcUserTable::renamed(const QString &oldNick, const QString &newNick)
 {
     const User entry = m_users.take(oldNick.toLower());

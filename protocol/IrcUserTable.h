@@ -5,13 +5,14 @@
 
 // What the session knows of the users it sees: user name, host, account and away state, kept
 // current from message prefixes, names replies with user@host, JOIN with the account
-// (extended-join), CHGHOST, ACCOUNT, AWAY, WHOIS, NICK and QUIT. Nicks are compared without case.
+// (extended-join) or account tag, CHGHOST, ACCOUNT, AWAY, SETNAME, WHOIS, WHOX, NICK and QUIT. Nicks are compared without case.
 class IrcUserTable
 {
 public:
     struct User {
         QString user, host;
         QString account;   // "" when not logged in or not known
+        QString realName;  // from WHOX and SETNAME; "" when not known
         bool away = false;
     };
 
@@ -20,6 +21,7 @@ public:
     void setHost(const QString &nick, const QString &user, const QString &host);
     void setAccount(const QString &nick, const QString &account);   // "*" means none
     void setAway(const QString &nick, bool away);
+    void setRealName(const QString &nick, const QString &realName);
     void renamed(const QString &oldNick, const QString &newNick);
     void forget(const QString &nick);
     void clear() { m_users.clear(); }

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev libgl-dev librsvg2-bin qtkeychain-qt6-dev)
 if [ "${1:-}" != --client ]; then
   packages+=(
-    qt6-tools-dev ngircd openssl xvfb xdotool imagemagick clang-14 libclang-rt-14-dev
+    qt6-tools-dev ngircd inspircd openssl xvfb xdotool imagemagick clang-14 libclang-rt-14-dev
     appstream desktop-file-utils lintian file fakeroot dpkg-dev
   )
 fi

@@ -43,6 +43,12 @@ public:
         record(&IrcEngine::onNetjoin, "onNetjoin");
         record(&IrcEngine::onHistoryBatch, "onHistoryBatch");
         record(&IrcEngine::onLabeledReplyDone, "onLabeledReplyDone");
+        record(&IrcEngine::onOtherInvited, "onOtherInvited");
+        record(&IrcEngine::onRealNameChanged, "onRealNameChanged");
+        record(&IrcEngine::onTyping, "onTyping");
+        record(&IrcEngine::onSelfMessage, "onSelfMessage");
+        record(&IrcEngine::onWhoxReply, "onWhoxReply");
+        record(&IrcEngine::onWhoxEnd, "onWhoxEnd");
     }
 
     QStringList events;

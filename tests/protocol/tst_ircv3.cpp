@@ -172,6 +172,23 @@ private Q_SLOTS:
         QCOMPARE(s.log.waitFor(QStringLiteral("onNickQuit|")), QStringLiteral("onNickQuit|late|bye"));
     }
 
+    // Long lines in open batches cannot pile up: past the bound the batch is delivered early.
+    void batchesKeepBoundedText()
+    {
+        ScriptedSession s;
+        QVERIFY(s.registered("batch"));
+        s.send(":srv BATCH +big netsplit irc.a irc.b");
+        const QByteArray reason(60000, 'x');
+        QByteArray lines;
+        for (int i = 0; i < 100; ++i)
+            lines += "@batch=big :n" + QByteArray::number(i) + "!u@h QUIT :" + reason + "\r\n";
+        s.fake.send(lines);
+        const QString event = s.log.waitFor(QStringLiteral("onNetsplit|"), 10000);
+        QVERIFY(!event.isEmpty());
+        QVERIFY(event.count(QLatin1Char('|')) - 2 < 100);
+        QVERIFY(event.count(QLatin1Char('|')) - 2 >= 60);
+    }
+
     void tooManyOpenBatchesCloseTheOldest()
     {
         ScriptedSession s;
@@ -189,6 +206,7 @@ private Q_SLOTS:
     void chathistoryBatch()
     {
         ScriptedSession s;
+        s.engine->setFetchesHistory(true);
         QVERIFY(s.registered("batch message-tags server-time draft/chathistory"));
         QVERIFY(s.engine->hasCapability(QStringLiteral("draft/chathistory")));
         s.send(":srv BATCH +h chathistory #c");
@@ -201,6 +219,33 @@ private Q_SLOTS:
                                 "m2@2024-01-02T03:04:07.500Z bob: second"));
         QVERIFY(!s.log.contains(QStringLiteral("onChanMsg|")));
         QVERIFY(!s.log.contains(QStringLiteral("onNickJoin|")));
+    }
+
+    // One request per target, within the server's limit; none without the capability.
+    void requestHistory()
+    {
+        ScriptedSession s;
+        s.engine->setFetchesHistory(true);
+        QVERIFY(s.registered("batch server-time draft/chathistory znc.in/playback", "CHATHISTORY=20"));
+        QVERIFY(s.engine->requestHistory(QStringLiteral("#c"), 50));
+        QVERIFY(s.engine->requestHistory(QStringLiteral("bob"), 10));
+        QVERIFY(!s.engine->requestHistory(QStringLiteral("bad target"), 10));
+        QVERIFY(s.waitForLine("CHATHISTORY LATEST #c * 20"));
+        QVERIFY(s.waitForLine("CHATHISTORY LATEST bob * 10"));
+        QVERIFY(s.engine->requestPlayback(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC)));
+        QVERIFY(s.waitForLine("PRIVMSG *playback :play * 1704164645"));
+
+        ScriptedSession plain;
+        QVERIFY(plain.registered());
+        QVERIFY(!plain.engine->requestHistory(QStringLiteral("#c"), 50));
+        QVERIFY(!plain.engine->requestPlayback(QDateTime()));
+
+        // A client that does not fetch history leaves the replay to the server.
+        ScriptedSession replayed;
+        QVERIFY(replayed.registered("batch draft/chathistory znc.in/playback"));
+        QVERIFY(replayed.lines().contains("CAP REQ :batch"));
+        QVERIFY(!replayed.engine->hasCapability(QStringLiteral("draft/chathistory")));
+        QVERIFY(!replayed.engine->hasCapability(QStringLiteral("znc.in/playback")));
     }
 
     void historyDedup_data()
@@ -248,6 +293,135 @@ private Q_SLOTS:
             QVERIFY(dedup.isNew(QLatin1String(id), QDateTime(), QStringLiteral("x"), QStringLiteral("t")));
         QVERIFY(dedup.isNew(QStringLiteral("a"), QDateTime(), QStringLiteral("x"), QStringLiteral("t")));
         QVERIFY(!dedup.isNew(QStringLiteral("c"), QDateTime(), QStringLiteral("x"), QStringLiteral("t")));
+    }
+
+    // Replies to a labelled request come together, never mixed with others, and say whose
+    // they are; without the capability the request goes out plain.
+    void labeledResponses()
+    {
+        ScriptedSession s;
+        QVERIFY(s.registered("batch labeled-response"));
+        QStringList seen;   // "numeric label" per reply
+        connect(s.engine.get(), &IrcEngine::onNumericReply, this, [&](qint32 numeric, const QStringList &) {
+            seen.append(QStringLiteral("%1 %2").arg(numeric).arg(s.engine->replyLabel()));
+        });
+        const QString label = s.engine->sendLabeled(QStringLiteral("WHOIS bob"));
+        QVERIFY(!label.isEmpty());
+        QVERIFY(s.waitForLine("@label=" + label.toUtf8() + " WHOIS bob"));
+        s.send("@label=" + label.toUtf8() + " :srv BATCH +lb labeled-response");
+        s.send("@batch=lb :srv 311 me bob b host * :Bob");
+        s.send(":srv 311 me carol c host * :Carol");   // another request's reply, meanwhile
+        s.send("@batch=lb :srv 318 me bob :End of WHOIS");
+        s.send(":srv BATCH -lb");
+        QCOMPARE(s.log.waitFor(QStringLiteral("onLabeledReplyDone|")), QStringLiteral("onLabeledReplyDone|") + label);
+        QCOMPARE(seen, (QStringList{"311 ", "311 " + label, "318 " + label}));
+        const QString single = s.engine->sendLabeled(QStringLiteral("LIST #c"));
+        QVERIFY(single != label);
+        s.send("@label=" + single.toUtf8() + " :srv 323 me :End of LIST");
+        QCOMPARE(s.log.waitFor(QStringLiteral("onLabeledReplyDone|")), QStringLiteral("onLabeledReplyDone|") + single);
+        QCOMPARE(seen.last(), "323 " + single);
+        QVERIFY(s.engine->replyLabel().isEmpty());
+
+        ScriptedSession plain;
+        QVERIFY(plain.registered());
+        QVERIFY(plain.engine->sendLabeled(QStringLiteral("WHOIS bob")).isEmpty());
+        QVERIFY(plain.waitForLine("WHOIS bob"));
+    }
+
+    // Tags of the line being handled: msgid, the message answered, the sender's account.
+    void messageTagsOfTheLine()
+    {
+        ScriptedSession s;
+        QVERIFY(s.registered("message-tags account-tag"));
+        QString during;
+        connect(s.engine.get(), &IrcEngine::onChanMsg, this, [&] {
+            during = s.engine->lineMsgid() + "|" + s.engine->lineReplyTo() + "|" + s.engine->lineAccount();
+        });
+        s.send("@msgid=m2;+draft/reply=m1;account=bobby :bob!b@h PRIVMSG #c :yes");
+        QVERIFY(!s.log.waitFor(QStringLiteral("onChanMsg|bob")).isEmpty());
+        QCOMPARE(during, QStringLiteral("m2|m1|bobby"));
+        QVERIFY(s.engine->lineMsgid().isEmpty());
+        QCOMPARE(s.engine->users().user(QStringLiteral("bob")).account, QStringLiteral("bobby"));
+        QVERIFY(s.engine->sendReply(QStringLiteral("#c"), QStringLiteral("m 1;x"), QStringLiteral("agreed")));
+        QVERIFY(s.waitForLine("@+draft/reply=m\\s1\\:x PRIVMSG #c :agreed"));
+    }
+
+    void typingNotifications()
+    {
+        ScriptedSession s;
+        QVERIFY(s.registered("message-tags"));
+        s.send("@+typing=active :bob!b@h TAGMSG #c");
+        QCOMPARE(s.log.waitFor(QStringLiteral("onTyping|")), QStringLiteral("onTyping|bob|#c|active"));
+        s.send("@+typing=bogus :bob!b@h TAGMSG #c");
+        s.send("@+typing=done :bob!b@h TAGMSG me");
+        QCOMPARE(s.log.waitFor(QStringLiteral("onTyping|")), QStringLiteral("onTyping|bob|me|done"));
+        // Sent as automatic lines: a newer state replaces one still waiting.
+        QVERIFY(s.engine->sendTyping(QStringLiteral("#c"), QStringLiteral("active")));
+        QVERIFY(s.engine->sendTyping(QStringLiteral("#c"), QStringLiteral("paused")));
+        QVERIFY(!s.engine->sendTyping(QStringLiteral("#c"), QStringLiteral("sleeping")));
+        QVERIFY(!s.engine->sendTyping(QStringLiteral("#c x"), QStringLiteral("active")));
+        QVERIFY(s.waitForLine("@+typing=paused TAGMSG #c"));
+        QVERIFY(!s.lines().contains("@+typing=active TAGMSG #c"));
+        // "active" again and again while typing: once, until it would lapse on the other side.
+        QVERIFY(s.engine->sendTyping(QStringLiteral("bob"), QStringLiteral("active")));
+        QVERIFY(s.waitForLine("@+typing=active TAGMSG bob"));
+        QVERIFY(s.engine->sendTyping(QStringLiteral("bob"), QStringLiteral("active")));
+        QVERIFY(s.engine->sendTyping(QStringLiteral("bob"), QStringLiteral("done")));
+        QVERIFY(s.waitForLine("@+typing=done TAGMSG bob"));
+        QCOMPARE(s.lines().count("@+typing=active TAGMSG bob"), 1);
+
+        ScriptedSession plain;
+        QVERIFY(plain.registered());
+        QVERIFY(!plain.engine->sendTyping(QStringLiteral("#c"), QStringLiteral("active")));
+    }
+
+    void selfMessagesAndNames()
+    {
+        ScriptedSession s;
+        QVERIFY(s.registered("znc.in/self-message setname invite-notify"));
+        s.send(":me!user@here PRIVMSG bob :from my phone");
+        QCOMPARE(s.log.waitFor(QStringLiteral("onSelfMessage|")), QStringLiteral("onSelfMessage|bob|from my phone"));
+        s.send(":me!user@here PRIVMSG me :note to self");
+        QCOMPARE(s.log.waitFor(QStringLiteral("onPrivMsg|")), QStringLiteral("onPrivMsg|me|note to self"));
+        s.send(":bob!b@h SETNAME :Robert B");
+        QCOMPARE(s.log.waitFor(QStringLiteral("onRealNameChanged|")), QStringLiteral("onRealNameChanged|bob|Robert B"));
+        QCOMPARE(s.engine->users().user(QStringLiteral("bob")).realName, QStringLiteral("Robert B"));
+        QVERIFY(s.engine->sendSetName(QStringLiteral("Me Myself")));
+        QVERIFY(s.waitForLine("SETNAME :Me Myself"));
+        s.send(":alice!a@h INVITE bob #c");
+        QCOMPARE(s.log.waitFor(QStringLiteral("onOtherInvited|")), QStringLiteral("onOtherInvited|alice|bob|#c"));
+        QVERIFY(!s.log.waitFor(QStringLiteral("onServerMessage|*** alice invited bob to #c")).isEmpty());
+
+        ScriptedSession plain;
+        QVERIFY(plain.registered());
+        QVERIFY(!plain.engine->sendSetName(QStringLiteral("Me")));
+    }
+
+    void whox()
+    {
+        ScriptedSession s;
+        QVERIFY(s.registered({}, "WHOX"));
+        QVERIFY(s.engine->supportsWhox());
+        QVERIFY(s.engine->requestWhox(QStringLiteral("#c")));
+        QVERIFY(s.waitForLine("WHO #c %tcuhnfar,152"));
+        s.send(":srv 354 me 152 #c bu bob.host bob G@ bobacct :Bob B");
+        s.send(":srv 354 me 152 #c au alice.host alice H 0 :Alice");
+        s.send(":srv 354 me 999 #c xu x.host x H 0 :someone else's request");
+        s.send(":srv 315 me #c :End of WHO list");
+        QCOMPARE(s.log.waitFor(QStringLiteral("onWhoxReply|")), QStringLiteral("onWhoxReply|#c|bob|bu|bob.host|true|bobacct|Bob B"));
+        QCOMPARE(s.log.waitFor(QStringLiteral("onWhoxReply|")), QStringLiteral("onWhoxReply|#c|alice|au|alice.host|false||Alice"));
+        QCOMPARE(s.log.waitFor(QStringLiteral("onWhoxEnd|")), QStringLiteral("onWhoxEnd|#c"));
+        QVERIFY(s.log.contains(QStringLiteral("onServerMessage|999 #c xu")));
+        QVERIFY(!s.log.contains(QStringLiteral("onServerMessage|#c :End of WHO")));
+        QVERIFY(!s.log.contains(QStringLiteral("onServerMessage|#c End of WHO")));
+        QVERIFY(s.engine->users().user(QStringLiteral("bob")).away);
+        QCOMPARE(s.engine->users().user(QStringLiteral("bob")).account, QStringLiteral("bobacct"));
+        s.send(":srv 315 me #c :End of WHO list");   // the user's own WHO: shown
+        QVERIFY(!s.log.waitFor(QStringLiteral("onServerMessage|#c End of WHO list")).isEmpty());
+
+        ScriptedSession plain;
+        QVERIFY(plain.registered());
+        QVERIFY(!plain.engine->requestWhox(QStringLiteral("#c")));
     }
 };
 

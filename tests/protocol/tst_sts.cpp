@@ -113,8 +113,15 @@ private Q_SLOTS:
 
     // A plain connection offered "sts" with a port asks for nothing and moves to TLS there; the
     // TLS connection's duration then stores the policy.
+    void plainConnectionUpgrades_data()
+    {
+        QTest::addColumn<bool>("later");   // offered by CAP NEW once registered, not in CAP LS
+        QTest::newRow("in CAP LS") << false;
+        QTest::newRow("in CAP NEW") << true;
+    }
     void plainConnectionUpgrades()
     {
+        QFETCH(bool, later);
         StsPolicyStore store(storePath());
         FakeIrcServer plain, secure;
         QVERIFY(plain.listen());
@@ -124,11 +131,20 @@ private Q_SLOTS:
         s.engine->setExtraCaCertificates({m_certificate});
         s.engine->Connect();
         QVERIFY(plain.waitForReceived("USER user"));
-        plain.send(":srv CAP * LS :multi-prefix sts=port=" + QByteArray::number(secure.port()) + ",duration=999\r\n");
+        const QByteArray sts = "sts=port=" + QByteArray::number(secure.port()) + ",duration=999";
+        if (later) {
+            plain.send(":srv CAP * LS :cap-notify\r\n");
+            QVERIFY(plain.waitForReceived("CAP REQ :cap-notify"));
+            plain.send(":srv CAP me ACK :cap-notify\r\n:srv 001 me :Welcome\r\n:srv CAP me NEW :" + sts + "\r\n");
+        } else {
+            plain.send(":srv CAP * LS :multi-prefix " + sts + "\r\n");
+        }
         QVERIFY(secure.waitForReceived("USER user"));
         QVERIFY(secure.received().startsWith("CAP LS 302\r\n"));
-        QVERIFY(!plain.received().contains("CAP REQ"));
-        QVERIFY(!plain.received().contains("CAP END"));
+        if (!later) {
+            QVERIFY(!plain.received().contains("CAP REQ"));
+            QVERIFY(!plain.received().contains("CAP END"));
+        }
         QVERIFY(QTest::qWaitFor([&] { return !plain.clientConnected(); }));
         QVERIFY(s.engine->usesTls());
         QCOMPARE(s.engine->connectionPort(), secure.port());
@@ -143,8 +159,8 @@ private Q_SLOTS:
         QVERIFY(qAbs(policy->expires.secsTo(QDateTime::currentDateTimeUtc().addSecs(300))) < 30);
     }
 
-    // Under a stored policy a connection set up as plain goes to the policy's TLS port, and a
-    // duration of 0 removes the policy.
+    // Under a stored policy a connection set up as plain goes to the policy's TLS port; the
+    // server's duration renews the policy, and a duration of 0 removes it.
     void policyAppliesAndIsRemoved()
     {
         StsPolicyStore store(storePath());
@@ -159,9 +175,14 @@ private Q_SLOTS:
         QVERIFY(secure.waitForReceived("USER user"));
         QVERIFY(!plain.waitForClient(200));
         QVERIFY(s.engine->isUnderStsPolicy());
-        secure.send(":srv CAP * LS :sts=duration=0\r\n");
+        secure.send(":srv CAP * LS :sts=duration=6000\r\n");   // renewed on every connection
         QVERIFY(secure.waitForReceived("CAP END"));
-        QVERIFY(!store.policy(QStringLiteral("127.0.0.1")));
+        const auto renewed = store.policy(QStringLiteral("127.0.0.1"));
+        QVERIFY(renewed);
+        QVERIFY(renewed->expires > QDateTime::currentDateTimeUtc().addSecs(5000));
+        QCOMPARE(renewed->port, secure.port());
+        secure.send(":srv CAP me NEW :sts=duration=0\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return !store.policy(QStringLiteral("127.0.0.1")); }));
         QVERIFY(!s.log.waitFor(QStringLiteral("onServerMessage|127.0.0.1 no longer asks")).isEmpty());
     }
 

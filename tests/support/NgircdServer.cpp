@@ -1,36 +1,16 @@
 #include "tests/support/NgircdServer.h"
 
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/TestCertificate.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 
 namespace {
 constexpr qsizetype MaxLog = 64 * 1024;
-
-// A loopback port that is free right now (the server binds it a moment later).
-int freeLoopbackPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
-
-bool portAccepts(int port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-    const bool up = socket.waitForConnected(200);
-    socket.abort();
-    return up;
-}
 } // namespace
 
 bool NgircdServer::available()
@@ -67,8 +47,8 @@ bool NgircdServer::start(int timeoutMs)
     }
     // The port can be taken between the probe and the bind: try a few.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        m_port = freeLoopbackPort();
-        m_tlsPort = m_options.tls ? freeLoopbackPort() : 0;
+        m_port = FreeLoopbackPort();
+        m_tlsPort = m_options.tls ? FreeLoopbackPort() : 0;
         if (m_port == 0 || (m_options.tls && (m_tlsPort == 0 || m_tlsPort == m_port))) {
             m_error = QStringLiteral("no free loopback port");
             return false;
@@ -183,7 +163,7 @@ bool NgircdServer::launch(int timeoutMs)
             m_process.reset();
             return false;
         }
-        if (portAccepts(m_port) && (!m_options.tls || portAccepts(m_tlsPort)))
+        if (LoopbackPortAccepts(m_port) && (!m_options.tls || LoopbackPortAccepts(m_tlsPort)))
             return true;
         QThread::msleep(20);
     }

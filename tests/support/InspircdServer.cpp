@@ -1,0 +1,182 @@
+#include "tests/support/InspircdServer.h"
+
+#include "tests/support/LoopbackPorts.h"
+#include "tests/support/TestCertificate.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace {
+constexpr qsizetype MaxLog = 64 * 1024;
+
+const char *const Modules[] = {
+    "cap", "ircv3", "ircv3_echomessage", "ircv3_invitenotify", "ircv3_chghost", "ircv3_batch",
+    "ircv3_servertime", "ircv3_msgid", "ircv3_ctctags", "ircv3_labeledresponse", "ircv3_accounttag",
+    "ircv3_capnotify", "monitor", "setname", "chghost", "namesx", "uhnames",
+};
+} // namespace
+
+bool InspircdServer::available()
+{
+    const QFileInfo info(QString::fromLatin1(Executable));
+    return info.isFile() && info.isExecutable();
+}
+
+InspircdServer::InspircdServer() : InspircdServer(Options{}) {}
+
+InspircdServer::InspircdServer(const Options &options) : m_options(options) {}
+
+QString InspircdServer::certificatePath() const
+{
+    return m_dir.filePath(QStringLiteral("server-cert.pem"));
+}
+
+InspircdServer::~InspircdServer()
+{
+    stop();
+}
+
+bool InspircdServer::start(int timeoutMs)
+{
+    if (m_process && m_process->state() == QProcess::Running)
+        return true;
+    if (!available()) {
+        m_error = QStringLiteral("%1 is not installed").arg(QString::fromLatin1(Executable));
+        return false;
+    }
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder: %1").arg(m_dir.errorString());
+        return false;
+    }
+    // The port can be taken between the probe and the bind: try a few.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_port = FreeLoopbackPort();
+        m_tlsPort = m_options.tls ? FreeLoopbackPort() : 0;
+        if (m_port == 0 || (m_options.tls && (m_tlsPort == 0 || m_tlsPort == m_port))) {
+            m_error = QStringLiteral("no free loopback port");
+            return false;
+        }
+        if (!writeConfig())
+            return false;
+        if (launch(timeoutMs))
+            return true;
+    }
+    return false;
+}
+
+bool InspircdServer::writeConfig()
+{
+    QFile motd(m_dir.filePath(QStringLiteral("motd")));
+    if (!motd.open(QIODevice::WriteOnly) || motd.write("Tarvex II test server\n") < 0) {
+        m_error = QStringLiteral("cannot write %1").arg(motd.fileName());
+        return false;
+    }
+    QString text = QStringLiteral(
+        "<server name=\"%1\" description=\"Tarvex II test server\" network=\"TarvexTest\">\n"
+        "<admin name=\"Tarvex II tests\" nick=\"admin\" email=\"tests@tarvex.test\">\n"
+        "<bind address=\"127.0.0.1\" port=\"%2\" type=\"clients\">\n"
+        "<connect name=\"local\" allow=\"127.0.0.1\" resolvehostnames=\"no\" useident=\"no\" timeout=\"60\"\n"
+        "         pingfreq=\"120\" threshold=\"100000\" commandrate=\"1000000\" fakelag=\"no\" localmax=\"1000\"\n"
+        "         globalmax=\"1000\" hardsendq=\"4194304\" softsendq=\"1048576\" recvq=\"1048576\" maxchans=\"100\">\n"
+        "<dns server=\"127.0.0.1\" timeout=\"1\">\n"
+        "<path configdir=\"%3\" datadir=\"%3\" logdir=\"%3\">\n"
+        "<files motd=\"%4\">\n"
+        "<class name=\"HostCloak\" commands=\"CHGHOST CHGNAME CHGIDENT SETHOST\">\n"
+        "<type name=\"Tester\" classes=\"HostCloak\">\n"
+        "<oper name=\"%5\" password=\"%6\" host=\"*@*\" type=\"Tester\">\n"
+        "<options syntaxhints=\"no\">\n"
+        "<security announceinvites=\"all\">\n"
+        "<monitor maxentries=\"%7\">\n"
+        "<setname operonly=\"no\">\n")
+        .arg(QString::fromLatin1(Name)).arg(m_port).arg(m_dir.path(), motd.fileName(),
+             QString::fromLatin1(Oper), QString::fromLatin1(OperPassword)).arg(MonitorLimit);
+    for (const char *module : Modules)
+        text += QStringLiteral("<module name=\"%1\">\n").arg(QLatin1String(module));
+    if (m_options.tls) {
+        const QString keyPath = m_dir.filePath(QStringLiteral("server-key.pem"));
+        if (!QFileInfo::exists(certificatePath())) {
+            m_error = MakeTestCertificate(certificatePath(), keyPath, QStringLiteral("localhost"));
+            if (!m_error.isEmpty())
+                return false;
+        }
+        text += QStringLiteral(
+            "<bind address=\"127.0.0.1\" port=\"%1\" type=\"clients\" sslprofile=\"Clients\">\n"
+            "<module name=\"ssl_gnutls\">\n"
+            "<sslprofile name=\"Clients\" provider=\"gnutls\" certfile=\"%2\" keyfile=\"%3\" hash=\"sha256\"\n"
+            "            requestclientcert=\"no\">\n"
+            "<module name=\"ircv3_sts\">\n"
+            "<sts host=\"*\" port=\"%1\" duration=\"%4\">\n")
+            .arg(m_tlsPort).arg(certificatePath(), keyPath).arg(StsDuration);
+    }
+    QFile file(m_dir.filePath(QStringLiteral("inspircd.conf")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0) {
+        m_error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool InspircdServer::launch(int timeoutMs)
+{
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(m_process.get(), &QProcess::readyRead, m_process.get(), [this] { collectOutput(); });
+    QStringList arguments = {QStringLiteral("--nofork"), QStringLiteral("--nopid"), QStringLiteral("--config"),
+                             m_dir.filePath(QStringLiteral("inspircd.conf"))};
+    if (geteuid() == 0)
+        arguments.append(QStringLiteral("--runasroot"));   // refused without it, as in a container
+    m_process->start(QString::fromLatin1(Executable), arguments);
+    if (!m_process->waitForStarted(5000)) {
+        m_error = QStringLiteral("inspircd does not start: %1").arg(m_process->errorString());
+        m_process.reset();
+        return false;
+    }
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (m_process->state() != QProcess::Running) {
+            collectOutput();
+            m_error = QStringLiteral("inspircd ended at start: %1").arg(QString::fromLocal8Bit(m_log.right(3000)));
+            m_process.reset();
+            return false;
+        }
+        if (LoopbackPortAccepts(m_port) && (!m_options.tls || LoopbackPortAccepts(m_tlsPort)))
+            return true;
+        QThread::msleep(20);
+    }
+    collectOutput();
+    m_error = QStringLiteral("inspircd does not accept connections on port %1: %2")
+                  .arg(m_port).arg(QString::fromLocal8Bit(m_log.right(3000)));
+    stop();
+    return false;
+}
+
+void InspircdServer::stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    collectOutput();
+    m_process.reset();
+}
+
+QByteArray InspircdServer::log()
+{
+    collectOutput();
+    return m_log;
+}
+
+void InspircdServer::collectOutput()
+{
+    if (!m_process)
+        return;
+    m_log += m_process->readAll();
+    if (m_log.size() > MaxLog)
+        m_log = m_log.right(MaxLog);
+}
