@@ -176,7 +176,13 @@ void ClientManager::createConnection()
     route(&IrcEngine::onConnectFailed, &ClientManager::handleConnectFailed);
     route(&IrcEngine::onPrivMsg, &ClientManager::handlePrivateMessage);
     route(&IrcEngine::onChanMsg, &ClientManager::handleChannelMessage);
-    route(&IrcEngine::onNotice, &ClientManager::handleNotice);
+    route(&IrcEngine::onNoticeTo, &ClientManager::handleNoticeTo);
+    connect(irc, &IrcEngine::onRawLine, this, [this, session](const QString &line) {
+        SessionScope scope(*this, session);
+        if (m_scripts)
+            m_scripts->onServerLine(line);
+    });
+    irc->setReportsRawLines(m_scripts && m_scripts->wantsServerLines());
     route(&IrcEngine::onNickInvite, &ClientManager::handleInvite);
     route(&IrcEngine::onTopicChanged, &ClientManager::handleTopicChanged);
     route(&IrcEngine::onNotifyNicks, &ClientManager::handleNotifyReply);
@@ -328,7 +334,7 @@ bool ClientManager::ResetScriptEngine()
     if (!m_scripts)
         return false;
     m_scripts->Reset();
-    Q_EMIT onScriptStatusChange(m_scripts->isEnabled());
+    followScriptStatus();
     return m_scripts->isEnabled();
 }
 
@@ -337,8 +343,35 @@ bool ClientManager::ToggleScriptStatus()
     if (!m_scripts)
         return false;
     m_scripts->setEnabled(!m_scripts->isEnabled());
-    Q_EMIT onScriptStatusChange(m_scripts->isEnabled());
+    followScriptStatus();
     return m_scripts->isEnabled();
+}
+
+void ClientManager::followScriptStatus()
+{
+    const bool lines = m_scripts && m_scripts->wantsServerLines();
+    for (const auto &session : m_sessions)
+        if (session->irc)
+            session->irc->setReportsRawLines(lines);
+    Q_EMIT onScriptStatusChange(m_scripts && m_scripts->isEnabled());
+}
+
+void ClientManager::OverrideCommand(const QString &szCommand)
+{
+    if (m_scripts)
+        m_scripts->overrideCommand(szCommand);
+}
+
+void ClientManager::SetTimer(const QString &szName, int milliseconds, const QString &szProcedure)
+{
+    if (m_scripts)
+        m_scripts->setTimer(szName, milliseconds, szProcedure);
+}
+
+void ClientManager::KillTimer(const QString &szName)
+{
+    if (m_scripts)
+        m_scripts->killTimer(szName);
 }
 
 bool ClientManager::SendFromScriptToWindow(const QString &szKey, const QString &szLine)

@@ -251,6 +251,11 @@ public:
     // CLR_CTCP. An unknown key writes nothing and returns false; called from a script, it is a
     // run-time error of the calling statement.
     Q_INVOKABLE bool SendFromScriptToWindow(const QString &szKey, const QString &szLine);
+    // A script takes over a command of the client by name ("/op"); /help lists those taken.
+    Q_INVOKABLE void OverrideCommand(const QString &szCommand);
+    // A repeating timer that calls the procedure every `milliseconds`, and its end; all stop at Reset.
+    Q_INVOKABLE void SetTimer(const QString &szName, int milliseconds, const QString &szProcedure);
+    Q_INVOKABLE void KillTimer(const QString &szName);
 
     void DCCSendchat(const QString &szNick, DccChatView *targfrm);
     void DCCSendFile(const QString &szNick, const QString &szFileName, DccTransferView *targfrm);
@@ -294,6 +299,7 @@ public:
     void handlePrivateMessage(const QString &szNick, const QString &szMessage);
     void handleChannelMessage(const QString &szSender, const QString &szChan, const QString &szMessage);
     void handleNotice(const QString &szSender, const QString &szMessage);
+    void handleNoticeTo(const QString &szSender, const QString &szTarget, const QString &szMessage);
     void handleInvite(const QString &szNick, const QString &szChan);
     void handleTopicChanged(const QString &szTopic, const QString &szChan, const QString &szNick);
     void handleNotifyReply(const QString &szNickList);
@@ -385,6 +391,8 @@ private:
     void releaseConnection();
     // A lost connection of the current session: its windows say so, and a reconnect follows.
     void markDisconnected();
+    // Scripting was switched or reloaded: the status bar and the raw-line events follow.
+    void followScriptStatus();
     // Closes the current session's channel and private windows.
     void CleanSessionWindows();
 

@@ -239,6 +239,8 @@ bool ClientManager::cmdHelp(const CommandArgs &args)
         AppendLine(args.box, QStringLiteral("Commands (any other /word goes to the scripts):"), CLR_NOTICE);
         for (const CommandRow &row : commandTable())
             AppendLine(args.box, lineOf(row), CLR_NOTICE);
+        if (const QStringList taken = m_scripts ? m_scripts->overriddenCommands() : QStringList(); !taken.isEmpty())
+            AppendLine(args.box, QStringLiteral("Taken over by the scripts: ") + taken.join(u' '), CLR_NOTICE);
         return true;
     }
     if (!word.startsWith(QLatin1Char('/')))

@@ -207,7 +207,9 @@ void ClientManager::ProcessUserCommands(OutputView *thebox, const QString &szLin
     const QString word = blank < 0 ? szLine : szLine.left(blank);
     const QString rest = blank < 0 ? QString() : szLine.mid(blank + 1);
 
-    if (const CommandRow *row = findCommand(word.toLower())) {
+    // A command a script took over goes to the scripts, like any command the client lacks.
+    const bool overridden = m_scripts && m_scripts->isOverridden(word);
+    if (const CommandRow *row = overridden ? nullptr : findCommand(word.toLower())) {
         CommandArgs args;
         args.box = thebox;
         if (!takeArguments(*row, rest, szTarget, args)) {

@@ -118,6 +118,8 @@ void ClientManager::handlePart(const QString &szNick, const QString &szChan, con
 
 void ClientManager::handleQuit(const QString &szNick, const QString &szReason)
 {
+    if (m_scripts)
+        m_scripts->onQuit(szNick, szReason);
     const QString line = QStringLiteral("*** ") + szNick + QStringLiteral(" just quit irc!") + InBrackets(szReason);
     AppendLine(consoleOutput(), line, CLR_PART);
     for (int i = 0; i < m_session->chanWins->size(); ++i) {
@@ -132,6 +134,8 @@ void ClientManager::handleQuit(const QString &szNick, const QString &szReason)
 void ClientManager::handleKick(const QString &szNick, const QString &szChan, const QString &szKicker,
                                        const QString &szComments)
 {
+    if (m_scripts)
+        m_scripts->onKick(szChan, szNick, szKicker, szComments);
     ChannelView *window = channelWindow(szChan);
     if (!window)
         return;
@@ -153,6 +157,8 @@ void ClientManager::handleKick(const QString &szNick, const QString &szChan, con
 
 void ClientManager::handleNickChanged(const QString &szOriginalNick, const QString &szNewNick)
 {
+    if (m_scripts)
+        m_scripts->onNickChange(szOriginalNick, szNewNick);
     const QString line = QStringLiteral("*** ") + szOriginalNick + QStringLiteral(" is now known as ") + szNewNick
                          + QStringLiteral("!");
     AppendLine(consoleOutput(), line, CLR_NOTICE);
@@ -176,6 +182,8 @@ void ClientManager::handleNickChanged(const QString &szOriginalNick, const QStri
 void ClientManager::handleChannelMode(const QString &szSetter, const QString &szChan, const QString &szMode,
                                        const QString &szParams)
 {
+    if (m_scripts)
+        m_scripts->onMode(szChan, szSetter, szParams.isEmpty() ? szMode : szMode + Blank + szParams);
     const QString line = QStringLiteral("*** ") + szSetter + QStringLiteral(" set ") + szMode + Blank + szParams
                          + QStringLiteral(" on ") + szChan;
     AppendLine(consoleOutput(), line, CLR_MODE);

@@ -20,6 +20,9 @@ OutputView *scriptBox(const ClientManager &client, QObject *thebox)
         return window->output();
     if (auto *view = dynamic_cast<OutputView *>(thebox))
         return view;
+    // A view's script object (chanrtb, messgrtb, RTB) is its child.
+    if (auto *view = thebox->parent() ? dynamic_cast<OutputView *>(thebox->parent()) : nullptr)
+        return view;
     if (client.scripts())
         client.scripts()->raiseScriptError(QStringLiteral("ProcessUserCommands: thebox is no window or output view"));
     return nullptr;

@@ -52,8 +52,9 @@ public:
     virtual void onQuit(const QString &/*nick*/, const QString &/*reason*/) {}
     virtual void onConnect(const QString &/*network*/) {}
     virtual void onDisconnect(const QString &/*network*/) {}
-    // Every raw line from the server, as received.
+    // Every raw line from the server, as received; asked for only while wantsServerLines().
     virtual void onServerLine(const QString &/*line*/) {}
+    virtual bool wantsServerLines() const { return false; }
 
     // Built-in commands a script took over (BOT.OverrideCommand "/op"): while the host is
     // enabled, the interpreter hands them to the command events instead of running them.

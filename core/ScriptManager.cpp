@@ -294,6 +294,11 @@ void ScriptManager::onDisconnect(const QString &network)
     runExtra(ExtraEvent::Disconnect, {network});
 }
 
+bool ScriptManager::wantsServerLines() const
+{
+    return Enabled && m_extraDefined[size_t(ExtraEvent::ServerLine)];
+}
+
 void ScriptManager::onServerLine(const QString &line)
 {
     runExtra(ExtraEvent::ServerLine, {line});

@@ -94,6 +94,7 @@ public:
     void onConnect(const QString &network) override;
     void onDisconnect(const QString &network) override;
     void onServerLine(const QString &line) override;
+    bool wantsServerLines() const override;
 
     // Called from a script (BOT.OverrideCommand): an empty name is an error of that script.
     void overrideCommand(const QString &command) override;

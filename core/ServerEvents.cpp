@@ -17,6 +17,11 @@ namespace {
 constexpr int ErrorColour = 4;   // red, for error lines: not a setting
 constexpr int NickInUse = 433;
 const QChar CtcpMarker(1);
+
+bool IsChannelTarget(const QString &target)
+{
+    return target.size() > 1 && QStringLiteral("#&+!").contains(target.front());
+}
 } // namespace
 
 void ClientManager::handleConnected(const QString &)
@@ -40,6 +45,8 @@ void ClientManager::handleDisconnected(const QString &)
     markDisconnected();
     scheduleReconnect(m_session);
     forgetSessionState();
+    if (m_scripts)
+        m_scripts->onDisconnect(m_session->name);
     if (m_scripts)
         m_scripts->onConnectionStatusChange(false);
 }
@@ -67,8 +74,10 @@ void ClientManager::handleEndOfMotd()
     // The Network List stops opening by itself once the user has been connected.
     if (!std::exchange(m_connectedOnceNoted, true))
         NetworkList::markConnectedOnce(m_programDirectory);
-    if (m_scripts)
+    if (m_scripts) {
         m_scripts->onConnectionStatusChange(true);
+        m_scripts->onConnect(m_session->name);
+    }
 }
 
 void ClientManager::handleServerMessage(const QString &szMessage)
@@ -119,6 +128,8 @@ void ClientManager::handleConnectFailed(const QString &szReason)
 
 void ClientManager::handlePrivateMessage(const QString &szNick, const QString &szMessage)
 {
+    if (m_scripts)
+        m_scripts->onPrivateMessage(szNick, szMessage);
     showPrivateLine(szNick, QStringLiteral("<") + szNick + QStringLiteral(">   ") + szMessage, CLR_MESSAGE);
 }
 
@@ -169,6 +180,19 @@ void ClientManager::handleChannelMessage(const QString &szSender, const QString 
         m_scripts->onChannelMessage(szSender, szChan, szMessage);
 }
 
+// A notice to a channel goes to that channel's window; others to the console.
+void ClientManager::handleNoticeTo(const QString &szSender, const QString &szTarget, const QString &szMessage)
+{
+    if (m_scripts)
+        m_scripts->onNotice(szSender, szTarget, szMessage);
+    if (ChannelView *window = IsChannelTarget(szTarget) ? channelWindow(szTarget) : nullptr) {
+        AppendLine(window->output(), QStringLiteral("[") + szSender + QStringLiteral("] ") + szMessage, CLR_NOTICE,
+                   Activity::Message);
+        return;
+    }
+    handleNotice(szSender, szMessage);
+}
+
 void ClientManager::handleNotice(const QString &szSender, const QString &szMessage)
 {
     if (showPingReply(szSender, szMessage))
@@ -184,6 +208,8 @@ void ClientManager::handleInvite(const QString &szNick, const QString &szChan)
 
 void ClientManager::handleTopicChanged(const QString &szTopic, const QString &szChan, const QString &szNick)
 {
+    if (m_scripts)
+        m_scripts->onTopic(szChan, szNick, szTopic);
     ChannelView *window = channelWindow(szChan);
     if (!window)
         return;

@@ -152,6 +152,14 @@ bool IrcEngine::processLine(const QByteArray &line)
     const IrcMessage message = IrcMessage::parse(line);
     if (message.command.isEmpty())
         return true;
+    if (m_reportsRawLines) {
+        QByteArray raw = line;
+        while (raw.endsWith('\n') || raw.endsWith('\r'))
+            raw.chop(1);
+        const QString text = QString::fromUtf8(raw);
+        if (!raise([=, this] { Q_EMIT onRawLine(text); }, Held::Droppable))
+            return false;
+    }
     bool alive = true;
     if (collectBatchLine(message, alive))
         return alive;
@@ -274,7 +282,11 @@ bool IrcEngine::handleNotice(const IrcMessage &message)
         if (text.endsWith(QLatin1Char(CtcpMarker)))
             text.chop(1);
     }
-    return raise([=, this] { Q_EMIT onNotice(sender, text); }, Held::Droppable);
+    const QString target = message.params.value(0);
+    return raise([=, this] {
+        Q_EMIT onNotice(sender, text);
+        Q_EMIT onNoticeTo(sender, target, text);
+    }, Held::Droppable);
 }
 
 bool IrcEngine::handleJoin(const IrcMessage &message)

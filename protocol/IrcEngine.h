@@ -283,6 +283,8 @@ public:
     bool hasCapability(const QString &name) const { return m_caps && m_caps->isEnabled(name); }
     // The server-time of the line being handled; invalid when it carries none.
     QDateTime lineTime() const { return m_lineTime; }
+    // Raw lines cost an event each: only while someone listens (a script's line event).
+    void setReportsRawLines(bool on) { m_reportsRawLines = on; }
     // The nick the server knows us by (from its welcome and our NICK changes).
     QString currentNick() const { return m_currentNick.isEmpty() ? m_nickName : m_currentNick; }
     const IrcUserTable &users() const { return m_users; }
@@ -295,6 +297,10 @@ Q_SIGNALS:
     void onError(qint32 lpErrCode, QString szDescription);
     void onPrivMsg(QString szNick, QString szMessage);
     void onNotice(QString szSender, QString szMessage);
+    // The same notice with the target it was sent to (a channel, or the own nick).
+    void onNoticeTo(QString szSender, QString szTarget, QString szMessage);
+    // Every line from the server as received (without CR LF), while setReportsRawLines(true).
+    void onRawLine(QString szLine);
     void onNickInvite(QString szNick, QString szChan);
     void onTopicChanged(QString szTopic, QString szChan, QString szNick);
     void onChanMsg(QString szSender, QString szChan, QString szMessage);
@@ -468,6 +474,7 @@ private:
     std::unique_ptr<CapNegotiator> m_caps;
     QString m_currentNick;
     QDateTime m_lineTime;
+    bool m_reportsRawLines = false;
     QMap<QString, QString> m_lineTags;
     IrcUserTable m_users;
 

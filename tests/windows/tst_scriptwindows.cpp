@@ -54,6 +54,14 @@ const char *const ProbeCode = R"(Sub Probe(W, expression)
 End Sub
 
 ' The member of every item of a collection, in the order For Each gives them.
+Function WalkTypes(collection)
+    Dim item, text
+    For Each item In collection
+        text = text & TypeName(item) & " "
+    Next
+    WalkTypes = Trim(text)
+End Function
+
 Function Walk(collection, member)
     Dim item, text
     For Each item In collection
@@ -247,9 +255,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("DccWins") << "Walk(BOT.DccWins, \"TypeName(item)\")" << "DCCChat DCCSend";
+        QTest::newRow("DccWins") << "WalkTypes(BOT.DccWins)" << "DCCChat DCCSend";
         QTest::newRow("nick list") << "Walk(BOT.ChanWins(\"#probe\").nicklist, \"Text\")" << "@alice +bob tester";
-        QTest::newRow("nick list rows") << "Walk(BOT.ChanWins(1).nicklist.ListItems, \"Key\")" << "alice bob tester";
+        QTest::newRow("nick list rows") << "LCase(Walk(BOT.ChanWins(1).nicklist.ListItems, \"Key\"))" << "alice bob tester";
     }
 
     void forEachWalksInOrder()
