@@ -2,9 +2,6 @@
 
 #include "dialogs/SetupPage.h"
 
-class QCheckBox;
-class QLineEdit;
-
 // The Setup dialog's "DCC Connections" page: the ports our offers listen on, the address they
 // name (for a router's public address), and passive sends and chats for users behind NAT.
 class DccConnectionsPage : public SetupPage
@@ -12,12 +9,4 @@ class DccConnectionsPage : public SetupPage
     Q_OBJECT
 public:
     explicit DccConnectionsPage(QWidget *parent = nullptr);
-
-    void fill(const QObject *client) override;
-    QList<IniChange> changes() const override;
-
-private:
-    QLineEdit *m_portRange;
-    QLineEdit *m_offerAddress;
-    QCheckBox *m_passive;
 };

@@ -35,7 +35,8 @@ ServerFields::ServerFields(QWidget *parent) : QWidget(parent)
     });
 }
 
-void ServerFields::showServer(const QString &settingsPath, const QString &serverListPath, const QString &host)
+void ServerFields::showServer(const QString &settingsPath, const QString &serverListPath, const QString &host,
+                              std::optional<int> connectedPort)
 {
     m_host = host.trimmed();
     m_settingsPath = settingsPath;
@@ -43,7 +44,8 @@ void ServerFields::showServer(const QString &settingsPath, const QString &server
     const ServerProfile profile = m_host.isEmpty() ? ServerProfile{}
                                                    : ReadServerProfile(IniFile(settingsPath), serverListPath, m_host);
     const QSignalBlocker blocker(m_tls);
-    m_port->setText(m_host.isEmpty() ? QString() : QString::number(profile.port));
+    m_port->setText(m_host.isEmpty() ? QString() : QString::number(connectedPort.value_or(profile.port)));
+    m_savedPort = connectedPort ? QString::number(profile.port) : QString();
     m_tls->setChecked(profile.tls);
     // A secret not in the file may be in the secret service.
     const auto secret = [this](const QString &inFile, const char *key) {
@@ -73,7 +75,8 @@ QList<IniChange> ServerFields::changes() const
     if (m_host.isEmpty())
         return {};
     const QString section = ServerSectionName(m_host);
-    const std::optional<PortText> port = ParsePortText(m_port->text());
+    const QString portText = m_savedPort.isEmpty() || m_port->isModified() ? m_port->text() : m_savedPort;
+    const std::optional<PortText> port = ParsePortText(portText);
     // To the secret service when one runs (the file then keeps no copy); else into the file,
     // which only its owner may read from now on (writes keep that).
     bool secretInFile = false;
@@ -88,7 +91,7 @@ QList<IniChange> ServerFields::changes() const
     if (secretInFile)
         SecretStore::restrictToOwner(m_settingsPath);
     return {
-        {section, QStringLiteral("PORT"), port ? QString::number(port->port) : m_port->text().trimmed()},
+        {section, QStringLiteral("PORT"), port ? QString::number(port->port) : portText.trimmed()},
         {section, QStringLiteral("TLS"), YesNoText(m_tls->isChecked() || (port && port->tls))},
         {section, QStringLiteral("PASSWORD"), password},
         {section, QStringLiteral("SASL"), m_sasl->currentText()},

@@ -3,6 +3,7 @@
 #include "text/IniFile.h"
 
 #include <QList>
+#include <optional>
 #include <QWidget>
 
 class QCheckBox;
@@ -18,8 +19,11 @@ class ServerFields : public QWidget
 public:
     explicit ServerFields(QWidget *parent = nullptr);
 
-    // Shows the settings of `host` (empty: the fields are cleared and disabled).
-    void showServer(const QString &settingsPath, const QString &serverListPath, const QString &host);
+    // Shows the settings of `host` (empty: the fields are cleared and disabled). While the client
+    // is connected to `host`, `connectedPort` is the port in use: the field shows it, and Apply
+    // writes it only when the user edited it.
+    void showServer(const QString &settingsPath, const QString &serverListPath, const QString &host,
+                    std::optional<int> connectedPort = std::nullopt);
     // False, after telling the user, when the port is not 1 to 65535.
     bool check(QWidget *dialog) const;
     // What Apply writes for the host shown. The passwords go to the secret service when one
@@ -30,6 +34,7 @@ private:
     QString m_host;
     QString m_settingsPath;
     QLineEdit *m_port = nullptr;
+    QString m_savedPort;   // the port in the file, when the field shows the one in use
     QCheckBox *m_tls = nullptr;
     QLineEdit *m_password = nullptr;
     QComboBox *m_sasl = nullptr;

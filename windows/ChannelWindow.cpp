@@ -2,12 +2,12 @@
 
 #include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
-#include "text/Palette.h"
 #include "windows/InputLine.h"
 #include "windows/MainWindow.h"
 #include "windows/NickList.h"
 #include "windows/RichTextView.h"
 #include "windows/Twips.h"
+#include "windows/ViewSettings.h"
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -21,11 +21,8 @@ ChannelWindow::ChannelWindow(MainWindow *frame)
 {
     m_output->setFont(QFont(QStringLiteral("MS Sans Serif")));
     m_input->setFont(QFont(QStringLiteral("Verdana"), 10, QFont::Bold));
-    if (const ClientManager *core = client()) {
-        m_output->setBackgroundColour(PaletteColour(core->CLR_TEXTBACK));
-        m_nicks->setColours(PaletteColour(core->CLR_NICK), PaletteColour(core->CLR_NICKBACK));
-    }
     setUpOutput(m_output);
+    FollowSettings(m_nicks, [this] { ApplySettingsToNickList(m_nicks, client()); });
     watchFocus(m_input);
     watchFocus(m_nicks);
     m_nicks->viewport()->installEventFilter(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingDescriptors.h"
 #include "core/Views.h"
 #include "windows/LineStore.h"
 
@@ -34,6 +35,11 @@ public:
     void appendStyledLine(const QString &text, const LineStyle &style) override;
 
     void setBackgroundColour(const QColor &colour);
+    // How every line shows, the lines already there included: the time stamp format (empty:
+    // none), the most lines kept (0: every line; older ones go at once) and the text font.
+    void setTimeStampFormat(const QString &format);
+    void setScrollback(int lines);
+    void setTextFont(const QString &name, int size, bool bold);
     // Lines wrap this many pixels before the view's right edge.
     void setRightTextMargin(int pixels);
     // Ctrl+F anywhere in `window` opens this view's find bar.
@@ -103,7 +109,9 @@ private:
         int length = 0;
     };
 
+    static QFont textFont(const QString &name, int size, bool bold);
     int fontIndex(const LineStyle &style);
+    bool dropBeyondScrollback();   // true when lines went
     void applyOptions(const LineStyle &style);
     QString stampOf(qint64 time) const;
     QString shownTextOf(qint64 line) const;
@@ -128,7 +136,7 @@ private:
     LineStore m_lines;
     QList<QFont> m_fonts;
     QColor m_background = Qt::white;
-    QString m_stampFormat = QStringLiteral("[HH:mm]");
+    QString m_stampFormat = DefaultTimeStampFormat();
     int m_scrollback = 0;
 
     std::unordered_map<qint64, std::unique_ptr<LaidLine>> m_cache;
