@@ -1,6 +1,7 @@
 #include "core/SettingDescriptors.h"
 
 #include "core/Settings.h"
+#include "text/InputHistory.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -130,6 +131,8 @@ QList<SettingDescriptor> MakeDescriptors()
         // Off as in most clients; an empty folder means the logs folder in the user's data folder.
         Row{"LogEnabled", "LOG", "LOGGING", "Write channels, private messages and DCC chats to log files"}.yesNo(false),
         Row{"LogFolder", "LOG", "LOGFOLDER", "Log folder"}.text(QString()),
+        Row{"InputHistoryLines", "CLIENT", "INPUTHISTORY", "Lines kept in the input history"}.integer(
+            InputHistory::DefaultCapacity, 1, 10000),
     };
 }
 

@@ -271,6 +271,7 @@ QWidget *SetupDialog::buildMiscPage()
     auto *form = new QFormLayout(frame);
     addText(form, "Retries", 26);
     addText(form, "HighLight", 27);
+    m_fields.addCount(form, "InputHistoryLines", QStringLiteral("InputHistoryLines"));
     return frame;
 }
 

@@ -131,6 +131,7 @@ void ChildWindow::windowStateChanged(Qt::WindowStates state)
 
 void ChildWindow::setUpInput(InputLine *input, QWidget *output)
 {
+    FollowSettings(input, [this, input] { ApplySettingsToInput(input, client()); });
     input->setPageTarget(output);
     input->setCompletion(
         [this] {

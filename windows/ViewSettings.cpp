@@ -3,6 +3,7 @@
 #include "core/SettingDescriptors.h"
 #include "core/SettingsNotifier.h"
 #include "text/Palette.h"
+#include "windows/InputLine.h"
 #include "windows/NickList.h"
 #include "windows/RichTextView.h"
 
@@ -22,6 +23,11 @@ void ApplySettingsToView(RichTextView *view, const QObject *client)
     view->setTextFont(Setting(client, "FontName").toString(), Setting(client, "FontSize").toInt(),
                       Setting(client, "FontBold").toBool());
     view->setScrollback(Setting(client, "ScrollbackLines").toInt());
+}
+
+void ApplySettingsToInput(InputLine *input, const QObject *client)
+{
+    input->history().setCapacity(Setting(client, "InputHistoryLines").toInt());
 }
 
 void ApplySettingsToNickList(NickList *nicks, const QObject *client)

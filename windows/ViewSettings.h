@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class InputLine;
 class NickList;
 class QObject;
 class RichTextView;
@@ -13,6 +14,8 @@ class RichTextView;
 // Shows every line of `view` in the time stamp format, font and background colour of the
 // settings, and drops lines beyond the scrollback limit.
 void ApplySettingsToView(RichTextView *view, const QObject *client);
+// How many lines the input line's history keeps.
+void ApplySettingsToInput(InputLine *input, const QObject *client);
 // The nick list's text and background colours.
 void ApplySettingsToNickList(NickList *nicks, const QObject *client);
 

@@ -156,7 +156,7 @@ void TestSettings::tableOrder()
         "DCC_ChunkSize", "DCC_TimeOut", "DCC_PortRange", "DCC_OfferAddress", "DCC_Passive", "CLR_MODE", "CLR_KICK", "CLR_CTCP", "CLR_JOIN", "CLR_PART", "CLR_ACTION",
         "CLR_NICK", "CLR_NICKBACK", "CLR_TEXTBACK", "CLR_MESSAGE", "CLR_HIGHLIGHT", "CLR_NOTICE", "FontName",
         "FontSize", "FontBold", "ServerName", "ServerPort", "BOT_DisableDefaultOps", "ShowTimeStamps",
-        "TimeStampFormat", "StripCodes", "ScrollbackLines", "LogEnabled", "LogFolder"};
+        "TimeStampFormat", "StripCodes", "ScrollbackLines", "LogEnabled", "LogFolder", "InputHistoryLines"};
     QStringList properties;
     for (const SettingRow &row : SettingsTable())
         properties.append(row.property);
@@ -195,7 +195,7 @@ void TestSettings::readAll()
         {"FontName", "Liberation Mono"}, {"FontSize", 12}, {"FontBold", false}, {"ServerName", "irc.example.org"},
         {"ServerPort", 6667}, {"BOT_DisableDefaultOps", false}, {"ShowTimeStamps", false},
         {"TimeStampFormat", "HH:mm:ss"}, {"StripCodes", true}, {"ScrollbackLines", 250000}, {"LogEnabled", true},
-        {"LogFolder", "/home/t/logs"}};
+        {"LogFolder", "/home/t/logs"}, {"InputHistoryLines", 10}};
     QCOMPARE(values.size(), expected.size());
     for (qsizetype i = 0; i < values.size(); ++i) {
         QCOMPARE(values.at(i).property, expected.at(i).first);

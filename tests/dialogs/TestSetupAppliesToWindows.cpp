@@ -7,6 +7,7 @@
 #include "text/IniFile.h"
 #include "text/Palette.h"
 #include "windows/ConsoleWindow.h"
+#include "windows/InputLine.h"
 #include "windows/MainWindow.h"
 #include "windows/RichTextView.h"
 
@@ -73,6 +74,7 @@ private Q_SLOTS:
         setup->findChild<QSpinBox *>("ScrollbackLines")->setValue(2);
         setup->findChild<QLineEdit *>("Text14")->setText("1");   // TextBackColor
         setup->findChild<QLineEdit *>("Text27")->setText("walrus");
+        setup->findChild<QSpinBox *>("InputHistoryLines")->setValue(25);
         setup->findChild<QPushButton *>("Command1")->click();
         QVERIFY(!setup->isVisible());
 
@@ -82,6 +84,7 @@ private Q_SLOTS:
         QVERIFY2(console()->shownText(1).contains(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d \\| third line$")),
                  qPrintable(console()->shownText(1)));
         QCOMPARE(console()->palette().color(QPalette::Base), PaletteColour(1));
+        QCOMPARE(m_frame->consoleWindow()->inputLine()->history().capacity(), 25);
         // The client's own values, for what comes next.
         QCOMPARE(client.HighLight, QStringLiteral("walrus"));
         QCOMPARE(client.TimeStampFormat, QStringLiteral("HH:mm:ss |"));
