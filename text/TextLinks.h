@@ -3,7 +3,8 @@
 #include <QList>
 #include <QStringView>
 
-// Links in a line of plain text: URLs (http, https, ftp, irc, ircs) and "#channel" names.
+// Links in a line of plain text: URLs (http, https, ftp, irc, ircs), addresses starting with
+// "www.", "mailto:" addresses and "#channel" names.
 struct TextLink
 {
     enum Kind { Url, Channel };
@@ -15,3 +16,6 @@ struct TextLink
 
 // In order of position. Punctuation that ends a sentence is not part of a link.
 QList<TextLink> FindLinks(QStringView text);
+
+// What a URL link opens: the link itself, or "https://" and the link for a "www." one.
+QString LinkTarget(QStringView urlLink);

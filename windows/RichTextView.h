@@ -9,6 +9,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -66,7 +67,12 @@ public:
     QString selectedText() const;
     void selectAll();
     void clearSelection();
-    void copy() const;
+    // The selection to the clipboard; one of more than LargeCopyChars characters asks first.
+    void copy();
+    static constexpr qint64 LargeCopyChars = 10 * 1000 * 1000;
+    // Asked before a large copy, with the selection's size in characters; true copies. The
+    // default asks in a box.
+    void setCopyQuestion(std::function<bool(qint64 characters)> question) { m_copyQuestion = std::move(question); }
 
     OutputFindBar *findBar() const { return m_findBar; }
     void openFindBar();
@@ -131,6 +137,11 @@ private:
     const TextLink *linkAt(const QPoint &point);
     void activateLink(qint64 line, const TextLink &link);
     std::pair<TextPos, TextPos> orderedSelection() const;
+    // About how many characters the selection holds (never fewer).
+    qint64 selectionSize() const;
+    // A drag, a double click or Select All made a selection: it becomes the primary selection
+    // (the middle button's paste) where the desktop has one.
+    void offerPrimarySelection();
     QList<QTextLayout::FormatRange> highlights(qint64 line, const LaidLine &laid) const;
 
     LineStore m_lines;
@@ -153,6 +164,7 @@ private:
     QPoint m_pressPoint;
     Match m_match;
     OutputFindBar *m_findBar = nullptr;
+    std::function<bool(qint64)> m_copyQuestion;
 
     mutable qint64 m_stampSecond = -1;   // the last time stamp made, by the second
     mutable QString m_stampText;
