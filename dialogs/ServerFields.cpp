@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -28,6 +29,10 @@ ServerFields::ServerFields(QWidget *parent) : QWidget(parent)
     m_saslPassword = AddTextField(form, QStringLiteral("serverSaslPassword"), QStringLiteral("SASL password"));
     for (QLineEdit *secret : {m_password, m_saslPassword})
         secret->setEchoMode(QLineEdit::Password);
+    m_secretNote = new QLabel(SecretStore::noServiceNote());
+    m_secretNote->setObjectName(QStringLiteral("secretServiceNote"));
+    m_secretNote->setWordWrap(true);
+    form->addRow(QString(), m_secretNote);
     // Ticking TLS moves an untouched default port along.
     connect(m_tls, &QCheckBox::toggled, this, [this](bool tls) {
         if (m_port->text() == QString::number(DefaultPort(!tls)))
@@ -43,6 +48,7 @@ void ServerFields::showServer(const QString &settingsPath, const QString &server
     setEnabled(!m_host.isEmpty());
     const ServerProfile profile = m_host.isEmpty() ? ServerProfile{}
                                                    : ReadServerProfile(IniFile(settingsPath), serverListPath, m_host);
+    m_secretNote->setVisible(!SecretStore::serviceAvailable());
     const QSignalBlocker blocker(m_tls);
     m_port->setText(m_host.isEmpty() ? QString() : QString::number(connectedPort.value_or(profile.port)));
     m_savedPort = connectedPort ? QString::number(profile.port) : QString();
@@ -88,8 +94,10 @@ QList<IniChange> ServerFields::changes() const
     };
     const QString password = secret(m_password, "PASSWORD");
     const QString saslPassword = secret(m_saslPassword, "SASLPASSWORD");
-    if (secretInFile)
+    if (secretInFile) {
         SecretStore::restrictToOwner(m_settingsPath);
+        SecretStore::notePasswordInFile();
+    }
     return {
         {section, QStringLiteral("PORT"), port ? QString::number(port->port) : portText.trimmed()},
         {section, QStringLiteral("TLS"), YesNoText(m_tls->isChecked() || (port && port->tls))},

@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 // The General page's fields for the server chosen in its server box: port, TLS, server
@@ -40,4 +41,5 @@ private:
     QComboBox *m_sasl = nullptr;
     QLineEdit *m_account = nullptr;
     QLineEdit *m_saslPassword = nullptr;
+    QLabel *m_secretNote = nullptr;   // shown while no secret service runs
 };

@@ -2,6 +2,7 @@
 
 #include "text/Common.h"
 #include "text/TextDecoding.h"
+#include "text/OwnerOnlyFiles.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -137,7 +138,7 @@ QString ReadScriptFile(const QString &path)
 bool WriteScriptFile(const QString &path, const QString &text, QString *error)
 {
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0
+    const bool written = OpenOwnerOnly(file, QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0
                          && file.commit();
     if (!written && error)
         *error = file.errorString();
