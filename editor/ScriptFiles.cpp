@@ -149,3 +149,21 @@ QString UserScriptText(const QString &userCode)
 {
     return userCode + CrLf;
 }
+
+QString ProcedureName(const QString &header)
+{
+    const qsizetype open = header.indexOf(u'(');
+    return (open < 0 ? header : header.left(open)).trimmed();
+}
+
+QString ScriptLineName(const QString &file, int fileLine, const ScriptBlocks &required)
+{
+    if (file.compare(QLatin1String("required.scp"), Qt::CaseInsensitive) == 0) {
+        const ScriptBlocks::LinePlace place = required.placeOfLine(fileLine);
+        if (place.place > 0 && place.place <= required.headers().size())
+            return QStringLiteral("%1, %2, line %3")
+                .arg(file, ProcedureName(required.headers().at(place.place - 1)))
+                .arg(place.line);
+    }
+    return QStringLiteral("%1, line %2").arg(file).arg(fileLine);
+}
