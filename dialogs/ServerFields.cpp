@@ -12,10 +12,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
-ServerFields::ServerFields(QWidget *parent) : QWidget(parent)
+ServerFields::ServerFields(QFormLayout *form, QObject *parent) : QObject(parent)
 {
-    auto *form = new QFormLayout(this);
-    form->setContentsMargins(0, 0, 0, 0);
     m_port = AddTextField(form, QStringLiteral("serverPort"), QStringLiteral("Port"));
     m_tls = new QCheckBox(QStringLiteral("TLS"));
     m_tls->setObjectName(QStringLiteral("serverTls"));
@@ -64,6 +62,12 @@ void ServerFields::showServer(const QString &settingsPath, const QString &server
     m_sasl->setCurrentIndex(sasl < 0 ? 0 : sasl);
     m_account->setText(profile.account);
     m_saslPassword->setText(secret(profile.saslPassword, "SASLPASSWORD"));
+}
+
+void ServerFields::setEnabled(bool enabled)
+{
+    for (QWidget *field : std::initializer_list<QWidget *>{m_port, m_tls, m_password, m_sasl, m_account, m_saslPassword})
+        field->setEnabled(enabled);
 }
 
 bool ServerFields::check(QWidget *dialog) const

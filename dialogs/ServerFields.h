@@ -4,21 +4,24 @@
 
 #include <QList>
 #include <optional>
-#include <QWidget>
+#include <QObject>
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 
 // The General page's fields for the server chosen in its server box: port, TLS, server
 // password, SASL mechanism, account and SASL password, from and to its "[SERVER <host>]"
-// section. Passwords are typed into masked fields and never shown.
-class ServerFields : public QWidget
+// section. Passwords are typed into masked fields and never shown. The fields are rows of the
+// page's own form, so that they line up with the page's other fields.
+class ServerFields : public QObject
 {
     Q_OBJECT
 public:
-    explicit ServerFields(QWidget *parent = nullptr);
+    // Adds the rows to `form`.
+    explicit ServerFields(QFormLayout *form, QObject *parent = nullptr);
 
     // Shows the settings of `host` (empty: the fields are cleared and disabled). While the client
     // is connected to `host`, `connectedPort` is the port in use: the field shows it, and Apply
@@ -32,6 +35,8 @@ public:
     QList<IniChange> changes() const;
 
 private:
+    void setEnabled(bool enabled);
+
     QString m_host;
     QString m_settingsPath;
     QLineEdit *m_port = nullptr;

@@ -146,8 +146,7 @@ QWidget *SetupDialog::buildGeneralPage()
     auto *serverLabel = new QLabel(FindSetting(u"ServerName")->label);
     serverLabel->setBuddy(m_serverBox);
     form->addRow(serverLabel, serverRow);
-    m_serverFields = new ServerFields;
-    form->addRow(m_serverFields);
+    m_serverFields = new ServerFields(form, this);
     connect(m_serverBox, &QComboBox::currentTextChanged, this, &SetupDialog::showServerFields);
 
     addText(form, "Username", 1);
