@@ -6,12 +6,16 @@
 #include "tests/dialogs/DialogTestSupport.h"
 #include "text/IniFile.h"
 #include "text/Palette.h"
+#include "core/WindowRegistry.h"
+#include "windows/ChannelWindow.h"
 #include "windows/ConsoleWindow.h"
+#include "windows/NickList.h"
 #include "windows/InputLine.h"
 #include "windows/MainWindow.h"
 #include "windows/RichTextView.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFontDialog>
 #include <QLineEdit>
@@ -90,6 +94,23 @@ private Q_SLOTS:
         QCOMPARE(client.TimeStampFormat, QStringLiteral("HH:mm:ss |"));
         client.AppendLine(console(), QStringLiteral("fourth line"), client.CLR_MESSAGE);
         QCOMPARE(console()->lineCount(), 2);
+    }
+
+    void applyReachesAnOpenChannelAndItsNickList()
+    {
+        ClientManager &client = *m_frame->client();
+        client.handleJoin(client.NickName, "#tarvex");   // opens the channel window
+        auto *channel = dynamic_cast<ChannelWindow *>(client.chanWins()->find("#tarvex"));
+        QVERIFY(channel);
+        client.AppendLine(channel->chanrtb(), QStringLiteral("said before"), client.CLR_MESSAGE);
+        SetupDialog *setup = openSetup();
+        setup->findChild<QCheckBox *>("TimeStampsCheck")->setChecked(false);
+        setup->findChild<QLineEdit *>("Text12")->setText("4");    // NickForeColor
+        setup->findChild<QLineEdit *>("Text13")->setText("14");   // NickBackColor
+        setup->findChild<QPushButton *>("Command1")->click();
+        QCOMPARE(channel->chanrtb()->shownText(channel->chanrtb()->lineCount() - 1), QStringLiteral("said before"));
+        QCOMPARE(channel->nicklist()->palette().color(QPalette::Text), PaletteColour(4));
+        QCOMPARE(channel->nicklist()->palette().color(QPalette::Base), PaletteColour(14));
     }
 
     void applyOfAFontChangesTheLinesShown()
