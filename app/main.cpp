@@ -52,8 +52,17 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Tarvex II: later starts cannot hand addresses to this client: %s\n",
                      qPrintable(instances.errorString()));
     frame.show();
-    // One server at a time: the first address connects.
-    if (!addresses.isEmpty())
-        QTimer::singleShot(0, &frame, [open, address = addresses.constFirst()] { open(address); });
+    // Each address connects: a server of its own beside the others, or the open one it names.
+    // Without one, the networks marked "connect at start" connect, and a new user gets the
+    // Network List.
+    QTimer::singleShot(0, &frame, [&frame, open, addresses] {
+        for (const QString &address : addresses)
+            open(address);
+        if (!addresses.isEmpty())
+            return;
+        frame.client()->connectNetworksAtStart();
+        if (frame.dialogs()->networkListAtStart())
+            frame.dialogs()->showNetworkList();
+    });
     return app.exec();
 }

@@ -42,7 +42,7 @@ std::optional<ClientManager::ChannelAndRest> ClientManager::channelAndRest(const
 QString ClientManager::bareNick(const QString &nick) const
 {
     // The server's own rank symbols and the usual ones: no nick begins with any of them.
-    const QString symbols = (m_irc ? m_irc->prefixSymbols() : QString()) + QStringLiteral("~&@%+");
+    const QString symbols = (m_session->irc ? m_session->irc->prefixSymbols() : QString()) + QStringLiteral("~&@%+");
     qsizetype start = 0;
     while (start < nick.size() && symbols.contains(nick.at(start)))
         ++start;
@@ -56,10 +56,11 @@ bool ClientManager::cmdPart(const CommandArgs &args)
         return false;
     Send(QStringLiteral("PART ") + part->channel + (part->rest.isEmpty() ? QString() : QStringLiteral(" :") + part->rest)
          + CrLf);
+    m_session->forgetJoined(part->channel);
     // The window goes without its own close handling, which would send a second PART.
-    if (WindowView *window = m_chanWins->find(part->channel)) {
+    if (WindowView *window = m_session->chanWins->find(part->channel)) {
         const QString key = window->tag();
-        m_chanWins->remove(part->channel);
+        m_session->chanWins->remove(part->channel);
         Q_EMIT onKillChannelWindow(key);
         window->closeWindow();
     }
@@ -97,7 +98,7 @@ bool ClientManager::setBan(const CommandArgs &args, QChar sign)
         mask = IrcMask::normalised(typed);
     } else {
         const QString nick = bareNick(typed);
-        const QString userHost = m_irc ? m_irc->userHostOf(nick) : QString();
+        const QString userHost = m_session->irc ? m_session->irc->userHostOf(nick) : QString();
         const qsizetype at = userHost.indexOf(QLatin1Char('@'));
         mask = at >= 0 ? QStringLiteral("*!*@") + userHost.mid(at + 1) : IrcMask::normalised(nick);
     }
@@ -153,7 +154,7 @@ bool ClientManager::cmdNames(const CommandArgs &args)
     if (!names)
         return false;
     // The server's answer may come in several lines: those of the next seconds are shown.
-    m_namesAsked.insert(names->channel.toLower(), QDeadlineTimer(NamesAnswerMs));
+    m_session->namesAsked.insert(names->channel.toLower(), QDeadlineTimer(NamesAnswerMs));
     Send(QStringLiteral("NAMES ") + names->channel + CrLf);
     return true;
 }

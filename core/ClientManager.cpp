@@ -3,6 +3,7 @@
 #include "core/ChatLog.h"
 #include "core/IgnoreList.h"
 #include "core/ProgramDir.h"
+#include "core/SessionScope.h"
 #include "core/Settings.h"
 #include "core/TransferText.h"
 #include "core/Views.h"
@@ -33,10 +34,11 @@ ClientManager::ClientManager(WindowFactory *windows, const QString &programDirec
     connect(m_router.get(), &SocketRouter::heldEventsDropped, this, [this](int count) {
         AppendLine(consoleOutput(), QStringLiteral("%1 lines dropped while a question was open").arg(count), CLR_NOTICE);
     });
-    Connected = false;
-    // Nothing to start for sockets on this platform.
-    m_chanWins = new WindowRegistry(this);
-    m_messWins = new WindowRegistry(this);
+    // Nothing to start for sockets on this platform. The first session's server window is the console.
+    m_sessions.push_back(std::make_unique<NetworkSession>(QString(), windows->console()));
+    m_session = m_active = m_sessions.front().get();
+    if (ConsoleView *console = windows->console())
+        windows->windowOpened(console, m_session);
     m_dccWins = new WindowRegistry(this);
     // A log file that cannot be written is said once, in the console (which has no log).
     m_log = std::make_unique<ChatLog>([this](const QString &message) { AppendLine(consoleOutput(), message, CLR_KICK); });
@@ -56,21 +58,26 @@ ClientManager::ClientManager(WindowFactory *windows, const QString &programDirec
 ClientManager::~ClientManager()
 {
     // No component event may reach a half-released client.
-    for (QObject *component : {static_cast<QObject *>(m_irc.get()), static_cast<QObject *>(m_ident.get()),
-                               static_cast<QObject *>(m_dcc.get()), static_cast<QObject *>(m_bot.get())}) {
+    for (QObject *component : {static_cast<QObject *>(m_ident.get()), static_cast<QObject *>(m_dcc.get()),
+                               static_cast<QObject *>(m_bot.get())}) {
         if (component)
             disconnect(component, nullptr, this, nullptr);
     }
+    for (const auto &session : m_sessions) {
+        if (session->irc)
+            disconnect(session->irc.get(), nullptr, this, nullptr);
+    }
     m_router.reset();
-    m_irc.reset();
+    for (const auto &session : m_sessions)
+        session->irc.reset();
     m_ident.reset();
     m_scripts.reset();
     m_dcc.reset();
     m_bot.reset();
 }
 
-QObject *ClientManager::chanWinsObject() const { return m_chanWins; }
-QObject *ClientManager::messWinsObject() const { return m_messWins; }
+QObject *ClientManager::chanWinsObject() const { return m_session->chanWins; }
+QObject *ClientManager::messWinsObject() const { return m_session->messWins; }
 QObject *ClientManager::dccWinsObject() const { return m_dccWins; }
 
 QString ClientManager::settingsPath() const
@@ -111,7 +118,12 @@ void ClientManager::StartIdentEngine()
                          .toInt(&ok);
     m_ident->setProperty("Port", ok && port > 0 && port <= 65535 ? port : IdentPort);
     m_ident->setConnectionLookup([this](quint16 localPort, quint16 remotePort) {
-        return m_irc && localPort != 0 && m_irc->localPort() == localPort && m_irc->peerPort() == remotePort;
+        for (const auto &session : m_sessions) {
+            const IrcEngine *irc = session->irc.get();
+            if (irc && localPort != 0 && irc->localPort() == localPort && irc->peerPort() == remotePort)
+                return true;
+        }
+        return false;
     });
     connect(m_ident.get(), &IdentEngine::onStatusChanged, this, &ClientManager::showIdentStatus);
     m_ident->Listen();
@@ -142,67 +154,78 @@ void ClientManager::CreateDccEngine()
     connect(m_dcc.get(), &DccEngine::onDCCNote, this, &ClientManager::handleDccNote);
 }
 
-void ClientManager::createSession()
+void ClientManager::createConnection()
 {
-    m_irc = std::make_unique<IrcEngine>();
-    m_irc->setProperty("hWnd", hWnd);
-    m_router->Register(m_irc.get(), SocketRouter::SocketMessage);
-    IrcEngine *irc = m_irc.get();
-    connect(irc, &IrcEngine::onConnect, this, &ClientManager::handleConnected);
-    connect(irc, &IrcEngine::onDisconnect, this, &ClientManager::handleDisconnected);
-    connect(irc, &IrcEngine::onEndMOTD, this, &ClientManager::handleEndOfMotd);
-    connect(irc, &IrcEngine::onServerMessage, this, &ClientManager::handleServerMessage);
-    connect(irc, &IrcEngine::onError, this, &ClientManager::handleServerError);
-    connect(irc, &IrcEngine::onConnectFailed, this, &ClientManager::handleConnectFailed);
-    connect(irc, &IrcEngine::onPrivMsg, this, &ClientManager::handlePrivateMessage);
-    connect(irc, &IrcEngine::onChanMsg, this, &ClientManager::handleChannelMessage);
-    connect(irc, &IrcEngine::onNotice, this, &ClientManager::handleNotice);
-    connect(irc, &IrcEngine::onNickInvite, this, &ClientManager::handleInvite);
-    connect(irc, &IrcEngine::onTopicChanged, this, &ClientManager::handleTopicChanged);
-    connect(irc, &IrcEngine::onNotifyNicks, this, &ClientManager::handleNotifyReply);
-    connect(irc, &IrcEngine::onBeginNickList, this, &ClientManager::handleNamesList);
-    connect(irc, &IrcEngine::onNickJoin, this, &ClientManager::handleJoin);
-    connect(irc, &IrcEngine::onNickPart, this, &ClientManager::handlePart);
-    connect(irc, &IrcEngine::onNickQuit, this, &ClientManager::handleQuit);
-    connect(irc, &IrcEngine::onNickKick, this, &ClientManager::handleKick);
-    connect(irc, &IrcEngine::onNickChanged, this, &ClientManager::handleNickChanged);
-    connect(irc, &IrcEngine::onChanMode, this, &ClientManager::handleChannelMode);
-    connect(irc, &IrcEngine::onCTCP, this, &ClientManager::handleCtcp);
-    connect(irc, &IrcEngine::onNumericReply, this, &ClientManager::handleNumericReply);
+    NetworkSession *session = m_session;
+    session->irc = std::make_unique<IrcEngine>();
+    IrcEngine *irc = session->irc.get();
+    irc->setProperty("hWnd", hWnd);
+    m_router->Register(irc, SocketRouter::SocketMessage);
+    // Each event is handled with its session current.
+    auto route = [this, session, irc](auto signal, auto handler) {
+        connect(irc, signal, this, [this, session, handler](const auto &...args) {
+            SessionScope scope(*this, session);
+            (this->*handler)(args...);
+        });
+    };
+    route(&IrcEngine::onConnect, &ClientManager::handleConnected);
+    route(&IrcEngine::onDisconnect, &ClientManager::handleDisconnected);
+    route(&IrcEngine::onEndMOTD, &ClientManager::handleEndOfMotd);
+    route(&IrcEngine::onServerMessage, &ClientManager::handleServerMessage);
+    route(&IrcEngine::onError, &ClientManager::handleServerError);
+    route(&IrcEngine::onConnectFailed, &ClientManager::handleConnectFailed);
+    route(&IrcEngine::onPrivMsg, &ClientManager::handlePrivateMessage);
+    route(&IrcEngine::onChanMsg, &ClientManager::handleChannelMessage);
+    route(&IrcEngine::onNotice, &ClientManager::handleNotice);
+    route(&IrcEngine::onNickInvite, &ClientManager::handleInvite);
+    route(&IrcEngine::onTopicChanged, &ClientManager::handleTopicChanged);
+    route(&IrcEngine::onNotifyNicks, &ClientManager::handleNotifyReply);
+    route(&IrcEngine::onBeginNickList, &ClientManager::handleNamesList);
+    route(&IrcEngine::onNickJoin, &ClientManager::handleJoin);
+    route(&IrcEngine::onNickPart, &ClientManager::handlePart);
+    route(&IrcEngine::onNickQuit, &ClientManager::handleQuit);
+    route(&IrcEngine::onNickKick, &ClientManager::handleKick);
+    route(&IrcEngine::onNickChanged, &ClientManager::handleNickChanged);
+    route(&IrcEngine::onChanMode, &ClientManager::handleChannelMode);
+    route(&IrcEngine::onCTCP, &ClientManager::handleCtcp);
+    route(&IrcEngine::onNumericReply, &ClientManager::handleNumericReply);
     applyIgnores();
-    connect(irc, &IrcEngine::onUntrustedCertificate, this, &ClientManager::handleUntrustedCertificate);
-    connect(irc, &IrcEngine::onNickAway, this, &ClientManager::handleNickAway);
-    connect(irc, &IrcEngine::onEchoMessage, this, &ClientManager::handleEchoMessage);
-    connect(irc, &IrcEngine::onEndMOTD, this, &ClientManager::joinRequestedChannels);
+    route(&IrcEngine::onUntrustedCertificate, &ClientManager::handleUntrustedCertificate);
+    route(&IrcEngine::onNickAway, &ClientManager::handleNickAway);
+    route(&IrcEngine::onEchoMessage, &ClientManager::handleEchoMessage);
+    route(&IrcEngine::onEndMOTD, &ClientManager::joinRequestedChannels);
 }
 
-void ClientManager::releaseSession()
+void ClientManager::releaseConnection()
 {
-    if (!m_irc)
+    if (!m_session->irc)
         return;
-    m_router->Unregister(m_irc.get(), SocketRouter::SocketMessage);
-    disconnect(m_irc.get(), nullptr, this, nullptr);
-    m_irc.reset();
+    m_router->Unregister(m_session->irc.get(), SocketRouter::SocketMessage);
+    disconnect(m_session->irc.get(), nullptr, this, nullptr);
+    m_session->irc.reset();
 }
 
 void ClientManager::ConnectToIrc()
 {
-    if (Connected)
+    if (m_session->connected)
         return;
-    CloseChannelWindows();
-    releaseSession();
-    createSession();
+    m_session->quitRequested = false;
+    m_session->reconnectTimer.stop();
+    releaseConnection();
+    createConnection();
     LoadSettings();
-    ServerChoice choice{ServerName, 0, std::nullopt};
-    if (m_serverForNextAttempt) {
-        choice = *m_serverForNextAttempt;
-        ServerName = choice.name;
-        m_serverForNextAttempt.reset();
+    ServerChoice choice{m_session->serverName, 0, std::nullopt};
+    if (m_session->serverForNextAttempt) {
+        choice = *m_session->serverForNextAttempt;
+        m_session->serverName = choice.name;
+        m_session->serverForNextAttempt.reset();
     }
-    m_lastServer = choice;
+    m_session->lastServer = choice;
+    if (m_session->name.isEmpty())
+        m_session->name = choice.name;
     setUpSession(choice);
     GetVersion();
-    m_irc->Connect();
+    m_session->irc->Connect();
 }
 
 void ClientManager::DisconnectFromIrc()
@@ -210,31 +233,33 @@ void ClientManager::DisconnectFromIrc()
     disconnectWith(QuitMsg);
 }
 
+// A requested disconnect: QUIT with the reason and nothing before it (a bouncer keeps its
+// channels). The windows stay, marked, until the user closes them.
 void ClientManager::disconnectWith(const QString &reason)
 {
-    if (!Connected)
+    m_session->quitRequested = true;
+    m_session->reconnectTimer.stop();
+    if (!m_session->connected)
         return;
-    CloseChannelWindows();
-    Send(QStringLiteral("QUIT :") + reason + QStringLiteral("\r\n"));
-    if (m_irc) {
-        m_irc->Disconnect();
-        Q_EMIT onDisconnect(m_irc->property("ServerName").toString());
+    if (m_session->irc) {
+        m_session->irc->SendData(QStringLiteral("QUIT :") + reason + QStringLiteral("\r\n"));
+        m_session->irc->Disconnect();
+        Q_EMIT onDisconnect(m_session->irc->property("ServerName").toString());
     }
-    releaseSession();
-    Connected = false;
+    releaseConnection();
+    m_session->connected = false;
+    markDisconnected();
     forgetSessionState();
 }
 
 void ClientManager::CleanHouse()
 {
-    CloseChannelWindows();
-    CloseMessageWindows();
-    CloseDccWindows();
+    for (const auto &session : m_sessions) {
+        closeAll(session->chanWins);
+        closeAll(session->messWins);
+    }
+    closeAll(m_dccWins);
 }
-
-void ClientManager::CloseChannelWindows() { closeAll(m_chanWins); }
-void ClientManager::CloseMessageWindows() { closeAll(m_messWins); }
-void ClientManager::CloseDccWindows() { closeAll(m_dccWins); }
 
 void ClientManager::closeAll(WindowRegistry *registry)
 {
@@ -249,13 +274,13 @@ void ClientManager::closeAll(WindowRegistry *registry)
 
 void ClientManager::Send(const QString &szLine)
 {
-    if (m_irc)
-        m_irc->SendData(szLine);
+    if (m_session->irc)
+        m_session->irc->SendData(szLine);
 }
 
 void ClientManager::SendAutomatic(const QString &szLine)
 {
-    if (m_irc && m_irc->queueAutomatic(szLine) == IrcEngine::Queued::DroppedFirst)
+    if (m_session->irc && m_session->irc->queueAutomatic(szLine) == IrcEngine::Queued::DroppedFirst)
         AppendLine(consoleOutput(), QStringLiteral("Too many automatic requests are waiting: further ones are dropped"),
                    CLR_NOTICE);
 }
@@ -290,7 +315,7 @@ void ClientManager::GetVersion()
 {
     Q_EMIT onQueryAppVersion(QStringLiteral("[%1] %2").arg(AppVersion::Title(), AppVersion::Number()));
     // Before the first connection attempt there is no session to ask: its line is the same for all.
-    Q_EMIT onQueryAppVersion(m_irc ? m_irc->property("Version").toString()
+    Q_EMIT onQueryAppVersion(m_session->irc ? m_session->irc->property("Version").toString()
                                    : AppVersion::ComponentLine(QStringLiteral("IrcEngine")));
     Q_EMIT onQueryAppVersion(m_bot->property("Version").toString());
     Q_EMIT onQueryAppVersion(m_dcc->property("Version").toString());
@@ -303,6 +328,7 @@ bool ClientManager::ResetScriptEngine()
     if (!m_scripts)
         return false;
     m_scripts->Reset();
+    Q_EMIT onScriptStatusChange(m_scripts->isEnabled());
     return m_scripts->isEnabled();
 }
 
@@ -311,12 +337,13 @@ bool ClientManager::ToggleScriptStatus()
     if (!m_scripts)
         return false;
     m_scripts->setEnabled(!m_scripts->isEnabled());
+    Q_EMIT onScriptStatusChange(m_scripts->isEnabled());
     return m_scripts->isEnabled();
 }
 
 bool ClientManager::SendFromScriptToWindow(const QString &szKey, const QString &szLine)
 {
-    WindowRegistry *registry = szKey.startsWith(QLatin1Char('#')) ? m_chanWins : m_messWins;
+    WindowRegistry *registry = szKey.startsWith(QLatin1Char('#')) ? m_session->chanWins : m_session->messWins;
     WindowView *window = registry->find(szKey);
     if (!window) {
         if (m_scripts)
@@ -339,7 +366,7 @@ void ClientManager::AppendLine(OutputView *view, const QString &text, int colour
     style.fontSize = FontSize;
     style.bold = FontBold;
     // A line the server dated (server-time) shows when it was said.
-    const QDateTime said = time.isValid() ? time : m_irc ? m_irc->lineTime() : QDateTime();
+    const QDateTime said = time.isValid() ? time : m_session->irc ? m_session->irc->lineTime() : QDateTime();
     style.time = said.isValid() ? said.toMSecsSinceEpoch() : 0;
     style.stripCodes = StripCodes;
     // A settings file from before time stamps had no format: the usual one then.
@@ -356,10 +383,12 @@ void ClientManager::AppendLine(OutputView *view, const QString &text, int colour
 
 QString ClientManager::logTargetOf(OutputView *view) const
 {
-    for (WindowRegistry *registry : {m_chanWins, m_messWins}) {
-        for (int i = 0; i < registry->size(); ++i)
-            if (registry->at(i)->output() == view)
-                return registry->keys().at(i);
+    for (const auto &session : m_sessions) {
+        for (WindowRegistry *registry : {session->chanWins, session->messWins}) {
+            for (int i = 0; i < registry->size(); ++i)
+                if (registry->at(i)->output() == view)
+                    return registry->keys().at(i);
+        }
     }
     for (int i = 0; i < m_dccWins->size(); ++i) {
         WindowView *window = m_dccWins->at(i);
@@ -379,7 +408,11 @@ void ClientManager::writeLog(OutputView *view, const QString &text, const QDateT
     if (target.isEmpty())
         return;
     m_log->setFolder(LogFolder);
-    const QString network = m_irc && !m_irc->ServerName().isEmpty() ? m_irc->ServerName() : ServerName;
+    const NetworkSession *session = sessionOfOutput(view);
+    if (!session)
+        session = m_session;
+    const IrcEngine *irc = session->irc.get();
+    const QString network = irc && !irc->ServerName().isEmpty() ? irc->ServerName() : session->serverName;
     static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
     for (const QString &line : text.split(lineBreak))
         m_log->write(network, target, time, line);
@@ -387,7 +420,7 @@ void ClientManager::writeLog(OutputView *view, const QString &text, const QDateT
 
 OutputView *ClientManager::consoleOutput() const
 {
-    ConsoleView *console = m_windows->console();
+    ConsoleView *console = m_session->console ? m_session->console : m_windows->console();
     return console ? console->output() : nullptr;
 }
 
@@ -397,8 +430,9 @@ ChannelView *ClientManager::OpenChannelWindow(const QString &channel)
     if (!window)
         return nullptr;
     window->setCaption(QStringLiteral("[") + channel + QStringLiteral("]"));
-    m_chanWins->add(channel, window);
+    m_session->chanWins->add(channel, window);
     window->setTag(channel);
+    m_windows->windowOpened(window, m_session);
     Q_EMIT onNewChannelWindow(channel);
     window->showWindow();
     return window;
@@ -415,7 +449,8 @@ MessageView *ClientManager::OpenMessageWindow(const QString &nick, bool inBackgr
     else
         window->showWindow();
     window->setTag(nick);
-    m_messWins->add(nick, window);
+    m_session->messWins->add(nick, window);
+    m_windows->windowOpened(window, m_session);
     Q_EMIT onNewMessageWindow(nick);
     return window;
 }
@@ -424,25 +459,30 @@ WindowView *ClientManager::windowOf(OutputView *view) const
 {
     if (!view)
         return nullptr;
-    if (ConsoleView *console = m_windows->console(); console && console->output() == view)
-        return console;
-    for (const WindowRegistry *registry : {m_chanWins, m_messWins, m_dccWins}) {
-        for (int i = 0; i < registry->size(); ++i) {
-            if (WindowView *window = registry->at(i); window->output() == view)
-                return window;
+    for (const auto &session : m_sessions) {
+        if (session->console && session->console->output() == view)
+            return session->console;
+        for (const WindowRegistry *registry : {session->chanWins, session->messWins}) {
+            for (WindowView *window : registry->windows())
+                if (window->output() == view)
+                    return window;
         }
     }
+    for (WindowView *window : m_dccWins->windows())
+        if (window->output() == view)
+            return window;
     return nullptr;
 }
 
 ChannelView *ClientManager::channelWindow(const QString &channel) const
 {
-    return m_chanWins->findAs<ChannelView>(channel);
+    return m_session->chanWins->findAs<ChannelView>(channel);
 }
 
 void ClientManager::registerDccWindow(WindowView *window)
 {
     m_dccWins->add(QString::number(window->handle()), window);
+    m_windows->windowOpened(window, m_session);
     window->showWindow();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/CtcpReplyLimiter.h"
 #include "core/DccOffer.h"
+#include "core/NetworkSession.h"
 #include "core/RecentSpeakers.h"
 #include "core/ScriptHost.h"
 #include "core/Views.h"
@@ -18,6 +19,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
+#include <functional>
 
 class BotEngine;
 class ChatLog;
@@ -50,7 +53,8 @@ class ClientManager : public QObject
     Q_CLASSINFO("ScriptMember", "ProcessUserCommands=scriptProcessUserCommands")
     Q_CLASSINFO("ScriptMember", "DCCSendchat=scriptDCCSendchat")
     Q_CLASSINFO("ScriptMember", "DCCSendFile=scriptDCCSendFile")
-    Q_PROPERTY(bool Connected MEMBER Connected)
+    Q_PROPERTY(bool Connected READ isConnected WRITE setConnected)
+    Q_PROPERTY(QString Network READ networkName)
     Q_PROPERTY(QString NOTIFYNICKS MEMBER NOTIFYNICKS)
     Q_PROPERTY(quint32 hWnd MEMBER hWnd)
     Q_PROPERTY(QObject *ChanWins READ chanWinsObject CONSTANT)
@@ -66,8 +70,8 @@ class ClientManager : public QObject
     Q_PROPERTY(QString Finger MEMBER Finger)
     Q_PROPERTY(QString QuitMsg MEMBER QuitMsg)
     Q_PROPERTY(int Retries MEMBER Retries)
-    Q_PROPERTY(QString NickName MEMBER NickName)
-    Q_PROPERTY(QString AltNickName MEMBER AltNickName)
+    Q_PROPERTY(QString NickName READ nickName WRITE setNickName)
+    Q_PROPERTY(QString AltNickName READ altNickName WRITE setAltNickName)
     Q_PROPERTY(QString HighLight MEMBER HighLight)
     Q_PROPERTY(QString NickCompletionSuffix MEMBER NickCompletionSuffix)
     Q_PROPERTY(bool DesktopNotifications MEMBER DesktopNotifications)
@@ -97,8 +101,8 @@ class ClientManager : public QObject
     Q_PROPERTY(QString FontName MEMBER FontName)
     Q_PROPERTY(int FontSize MEMBER FontSize)
     Q_PROPERTY(bool FontBold MEMBER FontBold)
-    Q_PROPERTY(QString ServerName MEMBER ServerName)
-    Q_PROPERTY(int ServerPort MEMBER ServerPort)
+    Q_PROPERTY(QString ServerName READ serverName WRITE setServerName)
+    Q_PROPERTY(int ServerPort READ serverPort WRITE setServerPort)
     Q_PROPERTY(bool BOT_DisableDefaultOps MEMBER BOT_DisableDefaultOps)
     Q_PROPERTY(bool ShowTimeStamps MEMBER ShowTimeStamps)
     Q_PROPERTY(QString TimeStampFormat MEMBER TimeStampFormat)
@@ -113,13 +117,12 @@ public:
     ~ClientManager() override;
 
     // Public fields, as scripts and windows see them (no checks, no side effects).
-    bool Connected = false;
     QString NOTIFYNICKS;
     quint32 hWnd = 0;
 
     QString Username, RealName, Email, UserInfo, PingReply, Finger, QuitMsg;
     int Retries = 0;
-    QString NickName, AltNickName, HighLight;
+    QString HighLight;
     QString NickCompletionSuffix = QStringLiteral(":");   // after a nick completed at the line start
     bool DesktopNotifications = true, TrayIcon = true;
     bool Invisible = false;
@@ -136,8 +139,6 @@ public:
     QString FontName;
     int FontSize = 10;
     bool FontBold = false;
-    QString ServerName;
-    int ServerPort = 6667;
     bool BOT_DisableDefaultOps = false;
     bool ShowTimeStamps = true;
     QString TimeStampFormat = QStringLiteral("[HH:mm]");
@@ -146,17 +147,65 @@ public:
     bool LogEnabled = false;
     QString LogFolder;
 
+    // Networks: one session each, and always at least one (the console's). The connection
+    // members (Connected, NickName, ServerName, ServerPort, Send, ChanWins, MessWins ...) act on
+    // the current session: the one whose event is being handled, else the one of the window a
+    // command came from, else the active window's.
+    QList<NetworkSession *> sessions() const;
+    NetworkSession *session() const { return m_session; }
+    NetworkSession *activeSession() const { return m_active; }
+    // The window list tells which window the user looks at; its session becomes the default.
+    void setActiveSession(NetworkSession *session);
+    // The session a window or view belongs to (its server window, channel or private window).
+    NetworkSession *sessionOf(const WindowView *window) const;
+    NetworkSession *sessionOfOutput(const OutputView *view) const;
+    // A session that never connected and has no windows (the console's, at first).
+    bool isUnused(const NetworkSession *session) const;
+    // A new session with a server window of its own, beside the others.
+    NetworkSession *addSession(const QString &name);
+    // The name, or with the port (or a number) added when another session has it.
+    QString uniqueSessionName(const QString &name, int port = 0) const;
+    // The open session whose server is this host and port (port 0: any), or null.
+    NetworkSession *sessionForServer(const QString &host, int port) const;
+    // Runs `action` with `session` current (the connection members refer to it meanwhile).
+    void withSession(NetworkSession *session, const std::function<void()> &action);
+    // A session's windows closed: the session goes (its connection quits); the first one stays.
+    void removeSession(NetworkSession *session);
+
+    bool isConnected() const { return m_session->connected; }
+    void setConnected(bool connected) { m_session->connected = connected; }
+    QString networkName() const { return m_session->name; }
+    QString nickName() const { return m_session->nick; }
+    void setNickName(const QString &nick);
+    QString altNickName() const { return m_session->altNick; }
+    void setAltNickName(const QString &nick);
+    QString serverName() const { return m_session->serverName; }
+    void setServerName(const QString &name);
+    int serverPort() const { return m_session->serverPort; }
+    void setServerPort(int port);
+    // The [CLIENT] nick, alternative nick and server, as new sessions start with them.
+    QString configuredNick() const { return m_settingsNick; }
+
+    // A window of the window layer closes: it leaves its registry; a channel window's channel is
+    // left (PART) when it is still joined.
+    void windowClosing(WindowView *window);
+    // Reconnect attempts wait this long after a lost connection (35 s; tests shorten it).
+    void setReconnectInterval(int milliseconds) { m_reconnectIntervalMs = milliseconds; }
+    int reconnectInterval() const { return m_reconnectIntervalMs; }
+    // Asks every connected session's server who of the notify list is online.
+    void pollNotifyLists();
+
     // C++ access for the window layer and tests.
-    WindowRegistry *chanWins() const { return m_chanWins; }
+    WindowRegistry *chanWins() const { return m_session->chanWins; }
     // What Tab completes in the window of `target` (a channel, a nick, or anything else).
     CompletionCandidates completionCandidates(const QString &target) const;
     // Every command word the command interpreter knows, with its "/".
     static QStringList commandNames();
-    WindowRegistry *messWins() const { return m_messWins; }
+    WindowRegistry *messWins() const { return m_session->messWins; }
     WindowRegistry *dccWins() const { return m_dccWins; }
     SocketRouter *router() const { return m_router.get(); }
     WindowFactory *windows() const { return m_windows; }
-    IrcEngine *irc() const { return m_irc.get(); }   // null until the first connection attempt
+    IrcEngine *irc() const { return m_session->irc.get(); }   // null until the first connection attempt
     DccEngine *dcc() const { return m_dcc.get(); }
     BotEngine *bot() const { return m_bot.get(); }
     IdentEngine *ident() const { return m_ident.get(); }
@@ -166,7 +215,7 @@ public:
     // The ignored senders' masks ("/ignore"), as kept in the settings file.
     QStringList ignoredMasks() const;
     // Whether the server counts the user as away (its replies to AWAY).
-    bool isAway() const { return m_away; }
+    bool isAway() const { return m_session->away; }
 
     // Connection control.
     Q_INVOKABLE void ConnectToIrc();
@@ -176,6 +225,14 @@ public:
     // running connection is closed first. An unreadable address is a red console line.
     void OpenIrcUrl(const QString &url);
     Q_INVOKABLE void DisconnectFromIrc();
+    // Connects a network of the Network List by name (its session, or a new one); an unknown
+    // name is a console line and false.
+    bool connectNetwork(const QString &name);
+    void connectNetwork(const Network &network);
+    // Connects every network marked "connect at start".
+    void connectNetworksAtStart();
+    // Every connected network quits (at exit).
+    void DisconnectAll();
     // Closes every channel, message and DCC window.
     Q_INVOKABLE void CleanHouse();
     // One complete protocol line, CR LF included, through the IRC session (nothing without one).
@@ -201,6 +258,9 @@ public:
     // A line typed into a window: commands, their echo into thebox, and ordinary text. The
     // console passes "", a channel its tag, a message window its caption, a DCC chat nullopt.
     void ProcessUserCommands(OutputView *thebox, const QString &szLine, const std::optional<QString> &szTarget);
+    // A line the user typed in a channel or private window: text is shown as said (unless the
+    // server echoes it) and sent to the target; a command is carried out, never shown as said.
+    void submitInput(OutputView *box, const QString &text, const QString &target);
 
     // What scripts reach as ProcessUserCommands, DCCSendchat and DCCSendFile (ScriptEntryPoints.cpp).
     // thebox is a window object or an output view object, Nothing for the console; without
@@ -306,6 +366,8 @@ Q_SIGNALS:
     void onSelectFileForDCCSend(QString szNick);
     void onHighLightEvent(QString szChannel);
     void onAwayChanged(bool bAway);
+    // Scripting was switched on or off (by the user, a script or a reset).
+    void onScriptStatusChange(bool enabled);
 
 private:
 
@@ -319,12 +381,15 @@ private:
     void StartBotEngine();
     void StartIdentEngine();
     void CreateDccEngine();
-    void createSession();
-    void releaseSession();
+    void createConnection();
+    void releaseConnection();
+    // A lost connection of the current session: its windows say so, and a reconnect follows.
+    void markDisconnected();
+    // Closes the current session's channel and private windows.
+    void CleanSessionWindows();
+
+    void scheduleReconnect(NetworkSession *session);
     void showIdentStatus(const QString &status);
-    void CloseChannelWindows();
-    void CloseMessageWindows();
-    void CloseDccWindows();
     void closeAll(WindowRegistry *registry);
 
     // Windows.
@@ -378,11 +443,6 @@ private:
     struct CommandArgs;
     static std::span<const CommandRow> commandTable();
     static const CommandRow *findCommand(const QString &lowerCaseWord);
-    struct ServerChoice {
-        QString name;
-        int port = 0;                 // 0: the server's own port
-        std::optional<bool> tls;      // nullopt: the server's own setting
-    };
     static ServerChoice ServerChoiceOf(const QString &rest);
     bool takeArguments(const CommandRow &row, const QString &rest, const std::optional<QString> &szTarget,
                        CommandArgs &args) const;
@@ -395,6 +455,10 @@ private:
     bool cmdChat(const CommandArgs &args);
     bool cmdNotify(const CommandArgs &args);
     bool cmdServer(const CommandArgs &args);
+    bool cmdNewServer(const CommandArgs &args);
+    bool cmdConnect(const CommandArgs &args);
+    // A new connection beside the others ("/server -new", "/newserver"); false without a host.
+    bool connectBeside(const QString &serverText);
     bool cmdQuit(const CommandArgs &args);
     bool cmdQuery(const CommandArgs &args);
     bool cmdList(const CommandArgs &args);
@@ -428,26 +492,24 @@ private:
     void showTopicReply(const QStringList &params);
     void showTopicSetter(const QStringList &params);
 
+    class SessionScope;
     WindowFactory *m_windows;
+    std::vector<std::unique_ptr<NetworkSession>> m_sessions;
+    NetworkSession *m_session = nullptr;   // the current session (never null)
+    NetworkSession *m_active = nullptr;    // the active window's
+    int m_scopeDepth = 0;
+    QString m_settingsNick, m_settingsAltNick, m_settingsServer;
+    int m_reconnectIntervalMs = 35000;
+    bool m_connectedOnceNoted = false;   // the Network List knows the user connected once
     QString m_programDirectory;
     std::unique_ptr<SocketRouter> m_router;
-    WindowRegistry *m_chanWins = nullptr;
-    WindowRegistry *m_messWins = nullptr;
     WindowRegistry *m_dccWins = nullptr;
     std::unique_ptr<BotEngine> m_bot;
     std::unique_ptr<IdentEngine> m_ident;
     std::unique_ptr<DccEngine> m_dcc;
     std::unique_ptr<ScriptHost> m_scripts;
-    std::unique_ptr<IrcEngine> m_irc;
     std::unique_ptr<ChatLog> m_log;
 
-    // Set by "/server" for one attempt: the server, and the port when the command named one.
-    std::optional<ServerChoice> m_serverForNextAttempt;
-    // The last attempt's server: a reconnect and an accepted certificate go there again.
-    std::optional<ServerChoice> m_lastServer;
-    // A certificate the user accepted once, for the next attempt to that host.
-    QString m_onceTrustedHost, m_onceTrustedFingerprint;
-    QStringList m_channelsToJoin;   // from an irc:// address, joined at the end of the MOTD
     QString m_identStatusShown;
     CtcpReplyLimiter m_ctcpReplies;
     RateLimiter m_loginQueries{LoginQueryBurst, LoginQueryRefillMs};
@@ -457,13 +519,6 @@ private:
     RateLimiter m_newPrivateWindows{NewPrivateWindowBurst, NewPrivateWindowRefillMs};
     bool m_privateWindowsLimited = false;   // the console note for the limit was written
     bool m_channelWindowsLimited = false;   // the same for channel windows
-    int m_nickRetries = 0;                  // of this connection's registration
-    QString m_configuredNick;               // the nick the registration began with
-    RecentSpeakers m_recentSpeakers;
     std::unique_ptr<IgnoreList> m_ignores;
-    QHash<QString, qint64> m_pingsSent;   // lower-cased nick -> the time stamp of "/ping"
-    bool m_away = false;
-    bool m_listing = false;   // a channel list is arriving
-    QHash<QString, QDeadlineTimer> m_namesAsked;   // lower-cased channel -> until when "/names" shows
     int m_openOfferQuestions = 0;
 };

@@ -9,7 +9,10 @@
 #include "core/WindowRegistry.h"
 #include "protocol/IrcEngine.h"
 
+#include <algorithm>
 #include <QDateTime>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,19 +47,61 @@ bool ClientManager::cmdNotify(const CommandArgs &args)
     return true;
 }
 
+// "/server host" replaces this network's connection; "/server -new host" opens one beside it.
 bool ClientManager::cmdServer(const CommandArgs &args)
 {
-    if (Connected)
+    QString rest = args.rest.trimmed();
+    if (rest.section(u' ', 0, 0).compare(QLatin1String("-new"), Qt::CaseInsensitive) == 0)
+        return connectBeside(rest.section(u' ', 1).trimmed());
+    const ServerChoice choice = ServerChoiceOf(rest);
+    if (choice.name.isEmpty())
+        return false;
+    if (m_session->connected)
         DisconnectFromIrc();
-    m_serverForNextAttempt = ServerChoiceOf(args.rest);
-    ServerName = m_serverForNextAttempt->name;
+    // Another network's server: the channels of this one are not joined there.
+    const bool sameNetwork = choice.name.compare(m_session->serverName, Qt::CaseInsensitive) == 0
+                             || std::any_of(m_session->servers.cbegin(), m_session->servers.cend(),
+                                            [&](const ServerChoice &server) {
+                                                return server.name.compare(choice.name, Qt::CaseInsensitive) == 0;
+                                            });
+    if (!sameNetwork)
+        m_session->joined.clear();
+    m_session->serverForNextAttempt = choice;
+    m_session->serverName = choice.name;
     ConnectToIrc();
+    return true;
+}
+
+bool ClientManager::cmdConnect(const CommandArgs &args)
+{
+    if (args.rest.trimmed().isEmpty())
+        return false;
+    connectNetwork(args.rest);
+    return true;
+}
+
+bool ClientManager::cmdNewServer(const CommandArgs &args)
+{
+    return connectBeside(args.rest.trimmed());
+}
+
+bool ClientManager::connectBeside(const QString &serverText)
+{
+    const ServerChoice choice = ServerChoiceOf(serverText);
+    if (choice.name.isEmpty())
+        return false;
+    NetworkSession *session = isUnused(m_session) ? m_session : addSession(uniqueSessionName(choice.name, choice.port));
+    withSession(session, [&] {
+        m_session->serverForNextAttempt = choice;
+        m_session->serverName = choice.name;
+        ConnectToIrc();
+    });
     return true;
 }
 
 bool ClientManager::cmdQuit(const CommandArgs &args)
 {
-    if (!Connected) {
+    if (!m_session->connected) {
         AppendLine(args.box, QStringLiteral("Not connected."), CLR_NOTICE);
         return true;
     }
@@ -70,14 +115,14 @@ bool ClientManager::cmdQuery(const CommandArgs &args)
     const QString nick = bareNick(typedNick);
     if (nick.isEmpty() || nick.startsWith(QLatin1Char('#')) || nick.startsWith(QLatin1Char('&')))
         return false;
-    WindowView *window = m_messWins->find(nick);
+    WindowView *window = m_session->messWins->find(nick);
     if (window)
         window->showWindow();
     else
         window = OpenMessageWindow(nick);
     if (window && !text.isEmpty()) {
         Send(QStringLiteral("PRIVMSG ") + nick + QStringLiteral(" :") + text + CrLf);
-        AppendLine(window->output(), QStringLiteral("[[") + NickName + QStringLiteral("]]   ") + text, CLR_MESSAGE);
+        AppendLine(window->output(), QStringLiteral("[[") + m_session->nick + QStringLiteral("]]   ") + text, CLR_MESSAGE);
     }
     return true;
 }
@@ -86,7 +131,7 @@ bool ClientManager::cmdList(const CommandArgs &args)
 {
     if (ChannelListView *list = m_windows->channelList()) {
         list->beginList(args.rest.trimmed());
-        m_listing = true;
+        m_session->listing = true;
     }
     Send(QStringLiteral("LIST") + CrLf);
     return true;
@@ -116,7 +161,7 @@ bool ClientManager::cmdPing(const CommandArgs &args)
     if (nick.isEmpty())
         return false;
     const qint64 stamp = QDateTime::currentMSecsSinceEpoch();
-    m_pingsSent.insert(nick.toLower(), stamp);
+    m_session->pingsSent.insert(nick.toLower(), stamp);
     Send(QStringLiteral("PRIVMSG ") + nick + QStringLiteral(" :") + CtcpMarker + QStringLiteral("PING ")
          + QString::number(stamp) + CtcpMarker + CrLf);
     AppendLine(args.box, QStringLiteral("[PING] ") + nick + QStringLiteral("?"), CLR_CTCP);
@@ -126,11 +171,11 @@ bool ClientManager::cmdPing(const CommandArgs &args)
 // The answer to our "/ping": the round trip. False for any other notice.
 bool ClientManager::showPingReply(const QString &nick, const QString &text)
 {
-    const auto sent = m_pingsSent.constFind(nick.toLower());
-    if (sent == m_pingsSent.cend() || text.trimmed() != QStringLiteral("PING ") + QString::number(sent.value()))
+    const auto sent = m_session->pingsSent.constFind(nick.toLower());
+    if (sent == m_session->pingsSent.cend() || text.trimmed() != QStringLiteral("PING ") + QString::number(sent.value()))
         return false;
     const qint64 roundTrip = QDateTime::currentMSecsSinceEpoch() - sent.value();
-    m_pingsSent.erase(sent);
+    m_session->pingsSent.erase(sent);
     AppendLine(consoleOutput(), QStringLiteral("[PING] reply from %1: %2 ms").arg(nick).arg(roundTrip), CLR_CTCP);
     return true;
 }
@@ -177,8 +222,8 @@ QStringList ClientManager::ignoredMasks() const
 
 void ClientManager::applyIgnores()
 {
-    if (m_irc)
-        m_irc->setIgnoreMasks(m_ignores->masks());
+    if (m_session->irc)
+        m_session->irc->setIgnoreMasks(m_ignores->masks());
 }
 
 bool ClientManager::cmdHelp(const CommandArgs &args)

@@ -1,6 +1,7 @@
 // Typed lines: the command table, unknown commands for the scripts, and ordinary text.
 
 #include "core/ClientManager.h"
+#include "core/SessionScope.h"
 
 #include "core/CommandTable.h"
 #include "core/ServerProfile.h"
@@ -52,7 +53,7 @@ QString Expand(const char *pattern, const QString &me, const QString &word, cons
 
 // "/server host": that host; "/server host port" (a port 1..65535) also that port, for the
 // attempt it starts; "+port" or "-tls host [port]" also TLS. Any other text is the host name as typed.
-ClientManager::ServerChoice ClientManager::ServerChoiceOf(const QString &rest)
+ServerChoice ClientManager::ServerChoiceOf(const QString &rest)
 {
     QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     ServerChoice choice;
@@ -157,7 +158,12 @@ std::span<const ClientManager::CommandRow> ClientManager::commandTable()
         {"/close", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdClose, "Usage: /close",
          "closes this window (a channel's is left)"},
         {"/server", Takes::All, nullptr, nullptr, nullptr, &C::cmdServer,
-         "Usage: /server [-tls] <host> [port or +port]", "connects to another server (+port or -tls: over TLS)"},
+         "Usage: /server [-new] [-tls] <host> [port or +port]",
+         "connects this network to another server (+port or -tls: over TLS; -new: a connection beside it)"},
+        {"/connect", Takes::All, nullptr, nullptr, nullptr, &C::cmdConnect, "Usage: /connect <network>",
+         "connects a network of the Network List by its name"},
+        {"/newserver", Takes::All, nullptr, nullptr, nullptr, &C::cmdNewServer,
+         "Usage: /newserver [-tls] <host> [port or +port]", "opens a connection to a server beside the others"},
         {"/quit", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdQuit, "Usage: /quit [reason]",
          "disconnects, with the reason or your quit message"},
         {"/help", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdHelp, "Usage: /help [command]",
@@ -184,9 +190,19 @@ const ClientManager::CommandRow *ClientManager::findCommand(const QString &lower
     return nullptr;
 }
 
+void ClientManager::submitInput(OutputView *box, const QString &text, const QString &target)
+{
+    SessionScope scope(*this, sessionOfOutput(box));
+    if (!text.startsWith(u'/') && !echoesOwnMessages())
+        AppendLine(box, QStringLiteral("[[") + m_session->nick + QStringLiteral("]]   ") + text, CLR_MESSAGE);
+    ProcessUserCommands(box, text, target);
+}
+
 void ClientManager::ProcessUserCommands(OutputView *thebox, const QString &szLine,
                                          const std::optional<QString> &szTarget)
 {
+    // A command acts on the network of the window it was typed in.
+    SessionScope scope(*this, sessionOfOutput(thebox));
     const qsizetype blank = szLine.indexOf(QLatin1Char(' '));
     const QString word = blank < 0 ? szLine : szLine.left(blank);
     const QString rest = blank < 0 ? QString() : szLine.mid(blank + 1);
@@ -199,9 +215,9 @@ void ClientManager::ProcessUserCommands(OutputView *thebox, const QString &szLin
             return;
         }
         if (row->line)
-            Send(Expand(row->line, NickName, args.word, args.rest, args.target) + CrLf);
+            Send(Expand(row->line, m_session->nick, args.word, args.rest, args.target) + CrLf);
         if (row->echo)
-            AppendLine(thebox, Expand(row->echo, NickName, args.word, args.rest, args.target), this->*(row->colour));
+            AppendLine(thebox, Expand(row->echo, m_session->nick, args.word, args.rest, args.target), this->*(row->colour));
         if (row->action && !(this->*(row->action))(args))
             AppendLine(thebox, QString::fromUtf8(row->usage), CLR_NOTICE);
         return;
@@ -252,12 +268,12 @@ void ClientManager::runUnknownCommand(const QString &command, const QString &res
     if (szTarget->isEmpty()) {
         if (ConsoleView *console = m_windows->console())
             m_scripts->onConsoleCommands(console->windowObject(), command, rest);
-    } else if (WindowView *channel = szTarget->startsWith(QLatin1Char('#')) ? m_chanWins->find(*szTarget)
+    } else if (WindowView *channel = szTarget->startsWith(QLatin1Char('#')) ? m_session->chanWins->find(*szTarget)
                                                                              : nullptr) {
         m_scripts->onChanCommands(channel->windowObject(), command, rest);
-    } else if (WindowView *conversation = m_messWins->find(*szTarget)) {
+    } else if (WindowView *conversation = m_session->messWins->find(*szTarget)) {
         m_scripts->onMsgCommands(conversation->windowObject(), command, rest);
-    } else if (WindowView *otherChannel = m_chanWins->find(*szTarget)) {
+    } else if (WindowView *otherChannel = m_session->chanWins->find(*szTarget)) {
         // A channel of another prefix ("&local") is still a channel window.
         m_scripts->onChanCommands(otherChannel->windowObject(), command, rest);
     }

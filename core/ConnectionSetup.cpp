@@ -7,6 +7,7 @@
 #include "core/IrcUrl.h"
 #include "core/SecretStore.h"
 #include "core/ServerProfile.h"
+#include "core/SessionScope.h"
 #include "core/Settings.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
@@ -16,6 +17,8 @@
 #include "text/IniFile.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <QTimer>
 
 namespace {
@@ -47,44 +50,55 @@ void ClientManager::setUpSession(const ServerChoice &choice)
         profile.password = SecretStore::read(profile.host, QStringLiteral("PASSWORD")).value_or(QString());
     if (profile.saslPassword.isEmpty() && !profile.sasl.isEmpty())
         profile.saslPassword = SecretStore::read(profile.host, QStringLiteral("SASLPASSWORD")).value_or(QString());
+    // A network of the Network List brings its own login and names.
+    QString userName = Username, realName = RealName;
+    if (const std::optional<Network> &network = m_session->network) {
+        if (!network->password.isEmpty())
+            profile.password = network->password;
+        if (!network->sasl.isEmpty()) {
+            profile.sasl = network->sasl;
+            profile.account = network->account;
+            profile.saslPassword = network->saslPassword;
+        }
+        if (!network->nick.isEmpty())
+            m_session->nick = network->nick;
+        if (!network->altNick.isEmpty())
+            m_session->altNick = network->altNick;
+        if (!network->userName.isEmpty())
+            userName = network->userName;
+        if (!network->realName.isEmpty())
+            realName = network->realName;
+    }
     const bool tls = choice.tls.value_or(profile.tls);
     // A TLS switch without a port of its own uses the TLS port, not the server's plain one.
-    ServerPort = choice.port > 0 ? choice.port : tls == profile.tls ? profile.port : DefaultPort(tls);
+    m_session->serverPort = choice.port > 0 ? choice.port : tls == profile.tls ? profile.port : DefaultPort(tls);
 
-    m_irc->setProperty("LocalAddress", quint32(0));
-    m_irc->setProperty("ServerPort", ServerPort);
-    m_irc->setProperty("ServerName", ServerName);
-    m_irc->setProperty("NickName", NickName);
-    m_irc->setProperty("RealName", RealName);
-    m_irc->setProperty("Retries", Retries);
-    m_irc->setProperty("Username", Username);
-    m_irc->setProperty("ServerName", ServerName);
-    m_irc->setTls(tls);
-    m_irc->setServerPassword(profile.password);
-    m_irc->setSasl({profile.sasl, profile.account, profile.saslPassword, profile.saslRequired});
-    m_irc->setClientCertificateFile(profile.certFile);
+    m_session->irc->setProperty("LocalAddress", quint32(0));
+    m_session->irc->setProperty("ServerPort", m_session->serverPort);
+    m_session->irc->setProperty("ServerName", m_session->serverName);
+    m_session->irc->setProperty("NickName", m_session->nick);
+    m_session->irc->setProperty("RealName", realName);
+    m_session->irc->setProperty("Retries", Retries);
+    m_session->irc->setProperty("Username", userName);
+    m_session->irc->setProperty("ServerName", m_session->serverName);
+    m_session->irc->setTls(tls);
+    m_session->irc->setServerPassword(profile.password);
+    m_session->irc->setSasl({profile.sasl, profile.account, profile.saslPassword, profile.saslRequired});
+    m_session->irc->setClientCertificateFile(profile.certFile);
     QString trusted = profile.fingerprint;
-    if (trusted.isEmpty() && m_onceTrustedHost.compare(choice.name, Qt::CaseInsensitive) == 0)
-        trusted = m_onceTrustedFingerprint;
-    m_onceTrustedHost.clear();
-    m_onceTrustedFingerprint.clear();
+    if (trusted.isEmpty() && m_session->onceTrustedHost.compare(choice.name, Qt::CaseInsensitive) == 0)
+        trusted = m_session->onceTrustedFingerprint;
+    m_session->onceTrustedHost.clear();
+    m_session->onceTrustedFingerprint.clear();
     if (!profile.fingerprint.isEmpty() && NormalizedFingerprint(profile.fingerprint).isEmpty())
         AppendLine(consoleOutput(),
                    QStringLiteral("FINGERPRINT of %1 is not a SHA-256 fingerprint (64 hex digits); no "
                                   "certificate is trusted by it")
                        .arg(choice.name),
                    ErrorColour);
-    m_irc->setTrustedFingerprint(trusted);
+    m_session->irc->setTrustedFingerprint(trusted);
 }
 
-void ClientManager::Reconnect()
-{
-    if (Connected)
-        return;
-    if (m_lastServer)
-        m_serverForNextAttempt = m_lastServer;
-    ConnectToIrc();
-}
 
 void ClientManager::OpenIrcUrl(const QString &url)
 {
@@ -93,21 +107,51 @@ void ClientManager::OpenIrcUrl(const QString &url)
         AppendLine(consoleOutput(), QStringLiteral("Not an irc:// or ircs:// address: %1").arg(url), ErrorColour);
         return;
     }
-    if (Connected)
-        DisconnectFromIrc();
+    QList<ChannelToJoin> channels;
+    for (const QString &channel : address->channels)
+        channels.append({channel, QString()});
+    // The open connection to that server takes the channels; else a session beside the others.
+    if (NetworkSession *open = sessionForServer(address->host, address->port); open && open->connected) {
+        SessionScope scope(*this, open);
+        for (const ChannelToJoin &channel : channels)
+            Send(QStringLiteral("JOIN ") + channel.name + QStringLiteral("\r\n"));
+        return;
+    }
+    NetworkSession *target = sessionForServer(address->host, address->port);
+    if (!target)
+        target = isUnused(m_session) ? m_session : addSession(uniqueSessionName(address->host, address->port));
+    SessionScope scope(*this, target);
     ServerChoice choice{address->host, address->port, std::nullopt};
     if (address->tls)
         choice.tls = true;
-    m_serverForNextAttempt = choice;
-    m_channelsToJoin = address->channels;
+    m_session->serverForNextAttempt = choice;
+    m_session->channelsToJoin = channels;
     ConnectToIrc();
+}
+
+bool ClientManager::isUnused(const NetworkSession *session) const
+{
+    return !session->connected && !session->irc && session->chanWins->isEmpty() && session->messWins->isEmpty();
 }
 
 void ClientManager::joinRequestedChannels()
 {
-    const QStringList channels = std::exchange(m_channelsToJoin, {});
-    for (const QString &channel : channels)
-        Send(QStringLiteral("JOIN :") + channel + QStringLiteral("\r\n"));
+    QList<ChannelToJoin> channels = std::exchange(m_session->channelsToJoin, {});
+    // After a lost connection: the channels that were joined, with their keys.
+    for (const ChannelToJoin &joined : std::as_const(m_session->joined)) {
+        const bool listed = std::any_of(channels.cbegin(), channels.cend(), [&](const ChannelToJoin &channel) {
+            return channel.name.compare(joined.name, Qt::CaseInsensitive) == 0;
+        });
+        if (!listed)
+            channels.append(joined);
+    }
+    for (const ChannelToJoin &channel : std::as_const(channels)) {
+        m_session->rememberJoined(channel.name, channel.key);
+        Send(QStringLiteral("JOIN ") + channel.name + (channel.key.isEmpty() ? QString() : u' ' + channel.key)
+             + QStringLiteral("\r\n"));
+    }
+    for (const QString &command : std::as_const(m_session->commandsAfterConnect))
+        ProcessUserCommands(consoleOutput(), command, QString());
 }
 
 // The attempt stopped at a certificate nobody vouches for: the user decides, and the client
@@ -130,14 +174,14 @@ void ClientManager::handleUntrustedCertificate(const QString &szHost, const QStr
                        QStringLiteral("Could not store the certificate's fingerprint in %1").arg(settingsPath()),
                        ErrorColour);
     }
-    m_onceTrustedHost = szHost;
-    m_onceTrustedFingerprint = szFingerprint;
+    m_session->onceTrustedHost = szHost;
+    m_session->onceTrustedFingerprint = szFingerprint;
     QTimer::singleShot(0, this, [this] { Reconnect(); });
 }
 
 void ClientManager::handleNickAway(const QString &szNick, bool bAway)
 {
-    for (const QString &key : m_chanWins->keys()) {
+    for (const QString &key : m_session->chanWins->keys()) {
         if (ChannelView *window = channelWindow(key))
             if (window->nickList())
                 window->nickList()->setAway(szNick, bAway);
@@ -146,7 +190,7 @@ void ClientManager::handleNickAway(const QString &szNick, bool bAway)
 
 bool ClientManager::echoesOwnMessages() const
 {
-    return m_irc && m_irc->hasCapability(QStringLiteral("echo-message"));
+    return m_session->irc && m_session->irc->hasCapability(QStringLiteral("echo-message"));
 }
 
 // The server's copy of what the user said: shown now, as the window would have shown it.
@@ -154,15 +198,15 @@ void ClientManager::handleEchoMessage(const QString &szTarget, const QString &sz
 {
     const QChar marker(1);
     WindowView *window = szTarget.startsWith(QLatin1Char('#')) ? static_cast<WindowView *>(channelWindow(szTarget))
-                                                                : m_messWins->find(szTarget);
+                                                                : m_session->messWins->find(szTarget);
     if (!window)
         return;
     if (szMessage.startsWith(marker + QStringLiteral("ACTION")))
         AppendLine(window->output(),
-                   QStringLiteral("*") + NickName + QLatin1Char(' ')
+                   QStringLiteral("*") + m_session->nick + QLatin1Char(' ')
                        + szMessage.mid(8, qMax(0, szMessage.size() - 9)),
                    CLR_ACTION);
     else if (!szMessage.startsWith(marker))
-        AppendLine(window->output(), QStringLiteral("[[") + NickName + QStringLiteral("]]   ") + szMessage,
+        AppendLine(window->output(), QStringLiteral("[[") + m_session->nick + QStringLiteral("]]   ") + szMessage,
                    CLR_MESSAGE);
 }

@@ -125,7 +125,7 @@ void ClientManager::SendCtcpReply(const QString &nick, const QString &command, c
 void ClientManager::beginBotLogin(const QString &nick)
 {
     m_bot->setProperty("ChatPort", 0);
-    m_bot->setProperty("LocalAddress", m_irc ? m_irc->property("LocalAddress") : QVariant(quint32(0)));
+    m_bot->setProperty("LocalAddress", m_session->irc ? m_session->irc->property("LocalAddress") : QVariant(quint32(0)));
     m_bot->setProperty("ChatTimeout", 25);
     m_bot->BeginLogin(nick);
 }

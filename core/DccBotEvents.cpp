@@ -2,9 +2,11 @@
 
 #include "core/ClientManager.h"
 
+#include "core/TransferList.h"
 #include "core/TransferText.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
+#include "protocol/DccTransfer.h"
 #include "protocol/SocketRouter.h"
 #include "text/Common.h"
 
@@ -37,12 +39,63 @@ void ClientManager::handleDccConnectionAdded(RoutedObject *Ob)
 {
     if (m_router && Ob)
         m_router->Register(Ob, SocketRouter::SocketMessage);
+    auto *transfer = qobject_cast<DccTransfer *>(Ob);
+    if (!transfer)
+        return;
+    TransfersOf(*this)->track(transfer);
+    // What the component's events do not tell the window: who an offer waits for, and where a
+    // resume began.
+    connect(transfer, &DccConnection::changed, this, [this, transfer] {
+        DccTransferView *window = transferWindow(transfer->window());
+        if (!window)
+            return;
+        switch (transfer->phase()) {
+        case DccConnection::Phase::Listening:
+        case DccConnection::Phase::AwaitingPeerWord:
+            window->setCaption(QStringLiteral("[%1] DCC %2").arg(transfer->nick(),
+                                                                  transfer->isSend() ? QStringLiteral("SEND")
+                                                                                     : QStringLiteral("GET")));
+            window->setLabel(1, transfer->nick());
+            window->setLabel(2, transfer->shownName());
+            window->setLabel(3, SizeInWords(transfer->size()));
+            window->showWaiting(transfer->nick(), int((transfer->deadlineLeftMs() + 999) / 1000));
+            break;
+        case DccConnection::Phase::Connected:
+            window->setStartPosition(transfer->startPosition());
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 void ClientManager::handleDccConnectionRemoved(RoutedObject *Ob)
 {
     if (m_router && Ob)
         m_router->Unregister(Ob, SocketRouter::SocketMessage);
+}
+
+TransferList *TransfersOf(ClientManager &client)
+{
+    if (auto *list = client.findChild<TransferList *>(QString(), Qt::FindDirectChildrenOnly))
+        return list;
+    auto *list = new TransferList(&client);
+    QPointer<ClientManager> owner(&client);
+    // Cancelled from the list as from the window's own button: the window says so.
+    list->setCanceller([owner](quint32 handle) {
+        if (!owner)
+            return;
+        owner->KillDcc(handle);
+        if (auto *window = owner->dccWins()->findAs<DccTransferView>(QString::number(handle))) {
+            window->stopWatchdog();
+            window->showFailure(QStringLiteral("Cancelled"));
+        }
+    });
+    list->setResender([owner](const QString &nick, const QString &path) {
+        if (owner)
+            owner->SendFilesTo(nick, {path});
+    });
+    return list;
 }
 
 void ClientManager::handleDccWindowOutput(const QString &szLine, QObject *targfrm)

@@ -1,8 +1,10 @@
 #include "core/DccOffer.h"
 
+#include "protocol/IrcMask.h"
 #include "text/Common.h"
 
 #include <QHostAddress>
+#include <QRegularExpression>
 
 namespace {
 
@@ -90,40 +92,51 @@ std::optional<quint32> ipv4(const QString &address)
 
 } // namespace
 
-std::optional<DccOffer> DccOffer::parse(const QString &nick, const QString &szExtras)
+std::optional<DccOffer> DccOffer::parse(const QString &nick, const QString &szExtras, QString *problem)
 {
+    QString unused;
+    QString &why = problem ? *problem : unused;
+    why.clear();
+    const auto refuse = [&why](const QString &reason) {
+        why = reason;
+        return std::nullopt;
+    };
     QString rest = szExtras;
     if (rest.endsWith(QChar(1)))
         rest.chop(1);
 
     QString type;
     if (!takeWord(rest, type))
-        return std::nullopt;
+        return refuse(rest.trimmed().isEmpty() ? QStringLiteral("the query is empty")
+                                               : QStringLiteral("\"%1\" has no further words").arg(rest.left(20)));
     DccOffer offer;
     offer.nick = nick;
+    const QString shownType = type.left(20).toUpper();
     type = type.toLower();
+    const auto tooShort = [&] { return refuse(QStringLiteral("the %1 query ends too early").arg(shownType)); };
 
     QString word;
     if (type == QLatin1String("chat")) {
         offer.kind = Kind::Chat;
         if (!takeWord(rest, word))   // the protocol word, not used
-            return std::nullopt;
+            return tooShort();
     } else if (type == QLatin1String("send") || type == QLatin1String("resume") || type == QLatin1String("accept")) {
         offer.kind = type == QLatin1String("send") ? Kind::Send
                      : type == QLatin1String("resume") ? Kind::Resume : Kind::Accept;
         if (!takeFileName(rest, word))
-            return std::nullopt;
+            return refuse(rest.startsWith(QLatin1Char('"')) ? QStringLiteral("the quoted file name is not closed")
+                                                            : QStringLiteral("the %1 query ends too early").arg(shownType));
         offer.fileName = FileNameOf(word);
     } else {
-        return std::nullopt;
+        return refuse(QStringLiteral("DCC %1 is not supported").arg(shownType));
     }
 
     if (offer.kind == Kind::Chat || offer.kind == Kind::Send) {
         if (!takeWord(rest, word))
-            return std::nullopt;
+            return tooShort();
         const std::optional<QString> address = dottedAddress(word);
         if (!address)
-            return std::nullopt;
+            return refuse(QStringLiteral("the address \"%1\" is not an IPv4 number").arg(word.left(24)));
         offer.address = *address;
     }
 
@@ -132,17 +145,20 @@ std::optional<DccOffer> DccOffer::parse(const QString &nick, const QString &szEx
     if (offer.kind == Kind::Chat)
         portText = takeLastOrNext(rest);
     else if (!takeWord(rest, portText))
-        return std::nullopt;
+        return tooShort();
     const std::optional<int> port = portNumber(portText);
     if (!port)
-        return std::nullopt;
+        return refuse(QStringLiteral("port %1 is not a port number (0 to 65535)").arg(portText.left(24)));
     offer.port = *port;
 
     if (offer.kind != Kind::Chat) {
         const QString countText = takeLastOrNext(rest);
         const std::optional<qint64> count = byteCount(countText);
-        if (!count)
-            return std::nullopt;
+        if (!count) {
+            const QString what = offer.kind == Kind::Send ? QStringLiteral("size") : QStringLiteral("position");
+            return refuse(countText.isEmpty() ? QStringLiteral("the %1 is missing").arg(what)
+                                              : QStringLiteral("%1 %2 is not a byte count").arg(what, countText.left(24)));
+        }
         if (offer.kind == Kind::Send) {
             offer.size = *count;
             offer.sizeText = countText;
@@ -153,12 +169,12 @@ std::optional<DccOffer> DccOffer::parse(const QString &nick, const QString &szEx
 
     if (!rest.isEmpty()) {
         if (!isToken(rest))
-            return std::nullopt;
+            return refuse(QStringLiteral("it ends in \"%1\", which is no token").arg(rest.left(24)));
         offer.token = rest;
     }
     // Port 0 means "passive" only with the token that the answer carries back.
     if (offer.port == 0 && offer.token.isEmpty())
-        return std::nullopt;
+        return refuse(QStringLiteral("port 0 without a token"));
     return offer;
 }
 
@@ -204,4 +220,12 @@ bool IsLocalNetworkAddress(const QString &address)
 bool IsLocalHost(const QString &host)
 {
     return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || IsLocalNetworkAddress(host);
+}
+
+bool IsAutoAcceptedSender(const QString &masks, const QString &sender)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    const QStringList entries = masks.split(separators, Qt::SkipEmptyParts);
+    return std::any_of(entries.begin(), entries.end(),
+                       [&sender](const QString &entry) { return IrcMask::matches(IrcMask::normalised(entry), sender); });
 }

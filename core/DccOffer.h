@@ -7,7 +7,7 @@
 // A DCC query as CTCP carries it, taken apart and checked: a chat or file offer (port 0 with a
 // token is a passive offer: the sender asks us to listen), or a resume request or its
 // acceptance. Anything malformed (too few words, an address, port, size or position that is no
-// number or out of range) gives nothing.
+// number or out of range) gives nothing, and what was wrong in *problem.
 struct DccOffer
 {
     enum class Kind { Chat, Send, Resume, Accept };
@@ -25,8 +25,9 @@ struct DccOffer
     bool isPassive() const { return port == 0; }
 
     // szExtras: the text after "DCC ", still ending in the CTCP end marker (code 1).
-    // An unknown type gives nullopt too.
-    static std::optional<DccOffer> parse(const QString &nick, const QString &szExtras);
+    // An unknown type gives nullopt too. The problem is one short phrase for the user, with
+    // the peer's words cut short and meant to be shown as plain text.
+    static std::optional<DccOffer> parse(const QString &nick, const QString &szExtras, QString *problem = nullptr);
 };
 
 // The offered file name when it is safe to create inside the save folder: not empty, not "."
@@ -40,3 +41,7 @@ QString RefusalOfOfferTarget(const QString &address, int port);
 bool IsLocalNetworkAddress(const QString &address);
 // Whether a sender's host (as the IRC server shows it) is a machine of the local network.
 bool IsLocalHost(const QString &host);
+
+// Whether a sender ("nick!user@host") is one whose files are accepted without a question:
+// `masks` holds nicks or masks with "*" and "?", separated by blanks or commas.
+bool IsAutoAcceptedSender(const QString &masks, const QString &sender);

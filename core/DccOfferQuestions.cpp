@@ -55,13 +55,22 @@ void ClientManager::applyDccSettings()
     m_dcc->setOfferAddressText(DCC_OfferAddress);
     m_dcc->setPortRange(DCC_PortRange);
     m_dcc->setPassive(DCC_Passive);
+    // Kilobytes per second in the settings, bytes for the component.
+    m_dcc->setSendLimitRate(qint64(property("DCC_SendLimit").toInt()) * 1000);
+    m_dcc->setReceiveLimitRate(qint64(property("DCC_ReceiveLimit").toInt()) * 1000);
 }
 
 void ClientManager::handleDccOffer(const QString &nick, const QString &szExtras)
 {
-    std::optional<DccOffer> offer = DccOffer::parse(nick, szExtras);
-    if (!offer)
-        return;   // malformed or of an unknown type: no question
+    QString problem;
+    std::optional<DccOffer> offer = DccOffer::parse(nick, szExtras, &problem);
+    if (!offer) {
+        // No question, but the user learns that the peer sent something and what was wrong.
+        AppendLine(consoleOutput(),
+                   QStringLiteral("[DCC] Ignored a malformed DCC query from %1: %2").arg(Printable(nick), Printable(problem)),
+                   CLR_CTCP);
+        return;
+    }
     applyDccSettings();
     if (takeDccAnswer(*offer))
         return;
@@ -86,6 +95,30 @@ void ClientManager::handleDccOffer(const QString &nick, const QString &szExtras)
                        CLR_CTCP);
             return;
         }
+    }
+    // A file from a sender on the auto-accept list comes in without a question, unless the
+    // question would have warned about it (an offer into the local network, too little space).
+    const auto isAcceptedUnasked = [this](const DccOffer &file) {
+        if (!property("DCC_AutoAccept").toBool())
+            return false;
+        const QString prefix = m_session->irc ? m_session->irc->ctcpSenderPrefix() : QString();
+        const QString sender = prefix.contains(QLatin1Char('!')) ? prefix : file.nick + QStringLiteral("!@");
+        if (!IsAutoAcceptedSender(property("DCC_AutoAcceptMasks").toString(), sender))
+            return false;
+        if (!file.isPassive() && IsLocalNetworkAddress(file.address)
+            && !IsLocalHost(m_session->irc ? m_session->irc->ctcpSenderHost() : QString()))
+            return false;
+        const qint64 available = QStorageInfo(saveDirectory()).bytesAvailable();
+        return available < 0 || file.size <= available;
+    };
+    if (offer->kind == DccOffer::Kind::Send && isAcceptedUnasked(*offer)) {
+        AppendLine(consoleOutput(),
+                   QStringLiteral("[DCC] Accepting %1 (%2 bytes) from %3 without asking: the sender is on the "
+                                  "auto-accept list")
+                       .arg(offer->fileName, offer->sizeText, nick),
+                   CLR_CTCP);
+        acceptFile(*offer, QString(), -1);
+        return;
     }
     if (m_openOfferQuestions >= MaxOpenOfferQuestions) {
         AppendLine(consoleOutput(), QStringLiteral("[DCC] Ignored an offer from %1: too many offers waiting").arg(nick),
@@ -135,7 +168,7 @@ void ClientManager::askAboutOffer(const DccOffer &offer)
                          : QStringLiteral("Accept %1 (%2 bytes) from %3 (%4)?")
                                .arg(offer.fileName, offer.sizeText, offer.nick, where);
     // A remote sender that points into the user's own network may be aiming at a local service.
-    const QString senderHost = m_irc ? m_irc->ctcpSenderHost() : QString();
+    const QString senderHost = m_session->irc ? m_session->irc->ctcpSenderHost() : QString();
     if (!offer.isPassive() && IsLocalNetworkAddress(offer.address) && !IsLocalHost(senderHost))
         question.text += QStringLiteral("\n\nWarning: %1 is not on your network, but the offer points at %2 inside it. "
                                         "Accepting connects to whatever listens there.")

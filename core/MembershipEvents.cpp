@@ -43,14 +43,14 @@ bool IsOwnNick(const QString &nick, const QString &ownNick)
 void ClientManager::handleNamesList(const QString &szChan, const QString &szNicks)
 {
     // The list this join's request would ask for is here: the request need not go.
-    if (m_irc)
-        m_irc->cancelAutomatic(QStringLiteral("NAMES ") + szChan);
+    if (m_session->irc)
+        m_session->irc->cancelAutomatic(QStringLiteral("NAMES ") + szChan);
     ChannelView *window = channelWindow(szChan);
     // Asked for with "/names": the members are also written out, in the channel or the console.
-    const auto asked = m_namesAsked.constFind(szChan.toLower());
-    if (asked != m_namesAsked.cend()) {
+    const auto asked = m_session->namesAsked.constFind(szChan.toLower());
+    if (asked != m_session->namesAsked.cend()) {
         if (asked->hasExpired())
-            m_namesAsked.remove(szChan.toLower());
+            m_session->namesAsked.remove(szChan.toLower());
         else
             AppendLine(window ? window->output() : consoleOutput(),
                        QStringLiteral("*** Names on ") + szChan + QStringLiteral(": ") + szNicks, CLR_NOTICE);
@@ -67,9 +67,10 @@ void ClientManager::handleNamesList(const QString &szChan, const QString &szNick
 
 void ClientManager::handleJoin(const QString &szNick, const QString &szChan)
 {
-    if (IsOwnNick(szNick, NickName)) {
+    if (IsOwnNick(szNick, m_session->nick)) {
         if (!IsChannelName(szChan))
             return;   // no window for what no channel can be called
+        m_session->rememberJoined(szChan, QString());
         // A join for a window already open (the server repeating itself) asks for nothing.
         if (!channelWindow(szChan) && !openJoinedChannel(szChan))
             return;
@@ -87,7 +88,7 @@ void ClientManager::handleJoin(const QString &szNick, const QString &szChan)
 // channel windows none, with one console line.
 bool ClientManager::openJoinedChannel(const QString &szChan)
 {
-    if (m_chanWins->size() >= MaxChannelWindows) {
+    if (m_session->chanWins->size() >= MaxChannelWindows) {
         if (!m_channelWindowsLimited)
             AppendLine(consoleOutput(), QStringLiteral("Joined %1 and further channels without a window: %2 channel "
                                                        "windows are open").arg(szChan).arg(MaxChannelWindows), CLR_KICK);
@@ -103,7 +104,7 @@ bool ClientManager::openJoinedChannel(const QString &szChan)
 
 void ClientManager::handlePart(const QString &szNick, const QString &szChan, const QString &szReason)
 {
-    if (!IsOwnNick(szNick, NickName)) {
+    if (!IsOwnNick(szNick, m_session->nick)) {
         if (ChannelView *window = channelWindow(szChan)) {
             window->nickList()->remove(szNick);
             AppendLine(window->output(),
@@ -119,8 +120,8 @@ void ClientManager::handleQuit(const QString &szNick, const QString &szReason)
 {
     const QString line = QStringLiteral("*** ") + szNick + QStringLiteral(" just quit irc!") + InBrackets(szReason);
     AppendLine(consoleOutput(), line, CLR_PART);
-    for (int i = 0; i < m_chanWins->size(); ++i) {
-        auto *window = dynamic_cast<ChannelView *>(m_chanWins->at(i));
+    for (int i = 0; i < m_session->chanWins->size(); ++i) {
+        auto *window = dynamic_cast<ChannelView *>(m_session->chanWins->at(i));
         if (!window || !window->nickList()->has(szNick))
             continue;
         window->nickList()->remove(szNick);
@@ -137,14 +138,15 @@ void ClientManager::handleKick(const QString &szNick, const QString &szChan, con
     AppendLine(window->output(), QStringLiteral("*** ") + szNick + QStringLiteral(" was kicked by ") + szKicker
                                      + QStringLiteral(" (") + szComments + QStringLiteral(")"), CLR_KICK);
     window->nickList()->remove(szNick);
-    if (!IsOwnNick(szNick.trimmed(), NickName))
+    if (!IsOwnNick(szNick.trimmed(), m_session->nick))
         return;
     AppendLine(consoleOutput(), QStringLiteral("You were kicked from ") + szChan + QStringLiteral(" by ") + szKicker
                                     + InBrackets(szComments), ErrorColour);
     // Out of ChanWins first, so that its close handling parts nothing: the user has left.
     // Then the window is closed for good, not kept hidden: a join opens a new one.
     window->hideWindow();
-    m_chanWins->remove(szChan);
+    m_session->forgetJoined(szChan);
+    m_session->chanWins->remove(szChan);
     Q_EMIT onKillChannelWindow(szChan);
     window->closeWindow();
 }
@@ -154,12 +156,12 @@ void ClientManager::handleNickChanged(const QString &szOriginalNick, const QStri
     const QString line = QStringLiteral("*** ") + szOriginalNick + QStringLiteral(" is now known as ") + szNewNick
                          + QStringLiteral("!");
     AppendLine(consoleOutput(), line, CLR_NOTICE);
-    if (IsOwnNick(szOriginalNick, NickName)) {
-        AltNickName = szOriginalNick;
-        NickName = szNewNick;
+    if (IsOwnNick(szOriginalNick, m_session->nick)) {
+        m_session->altNick = szOriginalNick;
+        m_session->nick = szNewNick;
     }
-    for (int i = 0; i < m_chanWins->size(); ++i) {
-        auto *window = dynamic_cast<ChannelView *>(m_chanWins->at(i));
+    for (int i = 0; i < m_session->chanWins->size(); ++i) {
+        auto *window = dynamic_cast<ChannelView *>(m_session->chanWins->at(i));
         NickListView *list = window ? window->nickList() : nullptr;
         if (!list || !list->has(szOriginalNick))
             continue;
@@ -183,8 +185,8 @@ void ClientManager::handleChannelMode(const QString &szSetter, const QString &sz
     AppendLine(window->output(), line, CLR_MODE);
     NickListView *list = window->nickList();
     // Member ranks as the server names them ("ov" / "@+" by default), highest first.
-    const QString rankModes = m_irc ? m_irc->prefixModes() : QStringLiteral("ov");
-    const QString rankSymbols = m_irc ? m_irc->prefixSymbols() : QStringLiteral("@+");
+    const QString rankModes = m_session->irc ? m_session->irc->prefixModes() : QStringLiteral("ov");
+    const QString rankSymbols = m_session->irc ? m_session->irc->prefixSymbols() : QStringLiteral("@+");
     QChar sign = QLatin1Char('+');
     QStringList params = szParams.split(Blank, Qt::SkipEmptyParts);
     for (const QChar letter : szMode) {
@@ -193,7 +195,7 @@ void ClientManager::handleChannelMode(const QString &szSetter, const QString &sz
             continue;
         }
         // Only the letters that take a parameter (by the server's 005 features) consume one.
-        const bool takesParameter = m_irc ? m_irc->takesModeArgument(letter, sign)
+        const bool takesParameter = m_session->irc ? m_session->irc->takesModeArgument(letter, sign)
                                           : (rankModes.contains(letter) || QStringLiteral("beIk").contains(letter)
                                              || (sign == QLatin1Char('+') && letter == QLatin1Char('l')));
         if (!takesParameter)

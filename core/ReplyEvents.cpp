@@ -82,7 +82,7 @@ void ClientManager::handleNumericReply(qint32 lpNumeric, const QStringList &para
         showWhoisLine(last);
         break;
     case 301:   // nick :away message
-        if (WindowView *window = m_messWins->find(nick))
+        if (WindowView *window = m_session->messWins->find(nick))
             AppendLine(window->output(), QStringLiteral("*** ") + nick + QStringLiteral(" is away: ") + last, CLR_NOTICE);
         else
             showWhoisLine(nick + QStringLiteral(" is away: ") + last);
@@ -90,9 +90,9 @@ void ClientManager::handleNumericReply(qint32 lpNumeric, const QStringList &para
     case 305:   // no longer away
     case 306:   // marked as away
         AppendLine(consoleOutput(), QStringLiteral("*** ") + last, CLR_NOTICE);
-        if (m_away != (lpNumeric == 306)) {
-            m_away = lpNumeric == 306;
-            Q_EMIT onAwayChanged(m_away);
+        if (m_session->away != (lpNumeric == 306)) {
+            m_session->away = lpNumeric == 306;
+            Q_EMIT onAwayChanged(m_session->away);
         }
         break;
     case 332:
@@ -106,9 +106,9 @@ void ClientManager::handleNumericReply(qint32 lpNumeric, const QStringList &para
         ChannelListView *list = m_windows->channelList();
         if (!list)
             break;
-        if (!m_listing) {   // an answer to a LIST the user typed with /quote
+        if (!m_session->listing) {   // an answer to a LIST the user typed with /quote
             list->beginList(QString());
-            m_listing = true;
+            m_session->listing = true;
         }
         if (lpNumeric == 322)
             list->addChannel(params.value(0), params.value(1).toInt(), params.value(2));
@@ -117,7 +117,7 @@ void ClientManager::handleNumericReply(qint32 lpNumeric, const QStringList &para
     case 323:
         if (ChannelListView *list = m_windows->channelList())
             list->endList();
-        m_listing = false;
+        m_session->listing = false;
         break;
     default:
         AppendLine(consoleOutput(), params.join(QLatin1Char(' ')), CLR_MESSAGE);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -39,6 +40,38 @@ public:
     virtual void onChanCommands(QObject *ChannelWindow, const QString &szCommand, const QString &szParams) = 0;
     virtual void onMsgCommands(QObject *MessageWindow, const QString &szCommand, const QString &szParams) = 0;
     virtual void onConsoleCommands(QObject *ConsoleWindow, const QString &szCommand, const QString &szParams) = 0;
+
+    // Events beyond the ten: each runs its procedure only when the loaded scripts define it
+    // (so an undefined one costs a flag test) and the host is enabled; a failure is ignored.
+    virtual void onPrivateMessage(const QString &/*nick*/, const QString &/*text*/) {}
+    virtual void onNotice(const QString &/*nick*/, const QString &/*target*/, const QString &/*text*/) {}
+    virtual void onNickChange(const QString &/*oldNick*/, const QString &/*newNick*/) {}
+    virtual void onKick(const QString &/*channel*/, const QString &/*nick*/, const QString &/*by*/, const QString &/*reason*/) {}
+    virtual void onTopic(const QString &/*channel*/, const QString &/*nick*/, const QString &/*topic*/) {}
+    virtual void onMode(const QString &/*target*/, const QString &/*nick*/, const QString &/*modes*/) {}
+    virtual void onQuit(const QString &/*nick*/, const QString &/*reason*/) {}
+    virtual void onConnect(const QString &/*network*/) {}
+    virtual void onDisconnect(const QString &/*network*/) {}
+    // Every raw line from the server, as received.
+    virtual void onServerLine(const QString &/*line*/) {}
+
+    // Built-in commands a script took over (BOT.OverrideCommand "/op"): while the host is
+    // enabled, the interpreter hands them to the command events instead of running them.
+    // Names compare without regard to case, with or without the leading "/". Reset forgets them.
+    virtual void overrideCommand(const QString &/*command*/) {}
+    virtual bool isOverridden(const QString &/*command*/) const { return false; }
+    // The overridden commands, "/"-prefixed and lower-case, sorted (for "/help").
+    virtual QStringList overriddenCommands() const { return {}; }
+
+    // Script timers (BOT.SetTimer name, milliseconds, "Procedure" and BOT.KillTimer name): the
+    // procedure runs every `milliseconds` while the host is enabled, under the script time limit.
+    // Setting a name again replaces that timer; Reset stops them all.
+    virtual void setTimer(const QString &/*name*/, int /*milliseconds*/, const QString &/*procedure*/) {}
+    virtual void killTimer(const QString &/*name*/) {}
+
+    // Runs one line in the loaded scripts' context: a statement, or "? expression" whose value
+    // comes back as text. Errors come back as text too ("Error 13: Type mismatch").
+    virtual QString runImmediate(const QString &/*line*/) { return QStringLiteral("Scripting is not available."); }
 };
 
 // Creates the script host of a client manager (called once, at the end of its construction).

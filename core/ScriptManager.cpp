@@ -7,6 +7,51 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
+
+namespace {
+constexpr int InvalidProcedureCall = 5;
+
+// Scripts reach the commands they override by name, with or without "/".
+QString commandKey(const QString &command)
+{
+    const QString key = command.trimmed().toLower();
+    return key.startsWith(u'/') ? key : QStringLiteral("/") + key;
+}
+
+void failScript(const QString &description)
+{
+    if (VbsEngine::inScript())
+        VbsEngine::raiseInScript(InvalidProcedureCall, description);
+}
+
+// What the immediate window runs through: a statement in the global context, or an
+// expression's value as text. The bracketed names cannot meet a script's own.
+const char *const ImmediateHelpers = R"vbs(Sub [immediate statement]([immediate text])
+    ExecuteGlobal [immediate text]
+End Sub
+Function [immediate value]([immediate text])
+    Dim [immediate item]
+    ' Array keeps an object as it is, where an assignment would take its default value.
+    Execute "[immediate item] = Array(" & [immediate text] & ")"
+    If IsObject([immediate item](0)) Then
+        If [immediate item](0) Is Nothing Then
+            [immediate value] = "Nothing"
+        Else
+            [immediate value] = "<" & TypeName([immediate item](0)) & ">"
+        End If
+    ElseIf IsNull([immediate item](0)) Then
+        [immediate value] = "Null"
+    ElseIf IsEmpty([immediate item](0)) Then
+        [immediate value] = "Empty"
+    ElseIf IsArray([immediate item](0)) Then
+        [immediate value] = "<Array>"
+    Else
+        [immediate value] = CStr([immediate item](0))
+    End If
+End Function
+)vbs";
+} // namespace
 
 ScriptManager::ScriptManager(const QString &programDirectory, SocketRouter *router)
     : m_programDirectory(programDirectory), m_router(router), ScriptEngine(std::make_unique<VbsEngine>())
@@ -79,11 +124,15 @@ bool ScriptManager::AddObject(QObject *Ob, const QString &szName)
 void ScriptManager::Reset()
 {
     Enabled = false;
+    stopTimers();
+    m_overrides.clear();
+    m_immediateLoaded = false;
     ScriptEngine->reset();
     for (const Registered &entry : std::as_const(Objects))
         ScriptEngine->addObject(entry.name, entry.object, true);   // a destroyed object is skipped
     loadFile(QStringLiteral("required.scp"));
     loadFile(QStringLiteral("user.scp"));
+    findExtraEvents();
     Enabled = true;
 }
 
@@ -98,14 +147,12 @@ void ScriptManager::loadFile(const QString &fileName)
 
 void ScriptManager::raiseScriptError(const QString &description)
 {
-    constexpr int InvalidProcedureCall = 5;
-    if (VbsEngine::inScript())
-        VbsEngine::raiseInScript(InvalidProcedureCall, description);
+    failScript(description);
 }
 
 void ScriptManager::showScriptError(const VbsError &error)
 {
-    if (!m_ui.warning)
+    if (!m_ui.warning || m_quietErrors)
         return;
     withEventsHeld([&] {
         m_ui.warning(QStringLiteral("Script Error"),
@@ -177,4 +224,187 @@ void ScriptManager::onMsgCommands(QObject *MessageWindow, const QString &szComma
 void ScriptManager::onConsoleCommands(QObject *ConsoleWindow, const QString &szCommand, const QString &szParams)
 {
     runEvent(QStringLiteral("onConsoleCommandEvent"), {objectArgument(ConsoleWindow), szCommand, szParams});
+}
+
+// ---- Events beyond the ten ----------------------------------------------------------------
+
+const char *ScriptManager::procedureOf(ExtraEvent event)
+{
+    static const char *const names[] = {"onPrivateMessageEvent", "onNoticeEvent", "onNickChangeEvent", "onKickEvent",
+                                        "onTopicEvent", "onModeEvent", "onQuitEvent", "onConnectEvent",
+                                        "onDisconnectEvent", "onServerLineEvent"};
+    static_assert(std::size(names) == size_t(ExtraEvent::Count));
+    return names[size_t(event)];
+}
+
+void ScriptManager::findExtraEvents()
+{
+    for (size_t i = 0; i < m_extraDefined.size(); ++i)
+        m_extraDefined[i] = ScriptEngine->hasProcedure(QString::fromLatin1(procedureOf(ExtraEvent(i))));
+}
+
+void ScriptManager::runExtra(ExtraEvent event, const QVariantList &args)
+{
+    if (Enabled && m_extraDefined[size_t(event)])
+        ScriptEngine->run(QString::fromLatin1(procedureOf(event)), args);
+}
+
+void ScriptManager::onPrivateMessage(const QString &nick, const QString &text)
+{
+    runExtra(ExtraEvent::PrivateMessage, {nick, text});
+}
+
+void ScriptManager::onNotice(const QString &nick, const QString &target, const QString &text)
+{
+    runExtra(ExtraEvent::Notice, {nick, target, text});
+}
+
+void ScriptManager::onNickChange(const QString &oldNick, const QString &newNick)
+{
+    runExtra(ExtraEvent::NickChange, {oldNick, newNick});
+}
+
+void ScriptManager::onKick(const QString &channel, const QString &nick, const QString &by, const QString &reason)
+{
+    runExtra(ExtraEvent::Kick, {channel, nick, by, reason});
+}
+
+void ScriptManager::onTopic(const QString &channel, const QString &nick, const QString &topic)
+{
+    runExtra(ExtraEvent::Topic, {channel, nick, topic});
+}
+
+void ScriptManager::onMode(const QString &target, const QString &nick, const QString &modes)
+{
+    runExtra(ExtraEvent::Mode, {target, nick, modes});
+}
+
+void ScriptManager::onQuit(const QString &nick, const QString &reason)
+{
+    runExtra(ExtraEvent::Quit, {nick, reason});
+}
+
+void ScriptManager::onConnect(const QString &network)
+{
+    runExtra(ExtraEvent::Connect, {network});
+}
+
+void ScriptManager::onDisconnect(const QString &network)
+{
+    runExtra(ExtraEvent::Disconnect, {network});
+}
+
+void ScriptManager::onServerLine(const QString &line)
+{
+    runExtra(ExtraEvent::ServerLine, {line});
+}
+
+// ---- Overridden commands ------------------------------------------------------------------
+
+void ScriptManager::overrideCommand(const QString &command)
+{
+    const QString key = commandKey(command);
+    if (key.size() < 2 || key.contains(u' ')) {
+        failScript(QStringLiteral("OverrideCommand: \"%1\" is no command name").arg(command));
+        return;
+    }
+    m_overrides.insert(key);
+}
+
+bool ScriptManager::isOverridden(const QString &command) const
+{
+    return Enabled && !m_overrides.isEmpty() && m_overrides.contains(commandKey(command));
+}
+
+QStringList ScriptManager::overriddenCommands() const
+{
+    QStringList commands(m_overrides.cbegin(), m_overrides.cend());
+    commands.sort();
+    return commands;
+}
+
+// ---- Timers -------------------------------------------------------------------------------
+
+void ScriptManager::setTimer(const QString &name, int milliseconds, const QString &procedure)
+{
+    const QString key = name.trimmed().toLower();
+    if (key.isEmpty())
+        return failScript(QStringLiteral("SetTimer: a timer needs a name"));
+    if (milliseconds < 1)
+        return failScript(QStringLiteral("SetTimer: the interval is at least 1 millisecond"));
+    if (!ScriptEngine->hasProcedure(procedure))
+        return failScript(QStringLiteral("SetTimer: the scripts have no procedure \"%1\"").arg(procedure));
+    Timer &entry = m_timers[key];
+    if (!entry.timer) {
+        entry.timer = std::make_unique<QTimer>();
+        QObject::connect(entry.timer.get(), &QTimer::timeout, entry.timer.get(), [this, key] { timerFired(key); });
+    }
+    entry.procedure = procedure;
+    entry.timer->start(milliseconds);
+}
+
+void ScriptManager::killTimer(const QString &name)
+{
+    const auto found = m_timers.find(name.trimmed().toLower());
+    if (found != m_timers.end())
+        dropTimer(found);
+}
+
+void ScriptManager::dropTimer(std::map<QString, Timer>::iterator timer)
+{
+    // The timer whose procedure is running goes once its signal has returned.
+    if (timer->first == m_firingTimer) {
+        timer->second.timer->stop();
+        timer->second.timer.release()->deleteLater();
+    }
+    m_timers.erase(timer);
+}
+
+QStringList ScriptManager::timerNames() const
+{
+    QStringList names;
+    for (const auto &[name, timer] : m_timers)
+        names.append(name);
+    return names;
+}
+
+void ScriptManager::timerFired(const QString &name)
+{
+    const auto found = m_timers.find(name);
+    if (found == m_timers.end() || !Enabled || VbsEngine::inScript())
+        return;
+    const QString procedure = found->second.procedure;
+    m_firingTimer = name;
+    const bool ok = ScriptEngine->run(procedure, {}).ok;
+    m_firingTimer.clear();
+    if (!ok)
+        killTimer(name);   // after the error was shown, not again every tick
+}
+
+void ScriptManager::stopTimers()
+{
+    while (!m_timers.empty())
+        dropTimer(m_timers.begin());
+}
+
+// ---- The immediate window -----------------------------------------------------------------
+
+QString ScriptManager::runImmediate(const QString &line)
+{
+    QString text = line.trimmed();
+    if (text.isEmpty())
+        return {};
+    if (!m_immediateLoaded)
+        m_immediateLoaded = ScriptEngine->addCode(QString::fromLatin1(ImmediateHelpers), QStringLiteral("Immediate"));
+    const bool query = text.startsWith(u'?');
+    if (query)
+        text = text.mid(1).trimmed();
+    const bool wasQuiet = std::exchange(m_quietErrors, true);
+    const VbsResult result = ScriptEngine->run(query ? QStringLiteral("immediate value") : QStringLiteral("immediate statement"),
+                                               {text});
+    m_quietErrors = wasQuiet;
+    findExtraEvents();   // a statement may have defined an event procedure
+    if (!result.ok)
+        return QStringLiteral("Error %1: %2").arg(result.error.number).arg(result.error.description);
+    return query ? result.value.toString() : QString();
 }

@@ -4,13 +4,17 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QObject;
+class QTimer;
 class SocketRouter;
 class VbsEngine;
 struct VbsError;
@@ -19,6 +23,9 @@ struct VbsError;
 // VBScript-dialect engine. It starts disabled and without code; Reset loads both files from the
 // program directory and enables it. Scripts reach the objects registered with AddObject (the
 // client manager as "BOT") by name, and their members also as global names.
+//
+// Beyond the ten events it runs further event procedures (only those the scripts define),
+// repeating timers, built-in commands the scripts took over, and the immediate window's lines.
 //
 // The host shows nothing itself: its message boxes, and the MsgBox and InputBox of scripts, go
 // through the callbacks the window layer installs with setUi. While one of them is open the
@@ -77,7 +84,37 @@ public:
     void onMsgCommands(QObject *MessageWindow, const QString &szCommand, const QString &szParams) override;
     void onConsoleCommands(QObject *ConsoleWindow, const QString &szCommand, const QString &szParams) override;
 
+    void onPrivateMessage(const QString &nick, const QString &text) override;
+    void onNotice(const QString &nick, const QString &target, const QString &text) override;
+    void onNickChange(const QString &oldNick, const QString &newNick) override;
+    void onKick(const QString &channel, const QString &nick, const QString &by, const QString &reason) override;
+    void onTopic(const QString &channel, const QString &nick, const QString &topic) override;
+    void onMode(const QString &target, const QString &nick, const QString &modes) override;
+    void onQuit(const QString &nick, const QString &reason) override;
+    void onConnect(const QString &network) override;
+    void onDisconnect(const QString &network) override;
+    void onServerLine(const QString &line) override;
+
+    // Called from a script (BOT.OverrideCommand): an empty name is an error of that script.
+    void overrideCommand(const QString &command) override;
+    bool isOverridden(const QString &command) const override;
+    QStringList overriddenCommands() const override;
+
+    // Called from a script (BOT.SetTimer): an empty name, an interval below 1 ms or a procedure
+    // the scripts do not define is an error of that script. A timer whose procedure fails stops
+    // (its error is shown once); a tick that comes while a script runs is skipped.
+    void setTimer(const QString &name, int milliseconds, const QString &procedure) override;
+    void killTimer(const QString &name) override;
+    // The names of the running timers, lower-case.
+    QStringList timerNames() const;
+
+    QString runImmediate(const QString &line) override;
+
 private:
+    // The events beyond the ten, in the order of their procedure names (procedureOf).
+    enum class ExtraEvent { PrivateMessage, Notice, NickChange, Kick, Topic, Mode, Quit, Connect, Disconnect, ServerLine, Count };
+    static const char *procedureOf(ExtraEvent event);
+
     struct Registered {
         QString name;
         QPointer<QObject> object;
@@ -85,6 +122,14 @@ private:
 
     // Runs the procedure when enabled; true when it ran to its end (or the host is disabled).
     bool runEvent(const QString &procedure, const QVariantList &args);
+    // Runs an extra event's procedure when the loaded scripts define it.
+    void runExtra(ExtraEvent event, const QVariantList &args);
+    // Notes which extra events the loaded code defines.
+    void findExtraEvents();
+    struct Timer;
+    void timerFired(const QString &name);
+    void dropTimer(std::map<QString, Timer>::iterator timer);
+    void stopTimers();
     void loadFile(const QString &fileName);
     void showScriptError(const VbsError &error);
     // Runs a box of the window layer with the component events held meanwhile.
@@ -96,4 +141,14 @@ private:
     bool Enabled = false;
     QList<Registered> Objects;   // in the order of registration; names unique without regard to case
     Ui m_ui;
+    std::array<bool, size_t(ExtraEvent::Count)> m_extraDefined{};
+    QSet<QString> m_overrides;   // "/op", lower-case
+    struct Timer {
+        std::unique_ptr<QTimer> timer;
+        QString procedure;
+    };
+    std::map<QString, Timer> m_timers;   // by lower-case name
+    QString m_firingTimer;   // the timer whose procedure runs now
+    bool m_immediateLoaded = false;   // the immediate window's helpers are in the engine
+    bool m_quietErrors = false;       // errors go back to the immediate window, not into a box
 };

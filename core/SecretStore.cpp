@@ -14,9 +14,14 @@ namespace {
 const QString Service = QStringLiteral("Tarvex II");
 constexpr int AnswerMs = 5000;   // a service that hangs must not freeze the client
 
-QString EntryName(const QString &host, const QString &key)
+QString EntryName(const QString &section, const QString &key)
 {
-    return QStringLiteral("SERVER %1/%2").arg(host.trimmed().toLower(), key.toUpper());
+    return section.trimmed() + QLatin1Char('/') + key.toUpper();
+}
+
+QString ServerSection(const QString &host)
+{
+    return QStringLiteral("SERVER ") + host.trimmed().toLower();
 }
 
 // Runs a keychain job to its end (or the time limit); true when it succeeded.
@@ -46,27 +51,37 @@ bool serviceAvailable()
 
 std::optional<QString> read(const QString &host, const QString &key)
 {
+    return readSection(ServerSection(host), key);
+}
+
+bool write(const QString &host, const QString &key, const QString &secret)
+{
+    return writeSection(ServerSection(host), key, secret);
+}
+
+std::optional<QString> readSection(const QString &section, const QString &key)
+{
     if (!serviceAvailable())
         return std::nullopt;
     QKeychain::ReadPasswordJob job(Service);
-    job.setKey(EntryName(host, key));
+    job.setKey(EntryName(section, key));
     if (!Finish(job))
         return std::nullopt;
     return job.textData();
 }
 
-bool write(const QString &host, const QString &key, const QString &secret)
+bool writeSection(const QString &section, const QString &key, const QString &secret)
 {
     if (!serviceAvailable())
         return false;
     if (secret.isEmpty()) {
         QKeychain::DeletePasswordJob job(Service);
-        job.setKey(EntryName(host, key));
+        job.setKey(EntryName(section, key));
         Finish(job);   // nothing stored is as good as deleted
         return true;
     }
     QKeychain::WritePasswordJob job(Service);
-    job.setKey(EntryName(host, key));
+    job.setKey(EntryName(section, key));
     job.setTextData(secret);
     return Finish(job);
 }

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-// The passwords of the "[SERVER <host>]" sections (PASSWORD, SASLPASSWORD): in the desktop's
+// The passwords of the "[SERVER <host>]" sections (PASSWORD, SASLPASSWORD) and of the networks: in the desktop's
 // secret service when one runs; otherwise they stay in tarvex2.ini, which is then made readable
 // by its owner alone. A secret is never logged or shown.
 namespace SecretStore {
@@ -19,6 +19,11 @@ std::optional<QString> read(const QString &host, const QString &key);
 
 // Stores the secret there (an empty one is deleted). False when there is no service or it failed.
 bool write(const QString &host, const QString &key, const QString &secret);
+
+// The same for the secrets of any section, stored under "<section>/<KEY>" (the server ones
+// above are those of "SERVER <host in lower case>"; networks use "NETWORK <name in lower case>").
+std::optional<QString> readSection(const QString &section, const QString &key);
+bool writeSection(const QString &section, const QString &key, const QString &secret);
 
 // Makes the file readable and writable by its owner alone.
 void restrictToOwner(const QString &path);

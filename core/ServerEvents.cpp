@@ -2,6 +2,7 @@
 
 #include "core/ClientManager.h"
 
+#include "core/NetworkList.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
 #include "protocol/BotEngine.h"
@@ -20,12 +21,13 @@ const QChar CtcpMarker(1);
 
 void ClientManager::handleConnected(const QString &)
 {
-    Q_EMIT onConnect(m_irc ? m_irc->property("ServerName").toString() : ServerName);
-    Connected = true;
-    m_nickRetries = 0;
-    m_configuredNick = NickName;
-    if (m_bot && m_irc) {
-        const QVariant address = m_irc->property("LocalAddress");
+    Q_EMIT onConnect(m_session->irc ? m_session->irc->property("ServerName").toString() : m_session->serverName);
+    m_session->connected = true;
+    m_session->nickRetries = 0;
+    m_session->configuredNick = m_session->nick;
+    m_windows->sessionStateChanged(m_session);
+    if (m_bot && m_session->irc) {
+        const QVariant address = m_session->irc->property("LocalAddress");
         m_bot->setProperty("LocalAddress", address);
         m_dcc->setProperty("LocalAddress", address);
     }
@@ -33,8 +35,10 @@ void ClientManager::handleConnected(const QString &)
 
 void ClientManager::handleDisconnected(const QString &)
 {
-    Connected = false;
-    Q_EMIT onDisconnect(m_irc ? m_irc->property("ServerName").toString() : ServerName);
+    m_session->connected = false;
+    Q_EMIT onDisconnect(m_session->irc ? m_session->irc->property("ServerName").toString() : m_session->serverName);
+    markDisconnected();
+    scheduleReconnect(m_session);
     forgetSessionState();
     if (m_scripts)
         m_scripts->onConnectionStatusChange(false);
@@ -42,13 +46,13 @@ void ClientManager::handleDisconnected(const QString &)
 
 void ClientManager::forgetSessionState()
 {
-    if (m_away) {
-        m_away = false;
+    if (m_session->away) {
+        m_session->away = false;
         Q_EMIT onAwayChanged(false);
     }
-    m_listing = false;
-    m_pingsSent.clear();
-    m_namesAsked.clear();
+    m_session->listing = false;
+    m_session->pingsSent.clear();
+    m_session->namesAsked.clear();
     // Nobody is known to be online any more.
     Q_EMIT onUpdateNotifyWindow(QString());
 }
@@ -57,9 +61,12 @@ void ClientManager::handleEndOfMotd()
 {
     // The server welcomed us by the nick it accepted (perhaps one the user typed with /nick
     // while registering): that is the own nick from now on.
-    const QString welcomed = m_irc ? m_irc->welcomedNick() : QString();
-    if (!welcomed.isEmpty() && welcomed.compare(NickName, Qt::CaseInsensitive) != 0)
-        NickName = welcomed;
+    const QString welcomed = m_session->irc ? m_session->irc->welcomedNick() : QString();
+    if (!welcomed.isEmpty() && welcomed.compare(m_session->nick, Qt::CaseInsensitive) != 0)
+        m_session->nick = welcomed;
+    // The Network List stops opening by itself once the user has been connected.
+    if (!std::exchange(m_connectedOnceNoted, true))
+        NetworkList::markConnectedOnce(m_programDirectory);
     if (m_scripts)
         m_scripts->onConnectionStatusChange(true);
 }
@@ -82,31 +89,31 @@ void ClientManager::handleServerError(qint32 lpErrCode, const QString &szDescrip
 void ClientManager::retryNickInUse(const QString &szDescription)
 {
     const QString wanted = szDescription.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-    if (m_irc && m_irc->isRegistered()) {
-        AppendLine(consoleOutput(), QStringLiteral("The nick %1 is in use: you are still %2").arg(wanted, NickName),
+    if (m_session->irc && m_session->irc->isRegistered()) {
+        AppendLine(consoleOutput(), QStringLiteral("The nick %1 is in use: you are still %2").arg(wanted, m_session->nick),
                    ErrorColour);
         return;
     }
-    if (m_nickRetries >= MaxNickRetries) {
-        if (m_nickRetries++ == MaxNickRetries)
+    if (m_session->nickRetries >= MaxNickRetries) {
+        if (m_session->nickRetries++ == MaxNickRetries)
             AppendLine(consoleOutput(), QStringLiteral("No free nick found: choose one with /nick <new nick>"),
                        ErrorColour);
         return;
     }
-    const bool alternative = m_nickRetries++ == 0 && !AltNickName.isEmpty()
-                             && AltNickName.compare(NickName, Qt::CaseInsensitive) != 0;
+    const bool alternative = m_session->nickRetries++ == 0 && !m_session->altNick.isEmpty()
+                             && m_session->altNick.compare(m_session->nick, Qt::CaseInsensitive) != 0;
     if (alternative) {
-        std::swap(NickName, AltNickName);
+        std::swap(m_session->nick, m_session->altNick);
     } else {
-        const QString base = m_configuredNick.isEmpty() ? QStringLiteral("guest") : m_configuredNick;
-        NickName = base + QString::number(QRandomGenerator::global()->bounded(100, 1000));
+        const QString base = m_session->configuredNick.isEmpty() ? QStringLiteral("guest") : m_session->configuredNick;
+        m_session->nick = base + QString::number(QRandomGenerator::global()->bounded(100, 1000));
     }
-    SendAutomatic(QStringLiteral("NICK :") + NickName + QStringLiteral("\r\n"));
+    SendAutomatic(QStringLiteral("NICK :") + m_session->nick + QStringLiteral("\r\n"));
 }
 
 void ClientManager::handleConnectFailed(const QString &szReason)
 {
-    const QString server = m_irc ? m_irc->property("ServerName").toString() : ServerName;
+    const QString server = m_session->irc ? m_session->irc->property("ServerName").toString() : m_session->serverName;
     AppendLine(consoleOutput(), QStringLiteral("Could not connect to %1: %2").arg(server, szReason), ErrorColour);
 }
 
@@ -117,8 +124,8 @@ void ClientManager::handlePrivateMessage(const QString &szNick, const QString &s
 
 void ClientManager::showPrivateLine(const QString &szNick, const QString &line, int colour)
 {
-    WindowView *window = m_messWins->find(szNick);
-    if (!window && m_messWins->size() < MaxSenderWindows && m_newPrivateWindows.tryTake()) {
+    WindowView *window = m_session->messWins->find(szNick);
+    if (!window && m_session->messWins->size() < MaxSenderWindows && m_newPrivateWindows.tryTake()) {
         m_privateWindowsLimited = false;
         window = OpenMessageWindow(szNick, true);   // never takes the focus from what the user types in
     }
@@ -136,7 +143,7 @@ void ClientManager::showPrivateLine(const QString &szNick, const QString &line, 
 
 void ClientManager::handleChannelMessage(const QString &szSender, const QString &szChan, const QString &szMessage)
 {
-    const bool highlighted = ContainsHighlight(szMessage, HighLight, NickName);
+    const bool highlighted = ContainsHighlight(szMessage, HighLight, m_session->nick);
     const bool action = szMessage.startsWith(CtcpMarker + QStringLiteral("ACTION"));
     QString line;
     int colour = CLR_MESSAGE;
@@ -151,7 +158,7 @@ void ClientManager::handleChannelMessage(const QString &szSender, const QString 
     // A channel without a window (never joined, or kicked) shows nothing and marks no tab.
     ChannelView *window = channelWindow(szChan);
     if (window) {
-        m_recentSpeakers.spoke(szChan, szSender);
+        m_session->recentSpeakers.spoke(szChan, szSender);
         AppendLine(window->output(), line, colour, highlighted ? Activity::Highlight : Activity::Message);
     }
     if (window && highlighted) {

@@ -12,6 +12,7 @@
 namespace {
 constexpr int Int16Max = std::numeric_limits<qint16>::max();
 constexpr int LastColour = 15;
+constexpr int MaxRateLimit = 1000000;   // kB/s, beyond any link
 
 QString LoginName()
 {
@@ -104,6 +105,14 @@ QList<SettingDescriptor> MakeDescriptors()
         Row{"DCC_OfferAddress", "DCC", "DCCOFFERADDRESS", "Offer address"}.text(QString()),
         Row{"DCC_Passive", "DCC", "DCCPASSIVE",
             "Ask the peer to listen for my sends and chats (passive DCC, behind NAT)"}.yesNo(false),
+        // Kilobytes (1000 bytes) per second for all sends together and all receives; 0: no limit.
+        Row{"DCC_SendLimit", "DCC", "DCCSENDLIMIT", "Send limit"}.count(0, MaxRateLimit),
+        Row{"DCC_ReceiveLimit", "DCC", "DCCRECEIVELIMIT", "Receive limit"}.count(0, MaxRateLimit),
+        // Files offered by senders matching one of the masks (blank-separated, "nick" or
+        // "nick!user@host" with wildcards) are accepted without a question; off by default.
+        Row{"DCC_AutoAccept", "DCC", "DCCAUTOACCEPT",
+            "Accept files without asking from these senders (into the DCC folder, never overwriting):"}.yesNo(false),
+        Row{"DCC_AutoAcceptMasks", "DCC", "DCCAUTOACCEPTMASKS", "Senders"}.text(QString()),
         // Colour indexes of the palette, readable on the white (15) background.
         Row{"CLR_MODE", "COLOR", "MODECOLOR", "ModeColor"}.colour(3),
         Row{"CLR_KICK", "COLOR", "KICKCOLOR", "KickColor"}.colour(4),
@@ -131,6 +140,9 @@ QList<SettingDescriptor> MakeDescriptors()
         // Off as in most clients; an empty folder means the logs folder in the user's data folder.
         Row{"LogEnabled", "LOG", "LOGGING", "Write channels, private messages and DCC chats to log files"}.yesNo(false),
         Row{"LogFolder", "LOG", "LOGFOLDER", "Log folder"}.text(QString()),
+        // How lines read ("modern" or "classic") and the colours: the desktop's, or light or dark.
+        Row{"Theme", "DISPLAY", "THEME", "Lines"}.text(QStringLiteral("modern")),
+        Row{"ColourScheme", "DISPLAY", "COLORSCHEME", "Colours"}.text(QStringLiteral("system")),
         Row{"InputHistoryLines", "CLIENT", "INPUTHISTORY", "Lines kept in the input history"}.integer(
             InputHistory::DefaultCapacity, 1, 10000),
     };

@@ -1,5 +1,9 @@
 #include "core/TransferText.h"
 
+#include <QLocale>
+
+#include <algorithm>
+
 namespace {
 
 // bytes / unit, to the nearest whole number, a half to the even one.
@@ -26,4 +30,18 @@ QString SizeInWords(qint64 bytes)
 QString DccChatCaption(const QString &nick)
 {
     return QStringLiteral("[") + nick + QStringLiteral("] DCC Chat");
+}
+
+QString AmountText(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+QString DurationText(qint64 seconds)
+{
+    seconds = std::max<qint64>(seconds, 0);
+    const QChar zero(u'0');
+    if (seconds >= 3600)
+        return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, zero).arg(seconds % 60, 2, 10, zero);
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, zero);
 }

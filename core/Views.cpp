@@ -11,3 +11,16 @@ quint32 NextWindowHandle()
         handle = next.fetch_add(1);
     return handle;
 }
+
+QString NickListView::prefixes(const QString &key, const MemberPrefixes &ranks) const
+{
+    return has(key) ? ranks.split(text(key)).prefixes : QString();
+}
+
+void NickListView::applyMemberMode(const QString &key, QChar sign, QChar letter, const MemberPrefixes &ranks)
+{
+    if (!has(key) || ranks.symbolOfMode(letter).isNull())
+        return;
+    const MemberPrefixes::Entry entry = ranks.split(text(key));
+    setText(key, ranks.applyMode(entry.prefixes, sign, letter) + entry.nick);
+}

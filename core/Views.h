@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/MemberPrefixes.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -7,6 +9,7 @@
 #include <functional>
 
 class QObject;
+class NetworkSession;
 
 // The client core reaches its windows only through these views; the window layer implements
 // them with Qt Widgets, the core's tests with light fakes. Every view method is called on the
@@ -26,6 +29,10 @@ struct LineStyle {
     bool stripCodes = false;
     QString timestampFormat = QStringLiteral("[HH:mm]");
     int scrollbackLines = 0;
+    // A themed line's nick column (ThemedLine): its first `nickColumn` characters are shown
+    // right-aligned in a column before the rest, in the colour of `columnNick` when set.
+    int nickColumn = 0;
+    QString columnNick;
 };
 
 // How much a line appended to a window asks for the user's attention, least first.
@@ -81,12 +88,28 @@ public:
     virtual QStringList keys() const = 0;
     // Greys the row of an away user (a missing key changes nothing).
     virtual void setAway(const QString &key, bool away) = 0;
+
+    // The server's ranks (its PREFIX feature), by which rows sort and texts are read; until
+    // told, "ov" / "@+". A list that does not sort ignores it.
+    virtual void setPrefixOrder(const MemberPrefixes &ranks) { Q_UNUSED(ranks) }
+    // The member's prefixes as `ranks` reads its text, highest first ("" when none or missing).
+    virtual QString prefixes(const QString &key, const MemberPrefixes &ranks) const;
+    // Gives (sign "+") or takes ("-") the status of one mode letter, keeping the member's other
+    // prefixes: after "+ov x x" and "-o x" the row shows "+x". A letter that gives no status,
+    // or a missing key, changes nothing.
+    virtual void applyMemberMode(const QString &key, QChar sign, QChar letter, const MemberPrefixes &ranks);
 };
 
 class ChannelView : public WindowView
 {
 public:
     virtual NickListView *nickList() = 0;
+    // The topic bar: the topic as the server has it (formatting codes drawn), and whether the
+    // user may change it there (MemberPrefixes::maySetTopic of the own prefixes and the modes).
+    virtual void setTopic(const QString &topic) { Q_UNUSED(topic) }
+    virtual void setTopicEditable(bool editable) { Q_UNUSED(editable) }
+    // The channel's modes as the server reports them ("+ntk key"), shown above the nick list.
+    virtual void setChannelModes(const QString &modes) { Q_UNUSED(modes) }
 };
 
 class MessageView : public WindowView {};
@@ -115,6 +138,15 @@ public:
     virtual void showFailure(const QString &reason) = 0;
     // The transfer is complete: the full bar and the done line, also for an empty file.
     virtual void showCompleted() = 0;
+    // An offer waits for `nick` to accept it; it times out in `secondsLeft`.
+    virtual void showWaiting(const QString &nick, int secondsLeft)
+    {
+        Q_UNUSED(nick)
+        Q_UNUSED(secondsLeft)
+    }
+    // Where in the file this transfer began (a resume's position): its rates count only the
+    // bytes moved from there.
+    virtual void setStartPosition(qint64 position) { Q_UNUSED(position) }
 };
 
 // The channel list: the server's answer to LIST, one row per channel, sortable and filtered by
@@ -157,6 +189,21 @@ class WindowFactory
 public:
     virtual ~WindowFactory() = default;
     virtual ConsoleView *console() = 0;
+    // The server window of a further network (the first network's is the console); null: its
+    // lines go to the console.
+    virtual ConsoleView *createServerWindow(const QString &network)
+    {
+        Q_UNUSED(network)
+        return nullptr;
+    }
+    // A window was opened and registered for `session` (null: no network's, as a DCC window
+    // opened by the bot): the window list places it.
+    virtual void windowOpened(WindowView *window, NetworkSession *session)
+    {
+        Q_UNUSED(window) Q_UNUSED(session)
+    }
+    // A network connected, lost its connection or was renamed: the window list shows it.
+    virtual void sessionStateChanged(NetworkSession *session) { Q_UNUSED(session) }
     virtual ChannelView *createChannelWindow() = 0;
     virtual MessageView *createMessageWindow(const QString &nick) = 0;
     virtual DccChatView *createDccChatWindow() = 0;

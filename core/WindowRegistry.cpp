@@ -1,6 +1,7 @@
 #include "core/WindowRegistry.h"
 
 #include "core/Views.h"
+#include "vbs/VbsEngine.h"
 
 WindowRegistry::WindowRegistry(QObject *parent) : QObject(parent) {}
 
@@ -60,15 +61,28 @@ QList<WindowView *> WindowRegistry::windows() const
 
 QObject *WindowRegistry::Item(const QVariant &keyOrOneBasedIndex) const
 {
-    WindowView *view = nullptr;
+    constexpr int InvalidProcedureCall = 5;
+    constexpr int SubscriptOutOfRange = 9;
     const QMetaType type = keyOrOneBasedIndex.metaType();
     const bool isNumber = type.id() != QMetaType::QString && type.id() != QMetaType::QByteArray
                           && keyOrOneBasedIndex.canConvert<int>();
-    if (isNumber)
-        view = at(keyOrOneBasedIndex.toInt() - 1);
-    else
-        view = find(keyOrOneBasedIndex.toString());
+    WindowView *view = isNumber ? at(keyOrOneBasedIndex.toInt() - 1) : find(keyOrOneBasedIndex.toString());
+    if (!view && VbsEngine::inScript()) {
+        if (isNumber)
+            VbsEngine::raiseInScript(SubscriptOutOfRange);
+        VbsEngine::raiseInScript(InvalidProcedureCall,
+                                 QStringLiteral("No window %1 in the collection").arg(keyOrOneBasedIndex.toString()));
+    }
     return view ? view->windowObject() : nullptr;
+}
+
+QVariantList WindowRegistry::windowObjects() const
+{
+    QVariantList objects;
+    objects.reserve(m_entries.size());
+    for (const Entry &entry : m_entries)
+        objects.append(QVariant::fromValue(entry.view->windowObject()));
+    return objects;
 }
 
 // A window destroyed while still registered: its entry goes with it.

@@ -16,6 +16,8 @@ class WindowView;
 class WindowRegistry : public QObject
 {
     Q_OBJECT
+    // For Each in a script walks the windows in registry order, as they are when the loop starts.
+    Q_CLASSINFO("ScriptEnumerator", "windowObjects")
 public:
     explicit WindowRegistry(QObject *parent = nullptr);
 
@@ -37,8 +39,12 @@ public:
     }
 
     // For scripts: the number of windows, and a window object by key or by 1-based position.
+    // As in a collection, called from a script a missing key is error 5 and a position out of
+    // range error 9; from C++ both give null.
     Q_INVOKABLE int Count() const { return size(); }
     Q_INVOKABLE QObject *Item(const QVariant &keyOrOneBasedIndex) const;
+    // The window objects in registry order.
+    Q_INVOKABLE QVariantList windowObjects() const;
 
 private:
     struct Entry {

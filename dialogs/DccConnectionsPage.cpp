@@ -1,8 +1,20 @@
 #include "dialogs/DccConnectionsPage.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
+
+namespace {
+// A bandwidth limit's box: kilobytes per second, 0 for none.
+void LimitBox(QSpinBox *box)
+{
+    box->setSingleStep(50);
+    box->setSuffix(QStringLiteral(" kB/s"));
+    box->setSpecialValueText(QStringLiteral("no limit"));
+}
+} // namespace
 
 DccConnectionsPage::DccConnectionsPage(QWidget *parent) : SetupPage(parent)
 {
@@ -21,4 +33,14 @@ DccConnectionsPage::DccConnectionsPage(QWidget *parent) : SetupPage(parent)
     address->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("\\s*(\\d{1,3}(\\.\\d{0,3}){0,3})?\\s*")), address));
     m_fields.addCheck(form, "DCC_Passive", QStringLiteral("DccPassive"));
+    LimitBox(m_fields.addCount(form, "DCC_SendLimit", QStringLiteral("DccSendLimit")));
+    LimitBox(m_fields.addCount(form, "DCC_ReceiveLimit", QStringLiteral("DccReceiveLimit")));
+    QCheckBox *autoAccept = m_fields.addCheck(form, "DCC_AutoAccept", QStringLiteral("DccAutoAccept"));
+    QLineEdit *masks = m_fields.addText(form, "DCC_AutoAcceptMasks", QStringLiteral("DccAutoAcceptMasks"),
+                                        [](const QString &text) { return text.simplified(); });
+    masks->setPlaceholderText(QStringLiteral("alice bob!*@*.example.org"));
+    masks->setToolTip(QStringLiteral("Nicks or nick!user@host masks with * and ?, separated by blanks"));
+    masks->setMaxLength(254);
+    masks->setEnabled(false);   // until files are accepted unasked
+    connect(autoAccept, &QCheckBox::toggled, masks, &QWidget::setEnabled);
 }

@@ -25,6 +25,13 @@ DisplayLogPage::DisplayLogPage(QWidget *parent)
 {
     setObjectName(QStringLiteral("display_fr"));
     auto *form = new QFormLayout(this);
+    m_fields.addChoice(form, "Theme", QStringLiteral("ThemeBox"),
+                       {{QStringLiteral("Modern: <nick> text, nicks in a column"), QStringLiteral("modern")},
+                        {QStringLiteral("Classic: <nick>   text, *** events"), QStringLiteral("classic")}});
+    m_fields.addChoice(form, "ColourScheme", QStringLiteral("ColourSchemeBox"),
+                       {{QStringLiteral("As the desktop"), QStringLiteral("system")},
+                        {QStringLiteral("Light"), QStringLiteral("light")},
+                        {QStringLiteral("Dark"), QStringLiteral("dark")}});
     QCheckBox *timeStamps = m_fields.addCheck(form, "ShowTimeStamps", QStringLiteral("TimeStampsCheck"));
     // An empty format is the usual one.
     QLineEdit *format = m_fields.addText(form, "TimeStampFormat", QStringLiteral("TimeStampFormat"),

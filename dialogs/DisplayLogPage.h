@@ -4,8 +4,8 @@
 
 class QLineEdit;
 
-// The Setup dialog's "Display" page: time stamps, formatting codes, the scrollback limit and
-// the conversation logs.
+// The Setup dialog's "Display" page: how lines read (the theme), light or dark colours, time
+// stamps, formatting codes, the scrollback limit and the conversation logs.
 class DisplayLogPage : public SetupPage
 {
     Q_OBJECT

@@ -3,10 +3,13 @@
 #include "dialogs/DialogParts.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+
+#include <algorithm>
 
 const SettingDescriptor &SettingFields::descriptor(const char *property) const
 {
@@ -49,6 +52,21 @@ QSpinBox *SettingFields::addCount(QFormLayout *form, const char *property, const
     return box;
 }
 
+QComboBox *SettingFields::addChoice(QFormLayout *form, const char *property, const QString &controlName,
+                                   const QList<Choice> &choices)
+{
+    const SettingDescriptor &setting = descriptor(property);
+    auto *box = new QComboBox;
+    box->setObjectName(controlName);
+    for (const Choice &choice : choices)
+        box->addItem(choice.caption, choice.value);
+    auto *caption = new QLabel(setting.label);
+    caption->setBuddy(box);
+    form->addRow(caption, box);
+    m_bindings.append({&setting, box, {}});
+    return box;
+}
+
 void SettingFields::fill(const QObject *client) const
 {
     for (const Binding &binding : m_bindings) {
@@ -57,6 +75,8 @@ void SettingFields::fill(const QObject *client) const
             check->setChecked(value.toBool());
         else if (auto *count = qobject_cast<QSpinBox *>(binding.control))
             count->setValue(value.toInt());
+        else if (auto *choice = qobject_cast<QComboBox *>(binding.control))
+            choice->setCurrentIndex(std::max(0, choice->findData(value.toString().trimmed().toLower())));
         else if (auto *text = qobject_cast<QLineEdit *>(binding.control))
             text->setText(binding.tidy ? binding.tidy(value.toString()) : value.toString());
     }
@@ -71,6 +91,10 @@ bool SettingFields::collect(QWidget *dialog, QList<SettingValue> &values) const
         }
         if (auto *count = qobject_cast<QSpinBox *>(binding.control)) {
             values.append({binding.setting->property, count->value()});
+            continue;
+        }
+        if (auto *choice = qobject_cast<QComboBox *>(binding.control)) {
+            values.append({binding.setting->property, choice->currentData().toString()});
             continue;
         }
         auto *field = qobject_cast<QLineEdit *>(binding.control);

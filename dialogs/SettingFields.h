@@ -8,6 +8,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QFormLayout;
 class QLineEdit;
 class QObject;
@@ -29,6 +30,15 @@ public:
     QCheckBox *addCheck(QFormLayout *form, const char *property, const QString &controlName);
     // A number box with the setting's range.
     QSpinBox *addCount(QFormLayout *form, const char *property, const QString &controlName);
+    // One caption and file value per item of a choice (a Text setting).
+    struct Choice
+    {
+        QString caption;
+        QString value;
+    };
+    // A list of choices; a value the file holds that is none of them shows the first.
+    QComboBox *addChoice(QFormLayout *form, const char *property, const QString &controlName,
+                         const QList<Choice> &choices);
     // A text box placed by the caller.
     void bindText(QLineEdit *field, const char *property, Tidy tidy = {});
 

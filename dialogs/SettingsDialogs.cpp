@@ -1,5 +1,9 @@
 #include "dialogs/SettingsDialogs.h"
 
+#include "core/NetworkList.h"
+#include "dialogs/NetworkEditDialog.h"
+#include "dialogs/NetworkListDialog.h"
+
 #include "core/ClientManager.h"
 #include "core/ProgramDir.h"
 #include "dialogs/AddServerDialog.h"
@@ -52,6 +56,30 @@ void SettingsDialogs::showSetup()
         m_setup = new SetupDialog(m_client, m_client->programDirectory(), m_frame);
     if (m_setup)
         ShowAndRaise(m_setup);
+}
+
+void SettingsDialogs::showNetworkList()
+{
+    if (!m_client)
+        return;
+    if (!m_networkList) {
+        m_networkList = new NetworkListDialog(m_client->programDirectory(), m_frame);
+        QObject::connect(m_networkList, &NetworkListDialog::connectRequested, m_client,
+                         [client = m_client](const QString &name) {
+                             if (client)
+                                 client->connectNetwork(name);
+                         });
+    }
+    ShowAndRaise(m_networkList);
+}
+
+bool SettingsDialogs::networkListAtStart()
+{
+    if (!m_client)
+        return false;
+    NetworkList list;
+    list.load(m_client->programDirectory());
+    return NetworkListDialog::shouldShowAtStart(list);
 }
 
 void SettingsDialogs::showBotSetup()

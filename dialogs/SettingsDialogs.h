@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class BotSetupDialog;
+class NetworkListDialog;
 class SetupDialog;
 
 // The dialog layer as the main window sees it: the Bot Setup window (loaded hidden while the
@@ -20,6 +21,8 @@ public:
     void clientReady(ClientManager &client, QWidget *frame) override;
     void showSetup() override;
     void showBotSetup() override;
+    void showNetworkList() override;
+    bool networkListAtStart() override;
     // "BotSetup", "Servers" (with its Add Server dialog) and "AddHost_dlg".
     void unload(const QString &name) override;
 
@@ -29,6 +32,7 @@ public:
 private:
     QPointer<BotSetupDialog> m_botSetup;
     QPointer<SetupDialog> m_setup;
+    QPointer<NetworkListDialog> m_networkList;
     QPointer<ClientManager> m_client;
     QPointer<QWidget> m_frame;
 };

@@ -2,6 +2,7 @@
 
 #include "core/ClientManager.h"
 #include "core/ProgramDir.h"
+#include "editor/ImmediateWindow.h"
 #include "protocol/SocketRouter.h"
 #include "windows/MainWindow.h"
 #include "windows/WindowsCommon.h"
@@ -151,6 +152,10 @@ void ScriptDialogs::showScriptEditor()
         QPointer<SocketRouter> router = m_client->router();
         m_editor->setModalHooks([router] { if (router) router->HoldEvents(); },
                                 [router] { if (router) router->ReleaseEvents(); });
+        m_editor->addPane(new ImmediateWindow([client = QPointer<ClientManager>(m_client)](const QString &line) {
+            ScriptHost *scripts = client ? client->scripts() : nullptr;
+            return scripts ? scripts->runImmediate(line) : QStringLiteral("Scripting is not available.");
+        }));
         QMdiSubWindow *subWindow = frame->clientArea()->addSubWindow(m_editor);
         subWindow->setAttribute(Qt::WA_DeleteOnClose);
         subWindow->setWindowIcon(frame->windowIcon());

@@ -436,3 +436,9 @@ int ScriptEditor::askModal(const std::function<int()> &box)
         m_afterBox();
     return answer;
 }
+
+void ScriptEditor::addPane(QWidget *pane)
+{
+    pane->setParent(this);
+    layout()->addWidget(pane);
+}

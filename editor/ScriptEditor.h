@@ -66,6 +66,8 @@ public:
     void redo();
     // Asks for a line number and goes there.
     void askForLine();
+    // Adds a pane at the bottom of the window (the immediate window).
+    void addPane(QWidget *pane);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

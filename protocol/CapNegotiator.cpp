@@ -1,6 +1,10 @@
 #include "protocol/CapNegotiator.h"
 
 #include "protocol/IrcMessage.h"
+#include "protocol/IrcNumerics.h"
+#include "protocol/StsPolicyStore.h"
+
+using namespace IrcNumeric;
 
 namespace {
 constexpr qsizetype ChunkSize = 400;
@@ -18,7 +22,7 @@ QString CapName(const QString &entry)
 
 bool IsSaslReply(int numeric)
 {
-    return numeric >= 900 && numeric <= 908;
+    return numeric >= RPL_LOGGEDIN && numeric <= RPL_SASLMECHS;
 }
 } // namespace
 
@@ -29,13 +33,14 @@ const QStringList &CapNegotiator::wantedCapabilities()
         QStringLiteral("message-tags"),  QStringLiteral("away-notify"),    QStringLiteral("account-notify"),
         QStringLiteral("extended-join"), QStringLiteral("chghost"),        QStringLiteral("cap-notify"),
         QStringLiteral("invite-notify"), QStringLiteral("echo-message"),   QStringLiteral("userhost-in-names"),
-        QStringLiteral("batch"),
+        QStringLiteral("batch"),         QStringLiteral("labeled-response"), QStringLiteral("account-tag"),
+        QStringLiteral("setname"),       QStringLiteral("znc.in/self-message"), QStringLiteral("draft/chathistory"),
     };
     return capabilities;
 }
 
-CapNegotiator::CapNegotiator(const SaslSettings &sasl, bool hasClientCertificate)
-    : m_sasl(sasl), m_hasClientCertificate(hasClientCertificate)
+CapNegotiator::CapNegotiator(const SaslSettings &sasl, bool hasClientCertificate, bool secure)
+    : m_sasl(sasl), m_hasClientCertificate(hasClientCertificate), m_secure(secure)
 {
     m_sasl.mechanism = m_sasl.mechanism.trimmed().toUpper();
 }
@@ -59,12 +64,12 @@ bool CapNegotiator::handle(const IrcMessage &message, Step &step)
         handleSaslReply(numeric, message, step);
         return true;
     }
-    if (numeric == 421 && message.params.value(1).compare(QLatin1String("CAP"), Qt::CaseInsensitive) == 0) {
+    if (numeric == ERR_UNKNOWNCOMMAND && message.params.value(1).compare(QLatin1String("CAP"), Qt::CaseInsensitive) == 0) {
         // The server knows no CAP: NICK and USER are out already, registration goes on as usual.
         m_state = State::Done;
         return true;
     }
-    if (numeric == 1)
+    if (numeric == RPL_WELCOME)
         m_state = State::Done;   // registered: whatever was still open is over
     return false;
 }
@@ -84,6 +89,8 @@ void CapNegotiator::handleCap(const IrcMessage &message, Step &step)
             m_offered.append(CapName(entry));
             if (CapName(entry) == QLatin1String("sasl") && entry.contains(QLatin1Char('=')))
                 m_saslMechanisms = entry.section(QLatin1Char('='), 1);
+            if (CapName(entry) == QLatin1String("sts"))
+                m_sts = entry.section(QLatin1Char('='), 1);
         }
         if (!more)
             listed(step);
@@ -92,24 +99,50 @@ void CapNegotiator::handleCap(const IrcMessage &message, Step &step)
     } else if (subcommand == QLatin1String("NAK")) {
         refused(capabilities, step);
     } else if (subcommand == QLatin1String("NEW")) {
+        // A server toggling its offers (NEW, DEL, NEW ...) gets one request per capability
+        // until it answers that one.
+        for (const QString &entry : capabilities) {
+            if (CapName(entry) == QLatin1String("sts") && readSts(entry.section(QLatin1Char('='), 1), step))
+                return;
+        }
         QStringList request;
         for (const QString &entry : capabilities) {
             const QString name = CapName(entry);
             // SASL only makes sense before registration.
-            if (wantedCapabilities().contains(name) && name != QLatin1String("sasl") && !m_enabled.contains(name))
+            if (wantedCapabilities().contains(name) && name != QLatin1String("sasl") && !m_enabled.contains(name)
+                && !m_pending.contains(name) && !request.contains(name))
                 request.append(name);
         }
-        if (!request.isEmpty())
-            step.lines.append("CAP REQ :" + request.join(QLatin1Char(' ')).toUtf8());
+        if (!request.isEmpty()) {
+            m_pending.unite(QSet<QString>(request.cbegin(), request.cend()));
+            step.requests.append("CAP REQ :" + request.join(QLatin1Char(' ')).toUtf8());
+        }
     } else if (subcommand == QLatin1String("DEL")) {
         for (const QString &entry : capabilities)
             m_enabled.remove(CapName(entry));
     }
 }
 
+// The "sts" value: on a plain connection with a port, the connection is to be left for TLS
+// (true: nothing more is done here); on a TLS one its duration is the policy's.
+bool CapNegotiator::readSts(const QString &value, Step &step)
+{
+    const StsAdvertisement sts = StsAdvertisement::parse(value);
+    if (!m_secure && sts.port > 0) {
+        m_state = State::Done;
+        step.stsUpgradePort = sts.port;
+        return true;
+    }
+    if (m_secure)
+        step.stsDuration = sts.duration;
+    return false;
+}
+
 // The whole LS reply is in: request what we use.
 void CapNegotiator::listed(Step &step)
 {
+    if (m_sts && readSts(*m_sts, step))
+        return;
     const bool wantSasl = !m_sasl.mechanism.isEmpty();
     QStringList request;
     for (const QString &name : wantedCapabilities()) {
@@ -132,12 +165,14 @@ void CapNegotiator::listed(Step &step)
     }
     m_state = State::Requesting;
     ++m_pendingRequests;
+    m_pending.unite(QSet<QString>(request.cbegin(), request.cend()));
     step.lines.append("CAP REQ :" + request.join(QLatin1Char(' ')).toUtf8());
 }
 
 void CapNegotiator::acknowledged(const QStringList &capabilities, Step &step)
 {
     for (const QString &entry : capabilities) {
+        m_pending.remove(CapName(entry.startsWith(QLatin1Char('-')) ? entry.mid(1) : entry));
         if (entry.startsWith(QLatin1Char('-')))
             m_enabled.remove(entry.mid(1));
         else
@@ -155,6 +190,8 @@ void CapNegotiator::acknowledged(const QStringList &capabilities, Step &step)
 
 void CapNegotiator::refused(const QStringList &capabilities, Step &step)
 {
+    for (const QString &entry : capabilities)
+        m_pending.remove(CapName(entry));
     if (m_state != State::Requesting || --m_pendingRequests > 0)
         return;
     if (capabilities.contains(QLatin1String("sasl")) && !m_sasl.mechanism.isEmpty()) {
@@ -253,13 +290,13 @@ void CapNegotiator::handleSaslReply(int numeric, const IrcMessage &message, Step
 {
     const QString text = message.params.value(message.params.size() - 1);
     switch (numeric) {
-    case 900:
+    case RPL_LOGGEDIN:
         step.notes.append(QStringLiteral("Logged in: %1").arg(text));
         return;
-    case 901:
+    case RPL_LOGGEDOUT:
         step.notes.append(QStringLiteral("Logged out: %1").arg(text));
         return;
-    case 903:
+    case RPL_SASLSUCCESS:
         if (m_state == State::Authenticating) {
             if (m_scram) {
                 refuseServer(step);   // a yes before the server proved it knows the password
@@ -269,7 +306,7 @@ void CapNegotiator::handleSaslReply(int numeric, const IrcMessage &message, Step
             finish(step);
         }
         return;
-    case 908:
+    case RPL_SASLMECHS:
         step.notes.append(QStringLiteral("SASL: the server offers the mechanisms %1")
                               .arg(message.params.value(1)));
         return;
@@ -280,14 +317,14 @@ void CapNegotiator::handleSaslReply(int numeric, const IrcMessage &message, Step
         return;
     QString why;
     switch (numeric) {
-    case 902: why = QStringLiteral("the account is locked or the nick is in use by another account"); break;
-    case 904: why = QStringLiteral("wrong account or password, or the mechanism failed"); break;
-    case 905: why = QStringLiteral("the login message was too long"); break;
-    case 906: why = QStringLiteral("the login was aborted"); break;
-    case 907: why = QStringLiteral("already logged in"); break;
+    case ERR_NICKLOCKED: why = QStringLiteral("the account is locked or the nick is in use by another account"); break;
+    case ERR_SASLFAIL: why = QStringLiteral("wrong account or password, or the mechanism failed"); break;
+    case ERR_SASLTOOLONG: why = QStringLiteral("the login message was too long"); break;
+    case ERR_SASLABORTED: why = QStringLiteral("the login was aborted"); break;
+    case ERR_SASLALREADY: why = QStringLiteral("already logged in"); break;
     default: why = text; break;
     }
-    if (numeric == 907) {
+    if (numeric == ERR_SASLALREADY) {
         step.notes.append(QStringLiteral("SASL: %1 (%2)").arg(why, text));
         finish(step);
         return;

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class IrcMessage;
 
@@ -30,14 +31,19 @@ public:
     // What handling one server line produced.
     struct Step {
         QList<QByteArray> lines;   // to send now, without CR LF
+        QList<QByteArray> requests; // later requests (CAP NEW): through the send queue, rated
         QStringList notes;         // console lines that say what happened
         QString stopReason;        // non-empty: end the connection with this reason
+        int stsUpgradePort = 0;    // a plain connection told to move to TLS on this port
+        qint64 stsDuration = -1;   // a TLS connection's policy time in seconds (0: remove it)
     };
 
     // The capabilities the client makes use of.
     static const QStringList &wantedCapabilities();
 
-    CapNegotiator(const SaslSettings &sasl, bool hasClientCertificate);
+    // On a plain connection (secure false) a server offering "sts" with a port is left at once
+    // for TLS, and nothing is requested before.
+    CapNegotiator(const SaslSettings &sasl, bool hasClientCertificate, bool secure = false);
     ~CapNegotiator();
 
     static QByteArray startLine() { return QByteArrayLiteral("CAP LS 302"); }
@@ -48,12 +54,15 @@ public:
 
     bool isEnabled(const QString &capability) const { return m_enabled.contains(capability); }
     bool isNegotiating() const { return m_state != State::Done; }
+    // Requested and not yet answered (ACK or NAK): not requested again meanwhile.
+    bool isPending(const QString &capability) const { return m_pending.contains(capability); }
 
 private:
     enum class State { Listing, Requesting, Authenticating, Done };
 
     void handleCap(const IrcMessage &message, Step &step);
     void listed(Step &step);
+    bool readSts(const QString &value, Step &step);
     void acknowledged(const QStringList &capabilities, Step &step);
     void refused(const QStringList &capabilities, Step &step);
     void startSasl(Step &step);
@@ -66,10 +75,13 @@ private:
 
     SaslSettings m_sasl;
     bool m_hasClientCertificate;
+    bool m_secure;
+    std::optional<QString> m_sts;   // the "sts" value of the LS reply
     State m_state = State::Listing;
     QStringList m_offered;          // names, in the server's order
     QString m_saslMechanisms;       // the server's "sasl=" value, when it gave one
     QSet<QString> m_enabled;
+    QSet<QString> m_pending;        // requested, no ACK or NAK yet
     int m_pendingRequests = 0;
     QByteArray m_challenge;         // a server message arriving in pieces
     std::unique_ptr<ScramSha256> m_scram;

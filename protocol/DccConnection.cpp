@@ -18,8 +18,21 @@ DccConnection::DccConnection(DccEngine *engine, const QString &nick, QObject *wi
       m_deadline(new QTimer(this))
 {
     m_deadline->setSingleShot(true);
+    // Precise, so that the time left that windows show for an offer is the real one.
+    m_deadline->setTimerType(Qt::PreciseTimer);
     // The deadline is our own timer, not a socket: it fires whether or not we are routed.
     connect(m_deadline, &QTimer::timeout, this, &DccConnection::deadlinePassed);
+}
+
+void DccConnection::setPhase(Phase phase)
+{
+    m_phase = phase;
+    Q_EMIT changed();
+}
+
+qint64 DccConnection::deadlineLeftMs() const
+{
+    return m_deadline->isActive() ? m_deadline->remainingTime() : -1;
 }
 
 void DccConnection::close()
@@ -36,9 +49,9 @@ int DccConnection::listen()
         return 0;
     }
     routeSocket(m_server, &QTcpServer::newConnection, [this] { acceptPeer(); });
-    m_phase = Phase::Listening;
     m_deadline->start(m_engine->offerTimeout() * 1000);
     m_listenPort = m_server->serverPort();
+    setPhase(Phase::Listening);
     return m_listenPort;
 }
 
@@ -49,9 +62,9 @@ void DccConnection::connectTo(const QString &address, int port)
         return;
     }
     m_target = QStringLiteral("%1:%2").arg(address).arg(port);
-    m_phase = Phase::Connecting;
     adopt(new QTcpSocket(this));
     m_deadline->start(m_engine->offerTimeout() * 1000);
+    setPhase(Phase::Connecting);
     m_socket->connectToHost(address, quint16(port));
 }
 
@@ -64,8 +77,8 @@ void DccConnection::connectToAnswer(const QString &address, int port)
 void DccConnection::awaitPeerWord(const QString &what)
 {
     m_awaiting = what;
-    m_phase = Phase::AwaitingPeerWord;
     m_deadline->start(m_engine->offerTimeout() * 1000);
+    setPhase(Phase::AwaitingPeerWord);
 }
 
 void DccConnection::acceptPeer()
@@ -80,7 +93,7 @@ void DccConnection::acceptPeer()
         adopt(peer);
         m_server->close(); // one peer per offer
         m_deadline->stop();
-        m_phase = Phase::Connected;
+        setPhase(Phase::Connected);
         started();
         // Bytes that came before we listened to the socket raised no notification of their own.
         if (!hasEnded() && m_socket->bytesAvailable() > 0)
@@ -95,7 +108,7 @@ void DccConnection::adopt(QTcpSocket *socket)
         if (m_phase != Phase::Connecting)
             return;
         m_deadline->stop();
-        m_phase = Phase::Connected;
+        setPhase(Phase::Connected);
         started();
     });
     routeSocket(socket, &QTcpSocket::readyRead, [this] {
@@ -166,8 +179,10 @@ void DccConnection::finish(const QString &failure, bool cancelled)
 {
     if (hasEnded())
         return;
-    m_phase = Phase::Ended;
+    m_outcome = cancelled ? Outcome::Cancelled : failure.isEmpty() ? Outcome::Completed : Outcome::Failed;
+    m_failure = failure;
     m_deadline->stop();
+    setPhase(Phase::Ended);
     ending(!cancelled && failure.isEmpty(), cancelled);
     if (m_server)
         m_server->close();

@@ -23,6 +23,8 @@ class DccConnection : public RoutedObject
     Q_OBJECT
 public:
     enum class Phase { Idle, AwaitingPeerWord, Listening, Connecting, Connected, Ended };
+    // How an ended connection ended.
+    enum class Outcome { None, Completed, Failed, Cancelled };
 
     DccConnection(DccEngine *engine, const QString &nick, QObject *window);
 
@@ -31,14 +33,26 @@ public:
     Phase phase() const { return m_phase; }
     QString nick() const { return m_nick; }
     QString token() const { return m_token; }
+    // The window the connection was started for; null once it is gone.
+    QObject *window() const { return m_window.data(); }
     int listenPort() const { return m_listenPort; }
     bool isFrom(const QString &nick) const { return m_nick.compare(nick, Qt::CaseInsensitive) == 0; }
+    Outcome outcome() const { return m_outcome; }
+    QString failure() const { return m_failure; }
+    // While waiting for the peer (to connect, to answer, to accept): milliseconds until the
+    // offer times out; -1 otherwise.
+    qint64 deadlineLeftMs() const;
 
     // The user closed the window or cancelled: the connection ends at once (a transfer's socket
     // is reset, so the peer stops too) and nothing but its removal is raised.
     void close();
     // The peer answered our passive offer: connect to it.
     void connectToAnswer(const QString &address, int port);
+
+Q_SIGNALS:
+    // The phase changed (the outcome is set before the change to Ended). Raised at once, not
+    // through the router: for C++ observers that only read the connection's state.
+    void changed();
 
 protected:
     // Listens on a port of the engine's range until the peer connects or the offer times out.
@@ -82,6 +96,7 @@ private:
     void deadlinePassed();
     void finish(const QString &failure, bool cancelled);
     void releaseSocket(bool reset);
+    void setPhase(Phase phase);
 
     QPointer<QObject> m_window;
     quint32 m_handle;
@@ -91,4 +106,6 @@ private:
     QString m_awaiting;     // what AwaitingPeerWord waits for
     int m_listenPort = 0;
     Phase m_phase = Phase::Idle;
+    Outcome m_outcome = Outcome::None;
+    QString m_failure;
 };

@@ -66,14 +66,24 @@ quint32 DccEngine::offerAddress() const
     return isIpv4 && address != 0 ? address : m_localAddress;
 }
 
+QHostAddress DccEngine::listenAddress(const QString &offerAddress, quint32 connectionAddress,
+                                     const QList<QHostAddress> &ownAddresses)
+{
+    const QHostAddress configured(offerAddress.trimmed());
+    bool isIpv4 = false;
+    const quint32 named = configured.toIPv4Address(&isIpv4);
+    if (!isIpv4 || named == 0)
+        return connectionAddress != 0 ? QHostAddress(connectionAddress) : QHostAddress(QHostAddress::AnyIPv4);
+    // One of our own addresses (all of 127.0.0.0/8 is): the peer reaches us there. Any other
+    // (a router's public address) is forwarded to us on an address we cannot know: all of them.
+    if (configured.isLoopback() || ownAddresses.contains(QHostAddress(named)))
+        return QHostAddress(named);
+    return QHostAddress(QHostAddress::AnyIPv4);
+}
+
 QHostAddress DccEngine::bindAddress() const
 {
-    // An offer address of one of our own interfaces is bound as it is; one that is not ours
-    // (a router's public address) is forwarded to the address the IRC connection uses.
-    const QHostAddress configured(m_offerAddress);
-    if (!m_offerAddress.isEmpty() && QNetworkInterface::allAddresses().contains(configured))
-        return configured;
-    return m_localAddress != 0 ? QHostAddress(m_localAddress) : QHostAddress(QHostAddress::Any);
+    return listenAddress(m_offerAddress, m_localAddress, QNetworkInterface::allAddresses());
 }
 
 bool DccEngine::listenOn(QTcpServer *server, QString *failure) const

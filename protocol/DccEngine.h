@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/DccRateLimit.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -43,6 +45,9 @@ class DccEngine : public QObject
     Q_PROPERTY(QString PortRange READ portRange WRITE setPortRange)
     // Our own sends and chats are passive: the peer listens and we connect (for users behind NAT).
     Q_PROPERTY(bool Passive READ passive WRITE setPassive)
+    // Bytes per second that all sends together, and all receives together, may move; 0: no limit.
+    Q_PROPERTY(qint64 SendLimit READ sendLimitRate WRITE setSendLimitRate)
+    Q_PROPERTY(qint64 ReceiveLimit READ receiveLimitRate WRITE setReceiveLimitRate)
 
 public:
     explicit DccEngine(QObject *parent = nullptr);
@@ -59,7 +64,19 @@ public:
     void setPortRange(const QString &range) { m_portRange = range.trimmed(); }
     bool passive() const { return m_passive; }
     void setPassive(bool passive) { m_passive = passive; }
+    qint64 sendLimitRate() const { return m_sendLimit.bytesPerSecond(); }
+    void setSendLimitRate(qint64 bytesPerSecond) { m_sendLimit.setBytesPerSecond(bytesPerSecond); }
+    qint64 receiveLimitRate() const { return m_receiveLimit.bytesPerSecond(); }
+    void setReceiveLimitRate(qint64 bytesPerSecond) { m_receiveLimit.setBytesPerSecond(bytesPerSecond); }
+    // C++ only, for the transfers: the allowances they share.
+    DccRateLimit &sendLimit() { return m_sendLimit; }
+    DccRateLimit &receiveLimit() { return m_receiveLimit; }
 
+    // The address our offers listen on. Without an offer address: the IRC connection's own
+    // (any, before there is one). With one of our own addresses, loopback included: that one.
+    // With another (a router's public address, forwarded to us): every local address.
+    static QHostAddress listenAddress(const QString &offerAddress, quint32 connectionAddress,
+                                      const QList<QHostAddress> &ownAddresses);
     // Why a port range setting cannot be used, or "" when it can (empty is any port).
     static QString refusalOfPortRange(const QString &range);
 
@@ -120,6 +137,8 @@ private:
     QHostAddress bindAddress() const;
 
     QList<QPointer<DccConnection>> m_connections;
+    DccRateLimit m_sendLimit;
+    DccRateLimit m_receiveLimit;
     std::function<void(const QString &)> m_sendLine;
     QString m_offerAddress;
     QString m_portRange;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +14,7 @@ constexpr qint64 ProgressInterval = 50; // ms between progress reports
 constexpr qint64 BlockSize = 1024 * 1024;
 constexpr qint64 SocketHighWater = 4 * 1024 * 1024;  // bytes waiting in the socket before we pause
 constexpr qint64 SendAheadWindow = 16 * 1024 * 1024;  // unacknowledged bytes at most
+constexpr qint64 LimitedReadBuffer = 64 * 1024;       // socket buffer of a receive under a limit
 constexpr int MaxAlternativeNames = 1000;
 const QString PartSuffix = QStringLiteral(".part");
 
@@ -31,8 +33,23 @@ QString systemError(int error)
 
 DccTransfer::DccTransfer(DccEngine *engine, const QString &nick, const QString &path, qint64 size, int packetSize,
                          QObject *window)
-    : DccConnection(engine, nick, window), m_file(path), m_size(size), m_packetSize(packetSize > 0 ? packetSize : 1024)
+    : DccConnection(engine, nick, window), m_file(path), m_size(size), m_packetSize(packetSize > 0 ? packetSize : 1024),
+      m_pendingReport(new QTimer(this)),
+      m_throttle(new QTimer(this))
 {
+    m_throttle->setSingleShot(true);
+    m_throttle->setTimerType(Qt::PreciseTimer);
+    connect(m_throttle, &QTimer::timeout, this, [this] {
+        if (!hasEnded())
+            allowanceReady();
+    });
+    // A report held back by the interval is given when the interval is over, so that a burst
+    // followed by a pause still shows every byte that arrived.
+    m_pendingReport->setSingleShot(true);
+    connect(m_pendingReport, &QTimer::timeout, this, [this] {
+        if (!hasEnded())
+            reportProgress(m_latest, true);
+    });
 }
 
 bool DccTransfer::raiseStart(const QString &operation, const QString &path)
@@ -46,12 +63,18 @@ bool DccTransfer::raiseStart(const QString &operation, const QString &path)
 
 bool DccTransfer::reportProgress(qint64 total, bool force)
 {
+    m_latest = total;
     const qint64 chunk = total - m_reported;
     if (chunk <= 0)
         return true;
     // The first step at once, then at most one report per interval, however fast the bytes move.
-    if (!force && m_reported > 0 && m_sinceReport.elapsed() < ProgressInterval)
+    const qint64 sinceLast = m_sinceReport.elapsed();
+    if (!force && m_reported > 0 && sinceLast < ProgressInterval) {
+        if (!m_pendingReport->isActive())
+            m_pendingReport->start(int(ProgressInterval - sinceLast));
         return true;
+    }
+    m_pendingReport->stop();
     m_reported = total;
     m_sinceReport.restart();
     return raiseForWindow([=, this](QObject *window) { Q_EMIT m_engine->onUpdateProgress(chunk, window); });
@@ -70,11 +93,22 @@ void DccTransfer::complete()
     end(QString());
 }
 
+void DccTransfer::waitForAllowance(DccRateLimit &limit, qint64 wanted)
+{
+    if (!m_throttle->isActive())
+        m_throttle->start(limit.msUntilAvailable(wanted));
+}
+
 char *DccTransfer::blockBuffer()
 {
     if (m_block.isEmpty())
         m_block.resize(BlockSize);
     return m_block.data();
+}
+
+QString DccTransfer::shownName() const
+{
+    return baseName(m_file.fileName());
 }
 
 QString DccTransfer::partialNote(qint64 done) const
@@ -89,6 +123,11 @@ DccReceive::DccReceive(DccEngine *engine, const DccFileOffer &offer, const QStri
     : DccTransfer(engine, offer.nick, path, offer.size, packetSize, window), m_offer(offer), m_finalPath(path)
 {
     m_token = offer.token;
+}
+
+QString DccReceive::shownName() const
+{
+    return outcome() == Outcome::Completed ? baseName(m_file.fileName()) : baseName(m_finalPath);
 }
 
 void DccReceive::start(qint64 resumeFrom)
@@ -171,7 +210,7 @@ bool DccReceive::openForResume(qint64 position, QString *failure)
     // A resumed ".part" still gets its final name when complete.
     if (m_finalPath.endsWith(PartSuffix))
         m_finalPath.chop(PartSuffix.size());
-    m_received = position;
+    m_received = m_startPosition = position;
     return true;
 }
 
@@ -214,6 +253,10 @@ void DccReceive::started()
         finishFile();
         return;
     }
+    // Under a limit the socket holds little, so that the sender is slowed by the network
+    // instead of filling our memory.
+    if (m_engine->receiveLimit().isLimited())
+        m_socket->setReadBufferSize(LimitedReadBuffer);
     readable();
 }
 
@@ -236,10 +279,27 @@ qint64 DccReceive::writeToDisk(const char *data, qint64 length, int *error)
 
 void DccReceive::readable()
 {
+    take(true);
+}
+
+void DccReceive::take(bool limited)
+{
     char *buffer = blockBuffer();
     const qint64 before = m_received;
+    DccRateLimit &limit = m_engine->receiveLimit();
     while (m_socket && m_socket->isReadable() && m_received < m_size) {
-        const qint64 wanted = std::min<qint64>(BlockSize, m_size - m_received);
+        qint64 wanted = std::min<qint64>(BlockSize, m_size - m_received);
+        if (limited && limit.isLimited()) {
+            wanted = std::min(wanted, m_socket->bytesAvailable());
+            if (wanted <= 0)
+                break;
+            const qint64 allowed = limit.take(wanted);
+            if (allowed == 0) {
+                waitForAllowance(limit, wanted);
+                break;
+            }
+            wanted = allowed;
+        }
         const qint64 got = m_socket->read(buffer, wanted);
         if (got <= 0)
             break;
@@ -302,7 +362,8 @@ bool DccReceive::giveFinalName(QString *failure)
 
 void DccReceive::peerClosed()
 {
-    readable();
+    // What the socket holds already arrived: it is taken whatever the limit.
+    take(false);
     if (hasEnded())
         return;
     end(QStringLiteral("Peer closed early at %1%2").arg(partialNote(m_received), keptNote()));
@@ -376,7 +437,7 @@ bool DccSend::resume(qint64 position)
 {
     if (position < 0 || position > m_size || !m_file.seek(position))
         return false;
-    m_sent = m_acked = position;
+    m_sent = m_acked = m_startPosition = position;
     m_engine->sendLine(DccProtocol::resumeLine(QStringLiteral("ACCEPT"), m_nick, baseName(m_file.fileName()),
                                                m_token.isEmpty() ? listenPort() : 0, position, m_token));
     return true;
@@ -398,11 +459,17 @@ void DccSend::started()
 void DccSend::pump()
 {
     char *buffer = blockBuffer();
+    DccRateLimit &limit = m_engine->sendLimit();
     while (m_socket && m_socket->state() == QAbstractSocket::ConnectedState && m_sent < m_size
            && m_socket->bytesToWrite() < SocketHighWater
            && m_sent - m_acked < SendAheadWindow) {
         const qint64 wanted = std::min<qint64>(BlockSize, m_size - m_sent);
-        const qint64 got = m_file.read(buffer, wanted);
+        const qint64 allowed = limit.take(wanted);
+        if (allowed == 0) {
+            waitForAllowance(limit, wanted);
+            return;
+        }
+        const qint64 got = m_file.read(buffer, allowed);
         if (got <= 0) {
             end(QStringLiteral("The file vanished or shrank while sending (%1)").arg(partialNote(m_sent)));
             return;

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+class QTimer;
+
 // A file transfer: its file, its size and progress reports coalesced to one per 50 ms at most,
 // so that a fast transfer is not slowed by its progress bar.
 class DccTransfer : public DccConnection
@@ -15,6 +17,19 @@ class DccTransfer : public DccConnection
 public:
     DccTransfer(DccEngine *engine, const QString &nick, const QString &path, qint64 size, int packetSize,
                 QObject *window);
+
+    // What a list of transfers shows; changed() tells when the phase moves on.
+    virtual bool isSend() const = 0;
+    // The file on disk: the source of a send; what a receive writes (its ".part" until complete).
+    QString filePath() const { return m_file.fileName(); }
+    // The file's name as the user knows it, without folders.
+    virtual QString shownName() const;
+    qint64 size() const { return m_size; }
+    // Bytes of the file the peer has (a send: acknowledged) or we have (a receive) so far,
+    // counted from the file's start.
+    virtual qint64 transferred() const = 0;
+    // Where this transfer began in the file: a resume's position, else 0.
+    qint64 startPosition() const { return m_startPosition; }
 
 protected:
     bool resetsOnCancel() const override { return true; }
@@ -28,16 +43,23 @@ protected:
     QString partialNote(qint64 done) const;
     // The one buffer that file blocks pass through.
     char *blockBuffer();
+    // The limit allows nothing now: allowanceReady() runs when it allows `wanted` bytes.
+    void waitForAllowance(DccRateLimit &limit, qint64 wanted);
+    virtual void allowanceReady() = 0;
 
     QFile m_file;
     qint64 m_size;
     int m_packetSize;
     QString m_peer;
+    qint64 m_startPosition = 0;
 
 private:
     QByteArray m_block;
     qint64 m_reported = 0;
+    qint64 m_latest = 0;        // the total of the last call, reported or held back
     QElapsedTimer m_sinceReport;
+    QTimer *m_pendingReport;    // gives a held-back report at the end of its interval
+    QTimer *m_throttle;         // waits for the bandwidth limit's allowance
 };
 
 // Receives an offered file: connects to the sender (or, for a passive offer, listens and
@@ -53,14 +75,20 @@ public:
     void start(qint64 resumeFrom);
     bool awaitsAccept(int port, const QString &token) const;
     void resumeAccepted(qint64 position);
+    bool isSend() const override { return false; }
+    QString shownName() const override;
+    qint64 transferred() const override { return m_received; }
 
 protected:
     void started() override;
     void readable() override;
     void peerClosed() override;
     void ending(bool completed, bool cancelled) override;
+    void allowanceReady() override { readable(); }
 
 private:
+    // Reads what has arrived, within the receive limit unless `limited` is false.
+    void take(bool limited);
     bool openFreePartFile(QString *failure);
     bool openForResume(qint64 position, QString *failure);
     // Connects to the sender, or listens for it when the offer was passive.
@@ -94,12 +122,15 @@ public:
     bool offersOn(int port, const QString &token) const;
     // Answers a resume with ACCEPT; false for a position beyond the file.
     bool resume(qint64 position);
+    bool isSend() const override { return true; }
+    qint64 transferred() const override { return m_acked; }
 
 protected:
     void started() override;
     void readable() override;
     void peerClosed() override;
     void written(qint64 bytes) override;
+    void allowanceReady() override { pump(); }
 
 private:
     void pump();

@@ -14,6 +14,8 @@ constexpr int MaxEchoLength = 64;
 // Replies waiting for a peer that does not read: past this, no further query is read until the
 // peer has taken them, so a peer that only writes fills its own buffers, not ours.
 constexpr qint64 MaxUnsentReplyBytes = 4096;
+// At most one console note a minute about closed slow connections.
+constexpr qint64 NoteIntervalMs = 60 * 1000;
 
 // A field of a reply: no line breaks and, before the last field, no separators.
 QString cleanField(const QString &text, bool lastField)
@@ -43,9 +45,15 @@ struct IdentEngine::Client
 {
     DccProtocol::LineReader lines{MaxQueryLength};
     QTimer idle;
+    // When the connection opened or last sent a complete query, in the order of m_activity.
+    quint64 lastActive = 0;
 };
 
-IdentEngine::IdentEngine(QObject *parent) : RoutedObject(parent) {}
+IdentEngine::IdentEngine(QObject *parent) : RoutedObject(parent)
+{
+    m_noteLater.setSingleShot(true);
+    connect(&m_noteLater, &QTimer::timeout, this, &IdentEngine::noteShedClients);
+}
 
 IdentEngine::~IdentEngine()
 {
@@ -97,13 +105,11 @@ void IdentEngine::acceptClients()
         QTcpSocket *socket = m_server->nextPendingConnection();
         if (!socket)
             return;
-        if (m_clients.size() >= m_maxConnections) {
-            // Every slot is taken: this connection is reset unanswered; the open ones go on.
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
+        // Every slot is taken: the connection that has gone longest without a query makes room.
+        while (m_clients.size() >= m_maxConnections)
+            shedClient(longestWithoutQuery());
         auto *client = new Client;
+        client->lastActive = ++m_activity;
         m_clients.insert(socket, client);
         // Small buffers for queries and replies, here and in the system, so that what waits for a
         // peer that does not read stays small.
@@ -112,7 +118,7 @@ void IdentEngine::acceptClients()
         // Replies are short lines: each goes at once, not held back for a full segment.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         client->idle.setSingleShot(true);
-        connect(&client->idle, &QTimer::timeout, socket, [this, socket] { dropClient(socket); });
+        connect(&client->idle, &QTimer::timeout, socket, [this, socket] { shedClient(socket); });
         client->idle.start(m_idleTimeout * 1000);
         // Queries are answered inside the socket's own notification, not later from the event
         // loop: a peer that half-closes after its query makes the socket close right after the
@@ -152,6 +158,7 @@ void IdentEngine::readQueries(QTcpSocket *socket)
             socket->write(replyTo(*query).toUtf8());
             // Only complete queries keep a connection alive, not a trickle of bytes.
             client->idle.start(m_idleTimeout * 1000);
+            client->lastActive = ++m_activity;
         }
         // Hand the replies to the system now: a peer that has half-closed is about to be closed.
         // What the system does not take yet is sent later, and its bytesWritten resumes reading.
@@ -169,6 +176,49 @@ void IdentEngine::dropClient(QTcpSocket *socket)
     delete client;
     socket->disconnect(this);
     DccProtocol::closeGracefully(socket);
+}
+
+QTcpSocket *IdentEngine::longestWithoutQuery() const
+{
+    QTcpSocket *longest = nullptr;
+    quint64 oldest = 0;
+    for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
+        if (!longest || it.value()->lastActive < oldest) {
+            oldest = it.value()->lastActive;
+            longest = it.key();
+        }
+    }
+    return longest;
+}
+
+void IdentEngine::shedClient(QTcpSocket *socket)
+{
+    Client *client = m_clients.take(socket);
+    if (!client)
+        return;
+    delete client;
+    // Reset, not closed gracefully: a peer opening connections faster than they time out would
+    // otherwise keep any number of them lingering here.
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    ++m_shedSinceNote;
+    if (!m_sinceNote.isValid() || m_sinceNote.elapsed() >= NoteIntervalMs)
+        noteShedClients();
+    else if (!m_noteLater.isActive())
+        m_noteLater.start(int(NoteIntervalMs - m_sinceNote.elapsed()));
+}
+
+void IdentEngine::noteShedClients()
+{
+    if (m_shedSinceNote == 0)
+        return;
+    const QString note = m_shedSinceNote == 1
+                             ? QStringLiteral("Ident closed a connection that sent no query in time")
+                             : QStringLiteral("Ident closed %1 connections that sent no query in time").arg(m_shedSinceNote);
+    m_shedSinceNote = 0;
+    m_sinceNote.start();
+    raise([this, note] { Q_EMIT onNote(note); });
 }
 
 QString IdentEngine::replyTo(const QByteArray &query) const

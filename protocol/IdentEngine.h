@@ -2,8 +2,10 @@
 
 #include "protocol/SocketRouter.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -12,9 +14,11 @@ class QTcpSocket;
 
 // The ident responder (RFC 1413). It answers USERID only for a port pair that the client says
 // is one of its own connections, NO-USER for any other pair and INVALID-PORT for a query that
-// is not a pair of ports. Idle connections are closed. At most MaxConnections (16) are open at
-// once: a connection beyond them is reset at once, unanswered, and the open ones are served on.
-// A peer that sends queries without reading the replies is read no further until it does.
+// is not a pair of ports. A connection that sends no complete query for IdleTimeout (5 s) is
+// closed. At most MaxConnections (16) are open at once: a new connection beyond them replaces the
+// one that has gone longest without a complete query, so slow peers cannot lock real queries out.
+// Those closings are noted at most once a minute. A peer that sends queries without reading the
+// replies is read no further until it does.
 class IdentEngine : public RoutedObject
 {
     Q_OBJECT
@@ -64,12 +68,18 @@ public:
 
 Q_SIGNALS:
     void onStatusChanged(QString szStatus);
+    // One line for the console on connections closed for being slow or replaced past the limit,
+    // at most once a minute, with how many since the last note.
+    void onNote(QString note);
 
 private:
     struct Client;
     void acceptClients();
     void readQueries(QTcpSocket *socket);
     void dropClient(QTcpSocket *socket);
+    void shedClient(QTcpSocket *socket);
+    QTcpSocket *longestWithoutQuery() const;
+    void noteShedClients();
     void setStatus(const QString &status);
 
     QTcpServer *m_server = nullptr;
@@ -80,6 +90,11 @@ private:
     QString m_system = QStringLiteral("UNIX");
     QString m_name;
     QString m_status;
-    int m_idleTimeout = 30;
+    int m_idleTimeout = 5;
     int m_maxConnections = 16;
+    quint64 m_activity = 0;   // counts openings and queries: orders the connections by their last
+    // Connections closed for being slow or replaced since the last note, and when that note was.
+    int m_shedSinceNote = 0;
+    QElapsedTimer m_sinceNote;
+    QTimer m_noteLater;
 };

@@ -2,13 +2,22 @@
 
 #include "protocol/IrcMask.h"
 #include "protocol/IrcMessage.h"
+#include "protocol/IrcNumerics.h"
 
+#include <QElapsedTimer>
 #include <QSslSocket>
 
 // Incoming lines: reading them off the socket, parsing, and raising one event per command or reply.
 
+using namespace IrcNumeric;
+
 namespace {
 constexpr char CtcpMarker = '\x01';
+// Incoming lines are handled in slices of about this long (the clock is read every
+// LinesPerClockCheck lines), read off the socket ReadChunkBytes at a time.
+constexpr qint64 SliceNs = 4'000'000;
+constexpr int LinesPerClockCheck = 16;
+constexpr qint64 ReadChunkBytes = 64 * 1024;
 
 bool isChannel(const QString &target)
 {
@@ -23,50 +32,82 @@ QString replyText(const IrcMessage &message)
 
 } // namespace
 
-// Reads what arrived and handles every complete line. Handlers may open a modal question whose
-// event loop brings us here again, so the read position lives in members. Returns false when
-// we were released or the connection was replaced (the caller must return at once).
+// Reads what arrived and handles the complete lines in a slice of at most SliceNs, then lets
+// the event loop paint and take input before the next slice. The socket is read only as fast
+// as slices handle its lines, so a burst waits in the system's buffers, not in ours.
 bool IrcEngine::readIncoming()
+{
+    return handleIncoming(Incoming::Slice);
+}
+
+// Handlers may open a modal question whose event loop brings us here again, so the read
+// position lives in members. Returns false when we were released or the connection was
+// replaced (the caller must return at once).
+bool IrcEngine::handleIncoming(Incoming how)
 {
     if (!m_socket)
         return true;
+    // Events released after a modal question are raised first: lines handled meanwhile would
+    // only queue behind them.
+    if (how == Incoming::Slice && isReleasingHeldEvents()) {
+        postReadOn();
+        return true;
+    }
     const quint64 generation = m_generation;
-    const QByteArray arrived = m_socket->readAll();
-    if (!arrived.isEmpty())
+    QElapsedTimer slice;
+    slice.start();
+    int sinceClockCheck = 0;
+    for (;;) {
+        qsizetype newline;
+        while ((newline = m_inbox.indexOf('\n', m_inboxPos)) >= 0) {
+            if (how == Incoming::Slice && ++sinceClockCheck == LinesPerClockCheck) {
+                sinceClockCheck = 0;
+                if (slice.nsecsElapsed() > SliceNs) {
+                    postReadOn();
+                    return true;
+                }
+            }
+            const qsizetype start = m_inboxPos;
+            m_inboxPos = newline + 1;
+            if (m_skippingLongLine || newline - start > MaxLineLength) {
+                m_skippingLongLine = false;
+                continue;
+            }
+            // A handler may hold the thread in a modal question: its event loop reads on from
+            // here, so lines already received (a PING among them) are handled meanwhile.
+            if (!m_readOnPosted && (m_inbox.indexOf('\n', m_inboxPos) >= 0 || m_socket->bytesAvailable() > 0))
+                postReadOn();
+            const QByteArray line = QByteArray::fromRawData(m_inbox.constData() + start, newline - start);
+            if (!processLine(line))
+                return false;
+            if (generation != m_generation || !isRouted())
+                return generation == m_generation;
+        }
+        m_inbox.remove(0, m_inboxPos);
+        m_inboxPos = 0;
+        if (m_inbox.size() > MaxLineLength) {
+            // An endless line: drop it up to its end.
+            m_inbox.clear();
+            m_skippingLongLine = true;
+        }
+        const QByteArray arrived = m_socket->read(ReadChunkBytes);
+        if (arrived.isEmpty())
+            return true;
         noteLineReceived();
-    m_inbox.append(arrived);
-    qsizetype newline;
-    while ((newline = m_inbox.indexOf('\n', m_inboxPos)) >= 0) {
-        const qsizetype start = m_inboxPos;
-        m_inboxPos = newline + 1;
-        if (m_skippingLongLine || newline - start > MaxLineLength) {
-            m_skippingLongLine = false;
-            continue;
-        }
-        // A handler may hold the thread in a modal question: its event loop reads on from
-        // here, so lines already received (a PING among them) are handled meanwhile.
-        if (!m_readOnPosted && m_inbox.indexOf('\n', m_inboxPos) >= 0) {
-            m_readOnPosted = true;
-            QMetaObject::invokeMethod(this, [this] {
-                m_readOnPosted = false;
-                if (isRouted())
-                    readIncoming();
-            }, Qt::QueuedConnection);
-        }
-        const QByteArray line = QByteArray::fromRawData(m_inbox.constData() + start, newline - start);
-        if (!processLine(line))
-            return false;
-        if (generation != m_generation || !isRouted())
-            return generation == m_generation;
+        m_inbox.append(arrived);
     }
-    m_inbox.remove(0, m_inboxPos);
-    m_inboxPos = 0;
-    if (m_inbox.size() > MaxLineLength) {
-        // An endless line: drop it up to its end.
-        m_inbox.clear();
-        m_skippingLongLine = true;
-    }
-    return true;
+}
+
+void IrcEngine::postReadOn()
+{
+    if (m_readOnPosted)
+        return;
+    m_readOnPosted = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_readOnPosted = false;
+        if (isRouted())
+            readIncoming();
+    }, Qt::QueuedConnection);
 }
 
 const QHash<QString, IrcEngine::Handler> &IrcEngine::commandHandlers()
@@ -87,7 +128,8 @@ const QHash<QString, IrcEngine::Handler> &IrcEngine::commandHandlers()
         {QStringLiteral("AWAY"), &IrcEngine::handleAway},
         {QStringLiteral("CHGHOST"), &IrcEngine::handleChghost},
         {QStringLiteral("ACCOUNT"), &IrcEngine::handleAccount},
-        {QStringLiteral("BATCH"), &IrcEngine::handleQuietly},
+        {QStringLiteral("BATCH"), &IrcEngine::handleBatch},
+        {QStringLiteral("ACK"), &IrcEngine::handleQuietly},
     };
     return handlers;
 }
@@ -97,6 +139,24 @@ bool IrcEngine::processLine(const QByteArray &line)
     const IrcMessage message = IrcMessage::parse(line);
     if (message.command.isEmpty())
         return true;
+    bool alive = true;
+    if (collectBatchLine(message, alive))
+        return alive;
+    return handleMessage(message);
+}
+
+bool IrcEngine::handleMessage(const IrcMessage &message)
+{
+    // A reply to a labelled request on its own line; a batch of them comes through its batch.
+    const auto label = message.tags.constFind(QStringLiteral("label"));
+    if (label != message.tags.cend() && !label.value().isEmpty()
+        && message.command.compare(QLatin1String("BATCH"), Qt::CaseInsensitive) != 0)
+        return deliverLabeled(label.value(), {message});
+    return dispatchTimed(message);
+}
+
+bool IrcEngine::dispatchTimed(const IrcMessage &message)
+{
     // The line's server-time holds while its events are raised, and only then.
     m_lineTime = message.tags.contains(QStringLiteral("time"))
                      ? QDateTime::fromString(message.tags.value(QStringLiteral("time")), Qt::ISODateWithMs)
@@ -167,8 +227,10 @@ bool IrcEngine::handlePrivmsg(const IrcMessage &message)
         const QString extras = blank < 0 ? QString() : text.mid(blank + 1);
         const qsizetype at = message.prefix.lastIndexOf(QLatin1Char('@'));
         const QString host = at < 0 ? QString() : message.prefix.mid(at + 1);
+        const QString prefix = message.prefix;
         return raise([=, this] {
             m_ctcpSenderHost = host;
+            m_ctcpSenderPrefix = prefix;
             Q_EMIT onCTCP(nick, command, extras);
         }, Held::Droppable);
     }
@@ -264,7 +326,7 @@ bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
 {
     const QString text = replyText(message);
     switch (numeric) {
-    case 1:   // welcome: registered
+    case RPL_WELCOME:
         m_welcomed = true;
         m_welcomedNick = message.params.value(0);
         m_registrationTimer.stop();
@@ -272,14 +334,14 @@ bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
             m_currentNick = message.params.at(0);
         pumpQueue();   // lines held back during negotiation
         break;
-    case 5:   // the server's features
+    case RPL_ISUPPORT:
         readServerFeatures(message);
         break;
-    case 303: {   // ISON reply
+    case RPL_ISON: {
         const QString nicks = message.params.size() > 1 ? message.params.last().trimmed() : QString();
         return raise([=, this] { Q_EMIT onNotifyNicks(nicks); });
     }
-    case 353: {   // names reply: [target] [symbol] channel :nicks
+    case RPL_NAMREPLY: {   // [target] [symbol] channel :nicks
         if (message.params.size() < 3)
             break;
         const QString channel = message.params.at(message.params.size() - 2);
@@ -287,26 +349,30 @@ bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
         for (QString &entry : entries)
             entry = namesEntry(entry);
         const QString nicks = entries.join(QLatin1Char(' '));
-        constexpr qsizetype MaxOpenNameLists = 1000;   // 353s without their 366 cannot pile up
+        constexpr qsizetype MaxOpenNameLists = 1000;   // names lists without their end cannot pile up
         if (m_namesListed.size() >= MaxOpenNameLists)
             m_namesListed.clear();
         m_namesListed.insert(channel.toLower());
         return raise([=, this] { Q_EMIT onBeginNickList(channel, nicks); });
     }
-    case 366:   // end of a names list: after the list itself there is nothing more to read
+    case RPL_ENDOFNAMES:   // after the list itself there is nothing more to read
         if (m_namesListed.remove(message.params.value(1).toLower()))
             return true;
         break;
-    case 376:   // end of the message of the day: its line, as the lines before it, then the event
+    case RPL_ENDOFMOTD:   // its line, as the lines before it, then the event
         return raise([=, this] { Q_EMIT onServerMessage(text); }, Held::Droppable) && raise([=, this] { Q_EMIT onEndMOTD(); });
-    case 422:   // no message of the day: an error reply that also ends it
+    case RPL_MONONLINE:
+    case RPL_MONOFFLINE:
+    case ERR_MONLISTFULL:
+        return handleMonitorReply(message, numeric);
+    case ERR_NOMOTD:   // an error reply that also ends the message of the day
         return raise([=, this] { Q_EMIT onError(numeric, text); }) && raise([=, this] { Q_EMIT onEndMOTD(); });
     default:
         if (isStructuredReply(numeric)) {
             const QStringList params = message.params.mid(1);
             return raise([=, this] { Q_EMIT onNumericReply(numeric, params); }, Held::Droppable);
         }
-        if (numeric >= 400 && numeric <= 599)
+        if (numeric >= FirstErrorReply && numeric <= LastErrorReply)
             return raise([=, this] { Q_EMIT onError(numeric, text); });
         break;
     }
@@ -368,12 +434,14 @@ bool IrcEngine::raiseChannelModes(const QString &setter, const QString &channel,
 bool IrcEngine::isStructuredReply(int numeric)
 {
     switch (numeric) {
-    case 301: case 305: case 306:                                     // away
-    case 311: case 312: case 313: case 314: case 317: case 318:      // whois, whowas
-    case 319: case 330: case 338: case 369: case 671:
-    case 276: case 307: case 320: case 335: case 378: case 379:       // further whois lines
-    case 321: case 322: case 323:                                     // channel list
-    case 332: case 333:                                               // topic on joining
+    case RPL_AWAY: case RPL_UNAWAY: case RPL_NOWAWAY:
+    case RPL_WHOISUSER: case RPL_WHOISSERVER: case RPL_WHOISOPERATOR: case RPL_WHOWASUSER:
+    case RPL_WHOISIDLE: case RPL_ENDOFWHOIS: case RPL_WHOISCHANNELS: case RPL_WHOISACCOUNT:
+    case RPL_WHOISACTUALLY: case RPL_ENDOFWHOWAS: case RPL_WHOISSECURE:
+    case RPL_WHOISCERTFP: case RPL_WHOISREGNICK: case RPL_WHOISSPECIAL: case RPL_WHOISBOT:
+    case RPL_WHOISHOST: case RPL_WHOISMODES:
+    case RPL_LISTSTART: case RPL_LIST: case RPL_LISTEND:
+    case RPL_TOPIC: case RPL_TOPICWHOTIME:
         return true;
     default:
         return false;
@@ -395,7 +463,7 @@ bool IrcEngine::isIgnored(const IrcMessage &message) const
 void IrcEngine::learnUserHost(const IrcMessage &message, int numeric)
 {
     QString nick, userHost;
-    if (numeric == 311 && message.params.size() >= 4) {
+    if (numeric == RPL_WHOISUSER && message.params.size() >= 4) {
         nick = message.params.at(1);
         userHost = message.params.at(2) + QLatin1Char('@') + message.params.at(3);
     } else if (!numeric) {
@@ -435,6 +503,8 @@ void IrcEngine::readServerFeatures(const IrcMessage &message)
                 m_prefixModes = letters;
                 m_prefixSymbols = symbols;
             }
+        } else if (feature == QLatin1String("MONITOR") || feature.startsWith(QLatin1String("MONITOR="))) {
+            m_monitorLimit = qMax(0, feature.mid(8).toInt());
         } else if (feature.startsWith(QLatin1String("CHANMODES="))) {
             const QStringList kinds = feature.mid(10).split(QLatin1Char(','));
             m_listModes = kinds.value(0);

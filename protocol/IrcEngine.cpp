@@ -1,5 +1,6 @@
 #include "protocol/IrcEngine.h"
 
+#include "protocol/StsPolicyStore.h"
 #include "protocol/TlsCertificates.h"
 #include "text/AppVersion.h"
 
@@ -12,6 +13,9 @@
 
 namespace {
 constexpr int LingerMs = 2000;   // how long a closed session's socket may take to deliver its last lines
+// What the socket itself may hold of what the server sent: past it, the rest waits in the
+// system's buffer until our slices have handled what came before.
+constexpr qint64 SocketReadBufferBytes = 256 * 1024;
 
 QString connectFailure(QAbstractSocket::SocketError error, const QSslSocket &socket, const QString &host,
                        const QString &hostPort)
@@ -51,6 +55,8 @@ IrcEngine::IrcEngine(QObject *parent) : RoutedObject(parent)
     });
     m_idleTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, &IrcEngine::idleTimeout);
+    m_batchTimer.setSingleShot(true);
+    connect(&m_batchTimer, &QTimer::timeout, this, &IrcEngine::batchTimeout);
 }
 
 IrcEngine::~IrcEngine()
@@ -69,7 +75,58 @@ void IrcEngine::Connect()
 {
     Disconnect();
     m_attemptsLeft = m_retries;
+    m_connectTls = m_tls;
+    m_connectPort = m_serverPort;
+    m_underStsPolicy = false;
+    if (const auto policy = m_stsPolicies ? m_stsPolicies->policy(m_serverName) : std::nullopt) {
+        // The server asked to be reached securely only: whatever the settings say.
+        m_underStsPolicy = true;
+        if (!m_tls) {
+            m_connectTls = true;
+            m_connectPort = policy->port;
+            const QString note = QStringLiteral("%1 asks for secure connections only (STS, until %2): connecting "
+                                                "with TLS to port %3")
+                                     .arg(m_serverName, policy->expires.toString(Qt::ISODate))
+                                     .arg(policy->port);
+            startAttempt();
+            raise([=, this] { Q_EMIT onServerMessage(note); });
+            return;
+        }
+    }
     startAttempt();
+}
+
+// A plain connection whose server offers STS: it ends at once and the session starts anew with
+// TLS on the port the server named, nothing else asked for on the plain one.
+bool IrcEngine::upgradeToTls(int port)
+{
+    const QString note = QStringLiteral("%1 asks for secure connections only (STS): reconnecting with TLS to port %2")
+                             .arg(m_serverName).arg(port);
+    dropSocket();
+    m_connectTls = true;
+    m_connectPort = port;
+    m_underStsPolicy = true;
+    startAttempt();
+    raise([=, this] { Q_EMIT onServerMessage(note); });
+    return false;   // the connection was replaced
+}
+
+// A TLS connection's STS duration: the host's policy stored, renewed, or (0) removed. False
+// when a handler of the note released us.
+bool IrcEngine::keepStsPolicy(qint64 durationSeconds)
+{
+    if (!m_stsPolicies || !m_connectTls || durationSeconds < 0)
+        return true;
+    const bool had = m_stsPolicies->policy(m_serverName).has_value();
+    QString note;
+    if (!m_stsPolicies->store(m_serverName, m_connectPort, durationSeconds))
+        note = QStringLiteral("The STS policy of %1 cannot be saved: %2").arg(m_serverName, m_stsPolicies->errorString());
+    else if (durationSeconds == 0 && had)
+        note = QStringLiteral("%1 no longer asks for secure connections only (STS policy removed)").arg(m_serverName);
+    else if (durationSeconds > 0 && !had)
+        note = QStringLiteral("%1 asks for secure connections only (STS): it is reached with TLS from now on")
+                   .arg(m_serverName);
+    return note.isEmpty() || raise([=, this] { Q_EMIT onServerMessage(note); });
 }
 
 void IrcEngine::Disconnect()
@@ -101,6 +158,7 @@ void IrcEngine::startAttempt()
 {
     dropSocket();
     m_socket = new QSslSocket(this);
+    m_socket->setReadBufferSize(SocketReadBufferBytes);
     const quint64 generation = m_generation;
     // Notifications of a socket that was replaced in the meantime are ignored.
     const auto current = [this, generation](auto step) {
@@ -110,14 +168,14 @@ void IrcEngine::startAttempt()
         };
     };
     // With TLS the session is up once the handshake is through.
-    routeSocket(m_socket, m_tls ? &QSslSocket::encrypted : &QSslSocket::connected,
+    routeSocket(m_socket, m_connectTls ? &QSslSocket::encrypted : &QSslSocket::connected,
                 current(&IrcEngine::socketConnected));
     routeSocket(m_socket, &QSslSocket::readyRead, current(&IrcEngine::readIncoming));
     routeSocket(m_socket, &QSslSocket::errorOccurred, current(&IrcEngine::socketError));
     routeSocket(m_socket, &QSslSocket::disconnected, current(&IrcEngine::socketClosed));
     m_connectTimer.start(m_connectTimeoutMs);
-    if (!m_tls) {
-        m_socket->connectToHost(m_serverName, quint16(m_serverPort));
+    if (!m_connectTls) {
+        m_socket->connectToHost(m_serverName, quint16(m_connectPort));
         return;
     }
     // Whether to go on despite the errors is decided inside the signal, as TLS requires.
@@ -135,7 +193,7 @@ void IrcEngine::startAttempt()
         }
     }
     m_socket->setSslConfiguration(configuration);
-    m_socket->connectToHostEncrypted(m_serverName, quint16(m_serverPort));
+    m_socket->connectToHostEncrypted(m_serverName, quint16(m_connectPort));
 }
 
 void IrcEngine::dropSocket()
@@ -149,6 +207,12 @@ void IrcEngine::dropSocket()
     m_caps.reset();
     m_currentNick.clear();
     m_users.clear();
+    m_monitorLimit = -1;
+    m_monitored.clear();
+    m_batches.clear();   // keeps its time-out
+    m_batchTimer.stop();
+    m_pendingLabels.clear();
+    m_replyLabel.clear();
     m_tokens = m_burst;
     if (m_socket) {
         m_socket->disconnect(this);
@@ -185,7 +249,7 @@ void IrcEngine::attemptFailed(QString reason)
 void IrcEngine::socketConnected()
 {
     m_connectTimer.stop();
-    if (m_tls) {
+    if (m_connectTls) {
         // A verified certificate still has to be the one the user trusts, when there is one.
         const QString fingerprint = FingerprintOf(m_socket->peerCertificate());
         if (JudgeCertificate(true, fingerprint, m_trustedFingerprint) == CertificateVerdict::Mismatch) {
@@ -201,7 +265,7 @@ void IrcEngine::socketConnected()
     const quint32 address = m_socket->localAddress().toIPv4Address(&isIPv4);
     m_localAddress = isIPv4 ? address : 0;
 
-    m_caps = std::make_unique<CapNegotiator>(m_sasl, !m_clientCertificateFile.isEmpty());
+    m_caps = std::make_unique<CapNegotiator>(m_sasl, !m_clientCertificateFile.isEmpty(), m_connectTls);
     const QString user = m_username.isEmpty() ? m_nickName : m_username;
     const QString realName = m_realName.isEmpty() ? user : m_realName;
     // Registration goes out past the flood control, ahead of anything queued.
@@ -240,7 +304,7 @@ void IrcEngine::socketClosed()
 bool IrcEngine::connectionEnded()
 {
     const quint64 generation = m_generation;
-    if (!readIncoming() || generation != m_generation)
+    if (!handleIncoming(Incoming::All) || generation != m_generation)
         return false;   // a handler of the last lines released us or started anew
     QString reason;
     if (!m_closingReason.isEmpty())
@@ -283,5 +347,5 @@ quint16 IrcEngine::peerPort() const
 
 QString IrcEngine::hostPort() const
 {
-    return QStringLiteral("%1:%2").arg(m_serverName).arg(m_serverPort);
+    return QStringLiteral("%1:%2").arg(m_serverName).arg(m_connectPort ? m_connectPort : m_serverPort);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "protocol/CapNegotiator.h"
+#include "protocol/IrcBatchTracker.h"
+#include "protocol/IrcHistory.h"
 #include "protocol/IrcUserTable.h"
 #include "protocol/SocketRouter.h"
 
@@ -17,6 +19,7 @@
 
 class IrcMessage;
 class QSslSocket;
+class StsPolicyStore;
 
 // The IRC session: one connection to one server. It registers with NICK and USER once the TCP
 // connection is up, answers the server's PING by itself (also while the router holds events
@@ -63,7 +66,8 @@ class QSslSocket;
 //   check with no trusted fingerprint ends the attempt with onUntrustedCertificate, so that the
 //   client can ask the user and connect again. onConnect follows the TLS handshake.
 // - Registration: PASS (when set), "CAP LS 302", NICK, USER; capabilities and SASL are then
-//   negotiated (CapNegotiator), its notes raised as onServerMessage.
+//   negotiated (CapNegotiator), its notes raised as onServerMessage. Capabilities offered later
+//   (CAP NEW) are requested as automatic lines, each at most once until the server answers.
 // - No 001 within the registration time (60 s) ends the attempt (onConnectFailed, onDisconnect).
 //   After 120 s without a line the session sends a PING, and 60 s more without a line end the
 //   connection (onServerMessage, onDisconnect).
@@ -121,6 +125,8 @@ public:
     // The host part of the sender's prefix ("nick!user@host") of the CTCP query being raised
     // now (onCTCP); empty when the prefix has none. DCC offers are judged by it.
     QString ctcpSenderHost() const { return m_ctcpSenderHost; }
+    // The whole prefix of that sender, "nick!user@host" (or what the server gave).
+    QString ctcpSenderPrefix() const { return m_ctcpSenderPrefix; }
 
     // One IRC line ending in CR LF (a text holding several lines is sent as several lines).
     Q_INVOKABLE void SendData(const QString &line);
@@ -132,8 +138,8 @@ public:
     Queued queueAutomatic(const QString &line);
     // Drops the waiting automatic request with the key of this line; false when none waits.
     bool cancelAutomatic(const QString &line);
-    // "NICK" and "ISON" stand for themselves (the newest wins); other commands are keyed per
-    // target: "NAMES #chan", "WHO mask" (the target folded to lower case).
+    // "NICK" and "ISON" stand for themselves (the newest wins); a CAP line is its own key; other
+    // commands are keyed per target: "NAMES #chan", "WHO mask" (the target folded to lower case).
     static QString automaticKey(const QString &line);
     int linesWaiting() const { return int(m_outbox.size()); }
     int automaticWaiting() const { return int(m_automatic.size()); }
@@ -164,6 +170,30 @@ public:
     QString prefixModes() const { return m_prefixModes; }
     QString prefixSymbols() const { return m_prefixSymbols; }
 
+    // MONITOR, when the server's 005 features offer it ("MONITOR" or "MONITOR=limit"; 0: no
+    // limit; -1: not offered). The list belongs to the connection: it is empty again after a
+    // reconnect. Adding sends "MONITOR + a,b" for the nicks not yet on it, as many as the limit
+    // lets in; the rest come back as overflow (for one console line). Removing sends
+    // "MONITOR - a,b" for those on it. The server's answers: onMonitorOnline (730),
+    // onMonitorOffline (731), onMonitorListFull (734, whose nicks leave the list).
+    bool supportsMonitor() const { return m_monitorLimit >= 0; }
+    int monitorLimit() const { return m_monitorLimit; }
+    struct MonitorChange {
+        QStringList done;       // added (or removed)
+        QStringList overflow;   // past the server's limit: not added
+    };
+    MonitorChange monitorAdd(const QStringList &nicks);
+    MonitorChange monitorRemove(const QStringList &nicks);
+    void monitorClear();
+    QStringList monitoredNicks() const;
+
+    // labeled-response: sends one line labelled (when the capability is on; plainly otherwise,
+    // returning "") and returns its label. The server's replies to it are handled together,
+    // never mixed with others': while their events are raised replyLabel() is that label, and
+    // onLabeledReplyDone(label) follows the last one.
+    QString sendLabeled(const QString &line);
+    QString replyLabel() const { return m_replyLabel; }
+
     // Numerics raised as onNumericReply instead of onServerMessage.
     static bool isStructuredReply(int numeric);
 
@@ -174,10 +204,25 @@ public:
     void setRegistrationTimeout(int ms) { m_registrationTimeoutMs = ms; }
     // After idleMs without a line a PING goes out; pingAnswerMs more without one end the link.
     void setIdleTimeouts(int idleMs, int pingAnswerMs);
+    // How long a batch the server leaves open is waited for (IrcBatchTracker::MaxAgeMs).
+    void setBatchTimeout(int ms) { m_batches.setMaxAgeMs(ms); }
 
     // Connection security and login, set before Connect().
     void setTls(bool tls) { m_tls = tls; }
     bool tls() const { return m_tls; }
+    // Strict transport security (the "sts" capability): before connecting the session looks the
+    // host up in the store (not owned; nullptr: none) and, while a policy lasts, connects with
+    // TLS (to the policy's port when the settings say plain). A plain connection offered "sts"
+    // with a port reconnects with TLS there before asking for anything; a TLS connection's
+    // "duration" stores, renews or (0) removes the host's policy.
+    void setStsPolicies(StsPolicyStore *store) { m_stsPolicies = store; }
+    // The current attempt follows an STS policy or upgrade: a certificate that cannot be verified
+    // (and is not the trusted fingerprint) is refused (onConnectFailed with the details) instead
+    // of raising onUntrustedCertificate, so the user is not offered to connect once.
+    bool isUnderStsPolicy() const { return m_underStsPolicy; }
+    // Whether the current (or last) attempt uses TLS, and its port: the settings, or STS's.
+    bool usesTls() const { return m_connectTls; }
+    int connectionPort() const { return m_connectPort ? m_connectPort : m_serverPort; }
     void setServerPassword(const QString &password) { m_serverPassword = password; }
     void setSasl(const SaslSettings &sasl) { m_sasl = sasl; }
     // Any form NormalizedFingerprint() reads; "" trusts only what the trust store verifies.
@@ -223,6 +268,20 @@ Q_SIGNALS:
     void onNickAway(QString szNick, bool bAway);
     // The server's echo of a message we sent (echo-message).
     void onEchoMessage(QString szTarget, QString szMessage);
+    // MONITOR: nicks on the list that are online (730) or offline (731); the list is full at
+    // `limit` and these nicks were not added (734).
+    void onMonitorOnline(QStringList nicks);
+    void onMonitorOffline(QStringList nicks);
+    void onMonitorListFull(int limit, QStringList nicks);
+    // Batches (batch): a netsplit between two servers, the nicks that quit in it (they have
+    // left every channel; no onNickQuit is raised for them); a netjoin, the nicks and the channel
+    // each joined (nicks[i] joined channels[i]; no onNickJoin for them); a history batch
+    // (chathistory) for a target, its message lines in order with their tags. A batch the server
+    // never closes is delivered at IrcBatchTracker::MaxLines lines or its time-out.
+    void onNetsplit(QString szServer1, QString szServer2, QStringList nicks);
+    void onNetjoin(QString szServer1, QString szServer2, QStringList nicks, QStringList channels);
+    void onHistoryBatch(QString szTarget, QList<IrcHistoryLine> lines);
+    void onLabeledReplyDone(QString szLabel);
 
 private:
     using Handler = bool (IrcEngine::*)(const IrcMessage &);
@@ -235,11 +294,18 @@ private:
     void socketError();
     void socketClosed();
     bool readIncoming();
+    // A slice of lines (from the socket's notification), or every line left (the connection ended).
+    enum class Incoming { Slice, All };
+    bool handleIncoming(Incoming how);
+    void postReadOn();
     bool processLine(const QByteArray &line);
+    bool handleMessage(const IrcMessage &message);
     bool dispatchMessage(const IrcMessage &message);
     bool connectionEnded();
     bool endConnection(const QString &reason);
     bool applyStep(const CapNegotiator::Step &step);
+    bool upgradeToTls(int port);
+    bool keepStsPolicy(qint64 durationSeconds);
     void checkCertificate(const QList<QSslError> &errors);
     void tlsHandshakeFailed();
     void idleTimeout();
@@ -269,9 +335,19 @@ private:
     bool handleAway(const IrcMessage &message);
     bool handleChghost(const IrcMessage &message);
     bool handleAccount(const IrcMessage &message);
+    bool handleBatch(const IrcMessage &message);
     bool handleQuietly(const IrcMessage &message);
+    bool dispatchTimed(const IrcMessage &message);
+    bool collectBatchLine(const IrcMessage &message, bool &alive);
+    bool deliverBatches(const QList<IrcBatchTracker::Batch> &batches);
+    bool deliverBatch(const IrcBatchTracker::Batch &batch);
+    bool deliverLabeled(const QString &label, const QList<IrcMessage> &lines);
+    void batchTimeout();
+    IrcHistoryLine historyLine(const IrcMessage &message) const;
     QString namesEntry(const QString &entry);
     bool handleNumeric(const IrcMessage &message, int numeric);
+    bool handleMonitorReply(const IrcMessage &message, int numeric);
+    void sendMonitorLines(const QString &sign, const QStringList &nicks);
     bool handleOther(const IrcMessage &message);
 
     bool raiseChannelModes(const QString &setter, const QString &channel, const QStringList &params);
@@ -284,6 +360,7 @@ private:
 
     // Settings
     QString m_ctcpSenderHost;
+    QString m_ctcpSenderPrefix;
     quint32 m_localAddress = 0;
     quint32 m_hWnd = 0;
     int m_retries = 0;
@@ -300,6 +377,10 @@ private:
     QString m_trustedFingerprint;
     QString m_clientCertificateFile;
     QList<QSslCertificate> m_extraCas;
+    StsPolicyStore *m_stsPolicies = nullptr;
+    bool m_connectTls = false;       // this attempt's transport and port (settings or STS)
+    int m_connectPort = 0;
+    bool m_underStsPolicy = false;
 
     // Connection
     QSslSocket *m_socket = nullptr;
@@ -326,7 +407,7 @@ private:
     QByteArray m_inbox;
     qsizetype m_inboxPos = 0;        // start of the first line not yet handled
     bool m_skippingLongLine = false;
-    bool m_readOnPosted = false;     // a queued readIncoming() will handle the lines left
+    bool m_readOnPosted = false;     // a queued readIncoming() will handle the lines left, the next slice
 
     // Outgoing flood control
     QQueue<QByteArray> m_outbox;
@@ -349,4 +430,15 @@ private:
     QString m_setOnlyModes = QStringLiteral("l");     // a parameter only when set
 
     QStringList m_ignoreMasks;
+
+    // Batches
+    IrcBatchTracker m_batches;
+    QTimer m_batchTimer;
+    QSet<QString> m_pendingLabels;   // labelled requests not yet answered
+    QString m_replyLabel;            // the label of the replies being handled
+    quint64 m_labelCounter = 0;
+
+    // MONITOR
+    int m_monitorLimit = -1;
+    QHash<QString, QString> m_monitored;   // folded nick -> nick as given
 };

@@ -38,6 +38,14 @@ void IrcEngine::checkCertificate(const QList<QSslError> &errors)
                                    .arg(hostPort(), ReadableFingerprint(fingerprint));
         return;
     case CertificateVerdict::Ask:
+        if (m_underStsPolicy) {
+            // The server asked for verified TLS only: no question, no connecting just once.
+            m_attemptsLeft = 0;
+            m_certificateFailure = QStringLiteral("The certificate of %1 cannot be verified and the server asks for "
+                                                  "secure connections only (STS): connection refused\n%2")
+                                       .arg(hostPort(), CertificateDetails(certificate, errors));
+            return;
+        }
         m_untrustedDetails = CertificateDetails(certificate, errors);
         m_untrustedFingerprint = fingerprint;
         return;
@@ -58,9 +66,15 @@ void IrcEngine::tlsHandshakeFailed()
 // connection was replaced, or negotiation ended the connection.
 bool IrcEngine::applyStep(const CapNegotiator::Step &step)
 {
+    if (step.stsUpgradePort > 0)
+        return upgradeToTls(step.stsUpgradePort);
+    const quint64 generation = m_generation;
+    if (!keepStsPolicy(step.stsDuration) || generation != m_generation)
+        return false;
     for (const QByteArray &line : step.lines)
         writeLine(line + "\r\n");
-    const quint64 generation = m_generation;
+    for (const QByteArray &request : step.requests)
+        queueAutomatic(QString::fromUtf8(request));
     for (const QString &note : step.notes) {
         if (!raise([=, this] { Q_EMIT onServerMessage(note); }) || generation != m_generation)
             return false;
@@ -110,12 +124,6 @@ bool IrcEngine::handleChghost(const IrcMessage &message)
 bool IrcEngine::handleAccount(const IrcMessage &message)
 {
     m_users.setAccount(senderOf(message), message.params.value(0));
-    return true;
-}
-
-// Lines that only frame or tag others (BATCH): nothing to show.
-bool IrcEngine::handleQuietly(const IrcMessage &)
-{
     return true;
 }
 

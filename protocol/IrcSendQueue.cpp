@@ -37,6 +37,8 @@ QString IrcEngine::automaticKey(const QString &line)
     const QString command = words.value(0).toUpper();
     if (command == QLatin1String("NICK") || command == QLatin1String("ISON") || words.size() < 2)
         return command;
+    if (command == QLatin1String("CAP"))
+        return line.trimmed();   // each request names other capabilities: none replaces another
     QString target = words.at(1);
     if (target.startsWith(QLatin1Char(':')))
         target.remove(0, 1);

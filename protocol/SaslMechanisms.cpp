@@ -45,7 +45,8 @@ QList<QByteArray> AuthenticateChunks(const QByteArray &message)
 
 QByteArray SaslPlainMessage(const QString &account, const QString &password)
 {
-    return QByteArray() + '\0' + account.toUtf8() + '\0' + password.toUtf8();
+    const QByteArray identity = account.toUtf8();
+    return identity + '\0' + identity + '\0' + password.toUtf8();
 }
 
 ScramSha256::ScramSha256(const QString &account, const QString &password, const QByteArray &nonce)

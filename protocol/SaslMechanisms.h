@@ -10,7 +10,8 @@
 // last piece of exactly 400 bytes is followed by "+", and an empty message is a single "+".
 QList<QByteArray> AuthenticateChunks(const QByteArray &message);
 
-// PLAIN: authorization identity (empty), account and password, NUL-separated.
+// PLAIN: authorization identity, account and password, NUL-separated. The identity is the account
+// itself: servers that follow the SASL specification strictly refuse an empty one.
 QByteArray SaslPlainMessage(const QString &account, const QString &password);
 
 // SCRAM-SHA-256 (RFC 5802 with SHA-256, RFC 7677), client side.

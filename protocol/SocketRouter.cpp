@@ -10,6 +10,11 @@ RoutedObject::~RoutedObject()
         m_router->forget(this);
 }
 
+bool RoutedObject::isReleasingHeldEvents() const
+{
+    return m_router && !m_router->isHolding() && !m_router->m_held.isEmpty();
+}
+
 bool RoutedObject::raise(std::function<void()> emitter, Held held)
 {
     if (m_router && m_router->isQueueing()) {

@@ -21,6 +21,8 @@ public:
     ~RoutedObject() override;
 
     bool isRouted() const { return m_router != nullptr; }
+    // No question is open, and events held while one was are still being raised.
+    bool isReleasingHeldEvents() const;
 
 protected:
     // Connects a signal of one of this object's sockets (or servers) to a handler that runs

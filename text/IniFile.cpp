@@ -48,11 +48,13 @@ bool SplitKey(const QString &line, QStringView *key, QStringView *value)
     return !key->isEmpty();
 }
 
-QString CleanValue(QStringView raw)
+QString CleanValue(QStringView raw, bool cut = true)
 {
     QStringView value = raw.trimmed();
     if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
         value = value.mid(1, value.size() - 2);
+    if (!cut)
+        return value.toString();
     qsizetype length = std::min<qsizetype>(value.size(), IniFile::MaxValueLength);
     if (length < value.size() && value.at(length - 1).isHighSurrogate())
         --length; // never cut a character in half
@@ -261,6 +263,23 @@ QStringList IniFile::keys(const QString &section) const
             result.append(name.toString());
         return true;
     });
+    return result;
+}
+
+std::optional<QList<IniSection>> IniFile::sections() const
+{
+    Content content;
+    if (!load(content))
+        return std::nullopt;
+    QList<IniSection> result;
+    for (const QString &line : std::as_const(content.lines)) {
+        const QString name = SectionOf(line);
+        QStringView key, value;
+        if (!name.isNull())
+            result.append({name, {}});
+        else if (!result.isEmpty() && SplitKey(line, &key, &value))
+            result.last().values.append({key.toString(), CleanValue(value, false)});
+    }
     return result;
 }
 

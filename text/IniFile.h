@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+
 // One change of a batch: the value to write under section and key, or (remove) the key to take out.
 struct IniChange
 {
@@ -10,6 +13,14 @@ struct IniChange
     QString key;
     QString value;
     bool remove = false;
+};
+
+// One section block of a file, its keys and values in file order (values cleaned as read() cleans
+// them, but never cut).
+struct IniSection
+{
+    QString name;
+    QList<std::pair<QString, QString>> values;
 };
 
 // One INI file ("[SECTION]" lines, then "KEY=value" lines), read from disk at every call so that
@@ -43,6 +54,9 @@ public:
     bool apply(const QList<IniChange> &changes);
     // The keys of a section in file order, each once, spelt as in the file.
     QStringList keys(const QString &section) const;
+    // Every section block in file order, for files of the client's own whose values may be longer
+    // than MaxValueLength. Empty for a missing file; nothing when the file could not be read.
+    std::optional<QList<IniSection>> sections() const;
     // Removes the key's line(s); false when the key was not there or the file could not be written.
     bool removeKey(const QString &section, const QString &key);
     QString path() const { return m_path; }

@@ -71,3 +71,11 @@ QString LinkTarget(QStringView urlLink)
         return QStringLiteral("https://") + urlLink.toString();
     return urlLink.toString();
 }
+
+bool IsLinkScheme(QStringView scheme)
+{
+    for (const char16_t *known : {u"http", u"https", u"ftp", u"irc", u"ircs", u"mailto"})
+        if (scheme.compare(QStringView(known), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}

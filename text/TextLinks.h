@@ -19,3 +19,7 @@ QList<TextLink> FindLinks(QStringView text);
 
 // What a URL link opens: the link itself, or "https://" and the link for a "www." one.
 QString LinkTarget(QStringView urlLink);
+
+// Whether a URL of this scheme may be opened from a link: the schemes FindLinks finds (http,
+// https, ftp, irc, ircs, mailto), in any letter case, and no other (no "file:" or "javascript:").
+bool IsLinkScheme(QStringView scheme);

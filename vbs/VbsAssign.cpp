@@ -7,6 +7,8 @@
 #include "vbs/VbsOps.h"
 #include "vbs/VbsRegExp.h"
 
+#include <numeric>
+
 namespace vbs {
 
 namespace {
@@ -60,7 +62,7 @@ void Interp::assignIndexed(Value &target0, Value *const *args, int argc, const V
 bool Interp::appendInPlace(const AssignStmt *s, Frame &f)
 {
     Value *var = variableOf(static_cast<const IdentExpr *>(s->target.get()), f);
-    if (!var || !var->isString())
+    if (!var || !var->isString() || var->oddByte() >= 0)
         return false;
     QString pieces[4];
     std::vector<QString> more;
@@ -69,11 +71,24 @@ bool Interp::appendInPlace(const AssignStmt *s, Frame &f)
     QString *out = n > 4 ? more.data() : pieces;
     qsizetype total = 0;
     for (size_t i = 0; i < n; ++i) {
-        out[i] = toStrOrEmpty(eval(s->appendParts[i], f));
+        Value part = eval(s->appendParts[i], f);
+        if (part.oddByte() >= 0) { // a byte string shifts what follows it: joined byte by byte
+            Value joined = concat(Value::str(std::accumulate(out, out + i, var->asString())), part);
+            for (size_t j = i + 1; j < n; ++j) joined = concat(joined, eval(s->appendParts[j], f));
+            *var = std::move(joined);
+            return true;
+        }
+        out[i] = toStrOrEmpty(part);
         total += out[i].size();
     }
     if (!var->isString())
         return false;
+    if (var->oddByte() >= 0) { // became a byte string meanwhile
+        Value joined = *var;
+        for (size_t i = 0; i < n; ++i) joined = concat(joined, Value::str(out[i]));
+        *var = std::move(joined);
+        return true;
+    }
     QString &str = var->mutableString();
     checkStringLength(str.size() + total);
     for (size_t i = 0; i < n; ++i) str += out[i];

@@ -238,6 +238,7 @@ struct ProcDecl : Node {
     Block body;
     QHash<QString, int> locals;   // parameters, the result, Dim'd names, implicit names
     QSet<QString> constants;      // the locals declared by Const
+    QSet<QString> redimmed;       // names only ReDim declares: implicit locals even under Option Explicit
     std::vector<const ConstStmt *> constStmts; // set on entry, wherever they stand in the body
     int resultSlot = -1;          // Function and Property Get: the value assigned to the name
     int hiddenBase = 0;           // first slot of the With objects

@@ -3,6 +3,7 @@
 
 #include "vbs/VbsValue.h"
 
+#include <QByteArray>
 #include <QDateTime>
 
 namespace vbs {
@@ -27,6 +28,10 @@ quint8 toByte(const Value &v);
 bool toBool(const Value &v);
 QString toStr(const Value &v);       // CStr: Null is "Invalid use of Null"
 QString toStrOrEmpty(const Value &v); // as & does: Null becomes ""
+// A string as bytes: its UTF-16 code units low byte first, then its odd final byte if it has one.
+QByteArray bytesOf(const Value &v);
+// The string of these bytes; an odd number of them leaves a final byte of its own.
+Value byteString(QByteArrayView bytes);
 double toDate(const Value &v);       // CDate
 
 QString formatDouble(double d, int significantDigits = 15);

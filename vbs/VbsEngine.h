@@ -11,7 +11,14 @@
 //
 // Host objects: their Q_PROPERTYs and their public Q_INVOKABLE methods and slots (not QObject's
 // own, such as deleteLater) are reached by name without regard to case; overloads are told apart
-// by their number of arguments. An exception thrown by a host method becomes error 440.
+// by their number of arguments. An exception thrown by a host method becomes error 440; a host
+// method raises a numbered script error with raiseInScript (below).
+//
+// For Each over a host object: its class names a public Q_INVOKABLE method without parameters
+// that returns the items in order as a QVariantList (QObject* items become objects) with
+// Q_CLASSINFO("ScriptEnumerator", "methodName"), or has a method _NewEnum doing the same. The
+// method is called once, when the loop starts: the loop walks that snapshot, so the body may
+// remove items from the collection. Any other host object is error 451 "Object not a collection".
 //
 // Everything runs on the calling thread (one engine per thread; it needs about 1 MB of stack).
 // Host methods called by scripts may call back into the engine (run, addCode); reset() from
@@ -104,8 +111,11 @@ public:
     VbsError lastError() const;
 
     // For host methods that scripts call: whether a script is running on this thread, and a way
-    // to fail the calling script statement with an error (an empty description takes VBScript's).
-    // raiseInScript throws through the engine; call it only while inScript() is true.
+    // to fail the calling script statement with an error (an empty description takes VBScript's),
+    // as Err.Raise would: On Error Resume Next sees it in Err.Number and Err.Description, else
+    // the run stops with it at the calling line. raiseInScript throws through the engine: call it
+    // only from the host method itself (not from a slot it reaches through a queued connection),
+    // only while inScript() is true, and with nothing of your own left to clean up above it.
     static bool inScript();
     // The lower-case names under which scripts reach the members of a host class (its own
     // properties, invokable methods and slots, and the names given with "ScriptMember"), for

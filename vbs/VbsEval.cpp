@@ -65,7 +65,7 @@ const Resolution &Interp::resolve(const IdentExpr *id, Frame &f, bool asCall)
             } else if (const Value *k = findConstant(id->lower)) {
                 r.kind = RK::Constant;
                 r.constant = k;
-            } else if (!f.unit->optionExplicit && !asCall) {
+            } else if ((!f.unit->optionExplicit || (f.proc && f.proc->redimmed.contains(id->lower))) && !asCall) {
                 if (id->implicitSlot >= 0) {
                     r.kind = RK::Local;
                     r.index = id->implicitSlot;

@@ -146,14 +146,18 @@ public:
         return m_obj.data();
     }
 
-    // A host collection: its _NewEnum method returns the items as a list.
+    // A host collection: the method its class names in Q_CLASSINFO("ScriptEnumerator", "method"),
+    // else its _NewEnum method, returns the items as a list (QVariantList, QStringList ...).
     bool enumerate(Interp &in, std::vector<Value> &out) override
     {
-        static const QString newEnum = QStringLiteral("_newenum");
         QObject *o = object();
-        if (!membersOf(o->metaObject()).contains(newEnum))
+        const QMetaObject *meta = o->metaObject();
+        const int info = meta->indexOfClassInfo("ScriptEnumerator");
+        const QString method = info >= 0 ? QString::fromLatin1(meta->classInfo(info).value()).toLower()
+                                         : QStringLiteral("_newenum");
+        if (!membersOf(meta).contains(method))
             return false;
-        const Value items = invoke(in, newEnum, Access::Call, nullptr, 0, nullptr);
+        const Value items = invoke(in, method, Access::Call, nullptr, 0, nullptr);
         if (!items.isArray())
             return false;
         out = items.asArray()->items;

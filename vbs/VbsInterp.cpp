@@ -367,9 +367,10 @@ void Interp::execDim(const DimStmt *s, Frame &f)
             *var = Value::array(new ArrayData);
             continue;
         }
-        if (s->kind == SK::ReDim && var->isArray() && var->asArray()->fixed) raise(err::ArrayFixed);
         std::vector<qint32> upper;
         for (const auto &d : item.dims) upper.push_back(toLong(eval(d.get(), f)));
+        // The bounds are read first: ReDim fixed("abc") is a type mismatch.
+        if (s->kind == SK::ReDim && var->isArray() && var->asArray()->fixed) raise(err::ArrayFixed);
         if (s->kind == SK::Dim) {
             *var = newArray(upper);
             var->asArray()->fixed = true;

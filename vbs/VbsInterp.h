@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -157,10 +158,11 @@ public:
     // A run (from the outermost entry) that goes on longer than this is stopped; 0: no limit.
     // Time spent in message and input boxes does not count.
     qint64 timeLimitMs = 0;
-    // Counts statements and, every few thousand, compares the run's time with the limit.
+    // Called at every statement, loop round and call: cheap until the watchdog thread says the
+    // limit has come (the clock is read only then, for time spent in message boxes).
     void tick()
     {
-        if (m_stopped || ++m_ticks >= TicksPerClockRead)
+        if (m_timeUp.load(std::memory_order_relaxed))
             checkTime();
     }
     // Time spent while this lives (a box waiting for the user) is not counted against the limit.
@@ -239,10 +241,12 @@ private:
     int m_entries = 0;
 
     void checkTime();
-    static constexpr quint32 TicksPerClockRead = 4096;
+    void startClock();
+    void stopClock();
     QElapsedTimer m_clock;          // since the outermost entry
     qint64 m_pausedMs = 0;
-    quint32 m_ticks = 0;
+    std::atomic<bool> m_timeUp{false}; // set by the watchdog at the deadline, and once stopped
+    bool m_armed = false;
     bool m_stopped = false;         // once past the limit, every further statement stops too
 };
 

@@ -233,8 +233,11 @@ private:
         const qulonglong n = digits.toULongLong(&ok, base);
         if (!ok || n > 0xffffffffULL)
             fail(err::InvalidNumber);
-        // Without the suffix, four hex digits are an Integer (&HFFFF is -1); with it, a Long.
-        t.value = n <= 0xffff && !isLong ? Value::integer(qint16(quint16(n))) : Value::lng(qint32(quint32(n)));
+        // Without the suffix, four digits are 16 bits (&HFFFF is -1); with it, 32 (&HFFFF& is 65535).
+        // Either way the literal takes the smallest type that holds the value: &HFFFFFFFF& is
+        // Integer -1, &H8000& Long 32768.
+        const qint32 value = n <= 0xffff && !isLong ? qint32(qint16(quint16(n))) : qint32(quint32(n));
+        t.value = value == qint16(value) ? Value::integer(qint16(value)) : Value::lng(value);
     }
 
     static bool isHexDigit(QChar c)
@@ -283,12 +286,11 @@ private:
     void op(Token &t)
     {
         t.kind = Tok::Op;
-        static const char *twoChar[] = {"<=", ">=", "<>", "=<", "=>"};
-        for (const char *two : twoChar) {
-            if (m_src[m_pos] == QLatin1Char(two[0]) && peek(1) == QLatin1Char(two[1])) {
-                t.text = QString::fromLatin1(two);
-                if (t.text == u"=<") t.text = QStringLiteral("<=");
-                if (t.text == u"=>") t.text = QStringLiteral(">=");
+        // Each pair as written, then the operator it stands for (=< is <=, >< is <>).
+        static const char *twoChar[][2] = {{"<=", "<="}, {">=", ">="}, {"<>", "<>"}, {"=<", "<="}, {"=>", ">="}, {"><", "<>"}};
+        for (const auto &[written, meant] : twoChar) {
+            if (m_src[m_pos] == QLatin1Char(written[0]) && peek(1) == QLatin1Char(written[1])) {
+                t.text = QString::fromLatin1(meant);
                 m_pos += 2;
                 return;
             }

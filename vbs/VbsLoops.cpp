@@ -50,28 +50,22 @@ Flow Interp::execForEach(const ForEachStmt *s, Frame &f)
     const Value coll = eval(s->collection.get(), f);
     Value *var = variableOf(s->var.get(), f);
     if (!var) raise(err::IllegalAssign);
+    std::vector<Value> taken;
+    const std::vector<Value> *items = &taken;
     if (coll.isArray()) {
-        const ArrayData *a = coll.asArray(); // held by coll: later changes to the variable copy it
-        for (size_t i = 0; i < a->items.size(); ++i) {
-            tick();
-            var->deref() = a->items[i];
-            const Flow fl = execBlock(s->body, f);
-            if (fl == Flow::ExitFor) break;
-            if (fl != Flow::Normal) return fl;
-        }
-        return Flow::Normal;
+        items = &coll.asArray()->items; // held by coll: later changes to the variable copy it
+    } else {
+        if (!coll.isObject() || !coll.asObject()) raise(err::NotCollection);
+        if (!coll.asObject()->enumerate(*this, taken)) raise(err::NotCollection); // a snapshot
     }
-    if (!coll.isObject() || !coll.asObject()) raise(err::NotCollection);
-    std::vector<Value> items;
-    if (!coll.asObject()->enumerate(*this, items)) raise(err::NotCollection);
-    for (Value &item : items) {
+    for (const Value &item : *items) {
         tick();
         var->deref() = item;
         const Flow fl = execBlock(s->body, f);
         if (fl == Flow::ExitFor) return Flow::Normal;
         if (fl != Flow::Normal) return fl;
     }
-    // A collection's loop leaves its variable Empty once every item was visited.
+    // The loop leaves its variable Empty once every item was visited.
     var->deref().clear();
     return Flow::Normal;
 }

@@ -132,6 +132,12 @@ Value concat(const Value &av, const Value &bv)
     const Value &a = av.deref(), &b = bv.deref();
     if (a.isNull() && b.isNull())
         return Value::null();
+    if (a.oddByte() >= 0 || b.oddByte() >= 0) { // byte strings join byte by byte
+        const QByteArray left = a.isString() ? bytesOf(a) : bytesOf(Value::str(toStrOrEmpty(a)));
+        const QByteArray right = b.isString() ? bytesOf(b) : bytesOf(Value::str(toStrOrEmpty(b)));
+        checkStringLength((left.size() + right.size()) / 2);
+        return byteString(left + right);
+    }
     QString s = toStrOrEmpty(a);
     const QString t = toStrOrEmpty(b);
     checkStringLength(s.size() + t.size());
@@ -176,6 +182,9 @@ Bits bitsOf(const Value &v)
         const QString &s = v.asString();
         if (s.compare(u"true", Qt::CaseInsensitive) == 0) return {-1, RInteger, true};
         if (s.compare(u"false", Qt::CaseInsensitive) == 0) return {0, RInteger, true};
+        // The literal forms CBool reads are the numbers -1 and 0 here (Not "#TRUE#" is 0).
+        if (s.compare(u"#true#", Qt::CaseInsensitive) == 0) return {-1, RLong, false};
+        if (s.compare(u"#false#", Qt::CaseInsensitive) == 0) return {0, RLong, false};
         return {toLong(v), RLong, false};
     }
     case VT::Object: return bitsOf(scalar(v));

@@ -16,6 +16,19 @@ void Parser::declareLocal(const Token &nameTok)
     }
 }
 
+// ReDim declares a name nothing declared yet (Option Explicit lets it through). In a procedure the
+// name stays free until run time: a global of the name is the one resized, else an own local.
+void Parser::declareByReDim(const Token &nameTok)
+{
+    if (m_proc) {
+        if (!m_proc->locals.contains(nameTok.lower)) m_proc->redimmed.insert(nameTok.lower);
+        return;
+    }
+    for (const auto &g : m_unit->globals)
+        if (g.first == nameTok.lower) return;
+    m_unit->globals.emplace_back(nameTok.lower, nameTok.line);
+}
+
 std::unique_ptr<IdentExpr> Parser::identFromName(const Token &t)
 {
     auto id = std::make_unique<IdentExpr>();
@@ -66,7 +79,9 @@ StmtPtr Parser::parseReDim()
     if (isWord("preserve")) { stmt->preserve = true; next(); }
     while (true) {
         DimItem item;
-        item.target = identFromName(expectName());
+        const Token &name = expectName();
+        declareByReDim(name);
+        item.target = identFromName(name);
         if (!isOp("(")) fail(err::ExpectedLParen);
         item.isArray = true;
         item.dims = parseDims();
@@ -239,7 +254,8 @@ void Parser::parseClass()
         } else {
             fail(err::ExpectedStatement);
         }
-        expectEndOfStatement();
+        if (!isEnd(Kw::Class)) // End Class may follow a member on its line
+            expectEndOfStatement();
     }
     expectEnd(Kw::Class, err::ExpectedClass);
     for (const auto &c : m_unit->classes)

@@ -142,7 +142,9 @@ ExprPtr Parser::parseSigned()
 ExprList Parser::parseArgList(bool parenthesised)
 {
     ExprList args;
-    auto endOfArgs = [&] { return parenthesised ? isOp(")") : (atEndOfStatement() || isKw(Kw::Else)); };
+    // Unparenthesised arguments end with the statement, or at an Else or End that follows them
+    // on the line (Echo "in" End Sub).
+    auto endOfArgs = [&] { return parenthesised ? isOp(")") : (atEndOfStatement() || isKw(Kw::Else) || isKw(Kw::End)); };
     if (endOfArgs()) return args;
     while (true) {
         if (isOp(",") || endOfArgs()) {

@@ -177,7 +177,7 @@ StmtPtr Parser::parseAssignOrCall()
     auto s = std::make_unique<CallStmt>();
     s->line = line;
     s->column = column;
-    if (atEndOfStatement() || isKw(Kw::Else)) {
+    if (atEndOfStatement() || isKw(Kw::Else) || isKw(Kw::End)) {
         // name(x) as a statement passes x by value: the parentheses make it an expression.
         ExprList *args = argsOf(*head);
         if (args && args->size() == 1 && (*args)[0]->kind != EK::Missing) {

@@ -97,6 +97,7 @@ private:
 
     // ---- declarations
     void declareLocal(const Token &nameTok);
+    void declareByReDim(const Token &nameTok);
     std::unique_ptr<IdentExpr> identFromName(const Token &t);
     ExprList parseDims();
     StmtPtr parseDim();

@@ -3,6 +3,7 @@
 #include "vbs/VbsInterp.h"
 
 #include "vbs/VbsConvert.h"
+#include "vbs/VbsWatchdog.h"
 
 #include <pthread.h>
 
@@ -120,25 +121,47 @@ InterpScope::InterpScope(Interp &in) : interp(in), previous(t_current)
         if (floor && limit < floor)
             limit = floor;
         in.m_stackLimit = limit;
-        in.m_clock.start();
-        in.m_pausedMs = 0;
-        in.m_ticks = 0;
-        in.m_stopped = false;
+        in.startClock();
     }
+}
+
+void Interp::startClock()
+{
+    m_clock.start();
+    m_pausedMs = 0;
+    m_stopped = false;
+    m_timeUp.store(false, std::memory_order_relaxed);
+    m_armed = timeLimitMs > 0;
+    if (m_armed)
+        watchdog::arm(&m_timeUp, watchdog::Clock::now() + std::chrono::milliseconds(timeLimitMs));
+}
+
+void Interp::stopClock()
+{
+    if (m_armed)
+        watchdog::disarm(&m_timeUp);
+    m_armed = false;
 }
 
 void Interp::checkTime()
 {
-    m_ticks = 0;
-    if (!m_stopped && (timeLimitMs <= 0 || m_clock.elapsed() - m_pausedMs <= timeLimitMs))
-        return;
-    m_stopped = true;
+    if (!m_stopped) {
+        const qint64 left = timeLimitMs - (m_clock.elapsed() - m_pausedMs);
+        if (timeLimitMs <= 0 || left > 0) { // a message box took part of the time: wait for the rest
+            m_timeUp.store(false, std::memory_order_relaxed);
+            if (timeLimitMs > 0)
+                watchdog::arm(&m_timeUp, watchdog::Clock::now() + std::chrono::milliseconds(left));
+            return;
+        }
+        m_stopped = true; // m_timeUp stays set: every further statement stops too
+    }
     throw ScriptStopped{};
 }
 
 InterpScope::~InterpScope()
 {
-    --interp.m_entries;
+    if (--interp.m_entries == 0)
+        interp.stopClock();
     t_current = previous;
 }
 

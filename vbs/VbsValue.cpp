@@ -100,6 +100,7 @@ void Value::copyShared(const Value &o)
     m_type = o.m_type;
     if (o.m_type == VT::String) {
         new (&m_s) QString(o.m_s);
+        m_oddByte = o.m_oddByte;
     } else {
         m_ptr = o.m_ptr;
         if (m_ptr) m_ptr->retain();

@@ -54,10 +54,10 @@ struct ArrayData : RefCounted {
 
 class Value {
 public:
-    Value() noexcept : m_type(VT::Empty) { m_i64 = 0; }
+    Value() noexcept : m_type(VT::Empty), m_oddByte(NoOddByte) { m_i64 = 0; }
     ~Value() { clear(); }
-    Value(const Value &o) : m_type(VT::Empty) { copyFrom(o); }
-    Value(Value &&o) noexcept : m_type(VT::Empty) { moveFrom(std::move(o)); }
+    Value(const Value &o) : m_type(VT::Empty), m_oddByte(NoOddByte) { copyFrom(o); }
+    Value(Value &&o) noexcept : m_type(VT::Empty), m_oddByte(NoOddByte) { moveFrom(std::move(o)); }
     Value &operator=(const Value &o) { if (this != &o) { Value t(o); clear(); moveFrom(std::move(t)); } return *this; }
     Value &operator=(Value &&o) noexcept { if (this != &o) { clear(); moveFrom(std::move(o)); } return *this; }
 
@@ -72,6 +72,8 @@ public:
     static Value currency(double d) { Value v; v.m_type = VT::Currency; v.m_d = d; return v; }
     static Value str(const QString &s) { Value v; v.m_type = VT::String; new (&v.m_s) QString(s); return v; }
     static Value str(QString &&s) { Value v; v.m_type = VT::String; new (&v.m_s) QString(std::move(s)); return v; }
+    // A byte string of odd length (ChrB(65), LeftB(s, 3)): the characters, then one more byte.
+    static Value oddBytes(QString &&s, quint8 last) { Value v = str(std::move(s)); v.m_oddByte = last; return v; }
     static Value object(Object *o);             // nullptr gives Nothing
     static Value nothing() { return object(nullptr); }
     static Value array(ArrayData *a);
@@ -99,6 +101,9 @@ public:
     float asSingle() const noexcept { return m_f; }
     double asDouble() const noexcept { return m_d; }
     const QString &asString() const noexcept { return m_s; }
+    // The byte after the characters of a string of odd byte length, -1 for any other value.
+    // Only the byte functions and concatenation see it; the string's characters are asString().
+    int oddByte() const noexcept { return m_oddByte == NoOddByte ? -1 : int(m_oddByte); }
     QString &mutableString() noexcept { return m_s; }
     inline Object *asObject() const noexcept;
     ArrayData *asArray() const noexcept { return static_cast<ArrayData *>(m_ptr); }
@@ -114,10 +119,12 @@ public:
         if (m_type == VT::String) m_s.~QString();
         else if ((m_type == VT::Object || m_type == VT::Array) && m_ptr) m_ptr->release();
         m_type = VT::Empty;
+        m_oddByte = NoOddByte;
         m_i64 = 0;
     }
 
 private:
+    static constexpr quint16 NoOddByte = 0xffff;
     void copyFrom(const Value &o)
     {
         if (o.m_type == VT::String || o.m_type == VT::Object || o.m_type == VT::Array) {
@@ -133,6 +140,8 @@ private:
         if (o.m_type == VT::String) {
             new (&m_s) QString(std::move(o.m_s));
             o.m_s.~QString();
+            m_oddByte = o.m_oddByte;
+            o.m_oddByte = NoOddByte;
         } else {
             m_i64 = o.m_i64;
         }
@@ -142,6 +151,7 @@ private:
     void copyShared(const Value &o);
 
     VT m_type;
+    quint16 m_oddByte;   // strings: the odd final byte, NoOddByte when the length is even
     union {
         bool m_b;
         qint16 m_i16;

@@ -1,5 +1,5 @@
-// vbsrun FILE [ARGUMENT...]: runs a script file outside the client, with a WScript object
-// whose Arguments are the ones after the file.
+// vbsrun [--time-limit SECONDS] FILE [ARGUMENT...]: runs a script file outside the client, with a
+// WScript object whose Arguments are the ones after the file.
 #include "vbs/VbsEngine.h"
 
 #include <QCoreApplication>
@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QStringDecoder>
 #include <QTextStream>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -72,12 +73,23 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: vbsrun FILE [ARGUMENT...]\n");
+    QStringList args = app.arguments().mid(1);
+    qint64 timeLimitMs = 0;
+    if (!args.isEmpty() && args.first() == u"--time-limit") {
+        bool ok = false;
+        const double seconds = args.size() > 1 ? args.at(1).toDouble(&ok) : 0;
+        if (!ok || !(seconds >= 0 && seconds <= 1e9)) {
+            std::fprintf(stderr, "vbsrun: --time-limit needs a number of seconds\n");
+            return 2;
+        }
+        timeLimitMs = qint64(std::ceil(seconds * 1000));
+        args = args.mid(2);
+    }
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: vbsrun [--time-limit SECONDS] FILE [ARGUMENT...]\n");
         return 2;
     }
-    const QString path = args.at(1);
+    const QString path = args.at(0);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "vbsrun: cannot open %s\n", qPrintable(path));
@@ -91,9 +103,10 @@ int main(int argc, char **argv)
         code = QString::fromLatin1(bytes);
 
     VbsEngine engine;
-    WScriptObject wscript(path, args.mid(2));
+    WScriptObject wscript(path, args.mid(1));
     bool failed = false;
     engine.setAllowUI(true);
+    engine.setTimeLimit(timeLimitMs);
     engine.setErrorHandler([&](const VbsError &e) {
         failed = true;
         out().flush();

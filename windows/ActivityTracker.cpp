@@ -52,7 +52,7 @@ ActivityTracker::~ActivityTracker() = default;
 
 QString ActivityTracker::tabKey(const ChildWindow *window)
 {
-    return window->windowTag();
+    return window->listKey();
 }
 
 void ActivityTracker::watch(OutputView *output, ChildWindow *window)

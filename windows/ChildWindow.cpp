@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -20,7 +21,6 @@ ChildWindow::ChildWindow(MainWindow *frame, const QString &objectName, const QSt
 {
     setObjectName(objectName);
     setWindowTitle(designCaption);
-    setProperty("hWnd", m_handle);
 }
 
 MainWindow *ChildWindow::frame() const
@@ -67,6 +67,14 @@ void ChildWindow::hideInFrame()
         hide();
 }
 
+void ChildWindow::focusInput()
+{
+    if (QWidget *input = inputWidget(); input && input->isEnabled())
+        input->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
 void ChildWindow::closeInFrame()
 {
     // The sub-window asks this window first (its closeEvent is the window's own close
@@ -96,6 +104,17 @@ void ChildWindow::watchFocus(QWidget *control)
 
 bool ChildWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // Text typed while the conversation's text has the focus goes to the input line.
+    if (event->type() == QEvent::KeyPress && watched != inputWidget()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        QWidget *input = inputWidget();
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (input && input->isEnabled() && plain && !key->text().isEmpty() && key->text().at(0).isPrint()) {
+            input->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(input, event);
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusIn)
         controlFocused();
     return QWidget::eventFilter(watched, event);

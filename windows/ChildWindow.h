@@ -13,10 +13,14 @@ class RichTextView;
 // What every child window of the main frame shares: its native handle (also the property
 // "hWnd"), its tag, its place in the frame's client area (a QMdiSubWindow) and its focus and
 // minimize handling. Sizes in the layout rules are twips of the client area (Twips.h).
+// Scripts see the members every window has: Caption, hWnd and Tag, read only (windows leave
+// their registries under them); each kind adds its controls.
 class ChildWindow : public QWidget
 {
     Q_OBJECT
-    // For scripts: the window's channel, nick or "Console" (its registry and tab key).
+    Q_PROPERTY(QString Caption READ windowTitle)
+    Q_PROPERTY(quint32 hWnd READ nativeHandle CONSTANT)
+    // The window's channel, nick or "Console" (its registry and tab key).
     Q_PROPERTY(QString Tag READ windowTag)
 public:
     enum class Minimize { Hides, StaysMinimized };
@@ -26,6 +30,14 @@ public:
     quint32 nativeHandle() const { return m_handle; }
     QString windowTag() const { return m_tag; }
     void setWindowTag(const QString &tag) { m_tag = tag; }
+    // The key of the window's entry in the window list and the tabs: unique across networks
+    // (the tag, with the network added where another network has a window of that tag).
+    QString listKey() const { return m_listKey.isEmpty() ? m_tag : m_listKey; }
+    void setListKey(const QString &key) { m_listKey = key; }
+    // The line the user types into (none for a window without one): it takes the keyboard
+    // whenever the window is shown, and keys typed in the window's text go there.
+    virtual QWidget *inputWidget() const { return nullptr; }
+    void focusInput();
 
     // The sub-window that frames this window in the main window's client area.
     QMdiSubWindow *subWindow() const { return m_subWindow; }
@@ -69,6 +81,7 @@ private:
     QPointer<QMdiSubWindow> m_subWindow;
     quint32 m_handle;
     QString m_tag;
+    QString m_listKey;
     Minimize m_minimize;
     bool m_laidOut = false;
 };

@@ -4,6 +4,8 @@
 #include "windows/MainWindow.h"
 #include "windows/RichTextView.h"
 
+#include <QCloseEvent>
+
 ConsoleWindow::ConsoleWindow(MainWindow *frame)
     : ConversationWindow(frame, {QStringLiteral("WConsole"), QStringLiteral("Console"), QStringLiteral("RTB"),
                                  Minimize::Hides, -50, SmallInputFont()})
@@ -16,6 +18,17 @@ OutputView *ConsoleWindow::output()
     return outputView();
 }
 
+void ConsoleWindow::closeEvent(QCloseEvent *event)
+{
+    MainWindow *main = frame();
+    if (main && !main->isShuttingDown()) {
+        event->ignore();
+        hideInFrame();
+        return;
+    }
+    event->accept();
+}
+
 void ConsoleWindow::enterPressed(const QString &text)
 {
     // No echo of its own: a command that echoes does so itself; plain text goes nowhere.
@@ -26,5 +39,5 @@ void ConsoleWindow::enterPressed(const QString &text)
 void ConsoleWindow::controlFocused()
 {
     if (MainWindow *main = frame())
-        main->selectTab(QStringLiteral("Console"));
+        main->selectTab(listKey());
 }

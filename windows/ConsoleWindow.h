@@ -8,6 +8,7 @@ class ConsoleWindow : public ConversationWindow, public ChildWindowView<ConsoleW
 {
     Q_OBJECT
     Q_CLASSINFO("ScriptTypeName", "WConsole")
+    Q_PROPERTY(QObject *RTB READ outputScript CONSTANT)
 public:
     explicit ConsoleWindow(MainWindow *frame);
 
@@ -15,6 +16,8 @@ public:
     RichTextView *RTB() const { return outputView(); }
 
 protected:
+    // Closing a server window hides it with its history; it goes only with the frame.
+    void closeEvent(QCloseEvent *event) override;
     void enterPressed(const QString &text) override;
     void controlFocused() override;
 };

@@ -1,8 +1,10 @@
 #include "windows/ConversationWindow.h"
 
 #include "core/ClientManager.h"
+#include "windows/Appearance.h"
 #include "windows/InputLine.h"
 #include "windows/RichTextView.h"
+#include "windows/ScriptControls.h"
 #include "windows/Twips.h"
 
 QFont SmallInputFont()
@@ -18,7 +20,7 @@ ConversationWindow::ConversationWindow(MainWindow *frame, const Design &design)
     , m_input(new InputLine(QStringLiteral("msendrtb"), this))
     , m_resizeTop(design.resizeTop)
 {
-    m_input->setFont(design.inputFont);
+    m_input->setFont(ConversationFont(design.inputFont));
     setUpOutput(m_output);
     watchFocus(m_input);
     setUpInput(m_input, m_output);
@@ -41,4 +43,19 @@ void ConversationWindow::layoutControls(bool atLoad)
 void ConversationWindow::clearOutputView()
 {
     m_output->clearLines();
+}
+
+QWidget *ConversationWindow::inputWidget() const
+{
+    return m_input;
+}
+
+QObject *ConversationWindow::outputScript()
+{
+    return ScriptObjectOf<OutputViewScript>(m_output, static_cast<ChildWindow *>(this));
+}
+
+QObject *ConversationWindow::inputScript()
+{
+    return ScriptObjectOf<InputLineScript>(m_input);
 }

@@ -13,6 +13,8 @@ QFont SmallInputFont();
 class ConversationWindow : public ChildWindow
 {
     Q_OBJECT
+    // For scripts: the input line; each kind names its output view (RTB or messgrtb).
+    Q_PROPERTY(QObject *msendrtb READ inputScript CONSTANT)
 public:
     struct Design {
         QString objectName, designCaption, outputName;
@@ -28,6 +30,10 @@ public:
     RichTextView *outputView() const { return m_output; }
     void clearOutputView() override;
     InputLine *inputLine() const { return m_input; }
+    QWidget *inputWidget() const override;
+    // The script objects of the output view and the input line.
+    QObject *outputScript();
+    QObject *inputScript();
 
 protected:
     void layoutControls(bool atLoad) override;

@@ -34,7 +34,7 @@ void DccChatWindow::enterPressed(const QString &text)
         core->ProcessUserCommands(outputView(), text, std::nullopt);
         return;
     }
-    core->AppendLine(outputView(), QStringLiteral("[[") + core->NickName + QStringLiteral("]]   ") + text,
+    core->AppendLine(outputView(), QStringLiteral("[[") + core->nickName() + QStringLiteral("]]   ") + text,
                      core->CLR_MESSAGE);
     core->SendChatText(text + QStringLiteral("\r\n"), nativeHandle());
 }

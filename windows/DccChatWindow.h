@@ -8,6 +8,7 @@ class DccChatWindow : public ConversationWindow, public ChildWindowView<DccChatW
 {
     Q_OBJECT
     Q_CLASSINFO("ScriptTypeName", "DCCChat")
+    Q_PROPERTY(QObject *messgrtb READ outputScript CONSTANT)
 public:
     explicit DccChatWindow(MainWindow *frame);
 

@@ -1,13 +1,14 @@
 #include "windows/DccTransferWindow.h"
 
 #include "core/ClientManager.h"
+#include "core/TransferText.h"
 #include "core/WindowRegistry.h"
+#include "windows/ScriptControls.h"
 #include "windows/ToolbarIcons.h"
 #include "windows/Twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -22,18 +23,6 @@ constexpr int BarTop = RateRowTop + RateRowHeight + 30;
 constexpr int ClientHeight = BarTop + 375;
 constexpr int CancelWidth = 1095;
 
-QString Duration(qint64 seconds)
-{
-    return seconds >= 3600 ? QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QChar(u'0'))
-                                 .arg(seconds % 60, 2, 10, QChar(u'0'))
-                           : QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar(u'0'));
-}
-
-// Decimal units, as the size label counts them: "1.5 MB", "999 bytes".
-QString Amount(qint64 bytes)
-{
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-}
 } // namespace
 
 DccTransferWindow::DccTransferWindow(MainWindow *frame)
@@ -62,7 +51,7 @@ DccTransferWindow::DccTransferWindow(MainWindow *frame)
     m_rate->setTextFormat(Qt::PlainText);
     m_picture->setObjectName(QStringLiteral("Picture1"));
     m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->setPixmap(TransferPicture(48));
+    m_picture->setPixmap(TransferPicture(48, devicePixelRatioF()));
     m_bar->setObjectName(QStringLiteral("ProgressBar1"));
     m_bar->setRange(0, BarSteps);
     m_bar->setValue(0);
@@ -100,6 +89,7 @@ void DccTransferWindow::setProgressRange(qint64 minimum, qint64 maximum)
     m_maximum = std::max(minimum, maximum);
     m_startedAt = m_lastChangeAt = m_now();
     m_baselineValue = -1;
+    m_waitingUntil = -1;
     m_value = minimum;
     m_tick.start();
     setProgressValue(minimum);
@@ -135,30 +125,49 @@ void DccTransferWindow::refreshRate()
     if (m_ended)
         return;   // the done line, the failure or the cancellation stays
     const qint64 now = m_now();
+    if (m_waitingUntil >= 0) {
+        m_rate->setText(QStringLiteral("waiting for %1 to accept, %2 left")
+                            .arg(m_waitingFor, DurationText((std::max<qint64>(m_waitingUntil - now, 0) + 999) / 1000)));
+        return;
+    }
     if (now - m_lastChangeAt >= StalledAfterMs) {
-        m_rate->setText(QStringLiteral("stalled at %1 of %2").arg(Amount(m_value - m_minimum), Amount(m_maximum - m_minimum)));
+        m_rate->setText(QStringLiteral("stalled at %1 of %2").arg(AmountText(m_value - m_minimum), AmountText(m_maximum - m_minimum)));
         return;
     }
     const qint64 moved = m_baselineValue < 0 ? 0 : m_value - m_baselineValue;
     const qint64 elapsedMs = now - m_baselineAt;
     if (moved <= 0 || elapsedMs <= 0) {
-        m_rate->setText(m_value > m_minimum ? QStringLiteral("%1 of %2").arg(Amount(m_value - m_minimum), Amount(m_maximum - m_minimum))
+        m_rate->setText(m_value > m_minimum ? QStringLiteral("%1 of %2").arg(AmountText(m_value - m_minimum), AmountText(m_maximum - m_minimum))
                                             : QString());
         return;
     }
     const double bytesPerSecond = moved * 1000.0 / elapsedMs;
     const qint64 secondsLeft = static_cast<qint64>((m_maximum - m_value) / std::max(bytesPerSecond, 1.0));
-    m_rate->setText(QStringLiteral("%1/s, %2 left").arg(Amount(qint64(bytesPerSecond)), Duration(secondsLeft)));
+    m_rate->setText(QStringLiteral("%1/s, %2 left").arg(AmountText(qint64(bytesPerSecond)), DurationText(secondsLeft)));
 }
 
 void DccTransferWindow::showCompleted()
 {
     const qint64 elapsedMs = std::max<qint64>(m_now() - m_startedAt, 1);
-    const qint64 total = m_maximum - m_minimum;
+    // Only what moved in this transfer: a resume's part was there before.
+    const qint64 total = std::max<qint64>(m_maximum - std::clamp(m_startPosition, m_minimum, m_maximum), 0);
     m_bar->setValue(BarSteps);
     m_rate->setText(QStringLiteral("Done in %1, average %2/s")
-                        .arg(Duration(elapsedMs / 1000), Amount(qint64(total * 1000.0 / elapsedMs))));
+                        .arg(DurationText(elapsedMs / 1000), AmountText(qint64(total * 1000.0 / elapsedMs))));
     ended();
+}
+
+void DccTransferWindow::showWaiting(const QString &nick, int secondsLeft)
+{
+    m_waitingFor = nick;
+    m_waitingUntil = m_now() + qint64(std::max(secondsLeft, 0)) * 1000;
+    m_tick.start();
+    refreshRate();
+}
+
+void DccTransferWindow::setStartPosition(qint64 position)
+{
+    m_startPosition = position;
 }
 
 void DccTransferWindow::ended()
@@ -232,4 +241,19 @@ void DccTransferWindow::closeEvent(QCloseEvent *event)
     if (ClientManager *core = client())
         core->dccWins()->remove(QString::number(nativeHandle()));
     event->accept();
+}
+
+QObject *DccTransferWindow::labelScript(int index)
+{
+    return ScriptObjectOf<LabelScript>(m_labels[index]);
+}
+
+QObject *DccTransferWindow::progressScript()
+{
+    return ScriptObjectOf<ProgressScript>(m_bar, this);
+}
+
+QObject *DccTransferWindow::timerScript()
+{
+    return ScriptObjectOf<TimerScript>(&Timer1);
 }

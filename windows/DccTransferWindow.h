@@ -18,6 +18,12 @@ class DccTransferWindow : public ChildWindow, public ChildWindowView<DccTransfer
 {
     Q_OBJECT
     Q_CLASSINFO("ScriptTypeName", "DCCSend")
+    Q_PROPERTY(QObject *Label1 READ label1Script CONSTANT)
+    Q_PROPERTY(QObject *Label2 READ label2Script CONSTANT)
+    Q_PROPERTY(QObject *Label3 READ label3Script CONSTANT)
+    Q_PROPERTY(QObject *ProgressBar1 READ progressScript CONSTANT)
+    Q_PROPERTY(QObject *Timer1 READ timerScript CONSTANT)
+    Q_PROPERTY(bool TransferActive READ transferActive)
 public:
     explicit DccTransferWindow(MainWindow *frame);
     ~DccTransferWindow() override;
@@ -25,6 +31,7 @@ public:
     OutputView *output() override { return nullptr; }
     void setProgressRange(qint64 minimum, qint64 maximum) override;
     qint64 progressValue() const override { return m_value; }
+    qint64 progressMinimum() const { return m_minimum; }
     qint64 progressMaximum() const override { return m_maximum; }
     void setProgressValue(qint64 value) override;
     void setLabel(int number, const QString &text) override;
@@ -33,11 +40,22 @@ public:
     void stopWatchdog() override;
     void showFailure(const QString &reason) override;
     void showCompleted() override;
+    // "waiting for nick to accept, 1:58 left" in the rate line until the transfer starts.
+    void showWaiting(const QString &nick, int secondsLeft) override;
+    void setStartPosition(qint64 position) override;
+    qint64 startPosition() const { return m_startPosition; }
 
     // True until the window has closed the connection once (time-out, cancel, close, destruction).
     bool TransferActive = true;
+    bool transferActive() const { return TransferActive; }
 
     QProgressBar *progressBar() const { return m_bar; }
+    // What scripts reach as Label1 .. Label3, ProgressBar1 and Timer1 (read only).
+    QObject *label1Script() { return labelScript(0); }
+    QObject *label2Script() { return labelScript(1); }
+    QObject *label3Script() { return labelScript(2); }
+    QObject *progressScript();
+    QObject *timerScript();
     QPushButton *cancelButton() const { return m_cancel; }
     QTimer *watchdog() { return &Timer1; }
     QString rateText() const;
@@ -55,6 +73,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QObject *labelScript(int index);
     void timedOut();
     void cancel();
     void endTransferOnce();
@@ -74,5 +93,8 @@ private:
     qint64 m_startedAt = 0, m_lastChangeAt = 0;
     qint64 m_baselineValue = -1, m_baselineAt = 0;
     qint64 m_sampleValue = 0, m_sampleAt = 0;
+    qint64 m_startPosition = 0;   // a resume's part, not counted in the average
+    qint64 m_waitingUntil = -1;   // while an offer waits: when it times out
+    QString m_waitingFor;
     bool m_ended = false;
 };

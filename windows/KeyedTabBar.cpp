@@ -29,6 +29,23 @@ int KeyedTabBar::addKeyedTab(const QString &key, const QString &caption, const Q
     return addTab(icon, caption);
 }
 
+int KeyedTabBar::insertKeyedTab(int index, const QString &key, const QString &caption, const QIcon &icon)
+{
+    if (const int existing = indexOfKey(key); existing >= 0)
+        return existing;
+    m_keyOfNextTab = key;
+    return insertTab(index, icon, caption);
+}
+
+void KeyedTabBar::moveKeyedTab(int from, int to)
+{
+    if (from < 0 || to < 0 || from >= m_tabs.size() || to >= m_tabs.size() || from == to)
+        return;
+    moveTab(from, to);
+    m_tabs.move(from, to);
+    reindexFrom(std::min(from, to));
+}
+
 void KeyedTabBar::removeKeyedTab(const QString &key)
 {
     if (const int index = indexOfKey(key); index >= 0)

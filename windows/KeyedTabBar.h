@@ -6,8 +6,8 @@
 #include <QIcon>
 #include <QTabBar>
 
-// The main window's tab strip Tab1: tabs reached by key (compared without regard to case),
-// appended at the end and never reordered. Each tab keeps the strongest activity seen since its
+// The main window's tab strip Tab1: tabs reached by key (compared without regard to case), in
+// the frame's window order. Each tab keeps the strongest activity seen since its
 // window last had the focus: events in a dim colour, messages in a second colour, highlights in
 // bold red.
 class KeyedTabBar : public QTabBar
@@ -18,6 +18,9 @@ public:
 
     // Appends a tab; a key already present changes nothing and gives its position.
     int addKeyedTab(const QString &key, const QString &caption, const QIcon &icon = {});
+    // Inserts a tab at `index`; a key already present changes nothing and gives its position.
+    int insertKeyedTab(int index, const QString &key, const QString &caption, const QIcon &icon = {});
+    void moveKeyedTab(int from, int to);
     void removeKeyedTab(const QString &key);   // a missing key changes nothing
     int indexOfKey(const QString &key) const;  // -1 when missing
     QString keyAt(int index) const;

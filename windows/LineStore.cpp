@@ -1,5 +1,7 @@
 #include "windows/LineStore.h"
 
+#include <algorithm>
+
 namespace {
 bool IsAscii(QStringView text)
 {
@@ -10,7 +12,7 @@ bool IsAscii(QStringView text)
 }
 } // namespace
 
-void LineStore::append(QStringView text, const QList<StyleRun> &runs, QRgb colour, int font, qint64 time)
+void LineStore::append(QStringView text, const QList<StyleRun> &runs, QRgb colour, int font, qint64 time, int column)
 {
     if (m_end % BlockLines == 0) {
         if (!m_blocks.empty())
@@ -21,7 +23,8 @@ void LineStore::append(QStringView text, const QList<StyleRun> &runs, QRgb colou
         m_blocks.back().records.reserve(BlockLines);
     }
     Block &block = m_blocks.back();
-    block.records.push_back({quint32(block.text.size()), quint32(block.runs.size()), time, colour, quint16(font)});
+    block.records.push_back({quint32(block.text.size()), quint32(block.runs.size()), time, colour, quint16(font),
+                             quint16(std::clamp<qsizetype>(column, 0, std::min<qsizetype>(text.size(), 0xFFFF)))});
     if (IsAscii(text)) {
         const qsizetype at = block.text.size();
         block.text.resize(at + text.size());
@@ -96,5 +99,6 @@ LineStore::Line LineStore::line(qint64 number) const
     line.colour = record.colour;
     line.font = record.font;
     line.time = record.time;
+    line.column = record.column;
     return line;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 // The lines of an output view, kept compactly: each line's text (UTF-8), its style runs, its
-// colour, its font (an index the view gives out) and its time, nothing more. Lines are numbered
+// colour, its font (an index the view gives out), its time and its nick column, nothing more. Lines are numbered
 // from 0 in the order they were added; a number stays with its line when older lines are dropped.
 class LineStore
 {
@@ -22,9 +22,10 @@ public:
         QRgb colour = 0;
         int font = 0;
         qint64 time = 0;   // milliseconds since the epoch
+        int column = 0;    // characters of the text that make its nick column (0: none)
     };
 
-    void append(QStringView text, const QList<StyleRun> &runs, QRgb colour, int font, qint64 time);
+    void append(QStringView text, const QList<StyleRun> &runs, QRgb colour, int font, qint64 time, int column = 0);
     // Drops the oldest lines until at most `keep` are left.
     void keepNewest(qint64 keep);
     void clear();
@@ -50,6 +51,7 @@ private:
         qint64 time;
         QRgb colour;
         quint16 font;
+        quint16 column;
     };
     struct Block
     {

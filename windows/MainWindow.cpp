@@ -17,6 +17,7 @@
 #include "windows/ToolbarIcons.h"
 #include "windows/Twips.h"
 #include "windows/ConsoleWindow.h"
+#include "windows/WindowTree.h"
 #include "windows/WindowsCommon.h"
 #include "windows/ChannelListWindow.h"
 #include "windows/ChannelWindow.h"
@@ -28,6 +29,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMdiArea>
+#include <QSplitter>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -64,10 +66,19 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     centreLayout->setSpacing(0);
     centreLayout->addWidget(m_area, 1);
     centreLayout->addWidget(tabPanel);
-    setCentralWidget(centre);
-    Tab1->addKeyedTab(QStringLiteral("Console"), QStringLiteral("Console"));
-    Tab1->setTabToolTip(0, QStringLiteral("Console Window"));
+    m_tree = new WindowTree;
+    auto *split = new QSplitter;
+    split->setObjectName(QStringLiteral("WindowListSplit"));
+    split->addWidget(m_tree);
+    split->addWidget(centre);
+    split->setStretchFactor(1, 1);
+    split->setCollapsible(1, false);
+    split->setSizes({170, 730});
+    setCentralWidget(split);
+    connect(m_tree, &WindowTree::windowChosen, this, [this](const QString &key) { selectTab(key); });
+    connect(m_tree, &WindowTree::menuRequested, this, &MainWindow::showWindowListMenu);
     connect(Tab1, &QTabBar::tabBarClicked, this, &MainWindow::tabClicked);
+    connect(Tab1, &KeyedTabBar::activityChanged, this, &MainWindow::refreshWindowList);
     connect(m_area, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
     m_activity = new ActivityTracker(this, m_area, Tab1);
 
@@ -81,9 +92,6 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     NotifyTimer.setObjectName(QStringLiteral("NotifyTimer"));
     NotifyTimer.setInterval(60000);
     connect(&NotifyTimer, &QTimer::timeout, this, &MainWindow::notifyPoll);
-    ReConnectTimer.setObjectName(QStringLiteral("ReConnectTimer"));
-    ReConnectTimer.setInterval(35000);
-    connect(&ReConnectTimer, &QTimer::timeout, this, &MainWindow::reconnectTick);
 
     // Load, in order: the client manager, its window handle, the status, the console.
     const QString directory = ProgramDirectory();
@@ -93,6 +101,7 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     setProperty("hWnd", NetClient->hWnd);
     m_dialogs->clientReady(*NetClient, this);
     connectHostEvents();
+    applyLayout(layoutSetting());
     applyAttentionSettings();
     setPanel(QStringLiteral("connected_status"), QStringLiteral("Disconnected"));
     console();
@@ -143,6 +152,16 @@ QMdiSubWindow *MainWindow::addChild(ChildWindow *window, const QSize &size)
     subWindow->move(step, step);
     subWindow->hide();
     return subWindow;
+}
+
+ConsoleView *MainWindow::createServerWindow(const QString &network)
+{
+    auto *window = new ConsoleWindow(this);
+    window->setCaption(network);
+    window->setWindowTag(network);
+    addChild(window, QSize(640, 380));
+    window->showInFrame();
+    return window;
 }
 
 ConsoleView *MainWindow::console()
@@ -288,15 +307,7 @@ void MainWindow::connectHostEvents()
     });
     connect(core, &ClientManager::onDisconnect, this, [this](const QString &) {
         setPanel(QStringLiteral("connected_status"), QStringLiteral(" Disconnected "));
-        // A requested disconnect is raised while the client still counts itself connected.
-        if (NetClient && NetClient->Retries > 0 && !NetClient->Connected)
-            ReConnectTimer.start();
     });
-    connect(core, &ClientManager::onNewChannelWindow, this,
-            [this](const QString &szChan) { Tab1->addKeyedTab(szChan, szChan, ChannelTabIcon()); });
-    connect(core, &ClientManager::onNewMessageWindow, this,
-            [this](const QString &szNick) { Tab1->addKeyedTab(szNick, szNick, MessageTabIcon()); });
-    connect(core, &ClientManager::onKillChannelWindow, this, [this](const QString &szChan) { removeTab(szChan); });
     connect(core, &ClientManager::onUpdateNotifyWindow, this,
             [this](const QString &szNicks) { loadNotifyWindow()->refill(szNicks); });
     auto botCount = [this](const QString &, int dwCount) {
@@ -317,6 +328,7 @@ void MainWindow::connectHostEvents()
         if (QLabel *panel = m_panels.value(QStringLiteral("away_status")))
             panel->setVisible(away);
     });
+    connect(core, &ClientManager::onScriptStatusChange, this, [this] { showScriptStatus(); });
     connect(core, &ClientManager::onHighLightEvent, this,
             [this](const QString &szChannel) { Tab1->setHighlighted(Tab1->indexOfKey(szChannel), true); });
 }
@@ -325,25 +337,19 @@ void MainWindow::connectHostEvents()
 
 void MainWindow::notifyPoll()
 {
-    if (!NetClient || !NetClient->Connected)
-        return;
-    const QString nicks = NetClient->NOTIFYNICKS.trimmed();
-    if (!nicks.isEmpty())
-        NetClient->SendAutomatic(QStringLiteral("ISON ") + nicks + QStringLiteral("\r\n"));
+    if (NetClient)
+        NetClient->pollNotifyLists();
 }
 
-void MainWindow::reconnectTick()
+const QTimer *MainWindow::reconnectTimer() const
 {
-    // A tick while connected (the user reconnected by hand) does nothing and keeps the timer.
-    if (NetClient && NetClient->Retries > 0 && !NetClient->Connected) {
-        ReConnectTimer.stop();
-        NetClient->Reconnect();
-    }
+    return NetClient ? &NetClient->activeSession()->reconnectTimer : nullptr;
 }
 
 void MainWindow::setReconnectIntervalForTests(int milliseconds)
 {
-    ReConnectTimer.setInterval(milliseconds);
+    if (NetClient)
+        NetClient->setReconnectInterval(milliseconds);
 }
 
 void MainWindow::setQuestionAnswerForTests(std::function<bool(const QString &, const QString &)> answer)
@@ -377,9 +383,8 @@ void MainWindow::shutdown()
 {
     m_shutDown = true;
     NotifyTimer.stop();
-    ReConnectTimer.stop();
-    if (NetClient && NetClient->Connected)
-        NetClient->DisconnectFromIrc();
+    if (NetClient)
+        NetClient->DisconnectAll();
     if (m_console)
         m_console->closeInFrame();
     m_dialogs->unload(QStringLiteral("BotSetup"));

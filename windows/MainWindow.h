@@ -2,6 +2,7 @@
 
 #include "core/Views.h"
 #include "windows/MainWindowDialogs.h"
+#include "windows/WindowOrder.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -27,6 +28,7 @@ class QSoundEffect;
 class QToolBar;
 class ConsoleWindow;
 class SplashScreen;
+class WindowTree;
 
 // The main frame: toolbar Mainbar, the client area with the child windows, the tab strip Tab1,
 // the status bar StatusBar1, the menus, the notify poll and the automatic reconnect. It creates
@@ -42,9 +44,11 @@ public:
     ~MainWindow() override;
 
     ClientManager *client() const { return NetClient.get(); }
+    MainWindowDialogs *dialogs() const { return m_dialogs.get(); }
 
     // WindowFactory
     ConsoleView *console() override;
+    ConsoleView *createServerWindow(const QString &network) override;
     ChannelView *createChannelWindow() override;
     MessageView *createMessageWindow(const QString &nick) override;
     DccChatView *createDccChatWindow() override;
@@ -57,6 +61,24 @@ public:
     CertificateChoice askAboutCertificate(const QString &host, const QString &details) override;
     void playSound(const QString &path) override;
     void noteActivity(OutputView *view, Activity activity, const QString &line) override;
+    void windowOpened(WindowView *window, NetworkSession *session) override;
+    void sessionStateChanged(NetworkSession *session) override;
+
+    // The window list (MainWindowList.cpp): the open windows in their order, by network.
+    WindowTree *windowTree() const { return m_tree; }
+    const WindowOrder &windowOrder() const { return m_order; }
+    ChildWindow *windowOfKey(const QString &key) const;
+    NetworkSession *sessionOfWindow(const ChildWindow *window) const;
+    // The window goes from the list and the tabs (when it closes; again does nothing).
+    void forgetWindow(ChildWindow *window);
+    // Moves a window within its network's windows; false when it cannot go there.
+    bool moveWindow(ChildWindow *window, int step);
+    // "tree" (the default), "tabs" or "frame", as [DISPLAY] LAYOUT says.
+    void applyLayout(const QString &layout);
+    QString layout() const { return m_layout; }
+    bool isShuttingDown() const { return m_shutDown; }
+    // Captions for tabs, menus and the list: no formatting codes, and "&" as written.
+    static QString DisplayText(const QString &text);
 
     // Controls, for the conversation windows, scripts and tests.
     KeyedTabBar *tabs() const { return Tab1; }
@@ -69,7 +91,8 @@ public:
     NotifyWindow *notifyWindow() const;
     ChannelListWindow *channelListWindow() const;
     const QTimer *notifyTimer() const { return &NotifyTimer; }
-    const QTimer *reconnectTimer() const { return &ReConnectTimer; }
+    // The active network's reconnect timer.
+    const QTimer *reconnectTimer() const;
 
     // Tabs, as the conversation windows use them.
     void selectTab(const QString &key);      // selects it; a change of selection is a tab click
@@ -88,7 +111,6 @@ public:
 
     // Timer ticks (the timers call these).
     void notifyPoll();
-    void reconnectTick();
 
     // The menu bar of a channel window, or of the frame itself: which object names its items get.
     struct MenuNames {
@@ -127,20 +149,28 @@ private:
     void setPanel(const QString &key, const QString &text);
     NotifyWindow *loadNotifyWindow();
     void toggleScripting();
+    void showScriptStatus();
     void resetScripting();
     QString promptNick(const QString &message, const QString &title);
     void shutdown();
+    void refreshWindowList();
+    void showWindowListMenu(const QString &key, const QPoint &globalPosition);
+    static QString layoutSetting();
 
     std::unique_ptr<MainWindowDialogs> m_dialogs;
     std::unique_ptr<ClientManager> NetClient;
     QMdiArea *m_area = nullptr;
     QToolBar *Mainbar = nullptr;
     KeyedTabBar *Tab1 = nullptr;
+    WindowTree *m_tree = nullptr;
+    WindowOrder m_order;
+    QHash<QString, ChildWindow *> m_byKey;   // folded list key -> window
+    QHash<const ChildWindow *, NetworkSession *> m_sessionOf;
+    QString m_layout;
     ActivityTracker *m_activity = nullptr;
     QMap<QString, QLabel *> m_panels;
     QList<QMenu *> m_frameMenus;
     QTimer NotifyTimer;
-    QTimer ReConnectTimer;
     QTimer m_clock;
     QPointer<ConsoleWindow> m_console;
     QPointer<NotifyWindow> m_notify;

@@ -27,8 +27,8 @@ void MainWindow::disconnectCommand()
 
 void MainWindow::exitCommand()
 {
-    if (NetClient && NetClient->Connected)
-        NetClient->DisconnectFromIrc();
+    if (NetClient)
+        NetClient->DisconnectAll();
     close();
 }
 
@@ -45,8 +45,13 @@ void MainWindow::showAbout()
 
 void MainWindow::toolbarClicked(const QString &key, bool pressed)
 {
-    if (key == QLatin1String("connect"))
-        connectCommand();
+    if (key == QLatin1String("connect")) {
+        // With no network chosen yet, the user picks one first.
+        if (NetClient && NetClient->isUnused(NetClient->activeSession()) && !NetClient->activeSession()->network)
+            m_dialogs->showNetworkList();
+        else
+            connectCommand();
+    }
     else if (key == QLatin1String("disconnect"))
         disconnectCommand();
     else if (key == QLatin1String("setup"))
@@ -95,7 +100,13 @@ void MainWindow::toggleScripting()
 {
     if (!NetClient)
         return;
-    const bool enabled = NetClient->ToggleScriptStatus();
+    NetClient->ToggleScriptStatus();
+    showScriptStatus();
+}
+
+void MainWindow::showScriptStatus()
+{
+    const bool enabled = NetClient && NetClient->scripts() && NetClient->scripts()->isEnabled();
     setPanel(QStringLiteral("script"), enabled ? QStringLiteral(" Script Enabled ") : QStringLiteral(" Script Disabled "));
 }
 
@@ -104,7 +115,7 @@ void MainWindow::resetScripting()
     if (!NetClient)
         return;
     NetClient->ResetScriptEngine();
-    setPanel(QStringLiteral("script"), QStringLiteral(" Script Enabled "));
+    showScriptStatus();   // without a script host, a reset leaves scripting off
 }
 
 NotifyWindow *MainWindow::loadNotifyWindow()

@@ -26,6 +26,10 @@ public:
     virtual void showSetup() {}
     virtual void showBotSetup() {}
     virtual void showScriptEditor() {}
+    // The Network List: the nick fields and the networks to connect to.
+    virtual void showNetworkList() {}
+    // Whether the Network List opens by itself at start (until the user connected once).
+    virtual bool networkListAtStart() { return false; }
     // Unloads the named window if it is loaded (shutdown).
     virtual void unload(const QString &) {}
 };

@@ -1,5 +1,6 @@
 #include "windows/MainWindow.h"
 
+#include "core/ClientManager.h"
 #include "windows/ChildWindow.h"
 #include "windows/KeyedTabBar.h"
 #include "windows/MainWindowDialogs.h"
@@ -39,6 +40,8 @@ QList<QMenu *> MainWindow::buildCommandMenus(QWidget *owner, const MenuNames &na
     };
     auto *file = new QMenu(names.file, owner);
     file->setObjectName(names.frameExtras ? QStringLiteral("file_mnu_frame") : QStringLiteral("file_mnu"));
+    item(file, QStringLiteral("&Network List..."), QStringLiteral("networklist_mnu"),
+         [this] { m_dialogs->showNetworkList(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+N")));
     item(file, QStringLiteral("&Connect"), names.connect, [this] { connectCommand(); });
     item(file, QStringLiteral("&Disconnect"), names.disconnect, [this] { disconnectCommand(); });
     file->addSeparator();
@@ -56,7 +59,10 @@ QList<QMenu *> MainWindow::buildCommandMenus(QWidget *owner, const MenuNames &na
         item(scripts, QStringLiteral("Load"), QString(), [] {})->setVisible(false);
     item(scripts, QStringLiteral("Reset"), names.reset, [this] { resetScripting(); });
     if (names.frameExtras)
-        item(tools, QStringLiteral("&Reconnect"), QStringLiteral("mnuReconnect"), [] {});
+        item(tools, QStringLiteral("&Reconnect"), QStringLiteral("mnuReconnect"), [this] {
+            if (NetClient)
+                NetClient->Reconnect();
+        });
 
     auto *window = new QMenu(names.window, owner);
     window->setObjectName(QStringLiteral("mnuWindow"));

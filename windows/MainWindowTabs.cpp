@@ -5,6 +5,7 @@
 #include "windows/ActivityTracker.h"
 #include "windows/ChildWindow.h"
 #include "windows/KeyedTabBar.h"
+#include "windows/WindowTree.h"
 #include "windows/WindowsCommon.h"
 
 #include <QMdiArea>
@@ -49,20 +50,9 @@ void MainWindow::tabClicked(int index)
         Common::HiddenByMinimize = false;
         return;
     }
-    const QString caption = Tab1->tabText(index);
-    QObject *found = nullptr;
-    if (caption.startsWith(u'#')) {
-        if (WindowView *view = NetClient->chanWins()->find(caption))
-            found = view->windowObject();
-    } else if (!caption.contains(QLatin1String("Console"))) {
-        if (WindowView *view = NetClient->messWins()->find(caption))
-            found = view->windowObject();
-    } else {
-        found = console()->windowObject();
-    }
-    auto *window = qobject_cast<ChildWindow *>(found);
+    ChildWindow *window = windowOfKey(Tab1->keyAt(index));
     if (!window || !window->subWindow())
-        return;   // a tab without a registered window: nothing to bring up
+        return;   // a tab without a window: nothing to bring up
     QMdiSubWindow *subWindow = window->subWindow();
     if (Common::LastWindowState == Qt::WindowMaximized)
         subWindow->showMaximized();
@@ -70,7 +60,7 @@ void MainWindow::tabClicked(int index)
         subWindow->showNormal();
     window->show();
     m_area->setActiveSubWindow(subWindow);
-    window->setFocus();
+    window->focusInput();
     Common::HiddenByMinimize = false;
 }
 
@@ -86,5 +76,12 @@ void MainWindow::subWindowActivated(QMdiSubWindow *subWindow)
     if (window) {
         m_activity->focused(window);
         window->activated();
+        if (NetClient)
+            NetClient->setActiveSession(sessionOfWindow(window));
+        if (m_tree)
+            m_tree->setCurrentKey(window->listKey());
+        const int tab = Tab1->indexOfKey(window->listKey());
+        if (tab >= 0 && tab != Tab1->currentIndex())
+            Tab1->setCurrentIndex(tab);
     }
 }

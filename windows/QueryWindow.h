@@ -7,6 +7,7 @@ class QueryWindow : public ConversationWindow, public ChildWindowView<QueryWindo
 {
     Q_OBJECT
     Q_CLASSINFO("ScriptTypeName", "messg")
+    Q_PROPERTY(QObject *messgrtb READ outputScript CONSTANT)
 public:
     explicit QueryWindow(MainWindow *frame);
 

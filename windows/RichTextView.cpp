@@ -1,6 +1,8 @@
 #include "windows/RichTextView.h"
 
+#include "text/NickColour.h"
 #include "text/TextLinks.h"
+#include "windows/Appearance.h"
 #include "windows/OutputFindBar.h"
 #include "windows/RichTextViewLayout.h"
 
@@ -26,6 +28,7 @@ RichTextView::RichTextView(const QString &objectName, QWidget *parent)
     : QAbstractScrollArea(parent)
 {
     setObjectName(objectName);
+    m_background = palette().color(QPalette::Base);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
@@ -114,15 +117,24 @@ void RichTextView::appendStyledLine(const QString &text, const LineStyle &style)
     const int font = fontIndex(style);
     const QRgb colour = style.colour.rgb();
     const qint64 time = style.time != 0 ? style.time : QDateTime::currentMSecsSinceEpoch();
+    // The nick column belongs to the first line of the text.
+    const int column = style.nickColumn > 0 && style.nickColumn < text.size() ? style.nickColumn : 0;
+    const QStringView columnText = QStringView(text).first(column);
+    bool first = true;
     auto add = [&](QStringView piece) {
-        if (IsPlainText(piece)) {
-            m_lines.append(piece, {}, colour, font, time);
-        } else if (style.stripCodes) {
-            m_lines.append(StripFormatting(piece), {}, colour, font, time);
-        } else {
-            const FormattedText formatted = ParseFormatting(piece);
-            m_lines.append(formatted.text, formatted.runs, colour, font, time);
-        }
+        FormattedText formatted;
+        if (IsPlainText(piece))
+            formatted.text = piece.toString();
+        else if (style.stripCodes)
+            formatted.text = StripFormatting(piece);
+        else
+            formatted = ParseFormatting(piece);
+        // A column whose text the codes changed is no column.
+        const int lineColumn = first && column && formatted.text.startsWith(columnText) ? column : 0;
+        if (lineColumn && !style.columnNick.isEmpty())
+            colourColumn(formatted.runs, lineColumn, NickColour(style.columnNick, m_background.lightness() < 128));
+        m_lines.append(formatted.text, formatted.runs, colour, font, time, lineColumn);
+        first = false;
     };
     if (!HasLineBreak(text)) {
         add(text);
@@ -143,8 +155,30 @@ void RichTextView::appendStyledLine(const QString &text, const LineStyle &style)
     scheduleUpdate();
 }
 
+void RichTextView::colourColumn(QList<StyleRun> &runs, int column, const QColor &colour)
+{
+    // The column in the nick's colour, then the text's own runs (a plain one where it has none).
+    QList<StyleRun> coloured;
+    StyleRun nick;
+    nick.foreground = colour.rgba();
+    coloured.append(nick);
+    if (runs.isEmpty() || runs.front().start > column)
+        coloured.append(StyleRun{column, 0, 0, 0});
+    for (const StyleRun &run : runs)
+        if (run.start >= column)
+            coloured.append(run);
+    runs = coloured;
+}
+
+void RichTextView::markAllRead()
+{
+    m_markerLine = m_lines.end();
+    viewport()->update();
+}
+
 void RichTextView::clearLines()
 {
+    m_markerLine = -1;
     m_lines.clear();
     m_cache.clear();
     m_placed.clear();
@@ -222,6 +256,13 @@ QString RichTextView::shownTextOf(qint64 line) const
 
 void RichTextView::setBackgroundColour(const QColor &colour)
 {
+    // The default white follows the palette: a dark desktop or scheme gives a dark view.
+    m_followsPalette = IsDefaultBackground(colour);
+    if (m_followsPalette) {
+        m_background = palette().color(QPalette::Base);
+        invalidateLayouts();
+        return;
+    }
     m_background = colour;
     QPalette pal = palette();
     pal.setColor(QPalette::Base, colour);
@@ -258,7 +299,8 @@ LaidLine &RichTextView::laid(qint64 line)
         const LineStore::Line stored = m_lines.line(line);
         const QString stamp = stampOf(stored.time);
         entry = std::make_unique<LaidLine>();
-        LayOutLine(*entry, stamp, stored, m_fonts.value(stored.font), m_background, m_cacheWidth);
+        const QFont font = m_fonts.value(stored.font);
+        LayOutLine(*entry, stamp, stored, font, m_background, m_cacheWidth, stored.column ? NickColumnWidth(font) : 0);
     }
     entry->used = true;
     return *entry;
@@ -346,13 +388,28 @@ const std::vector<RichTextView::Placed> &RichTextView::placed()
 
 void RichTextView::paintEvent(QPaintEvent *)
 {
+    // A view on the palette's background follows a new palette (a scheme applied).
+    if (m_followsPalette && palette().color(QPalette::Base) != m_background) {
+        m_background = palette().color(QPalette::Base);
+        m_cache.clear();
+    }
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), m_background);
     m_placed = placeLines();
     for (const Placed &place : m_placed) {
         LaidLine &line = laid(place.line);
-        painter.setPen(QColor(m_lines.colour(place.line)));
+        painter.setPen(ReadableColour(QColor(m_lines.colour(place.line)), m_background, palette().color(QPalette::Text)));
         line.layout.draw(&painter, QPointF(Padding, place.top), highlights(place.line, line));
+    }
+    // The marker over the first line that came after the user last left the window.
+    if (m_markerLine > m_lines.first() && m_lines.contains(m_markerLine)) {
+        for (const Placed &place : m_placed) {
+            if (place.line != m_markerLine)
+                continue;
+            QColor marker = palette().color(QPalette::Highlight);
+            marker.setAlpha(200);
+            painter.fillRect(QRect(0, place.top - 1, viewport()->width(), 2), marker);
+        }
     }
     trimCache();
 }
@@ -375,7 +432,8 @@ void RichTextView::scrollContentsBy(int, int)
 void RichTextView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::PaletteChange)
         invalidateLayouts();
 }
 

@@ -61,6 +61,12 @@ public:
     void flush();
     // Forgets every line (the "/clear" command); the view follows the end again.
     void clearLines();
+    // The read marker goes under the newest line: lines that come after it are drawn below a
+    // marker line (the window lost the focus). The first line it marks, -1 for none.
+    void markAllRead();
+    qint64 markerLine() const { return m_markerLine; }
+    // The number of line `index` (0 the oldest kept), as markerLine() counts.
+    qint64 lineNumber(int index) const { return m_lines.first() + index; }
 
     bool hasSelection() const;
     // The selected text as shown, lines joined by "\n".
@@ -81,9 +87,17 @@ public:
     // `fromMatch`: the current match itself may match again (the text to find grew).
     bool find(const QString &term, bool backwards, bool fromMatch = false);
 
+    // Which words are nicks with a menu of their own (a channel's members); none until set.
+    void setNickTest(std::function<bool(const QString &)> isNick) { m_isNick = std::move(isNick); }
+    // The nick under `point` (in the viewport) as the nick test accepts it: the word there, or
+    // the word without the brackets, quotes, punctuation and prefix symbols around it ("<@bob>:").
+    QString nickAt(const QPoint &point);
+
 Q_SIGNALS:
     // A "#channel" link was clicked.
     void channelActivated(const QString &channel);
+    // The context menu was asked for over a nick that the nick test accepts.
+    void nickMenuRequested(const QString &nick, const QPoint &globalPos);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -118,6 +132,7 @@ private:
     static QFont textFont(const QString &name, int size, bool bold);
     int fontIndex(const LineStyle &style);
     bool dropBeyondScrollback();   // true when lines went
+    static void colourColumn(QList<StyleRun> &runs, int column, const QColor &colour);
     void applyOptions(const LineStyle &style);
     QString stampOf(qint64 time) const;
     QString shownTextOf(qint64 line) const;
@@ -147,6 +162,7 @@ private:
     LineStore m_lines;
     QList<QFont> m_fonts;
     QColor m_background = Qt::white;
+    bool m_followsPalette = true;   // the background is the palette's base (until a colour is set)
     QString m_stampFormat = DefaultTimeStampFormat();
     int m_scrollback = 0;
 
@@ -155,6 +171,7 @@ private:
     std::vector<Placed> m_placed;   // as last painted, top to bottom
     int m_firstScreenEnd = -1;      // lines from the oldest that fill the first screen; -1: unknown
     bool m_follow = true;
+    qint64 m_markerLine = -1;
     bool m_updatingRange = false;
     qint64 m_droppedSinceUpdate = 0;
     QTimer m_updateTimer;
@@ -165,6 +182,8 @@ private:
     Match m_match;
     OutputFindBar *m_findBar = nullptr;
     std::function<bool(qint64)> m_copyQuestion;
+
+    std::function<bool(const QString &)> m_isNick;
 
     mutable qint64 m_stampSecond = -1;   // the last time stamp made, by the second
     mutable QString m_stampText;

@@ -22,13 +22,6 @@
 namespace {
 constexpr int Padding = 3;   // as the view draws its text
 constexpr int WholeLine = std::numeric_limits<int>::max();   // a backward search from a line's end
-
-const QSet<QString> &LinkSchemes()
-{
-    static const QSet<QString> schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
-                                          QStringLiteral("irc"), QStringLiteral("ircs"), QStringLiteral("mailto")};
-    return schemes;
-}
 } // namespace
 
 std::pair<RichTextView::TextPos, RichTextView::TextPos> RichTextView::orderedSelection() const
@@ -173,8 +166,12 @@ RichTextView::TextPos RichTextView::positionAt(const QPoint &point, bool *onText
         const QTextLayout &layout = laid(place.line).layout;
         const QPointF local(point.x() - Padding, point.y() - place.top);
         for (int i = 0; i < layout.lineCount(); ++i) {
-            const QTextLine line = layout.lineAt(i);
+            QTextLine line = layout.lineAt(i);
             if (local.y() < line.y() + line.height() || i + 1 == layout.lineCount()) {
+                // Stamp, nick column and text share the first row: the one under the point.
+                for (int j = i + 1; j < layout.lineCount() && layout.lineAt(j).y() == line.y(); ++j)
+                    if (layout.lineAt(j).x() <= local.x())
+                        line = layout.lineAt(j);
                 if (onText)
                     *onText = local.x() >= line.x() && local.x() < line.x() + line.naturalTextWidth();
                 return {place.line, line.xToCursor(local.x())};
@@ -205,7 +202,7 @@ void RichTextView::activateLink(qint64 line, const TextLink &link)
         return;
     }
     const QUrl url(LinkTarget(text), QUrl::StrictMode);
-    if (url.isValid() && LinkSchemes().contains(url.scheme().toLower()))
+    if (url.isValid() && IsLinkScheme(url.scheme()))
         QDesktopServices::openUrl(url);
 }
 
@@ -294,8 +291,44 @@ void RichTextView::keyPressEvent(QKeyEvent *event)
         QAbstractScrollArea::keyPressEvent(event);
 }
 
+QString RichTextView::nickAt(const QPoint &point)
+{
+    bool onText = false;
+    const TextPos pos = positionAt(point, &onText);
+    if (!m_isNick || !onText || !m_lines.contains(pos.line))
+        return {};
+    const QString shown = laid(pos.line).layout.text();
+    int start = std::min(pos.column, int(shown.size()));
+    int end = start;
+    while (start > 0 && !shown[start - 1].isSpace())
+        --start;
+    while (end < shown.size() && !shown[end].isSpace())
+        ++end;
+    // Nicks may hold "[]{}|^`_-\\", so the word as it stands is tried first.
+    QStringView word = QStringView(shown).sliced(start, end - start);
+    static const QString leading = QStringLiteral("<(\"'*@+%~&");
+    static const QString trailing = QStringLiteral(">):,;.!?\"'");
+    while (!word.isEmpty()) {
+        if (m_isNick(word.toString()))
+            return word.toString();
+        if (leading.contains(word.front()))
+            word = word.sliced(1);
+        else if (trailing.contains(word.back()))
+            word.chop(1);
+        else
+            break;
+    }
+    return {};
+}
+
 void RichTextView::contextMenuEvent(QContextMenuEvent *event)
 {
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        if (const QString nick = nickAt(viewport()->mapFromGlobal(event->globalPos())); !nick.isEmpty()) {
+            Q_EMIT nickMenuRequested(nick, event->globalPos());
+            return;
+        }
+    }
     QMenu menu(this);
     QAction *copyAction = menu.addAction(tr("Copy"), this, &RichTextView::copy);
     copyAction->setShortcut(QKeySequence::Copy);

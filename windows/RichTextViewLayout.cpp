@@ -61,8 +61,51 @@ int MessageColumn(QStringView text)
     return column;
 }
 
+int NickColumnWidth(const QFont &font)
+{
+    return QFontMetrics(font).horizontalAdvance(QStringLiteral("<nnnnnnnnnn>"));
+}
+
+namespace {
+// Stamp, column and text on the first row, wrapped lines under the text. False (nothing laid
+// out) when the view is too narrow for it.
+bool LayOutWithColumn(QTextLayout &layout, int stampLength, int column, int width, int columnWidth, qreal &height)
+{
+    layout.beginLayout();
+    qreal x = 0, rowHeight = 0;
+    if (stampLength > 0) {
+        QTextLine stamp = layout.createLine();
+        stamp.setNumColumns(stampLength);
+        stamp.setPosition(QPointF(0, 0));
+        x = stamp.naturalTextWidth();
+        rowHeight = stamp.height();
+    }
+    QTextLine nick = layout.createLine();
+    nick.setNumColumns(column + 1);   // the nick column and the blank after it
+    const qreal nickWidth = nick.naturalTextWidth();
+    const qreal textX = x + std::max<qreal>(columnWidth, nickWidth) + QFontMetricsF(layout.font()).horizontalAdvance(u' ');
+    if (textX > width * 0.6) {
+        layout.endLayout();
+        return false;
+    }
+    nick.setPosition(QPointF(x + std::max<qreal>(0, columnWidth - nickWidth), 0));
+    rowHeight = std::max(rowHeight, nick.height());
+    qreal y = 0;
+    bool first = true;
+    for (QTextLine next = layout.createLine(); next.isValid(); next = layout.createLine()) {
+        next.setLineWidth(width - textX);
+        next.setPosition(QPointF(textX, y));
+        y += first ? std::max(rowHeight, next.height()) : next.height();
+        first = false;
+    }
+    layout.endLayout();
+    height = first ? rowHeight : y;
+    return true;
+}
+} // namespace
+
 void LayOutLine(LaidLine &laid, const QString &stamp, const LineStore::Line &line, const QFont &font,
-                const QColor &background, int width)
+                const QColor &background, int width, int columnWidth)
 {
     const int offset = int(stamp.size());
     laid.stampLength = offset;
@@ -91,6 +134,12 @@ void LayOutLine(LaidLine &laid, const QString &stamp, const LineStore::Line &lin
     }
     layout.setFormats(formats);
 
+    qreal columnHeight = 0;
+    if (line.column > 0 && line.column < line.text.size()
+        && LayOutWithColumn(layout, offset, line.column, width, columnWidth, columnHeight)) {
+        laid.height = std::max(1, int(std::ceil(columnHeight)));
+        return;
+    }
     // Wrapped lines start under the message text, never further than half the width.
     const int column = offset + MessageColumn(line.text);
     layout.beginLayout();

@@ -20,8 +20,14 @@ struct LaidLine
     bool used = false;          // drawn by the last paint
 };
 
+// A line with a nick column shows its column right-aligned in the `columnWidth` pixels after
+// the stamp (a wider column pushes the text on), then its text, wrapped lines under the text.
+// On a view too narrow for a column the line is laid out as one text.
 void LayOutLine(LaidLine &laid, const QString &stamp, const LineStore::Line &line, const QFont &font,
-                const QColor &background, int width);
+                const QColor &background, int width, int columnWidth = 0);
+
+// The nick column's width for a font: room for the usual nick with its brackets.
+int NickColumnWidth(const QFont &font);
 
 // Where wrapped lines start: the column after a leading "<nick>", "[[nick]]", "-nick-", "***" or
 // "*" and the blanks after it; 0 for any other line.

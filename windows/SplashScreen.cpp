@@ -18,7 +18,7 @@ SplashScreen::SplashScreen(QWidget *parent)
 void SplashScreen::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, SplashPicture(size(), AppVersion::Number()));
+    painter.drawPixmap(0, 0, SplashPicture(size(), AppVersion::Number(), devicePixelRatioF()));
 }
 
 void SplashScreen::keyPressEvent(QKeyEvent *)

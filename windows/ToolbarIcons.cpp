@@ -38,21 +38,22 @@ public:
         painter->restore();
     }
 
+    // QIcon asks for the size in device pixels (the logical size times the screen's ratio) and
+    // marks the picture with the ratio itself.
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-
-    // size is in device pixels already; scale is the ratio to mark the picture with.
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
         QPixmap pixmap(size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         paint(&painter, pixmap.rect(), mode, state);
-        painter.end();
-        pixmap.setDevicePixelRatio(scale);
         return pixmap;
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        QPixmap picture = pixmap(size, mode, state);
+        picture.setDevicePixelRatio(scale);
+        return picture;
     }
 
     QIconEngine *clone() const override { return new BadgeEngine(m_colour, m_glyph); }
@@ -121,10 +122,11 @@ QIcon MessageTabIcon()
     return Badge(QColor(30, 140, 150), QStringLiteral("@"));
 }
 
-QPixmap TransferPicture(int size)
+QPixmap TransferPicture(int size, qreal devicePixelRatio)
 {
     // A sheet of paper with an arrow across it.
-    QPixmap pixmap(size, size);
+    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -146,15 +148,16 @@ QPixmap TransferPicture(int size)
     return pixmap;
 }
 
-QPixmap SplashPicture(const QSize &size, const QString &version)
+QPixmap SplashPicture(const QSize &size, const QString &version, qreal devicePixelRatio)
 {
-    QPixmap pixmap(size);
+    QPixmap pixmap(size * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 0, size.height());
     sky.setColorAt(0, QColor(20, 40, 90));
     sky.setColorAt(1, QColor(60, 110, 170));
-    painter.fillRect(pixmap.rect(), sky);
+    painter.fillRect(QRect(QPoint(), size), sky);
     QFont title = painter.font();
     title.setPixelSize(size.height() / 4);
     title.setBold(true);

@@ -2,6 +2,8 @@
 // window. Prints lines per second, the process's peak memory and the memory per kept line.
 //   QT_QPA_PLATFORM=offscreen bench_channel_flood [lines=100000]
 
+#include "BenchClient.h"
+
 #include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
 #include "windows/MainWindow.h"
@@ -10,45 +12,22 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-double PeakMegabytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-} // namespace
+using Bench::PeakMegabytes;
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const QString address = QStringLiteral("127.43.0.9");   // the client always dials port 6667
-
-    QTemporaryDir home;
-    qputenv("TARVEX_HOME", home.path().toLocal8Bit());
-    QFile ini(home.filePath(QStringLiteral("tarvex2.ini")));
-    if (!ini.open(QIODevice::WriteOnly))
+    Bench::ClientHome home;
+    if (!home.start(QStringLiteral("NICKNAME=bench\nHIGHLIGHT=bench")))
         return 1;
-    ini.write(QStringLiteral("[CLIENT]\r\nSERVERNAME=%1\r\nNICKNAME=bench\r\nHIGHLIGHT=bench\r\nRETRIES=0\r\n").arg(address).toUtf8());
-    ini.close();
-
-    QTcpServer server;
-    if (!server.listen(QHostAddress(address), 6667)) {
-        std::fprintf(stderr, "cannot listen on %s:6667: %s\n", qPrintable(address), qPrintable(server.errorString()));
-        return 1;
-    }
+    QTcpServer &server = home.server();
     MainWindow frame;
     frame.resize(1000, 700);
     frame.show();
@@ -56,7 +35,7 @@ int main(int argc, char *argv[])
     if (!server.waitForNewConnection(5000))
         return 1;
     QTcpSocket *peer = server.nextPendingConnection();
-    if (!QTest::qWaitFor([&] { return frame.client()->Connected; }, 5000))
+    if (!QTest::qWaitFor([&] { return frame.client()->isConnected(); }, 5000))
         return 1;
     peer->write(":bench!b@localhost JOIN :#flood\r\n");
     if (!QTest::qWaitFor([&] { return frame.client()->chanWins()->find(QStringLiteral("#flood")); }, 5000))

@@ -7,6 +7,8 @@
 //   ... bench_hostile_loads nick433 [2000]                   a 433 for every NICK, then N more
 //   ... bench_hostile_loads joinkick [3000]                  N join/kick cycles: memory held
 
+#include "BenchClient.h"
+
 #include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
 #include "windows/MainWindow.h"
@@ -14,35 +16,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
 
 namespace {
 
-double PeakMegabytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
-double ResidentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
+using Bench::PeakMegabytes;
+using Bench::ResidentMegabytes;
 
 // The fake server's side: a connection that buffers what the client sends.
 struct Link {
@@ -79,22 +62,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QByteArray load = argc > 1 ? QByteArray(argv[1]) : QByteArray("burst");
     const int n = argc > 2 ? std::atoi(argv[2]) : 0;
-    const QString address = QStringLiteral("127.43.0.10");   // the client always dials port 6667
-
-    QTemporaryDir home;
-    qputenv("TARVEX_HOME", home.path().toLocal8Bit());
-    QFile ini(home.filePath(QStringLiteral("tarvex2.ini")));
-    if (!ini.open(QIODevice::WriteOnly))
+    Bench::ClientHome home;
+    if (!home.start(QStringLiteral("NICKNAME=bench\nALTNICKNAME=bench_")))
         return 1;
-    ini.write(QStringLiteral("[CLIENT]\r\nSERVERNAME=%1\r\nNICKNAME=bench\r\nALTNICKNAME=bench_\r\nRETRIES=0\r\n")
-                  .arg(address).toUtf8());
-    ini.close();
-
-    QTcpServer server;
-    if (!server.listen(QHostAddress(address), 6667)) {
-        std::fprintf(stderr, "cannot listen on %s:6667: %s\n", qPrintable(address), qPrintable(server.errorString()));
-        return 1;
-    }
+    QTcpServer &server = home.server();
     MainWindow frame;
     frame.resize(1000, 700);
     frame.show();

@@ -224,7 +224,7 @@ bool ClientFixture::connectTo(LineServer &server, bool welcome)
     if (!welcome)
         return true;
     // The server registers the client, which may send its own lines from then on.
-    server.send(":srv 001 " + client->NickName.toUtf8() + " :Welcome");
+    server.send(":srv 001 " + client->nickName().toUtf8() + " :Welcome");
     return QTest::qWaitFor([this] { return console().lines.contains(QStringLiteral("Welcome")); }, 5000);
 }
 
@@ -249,7 +249,7 @@ QStringList ClientFixture::sentBy(LineServer &server, const std::function<void()
 
 FakeChannel *ClientFixture::join(const QString &name)
 {
-    client->handleJoin(client->NickName, name);
+    client->handleJoin(client->nickName(), name);
     client->handleNamesList(name, QString());   // the server's names reply: no request waits
     return channel(name);
 }

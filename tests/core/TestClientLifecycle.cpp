@@ -55,9 +55,9 @@ private Q_SLOTS:
         QCOMPARE(f.scripts->objects.first().second, &c);
         QVERIFY(!f.scripts->isEnabled());
         QCOMPARE(c.irc(), nullptr);
-        QVERIFY(!c.Connected);
-        QCOMPARE(c.NickName, "tarvex");
-        QCOMPARE(c.ServerPort, 6667);
+        QVERIFY(!c.isConnected());
+        QCOMPARE(c.nickName(), "tarvex");
+        QCOMPARE(c.serverPort(), 6667);
         QCOMPARE(c.property("NickName").toString(), "tarvex");   // scripts see the settings by name
     }
 
@@ -121,7 +121,7 @@ private Q_SLOTS:
     {
         ClientFixture f(m_folder->path());
         QVERIFY(QFile::exists(m_folder->filePath("tarvex2.ini")));
-        QVERIFY(!f.client->NickName.isEmpty());
+        QVERIFY(!f.client->nickName().isEmpty());
     }
 
     void twoQuickConnectsShowVersionsTwiceAndOnlyTheSecondConnects()
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(lines.at(4), f.client->ident()->property("Version").toString());
         QCOMPARE(lines.at(5), f.client->router()->Version());
 
-        QVERIFY(QTest::qWaitFor([&] { return f.client->Connected; }));
+        QVERIFY(QTest::qWaitFor([&] { return f.client->isConnected(); }));
         QVERIFY(!server.waitFor(QRegularExpression("^NICK :?tarvex$")).isEmpty());
         QTest::qWait(100);
         QCOMPARE(server.all.filter(QRegularExpression("^NICK ")).size(), 1);
@@ -159,7 +159,7 @@ private Q_SLOTS:
         LineServer server;
         ClientFixture f(m_folder->path(), BaseSettings());
         QVERIFY(f.connectTo(server));
-        QVERIFY(QTest::qWaitFor([&] { return f.client->Connected; }));
+        QVERIFY(QTest::qWaitFor([&] { return f.client->isConnected(); }));
         IrcEngine *session = f.client->irc();
         QSignalSpy versions(f.client.get(), &ClientManager::onQueryAppVersion);
         f.client->ConnectToIrc();
@@ -182,7 +182,7 @@ private Q_SLOTS:
         ClientFixture f(m_folder->path(), BaseSettings());
         f.client->ProcessUserCommands(&f.console(), QStringLiteral("/server %1 %2").arg(ircd.host()).arg(ircd.port()),
                                       QString());
-        QVERIFY(QTest::qWaitFor([&] { return f.client->Connected; }));
+        QVERIFY(QTest::qWaitFor([&] { return f.client->isConnected(); }));
         f.client->irc()->setFloodControl(100, 1);
         f.client->ProcessUserCommands(&f.console(), "/join #one,#two", QString());
         QVERIFY(QTest::qWaitFor([&] { return f.client->chanWins()->size() == 2; }, 5000));
@@ -191,28 +191,25 @@ private Q_SLOTS:
         connect(f.client.get(), &ClientManager::onDisconnect, this,
                 [&](const QString &host) {
                     QCOMPARE(host, ircd.host());
-                    connectedAtDisconnect.append(f.client->Connected);
+                    connectedAtDisconnect.append(f.client->isConnected());
                 });
         f.client->DisconnectFromIrc();
         QCOMPARE(connectedAtDisconnect, QList<bool>({true}));   // the main window does not reconnect
-        QVERIFY(!f.client->Connected);
+        QVERIFY(!f.client->isConnected());
         QCOMPARE(f.client->irc(), nullptr);
-        QVERIFY(f.client->chanWins()->isEmpty());
+        QCOMPARE(f.client->chanWins()->size(), 2);   // the windows stay until the user closes them
 
-        QVERIFY(!peer.waitFor(QRegularExpression("^:tarvex!\\S+ PART #one")).isEmpty());
-        QVERIFY(!peer.waitFor(QRegularExpression("^:tarvex!\\S+ PART #two")).isEmpty());
-        // Sharing no channel any more, the peer sees the quit only as the nick going offline.
-        QVERIFY(QTest::qWaitFor([&] {
-            peer.send("ISON tarvex");
-            return !peer.waitFor(QRegularExpression(" 303 peer :$"), 200).isEmpty();
-        }, 5000));
+        // The peer sees the quit with its reason in both channels, and no part before it.
+        const QString quit = peer.waitFor(QRegularExpression("^:tarvex!\\S+ QUIT"));
+        QVERIFY2(quit.contains("See you"), qPrintable(quit));
+        QVERIFY(peer.received().filter(QRegularExpression("^:tarvex!\\S+ PART")).isEmpty());
         QTest::qWait(100);
         QCOMPARE(connectedAtDisconnect.size(), 1);   // no second report from the released session
         f.client->DisconnectFromIrc();               // not connected: nothing happens
         QCOMPARE(connectedAtDisconnect.size(), 1);
     }
 
-    void disconnectSendsPartLinesBeforeQuit()
+    void disconnectSendsQuitAloneAndKeepsTheWindows()
     {
         LineServer server;
         ClientFixture f(m_folder->path(), BaseSettings());
@@ -222,11 +219,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return f.client->chanWins()->size() == 2; }));
         f.client->DisconnectFromIrc();
         QVERIFY(!server.waitFor(QRegularExpression("^QUIT")).isEmpty());
-        QCOMPARE(server.all.filter(QRegularExpression("^(PART|QUIT)")),
-                 QStringList({"PART #one", "PART #two", "QUIT :See you"}));
+        QCOMPARE(server.all.filter(QRegularExpression("^(PART|QUIT)")), QStringList({"QUIT :See you"}));
+        QCOMPARE(f.client->chanWins()->keys(), QStringList({"#one", "#two"}));
     }
 
-    void lostConnectionKeepsChannelWindowsUntilNextConnect()
+    void lostConnectionKeepsChannelWindowsAndRejoinsThem()
     {
         LineServer server;
         ClientFixture f(m_folder->path(), BaseSettings());
@@ -235,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return f.channel("#kept") != nullptr; }));
         QList<bool> connectedAtDisconnect;
         connect(f.client.get(), &ClientManager::onDisconnect, this,
-                [&] { connectedAtDisconnect.append(f.client->Connected); });
+                [&] { connectedAtDisconnect.append(f.client->isConnected()); });
 
         server.dropClient();
         QVERIFY(QTest::qWaitFor([&] { return !connectedAtDisconnect.isEmpty(); }));
@@ -244,11 +241,18 @@ private Q_SLOTS:
         QVERIFY(f.channel("#kept") != nullptr);
         QCOMPARE(f.scripts->calls, QStringList());                  // host disabled: no calls
 
+        QVERIFY(f.channel("#kept")->output() != nullptr);
+        QVERIFY(f.console().last().startsWith("Disconnected from"));
+
         QPointer<IrcEngine> lost = f.client->irc();
-        f.client->ConnectToIrc();
-        QVERIFY(f.client->chanWins()->isEmpty());
+        f.client->Reconnect();   // what the reconnect timer does: the last attempt's server again
+        QVERIFY(f.channel("#kept") != nullptr);   // the window and its history survive
         QVERIFY(lost.isNull());
         QVERIFY(f.client->irc() != nullptr);
+        QVERIFY(server.waitForClient());
+        server.send(":srv 001 tarvex :Welcome");
+        server.send(":srv 376 tarvex :End of MOTD");
+        QVERIFY(!server.waitFor(QRegularExpression("^JOIN #kept$")).isEmpty());
     }
 
     void serverCommandOverridesTheFileForOneAttempt()
@@ -260,12 +264,12 @@ private Q_SLOTS:
         QVERIFY(f.connectTo(server));
         QCOMPARE(f.client->irc()->ServerName(), "127.0.0.1");
         QCOMPARE(f.client->irc()->ServerPort(), server.port());
-        QCOMPARE(f.client->ServerName, "127.0.0.1");
+        QCOMPARE(f.client->serverName(), "127.0.0.1");
 
         // The Setup dialog changed the nick meanwhile: the next attempt reads the file again.
         WriteSettings(m_folder->filePath("tarvex2.ini"), {"CLIENT/NICKNAME=renamed"});
         server.dropClient();
-        QVERIFY(QTest::qWaitFor([&] { return !f.client->Connected; }));
+        QVERIFY(QTest::qWaitFor([&] { return !f.client->isConnected(); }));
         f.client->ConnectToIrc();
         IrcEngine *session = f.client->irc();
         QCOMPARE(session->ServerName(), "irc.example.invalid");
@@ -283,7 +287,7 @@ private Q_SLOTS:
         LineServer first, second;
         ClientFixture f(m_folder->path(), BaseSettings());
         QVERIFY(f.connectTo(first));
-        QVERIFY(QTest::qWaitFor([&] { return f.client->Connected; }));
+        QVERIFY(QTest::qWaitFor([&] { return f.client->isConnected(); }));
         QVERIFY(f.connectTo(second));
         QVERIFY(!first.waitFor(QRegularExpression("^QUIT :See you$")).isEmpty());
         QCOMPARE(f.client->irc()->ServerPort(), second.port());
@@ -297,7 +301,7 @@ private Q_SLOTS:
         const int line = int(f.console().lines.indexOf(f.console().lines.filter("Could not connect").first()));
         QVERIFY2(f.console().lines.at(line).contains("127.0.0.1"), qPrintable(f.console().lines.at(line)));
         QCOMPARE(f.console().styles.at(line).colour, PaletteColour(4));
-        QVERIFY(!f.client->Connected);
+        QVERIFY(!f.client->isConnected());
     }
 
     void cleanHouseClosesEveryWindow()

@@ -137,7 +137,7 @@ private Q_SLOTS:
         QTest::newRow("dcc alone") << "" << "/dcc" << QStringList{} << "Usage: /dcc <nick>" << usage;
         QTest::newRow("chat alone") << "" << "/chat" << QStringList{} << "Usage: /chat <nick>" << usage;
         QTest::newRow("notify alone") << "" << "/notify" << QStringList{} << "Usage: /notify <nick> [nick ...]" << usage;
-        QTest::newRow("server alone") << "" << "/server" << QStringList{} << "Usage: /server [-tls] <host> [port or +port]" << usage;
+        QTest::newRow("server alone") << "" << "/server" << QStringList{} << "Usage: /server [-new] [-tls] <host> [port or +port]" << usage;
         QTest::newRow("me in the console") << "" << "/me waves" << QStringList{}
                                            << "Usage: /me <text> (in a channel or private window)" << usage;
         QTest::newRow("part in the console") << "" << "/part" << QStringList{} << "Usage: /part [#channel] [reason]" << usage;
@@ -395,7 +395,7 @@ private Q_SLOTS:
                                 "/whois", "/whowas", "/who", "/nick", "/away", "/topic", "/mode", "/kick", "/ban",
                                 "/unban", "/op", "/deop", "/voice", "/devoice", "/invite", "/names", "/list",
                                 "/notify", "/ignore", "/unignore", "/dcc", "/chat", "/quote", "/raw", "/clear",
-                                "/close", "/server", "/quit", "/help"};
+                                "/close", "/server", "/connect", "/newserver", "/quit", "/help"};
         QCOMPARE(box.lines.size(), words.size() + 1);
         for (int i = 0; i < words.size(); ++i)
             QVERIFY2(box.lines.at(i + 1).startsWith(words.at(i) + ' ') || box.lines.at(i + 1).startsWith(words.at(i) + "  -"),
@@ -428,9 +428,10 @@ private Q_SLOTS:
         QSignalSpy disconnected(f.client.get(), &ClientManager::onDisconnect);
         f.client->ProcessUserCommands(&f.console(), typed, QString());
         QVERIFY(!server.waitFor(QRegularExpression("^" + QRegularExpression::escape(sent) + "$")).isEmpty());
-        QVERIFY(!f.client->Connected);
+        QVERIFY(!f.client->isConnected());
         QCOMPARE(disconnected.size(), 1);
-        QVERIFY(f.client->chanWins()->isEmpty());
+        QVERIFY(server.all.filter(QRegularExpression("^PART")).isEmpty());   // the quit reason is what others see
+        QVERIFY(f.channel("#c") != nullptr);
         f.client->ProcessUserCommands(&f.console(), typed, QString());
         QCOMPARE(f.console().last(), "Not connected.");
     }

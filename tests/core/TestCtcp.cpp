@@ -312,7 +312,8 @@ private Q_SLOTS:
         QVERIFY(f.windows.questions.isEmpty());
         QVERIFY(f.client->dccWins()->isEmpty());
         QVERIFY(f.scripts->calls.isEmpty());
-        QVERIFY(f.console().lines.isEmpty());
+        QCOMPARE(f.console().lines.size(), 5);   // one line each, naming the sender
+        QVERIFY(f.console().lines.filter("from alice: ").size() == 5);
     }
 
     void unsafeFileNameIsRefusedWithALine()

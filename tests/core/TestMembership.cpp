@@ -289,12 +289,12 @@ private Q_SLOTS:
     {
         ClientFixture &f = *m_fixture;
         f.client->handleNickChanged("Tarvex", "tv2");
-        QCOMPARE(f.client->NickName, "tv2");
-        QCOMPARE(f.client->AltNickName, "Tarvex");
+        QCOMPARE(f.client->nickName(), "tv2");
+        QCOMPARE(f.client->altNickName(), "Tarvex");
         QCOMPARE(f.console().last(), "*** Tarvex is now known as tv2!");
         QCOMPARE(f.console().styles.last().colour, PaletteColour(5));
         f.client->handleNickChanged("alice", "alicia");   // someone else: settings unchanged
-        QCOMPARE(f.client->NickName, "tv2");
+        QCOMPARE(f.client->nickName(), "tv2");
     }
 
     void eventsForChannelsWithoutWindowAreIgnored()

@@ -69,17 +69,17 @@ private Q_SLOTS:
             QCOMPARE(f.console().lines.last(), "Not connected to 127.0.0.1: its certificate is not trusted");
             QCOMPARE(f.console().styles.last().colour, PaletteColour(4));
             QTest::qWait(300);
-            QVERIFY(!f.client->Connected);
+            QVERIFY(!f.client->isConnected());
             return;
         }
-        QVERIFY(QTest::qWaitFor([&] { return f.client->Connected; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return f.client->isConnected(); }, 10000));
         QVERIFY(f.client->irc()->tls());
         QCOMPARE(f.windows.certificateQuestions.size(), 1);
         // A later attempt asks again only when the answer was for once.
         f.client->DisconnectFromIrc();
         f.client->ConnectToIrc();
         if (stored) {
-            QVERIFY(QTest::qWaitFor([&] { return f.client->Connected; }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { return f.client->isConnected(); }, 10000));
             QCOMPARE(f.windows.certificateQuestions.size(), 1);
         } else {
             QVERIFY(QTest::qWaitFor([&] { return f.windows.certificateQuestions.size() == 2; }, 10000));
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QVERIFY2(f.console().lines.last().contains("is not the one you trusted"), qPrintable(f.console().lines.last()));
         QCOMPARE(f.console().styles.last().colour, PaletteColour(4));
         QVERIFY(f.windows.certificateQuestions.isEmpty());
-        QVERIFY(!f.client->Connected);
+        QVERIFY(!f.client->isConnected());
     }
 
     // An ircs:// address with the fingerprint stored for its host: no question, the channels joined.
@@ -110,7 +110,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return f.client->chanWins()->size() == 2; }, 10000));
         QVERIFY(f.channel("#first") && f.channel("#second"));
         QVERIFY(f.windows.certificateQuestions.isEmpty());
-        QCOMPARE(f.client->ServerPort, m_server->tlsPort());
+        QCOMPARE(f.client->serverPort(), m_server->tlsPort());
         f.client->DisconnectFromIrc();
     }
 

@@ -53,7 +53,7 @@ private Q_SLOTS:
         const QByteArray inUse(":irc.test 433 * x :Nickname already in use");
         server.send(inUse);
         QVERIFY(!server.waitFor(QRegularExpression("^NICK :tarvex_$")).isEmpty());
-        QCOMPARE(f.client->AltNickName, "tarvex");
+        QCOMPARE(f.client->altNickName(), "tarvex");
         for (int i = 0; i < 2; ++i) {
             server.send(inUse);
             QVERIFY(!server.waitFor(QRegularExpression("^NICK :tarvex[0-9]{3}$")).isEmpty());
@@ -72,7 +72,7 @@ private Q_SLOTS:
         f.client->ProcessUserCommands(&f.console(), "/nick chosen", QString());
         QVERIFY(!server.waitFor(QRegularExpression("^NICK :chosen$")).isEmpty());
         server.send(":irc.test 001 chosen :Welcome\r\n:irc.test 376 chosen :End of MOTD");
-        QVERIFY(QTest::qWaitFor([&] { return f.client->NickName == "chosen"; }));
+        QVERIFY(QTest::qWaitFor([&] { return f.client->nickName() == "chosen"; }));
     }
 
     // Once registered, a nick in use answers the user's own /nick: the current nick stays.
@@ -89,8 +89,8 @@ private Q_SLOTS:
             QVERIFY(consoleShows(f, "The nick wanted is in use: you are still tarvex"));
         });
         QCOMPARE(sent, QStringList({"NICK :wanted"}));
-        QCOMPARE(f.client->NickName, "tarvex");
-        QCOMPARE(f.client->AltNickName, "tarvex_");
+        QCOMPARE(f.client->nickName(), "tarvex");
+        QCOMPARE(f.client->altNickName(), "tarvex_");
     }
 
     void otherErrorsOnlyWriteALine()
@@ -98,7 +98,7 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         f.client->handleServerError(401, "No such nick");
         QCOMPARE(f.console().lines, QStringList({"ERROR 401: No such nick"}));
-        QCOMPARE(f.client->NickName, "tarvex");
+        QCOMPARE(f.client->nickName(), "tarvex");
     }
 
     void connectAndMotdReachHostAndScripts()
@@ -109,7 +109,7 @@ private Q_SLOTS:
         QVERIFY(f.connectTo(server));
         QCOMPARE(connected.size(), 1);
         QCOMPARE(connected.first().at(0).toString(), "127.0.0.1");
-        QVERIFY(f.client->Connected);
+        QVERIFY(f.client->isConnected());
         const quint32 local = f.client->irc()->LocalAddress();
         QCOMPARE(local, quint32(0x7F000001));
         QCOMPARE(f.client->bot()->property("LocalAddress").toUInt(), local);
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return f.scripts->calls.contains("onConnectionStatusChange(True)"); }));
         server.dropClient();
         QVERIFY(QTest::qWaitFor([&] { return f.scripts->calls.contains("onConnectionStatusChange(False)"); }));
-        QVERIFY(!f.client->Connected);
+        QVERIFY(!f.client->isConnected());
     }
 
     void registrationRepliesReachTheConsole()

@@ -153,10 +153,11 @@ void TestSettings::tableOrder()
     const QStringList expected = {
         "Username", "RealName", "Email", "UserInfo", "PingReply", "Finger", "QuitMsg", "Retries", "NickName",
         "AltNickName", "HighLight", "NickCompletionSuffix", "DesktopNotifications", "TrayIcon", "Invisible", "IdentdName", "IdentdSystem", "DCC_AutoGet", "DCC_SaveDir",
-        "DCC_ChunkSize", "DCC_TimeOut", "DCC_PortRange", "DCC_OfferAddress", "DCC_Passive", "CLR_MODE", "CLR_KICK", "CLR_CTCP", "CLR_JOIN", "CLR_PART", "CLR_ACTION",
+        "DCC_ChunkSize", "DCC_TimeOut", "DCC_PortRange", "DCC_OfferAddress", "DCC_Passive", "DCC_SendLimit", "DCC_ReceiveLimit", "DCC_AutoAccept", "DCC_AutoAcceptMasks", "CLR_MODE", "CLR_KICK", "CLR_CTCP", "CLR_JOIN", "CLR_PART", "CLR_ACTION",
         "CLR_NICK", "CLR_NICKBACK", "CLR_TEXTBACK", "CLR_MESSAGE", "CLR_HIGHLIGHT", "CLR_NOTICE", "FontName",
         "FontSize", "FontBold", "ServerName", "ServerPort", "BOT_DisableDefaultOps", "ShowTimeStamps",
-        "TimeStampFormat", "StripCodes", "ScrollbackLines", "LogEnabled", "LogFolder", "InputHistoryLines"};
+        "TimeStampFormat", "StripCodes", "ScrollbackLines", "LogEnabled", "LogFolder", "Theme",
+        "ColourScheme", "InputHistoryLines"};
     QStringList properties;
     for (const SettingRow &row : SettingsTable())
         properties.append(row.property);
@@ -171,7 +172,8 @@ static const QByteArray FullFile =
     "INVISIBLE=7\nSERVERNAME=irc.example.org\nSERVERPORT=7000\n"
     "[IDENTD]\nIDENTNAME=tid\nIDENTSYS=UNIX\n"
     "[DCC]\nDCCAUTOGET=true\nDCCSAVEDIR=/home/t/in\nDCCPACKETSIZE=2048\nDCCTIMEOUT=59\nDCCPORTRANGE=5000-5010\n"
-    "DCCOFFERADDRESS=198.51.100.2\nDCCPASSIVE=True\n"
+    "DCCOFFERADDRESS=198.51.100.2\nDCCPASSIVE=True\nDCCSENDLIMIT=250\nDCCRECEIVELIMIT=40000\nDCCAUTOACCEPT=True\n"
+    "DCCAUTOACCEPTMASKS=alice!*@*.example.org bob\n"
     "[COLOR]\nMODECOLOR=1\nKICKCOLOR=2\nCTCPCOLOR=3\nJOINCOLOR=4\nPARTCOLOR=5\nACTIONCOLOR=6\nNICKCOLOR=7\n"
     "NICKBACKCOLOR=8\nTEXTBACKCOLOR=9\nMESSAGECOLOR=10\nHIGHLIGHTCOLOR=11\nNOTICECOLOR=3.5\n"
     "[Font]\nFontName=Liberation Mono\nFontSize=12\nFontBold=FALSE\n"
@@ -189,13 +191,15 @@ void TestSettings::readAll()
         {"NickCompletionSuffix", ""}, {"DesktopNotifications", true}, {"TrayIcon", true}, {"Invisible", true},
         {"IdentdName", "tid"}, {"IdentdSystem", "UNIX"}, {"DCC_AutoGet", true}, {"DCC_SaveDir", "/home/t/in"},
         {"DCC_ChunkSize", 2048}, {"DCC_TimeOut", 59}, {"DCC_PortRange", "5000-5010"},
-        {"DCC_OfferAddress", "198.51.100.2"}, {"DCC_Passive", true}, {"CLR_MODE", 1}, {"CLR_KICK", 2}, {"CLR_CTCP", 3},
+        {"DCC_OfferAddress", "198.51.100.2"}, {"DCC_Passive", true}, {"DCC_SendLimit", 250},
+        {"DCC_ReceiveLimit", 40000}, {"DCC_AutoAccept", true}, {"DCC_AutoAcceptMasks", "alice!*@*.example.org bob"},
+        {"CLR_MODE", 1}, {"CLR_KICK", 2}, {"CLR_CTCP", 3},
         {"CLR_JOIN", 4}, {"CLR_PART", 5}, {"CLR_ACTION", 6}, {"CLR_NICK", 7}, {"CLR_NICKBACK", 8},
         {"CLR_TEXTBACK", 9}, {"CLR_MESSAGE", 10}, {"CLR_HIGHLIGHT", 11}, {"CLR_NOTICE", 4},
         {"FontName", "Liberation Mono"}, {"FontSize", 12}, {"FontBold", false}, {"ServerName", "irc.example.org"},
         {"ServerPort", 6667}, {"BOT_DisableDefaultOps", false}, {"ShowTimeStamps", false},
         {"TimeStampFormat", "HH:mm:ss"}, {"StripCodes", true}, {"ScrollbackLines", 250000}, {"LogEnabled", true},
-        {"LogFolder", "/home/t/logs"}, {"InputHistoryLines", 10}};
+        {"LogFolder", "/home/t/logs"}, {"Theme", ""}, {"ColourScheme", ""}, {"InputHistoryLines", 10}};
     QCOMPARE(values.size(), expected.size());
     for (qsizetype i = 0; i < values.size(); ++i) {
         QCOMPARE(values.at(i).property, expected.at(i).first);
@@ -210,6 +214,7 @@ void TestSettings::missingAndBadValuesTakeDefaults()
     const QList<SettingValue> fromNothing = ReadSettings(IniFile(m_file.sibling(QStringLiteral("none.ini"))));
     const QList<SettingValue> fromBad =
         ReadSettings(IniFile(write("[CLIENT]\nRETRIES=many\nINVISIBLE=maybe\n[COLOR]\nMODECOLOR=red\n"
+                                       "[DCC]\nDCCSENDLIMIT=2000000\nDCCRECEIVELIMIT=-1\n"
                                        "[DISPLAY]\nSCROLLBACK=-5\n")));
     for (const QList<SettingValue> &values : {fromNothing, fromBad}) {
         QCOMPARE(values.size(), SettingsTable().size());

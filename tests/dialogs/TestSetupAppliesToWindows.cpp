@@ -99,7 +99,7 @@ private Q_SLOTS:
     void applyReachesAnOpenChannelAndItsNickList()
     {
         ClientManager &client = *m_frame->client();
-        client.handleJoin(client.NickName, "#tarvex");   // opens the channel window
+        client.handleJoin(client.nickName(), "#tarvex");   // opens the channel window
         auto *channel = dynamic_cast<ChannelWindow *>(client.chanWins()->find("#tarvex"));
         QVERIFY(channel);
         client.AppendLine(channel->chanrtb(), QStringLiteral("said before"), client.CLR_MESSAGE);

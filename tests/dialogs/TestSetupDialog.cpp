@@ -304,7 +304,13 @@ private Q_SLOTS:
         QCOMPARE(scrollback->value(), 0);
         QVERIFY(!logging->isChecked());
         QVERIFY(!control<QCheckBox>("StripCodesCheck")->isChecked());
+        auto *theme = control<QComboBox>("ThemeBox");
+        auto *colours = control<QComboBox>("ColourSchemeBox");
+        QCOMPARE(theme->currentData().toString(), QStringLiteral("modern"));
+        QCOMPARE(colours->currentData().toString(), QStringLiteral("system"));
 
+        theme->setCurrentIndex(theme->findData(QStringLiteral("classic")));
+        colours->setCurrentIndex(colours->findData(QStringLiteral("dark")));
         format->setText(QStringLiteral("HH:mm:ss"));
         scrollback->setValue(250000);   // beyond the 16 bits of the classic number fields
         logging->setChecked(true);
@@ -315,6 +321,8 @@ private Q_SLOTS:
         QCOMPARE(ini("DISPLAY", "TIMESTAMPFORMAT"), QStringLiteral("HH:mm:ss"));
         QCOMPARE(ini("DISPLAY", "STRIPCODES"), QStringLiteral("True"));
         QCOMPARE(ini("DISPLAY", "SCROLLBACK"), QStringLiteral("250000"));
+        QCOMPARE(ini("DISPLAY", "THEME"), QStringLiteral("classic"));
+        QCOMPARE(ini("DISPLAY", "COLORSCHEME"), QStringLiteral("dark"));
         QCOMPARE(ini("LOG", "LOGGING"), QStringLiteral("True"));
         QCOMPARE(ini("LOG", "LOGFOLDER"), QStringLiteral("/srv/logs"));
 

@@ -108,7 +108,7 @@ ChannelWindow *E2eFixture::joinFromConsole(const QString &channel)
     ChannelWindow *window = nullptr;
     const bool joined = QTest::qWaitFor([&] {
         window = this->channel(channel);
-        return window && window->nicklist()->has(client().NickName);
+        return window && window->nicklist()->has(client().nickName());
     }, 5000);
     return joined ? window : nullptr;
 }

@@ -71,8 +71,11 @@ private Q_SLOTS:
         QVERIFY(second->waitForFinished(15000));
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
-        // The running client took the address: it left the first server and joined the channel.
-        QVERIFY(!m_peer.waitFor(QRegularExpression(QStringLiteral("^:cmdline!\\S+ JOIN :?#other$")), 20000).isEmpty());
+        // The running client took the address: a second connection beside the first joined the
+        // channel (under another nick: the first connection keeps "cmdline").
+        QVERIFY(!m_peer.waitFor(QRegularExpression(QStringLiteral("^:\\S+ JOIN :?#other$")), 20000).isEmpty());
+        m_peer.send("ISON cmdline");
+        QVERIFY(!m_peer.waitFor(QRegularExpression(QStringLiteral(" 303 \\S+ :cmdline")), 5000).isEmpty());
         QCOMPARE(first->state(), QProcess::Running);
         Stop(*first);
     }

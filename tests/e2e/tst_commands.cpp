@@ -225,12 +225,13 @@ private Q_SLOTS:
         peer->send("JOIN #bye");
         QVERIFY(!peer->waitFor(Pattern(QStringLiteral(" 366 peer #bye "))).isEmpty());
         Fx::type(fixture.consoleInput(), QStringLiteral("/QUIT off to bed"));
-        // The channel is left first (as File > Disconnect does), so only the server hears the reason.
-        QVERIFY(!peer->waitFor(Fx::fromNick(Me, QStringLiteral("PART :?#bye"))).isEmpty());
-        QVERIFY(QTest::qWaitFor([&] { return fixture.relay().fromClients().contains("QUIT :off to bed\r\n"); }, 5000));
-        QVERIFY(!fixture.client().Connected);
+        // The quit alone: the channel's members see the reason.
+        const QString quit = peer->waitFor(Fx::fromNick(Me, QStringLiteral("QUIT")));
+        QVERIFY2(quit.contains(QStringLiteral("off to bed")), qPrintable(quit));
+        QVERIFY(!fixture.relay().fromClients().contains("PART"));
+        QVERIFY(!fixture.client().isConnected());
         QCOMPARE(fixture.frame().statusPanel(QStringLiteral("connected_status")).trimmed(), QStringLiteral("Disconnected"));
-        QVERIFY(fixture.client().chanWins()->isEmpty());
+        QVERIFY(fixture.client().chanWins()->find(QStringLiteral("#bye")));   // kept until the user closes it
     }
 };
 

@@ -4,6 +4,7 @@
 #include "E2eFixture.h"
 
 #include "core/DccOffer.h"
+#include "core/TransferList.h"
 #include "core/WindowRegistry.h"
 #include "windows/DccChatWindow.h"
 #include "windows/DccTransferWindow.h"
@@ -18,7 +19,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -179,6 +182,41 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return peer.filesDone == 1; }, 15000));
         QCOMPARE(readFile(target), content);
         QVERIFY(peer.failures.isEmpty());
+    }
+
+    // Through the real server: the sender's whole prefix reaches the auto-accept list, and the
+    // File Transfers list shows the transfer.
+    void fileFromAListedSenderComesInUnasked()
+    {
+        E2eFixture fixture;
+        DccPeer peer;
+        QVERIFY(setUp(fixture, peer));
+        fixture.client().setProperty("DCC_AutoAccept", true);
+        // "?*": a host of one character or more, which only the whole prefix has.
+        fixture.client().setProperty("DCC_AutoAcceptMasks", QStringLiteral("carol peer!?*@?*"));
+        const QByteArray content = randomBytes(64 * 1024);
+        QTemporaryDir outbox;
+        const QString path = writeFile(outbox.filePath(QStringLiteral("minutes.txt")), content);
+        peer.engine.SendFile(QStringLiteral("tester"), path, content.size(), 1024, peer.window());
+        QVERIFY(QTest::qWaitFor([&] { return peer.filesDone == 1; }, 15000));
+        QVERIFY(fixture.questions.isEmpty());
+        QCOMPARE(readFile(QDir(fixture.downloads()).filePath(QStringLiteral("minutes.txt"))), content);
+        TransferList *list = TransfersOf(fixture.client());
+        QCOMPARE(list->rowCount(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return list->at(0)->state == TransferList::State::Completed; }, 5000));
+        QCOMPARE(list->at(0)->nick, QStringLiteral("peer"));
+        QVERIFY(!list->at(0)->sending);
+    }
+
+    void malformedOfferFromPeerIsNamedInTheConsole()
+    {
+        E2eFixture fixture;
+        DccPeer peer;
+        QVERIFY(setUp(fixture, peer));
+        peer.irc.send("PRIVMSG tester :\x01" "DCC SEND f.txt 2130706433 70000 10\x01");
+        QVERIFY(E2eFixture::waitForText(fixture.consoleText(), QStringLiteral(
+                    "[DCC] Ignored a malformed DCC query from peer: port 70000 is not a port number (0 to 65535)")));
+        QVERIFY(fixture.questions.isEmpty());
     }
 };
 

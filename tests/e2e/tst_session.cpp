@@ -173,7 +173,7 @@ private Q_SLOTS:
         auto holder = fixture.peer(QStringLiteral("tester"));
         QVERIFY(holder);
         QVERIFY(fixture.connectFromMenu());
-        QCOMPARE(fixture.client().NickName, QStringLiteral("tester_"));
+        QCOMPARE(fixture.client().nickName(), QStringLiteral("tester_"));
         QVERIFY(fixture.consoleText()->allText().contains(QStringLiteral("ERROR 433")));
         // The server knows the client by its other nick.
         holder->send("PRIVMSG tester_ :are you my twin?");
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QElapsedTimer sinceLost;
         sinceLost.start();
         fixture.server().stop();
-        QVERIFY(QTest::qWaitFor([&] { return !fixture.client().Connected; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !fixture.client().isConnected(); }, 5000));
         QCOMPARE(fixture.frame().statusPanel(QStringLiteral("connected_status")).trimmed(), QStringLiteral("Disconnected"));
         QVERIFY(fixture.frame().reconnectTimer()->isActive());
         QVERIFY(fixture.restartServer());
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return fixture.relay().connectionsAccepted() == 2; }, interval + 5000));
         // Qt's coarse timers may fire up to 5 % early.
         QVERIFY2(sinceLost.elapsed() >= interval * 95 / 100, qPrintable(QString::number(sinceLost.elapsed())));
-        QVERIFY(QTest::qWaitFor([&] { return fixture.client().Connected; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return fixture.client().isConnected(); }, 5000));
         QVERIFY(E2eFixture::waitForText(fixture.consoleText(), QStringLiteral("Welcome to the Internet Relay Network")));
         QTest::qWait(interval + 500);
         QCOMPARE(fixture.relay().connectionsAccepted(), 2);
@@ -223,7 +223,7 @@ private Q_SLOTS:
         fixture.frame().setReconnectIntervalForTests(300);
         QVERIFY(fixture.startAndConnect());
         fixture.frame().findChild<QAction *>(QStringLiteral("disconnect_mnu"))->trigger();
-        QVERIFY(!fixture.client().Connected);
+        QVERIFY(!fixture.client().isConnected());
         QTest::qWait(1200);
         QCOMPARE(fixture.relay().connectionsAccepted(), 1);
         QVERIFY(!fixture.frame().reconnectTimer()->isActive());
@@ -244,7 +244,7 @@ private Q_SLOTS:
         }, 5000));
     }
 
-    void exitWhileConnectedPartsQuitsAndClosesEverything()
+    void exitWhileConnectedQuitsAndClosesEverything()
     {
         E2eFixture fixture;
         QVERIFY(fixture.startAndConnect());
@@ -260,13 +260,11 @@ private Q_SLOTS:
         QVERIFY(area->subWindowList().size() >= 4);
 
         fixture.frame().findChild<QAction *>(QStringLiteral("exit_mnu"))->trigger();
-        QVERIFY(!peer->waitFor(Fx::fromNick(QStringLiteral("tester"), QStringLiteral("PART #one"))).isEmpty());
-        QVERIFY(!peer->waitFor(Fx::fromNick(QStringLiteral("tester"), QStringLiteral("PART #two"))).isEmpty());
-        // The client left both channels before its QUIT, so only the server sees that.
+        // The quit alone, so the channels' members see its reason.
+        const QString quit = peer->waitFor(Fx::fromNick(QStringLiteral("tester"), QStringLiteral("QUIT")));
+        QVERIFY2(quit.contains(QStringLiteral("See you")), qPrintable(quit));
         QVERIFY(QTest::qWaitFor([&] { return fixture.relay().fromClients().contains("QUIT :See you\r\n"); }, 5000));
-        const QByteArray sent = fixture.relay().fromClients();
-        for (const char *part : {"PART :#one\r\n", "PART :#two\r\n"})
-            QVERIFY2(sent.contains(part) && sent.indexOf(part) < sent.indexOf("QUIT :"), sent.constData());
+        QVERIFY(!fixture.relay().fromClients().contains("PART"));
         QVERIFY(!fixture.frame().isVisible());
         QVERIFY(fixture.frame().client() == nullptr);
         QVERIFY(QTest::qWaitFor([&] {

@@ -280,14 +280,14 @@ void TestScriptDialogs::exampleSlapInARealChannelWindow()
     MainWindow frame(std::make_unique<ScriptDialogs>());
     frame.show();
     ClientManager &client = *frame.client();
-    client.handleJoin(client.NickName, "#tarvex");   // opens the channel window
+    client.handleJoin(client.nickName(), "#tarvex");   // opens the channel window
     auto *window = dynamic_cast<ChannelWindow *>(client.chanWins()->find("#tarvex"));
     QVERIFY(window);
     frame.findChild<QAction *>("screset_mnu")->trigger();
 
     // The window's Tag names the channel and UpdateMeFromScript writes into chanrtb.
     client.ProcessUserCommands(window->chanrtb(), "/slap bob", QStringLiteral("#tarvex"));
-    QVERIFY2(window->chanrtb()->allText().contains("*" + client.NickName + "  slaps bob around a bit with a large trout"),
+    QVERIFY2(window->chanrtb()->allText().contains("*" + client.nickName() + "  slaps bob around a bit with a large trout"),
              qPrintable(window->chanrtb()->allText()));
 }
 

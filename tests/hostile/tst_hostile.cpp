@@ -147,7 +147,7 @@ private Q_SLOTS:
         ChannelWindow *window = fixture.channel(QStringLiteral("#h"));
         QVERIFY(!window->chanrtb()->allText().contains(QStringLiteral("AAAAAAAAAA")));
         QVERIFY(window->chanrtb()->allText().contains(QStringLiteral("<peer>   bad utf-8 ")));
-        QVERIFY(fixture.client().Connected);
+        QVERIFY(fixture.client().isConnected());
     }
 
     void linesSplitAtEveryByte()

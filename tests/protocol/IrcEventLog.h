@@ -36,6 +36,13 @@ public:
         record(&IrcEngine::onUntrustedCertificate, "onUntrustedCertificate");
         record(&IrcEngine::onNickAway, "onNickAway");
         record(&IrcEngine::onEchoMessage, "onEchoMessage");
+        record(&IrcEngine::onMonitorOnline, "onMonitorOnline");
+        record(&IrcEngine::onMonitorOffline, "onMonitorOffline");
+        record(&IrcEngine::onMonitorListFull, "onMonitorListFull");
+        record(&IrcEngine::onNetsplit, "onNetsplit");
+        record(&IrcEngine::onNetjoin, "onNetjoin");
+        record(&IrcEngine::onHistoryBatch, "onHistoryBatch");
+        record(&IrcEngine::onLabeledReplyDone, "onLabeledReplyDone");
     }
 
     QStringList events;
@@ -67,6 +74,15 @@ private:
     static QString text(qint32 value) { return QString::number(value); }
     static QString text(const QStringList &values) { return values.join(QLatin1Char('|')); }
     static QString text(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+    // "msgid@time sender: text" per line
+    static QString text(const QList<IrcHistoryLine> &lines)
+    {
+        QStringList parts;
+        for (const IrcHistoryLine &line : lines)
+            parts.append(QStringLiteral("%1@%2 %3: %4").arg(line.msgid, line.time.toString(Qt::ISODateWithMs),
+                                                           line.sender, line.text));
+        return parts.join(QLatin1Char('|'));
+    }
 
     template <typename... Args>
     void record(void (IrcEngine::*signal)(Args...), const char *name)

@@ -1,8 +1,7 @@
 // Capability negotiation, SASL and the time-outs of registration, against a scripted server:
 // the exchanges no Debian IRC server offers.
 #include "protocol/IrcEngine.h"
-#include "tests/protocol/IrcEventLog.h"
-#include "tests/support/FakeIrcServer.h"
+#include "tests/protocol/ScriptedSession.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -12,55 +11,6 @@
 #include <memory>
 
 namespace {
-struct Scripted {
-    explicit Scripted(const SaslSettings &sasl = {})
-    {
-        fake.listen();
-        router.Register(engine.get(), SocketRouter::SocketMessage);
-        engine->setServerName(QStringLiteral("127.0.0.1"));
-        engine->setServerPort(fake.port());
-        engine->setNickName(QStringLiteral("me"));
-        engine->setUsername(QStringLiteral("user"));
-        engine->setRealName(QStringLiteral("Real Name"));
-        engine->setFloodControl(100, 10);
-        engine->setSasl(sasl);
-    }
-    // Connects and waits for the registration lines.
-    bool start()
-    {
-        engine->Connect();
-        return fake.waitForClient() && fake.waitForReceived("USER user 0 * :Real Name\r\n");
-    }
-    void send(const QByteArray &line) { fake.send(line + "\r\n"); }
-    // The lines the client sent, without CR LF.
-    QList<QByteArray> lines() const
-    {
-        QList<QByteArray> result = fake.received().split('\n');
-        for (QByteArray &line : result)
-            line = line.trimmed();
-        result.removeAll(QByteArray());
-        return result;
-    }
-    bool waitForLine(const QByteArray &line, int timeoutMs = 5000)
-    {
-        return QTest::qWaitFor([&] { return lines().contains(line); }, timeoutMs);
-    }
-    // Whether `line` arrives within a short while (for lines that must not come).
-    bool arrivesSoon(const QByteArray &line) { return waitForLine(line, 300); }
-    // The lines after `from`.
-    QList<QByteArray> linesAfter(const QByteArray &from) const
-    {
-        const QList<QByteArray> all = lines();
-        const qsizetype at = all.indexOf(from);
-        return at < 0 ? QList<QByteArray>() : all.mid(at + 1);
-    }
-
-    FakeIrcServer fake;
-    SocketRouter router;
-    std::unique_ptr<IrcEngine> engine = std::make_unique<IrcEngine>();
-    IrcEventLog log{engine.get()};
-};
-
 SaslSettings Sasl(const char *mechanism, bool required = false)
 {
     return {QLatin1String(mechanism), QStringLiteral("acct"), QStringLiteral("secret"), required};
@@ -116,14 +66,14 @@ class TestCapNegotiation : public QObject
 private Q_SLOTS:
     void capLsGoesFirst()
     {
-        Scripted s;
+        ScriptedSession s;
         QVERIFY(s.start());
         QCOMPARE(s.lines(), (QList<QByteArray>{"CAP LS 302", "NICK me", "USER user 0 * :Real Name"}));
     }
 
     void serverPasswordBeforeEverything()
     {
-        Scripted s;
+        ScriptedSession s;
         s.engine->setServerPassword(QStringLiteral("letmein"));
         QVERIFY(s.start());
         QCOMPARE(s.lines().value(0), QByteArray("PASS letmein"));
@@ -133,7 +83,7 @@ private Q_SLOTS:
     // A reply in several lines: one request for what the client uses of all of them.
     void multiLineListThenRequest()
     {
-        Scripted s;
+        ScriptedSession s;
         QVERIFY(s.start());
         s.engine->SendData(QStringLiteral("JOIN #held\r\n"));
         s.send(":srv CAP * LS * :multi-prefix unknown-cap sasl=PLAIN");
@@ -152,7 +102,7 @@ private Q_SLOTS:
 
     void nothingToRequestEndsAtOnce()
     {
-        Scripted s;
+        ScriptedSession s;
         QVERIFY(s.start());
         s.send(":srv CAP * LS :unknown-cap other-cap");
         QVERIFY(s.waitForLine("CAP END"));
@@ -161,7 +111,7 @@ private Q_SLOTS:
 
     void refusedRequestStillEnds()
     {
-        Scripted s;
+        ScriptedSession s;
         QVERIFY(s.start());
         s.send(":srv CAP * LS :multi-prefix");
         QVERIFY(s.waitForLine("CAP REQ :multi-prefix"));
@@ -180,7 +130,7 @@ private Q_SLOTS:
     void serverWithoutCap()
     {
         QFETCH(QByteArray, reply);
-        Scripted s;
+        ScriptedSession s;
         QVERIFY(s.start());
         s.engine->SendData(QStringLiteral("JOIN #plain\r\n"));
         s.send(reply);
@@ -191,7 +141,7 @@ private Q_SLOTS:
 
     void capNewAndDel()
     {
-        Scripted s;
+        ScriptedSession s;
         QVERIFY(s.start());
         s.send(":srv CAP * LS :cap-notify");
         QVERIFY(s.waitForLine("CAP REQ :cap-notify"));
@@ -207,9 +157,47 @@ private Q_SLOTS:
         QCOMPARE(s.lines().count("CAP END"), 1);
     }
 
+    // A server toggling its offers: one request per capability until it answers, and the
+    // requests wait in the send queue behind the flood control.
+    void capStormRequestsOnce()
+    {
+        ScriptedSession s;
+        QVERIFY(s.start());
+        s.send(":srv CAP * LS :cap-notify");
+        s.send(":srv CAP me ACK :cap-notify");
+        QVERIFY(s.waitForLine("CAP END"));
+        s.send(":srv 001 me :Welcome");
+        QVERIFY(QTest::qWaitFor([&] { return s.engine->isRegistered(); }));
+        QByteArray storm;
+        for (int i = 0; i < 1000; ++i)
+            storm += ":srv CAP me NEW :away-notify\r\n:srv CAP me DEL :away-notify\r\n";
+        s.fake.send(storm);
+        QVERIFY(s.waitForLine("CAP REQ :away-notify"));
+        s.send(":srv PING :after-storm");
+        QVERIFY(s.waitForLine("PONG :after-storm"));
+        QCOMPARE(s.lines().count("CAP REQ :away-notify"), 1);
+        // Answered: a later offer is requested again, once.
+        s.send(":srv CAP me NAK :away-notify");
+        s.send(":srv CAP me NEW :away-notify");
+        s.send(":srv CAP me NEW :away-notify");
+        s.send(":srv PING :after-nak");
+        QVERIFY(s.waitForLine("PONG :after-nak"));
+        QVERIFY(QTest::qWaitFor([&] { return s.lines().count("CAP REQ :away-notify") == 2; }));
+        QVERIFY(!QTest::qWaitFor([&] { return s.lines().count("CAP REQ :away-notify") > 2; }, 300));
+
+        // Rated: with no send allowance left the requests wait, and the user's line goes first.
+        s.engine->setFloodControl(1, 60000);
+        s.engine->SendData(QStringLiteral("PRIVMSG #c :spends the allowance"));
+        QVERIFY(s.engine->dispatchLine(":srv CAP me NEW :chghost"));
+        QVERIFY(s.engine->dispatchLine(":srv CAP me NEW :invite-notify"));
+        QTest::qWait(100);
+        QCOMPARE(s.engine->automaticWaiting(), 2);
+        QVERIFY(!s.lines().contains("CAP REQ :chghost"));
+    }
+
     void saslPlain()
     {
-        Scripted s(Sasl("PLAIN"));
+        ScriptedSession s(Sasl("PLAIN"));
         QVERIFY(s.start());
         s.send(":srv CAP * LS :sasl=PLAIN,EXTERNAL multi-prefix");
         QVERIFY(s.waitForLine("CAP REQ :sasl multi-prefix"));
@@ -218,7 +206,7 @@ private Q_SLOTS:
         QVERIFY(!s.lines().contains("CAP END"));   // not before the login is done
         s.send("AUTHENTICATE +");
         QVERIFY(QTest::qWaitFor([&] { return s.linesAfter("AUTHENTICATE PLAIN").size() == 1; }));
-        QCOMPARE(Decoded(s.linesAfter("AUTHENTICATE PLAIN").first()), QByteArray("\0acct\0secret", 12));
+        QCOMPARE(Decoded(s.linesAfter("AUTHENTICATE PLAIN").first()), QByteArray("acct\0acct\0secret", 16));
         s.send(":srv 900 me me!user@host acct :You are now logged in as acct");
         s.send(":srv 903 me :SASL authentication successful");
         QVERIFY(s.waitForLine("CAP END"));
@@ -227,7 +215,7 @@ private Q_SLOTS:
 
     void saslExternalSendsEmptyResponse()
     {
-        Scripted s(Sasl("EXTERNAL"));
+        ScriptedSession s(Sasl("EXTERNAL"));
         QVERIFY(s.start());
         s.send(":srv CAP * LS :sasl");
         s.send(":srv CAP me ACK :sasl");
@@ -254,7 +242,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(QString, why);
         QFETCH(bool, required);
-        Scripted s(Sasl("PLAIN", required));
+        ScriptedSession s(Sasl("PLAIN", required));
         QVERIFY(s.start());
         s.send(":srv CAP * LS :sasl");
         s.send(":srv CAP me ACK :sasl");
@@ -276,7 +264,7 @@ private Q_SLOTS:
 
     void alreadyLoggedInGoesOn()
     {
-        Scripted s(Sasl("PLAIN", true));
+        ScriptedSession s(Sasl("PLAIN", true));
         QVERIFY(s.start());
         s.send(":srv CAP * LS :sasl");
         s.send(":srv CAP me ACK :sasl");
@@ -295,7 +283,7 @@ private Q_SLOTS:
     void serverWithoutSasl()
     {
         QFETCH(bool, required);
-        Scripted s(Sasl("PLAIN", required));
+        ScriptedSession s(Sasl("PLAIN", required));
         QVERIFY(s.start());
         s.send(":srv CAP * LS :multi-prefix");
         const QString note = s.log.waitFor(QStringLiteral("onServerMessage|The server offers no SASL"));
@@ -310,7 +298,7 @@ private Q_SLOTS:
 
     void mechanismTheServerLacks()
     {
-        Scripted s(Sasl("SCRAM-SHA-256"));
+        ScriptedSession s(Sasl("SCRAM-SHA-256"));
         QVERIFY(s.start());
         s.send(":srv CAP * LS :sasl=PLAIN");
         s.send(":srv CAP me ACK :sasl");
@@ -330,7 +318,7 @@ private Q_SLOTS:
     void scram()
     {
         QFETCH(QString, serverFinal);
-        Scripted s(Sasl("SCRAM-SHA-256"));
+        ScriptedSession s(Sasl("SCRAM-SHA-256"));
         ScramServer server;
         QVERIFY(s.start());
         s.send(":srv CAP * LS :sasl=SCRAM-SHA-256");
@@ -367,7 +355,7 @@ private Q_SLOTS:
     // A server message longer than 400 bytes arrives in pieces and is put together.
     void longChallengeInPieces()
     {
-        Scripted s(Sasl("SCRAM-SHA-256"));
+        ScriptedSession s(Sasl("SCRAM-SHA-256"));
         ScramServer server;
         server.salt = QByteArray(400, 's');   // makes the server's first message long
         QVERIFY(s.start());
@@ -388,7 +376,7 @@ private Q_SLOTS:
 
     void noWelcomeInTime()
     {
-        Scripted s;
+        ScriptedSession s;
         s.engine->setRegistrationTimeout(300);
         QVERIFY(s.start());
         const QString failure = s.log.waitFor(QStringLiteral("onConnectFailed|"));
@@ -405,7 +393,7 @@ private Q_SLOTS:
     void silentServerIsPingedThenGivenUp()
     {
         QFETCH(bool, answers);
-        Scripted s;
+        ScriptedSession s;
         s.engine->setIdleTimeouts(300, 300);
         QVERIFY(s.start());
         s.send(":srv 001 me :Welcome");
@@ -426,7 +414,7 @@ private Q_SLOTS:
     // What the negotiated capabilities change in the events.
     void capabilitiesInUse()
     {
-        Scripted s;
+        ScriptedSession s;
         QVERIFY(s.start());
         s.send(":srv CAP * LS :multi-prefix userhost-in-names server-time away-notify echo-message chghost "
                "account-notify extended-join");

@@ -6,7 +6,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QNetworkInterface>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -85,7 +86,13 @@ private Q_SLOTS:
     void passiveOffersBothWays_data();
     void passiveOffersBothWays();
     void offersListenInThePortRange();
-    void offerAddressIsNamedInOffers();
+    void listenAddressFollowsTheOfferAddress_data();
+    void listenAddressFollowsTheOfferAddress();
+    void offerAddressIsNamedAndReachable_data();
+    void offerAddressIsNamedAndReachable();
+    void progressFollowsABurstDuringThePause();
+    void bandwidthLimitIsHeld_data();
+    void bandwidthLimitIsHeld();
 
 private:
     void sendAndWait(const QString &name, const QByteArray &content);
@@ -696,28 +703,126 @@ void TestDcc::offersListenInThePortRange()
     QVERIFY(!DccEngine::refusalOfPortRange(QStringLiteral("0-10")).isEmpty());
 }
 
-void TestDcc::offerAddressIsNamedInOffers()
+void TestDcc::listenAddressFollowsTheOfferAddress_data()
 {
-    // A router's public address is named in the offer; the port listens on the address of the
-    // IRC connection (here loopback), not on every interface.
-    m_alice->engine.setOfferAddressText(QStringLiteral("192.0.2.7"));
+    QTest::addColumn<QString>("offerAddress");
+    QTest::addColumn<QString>("connection");   // the IRC connection's local address, "" before there is one
+    QTest::addColumn<QString>("listensOn");
+    const QString lan = QStringLiteral("192.168.7.20");
+    QTest::newRow("no offer address") << QString() << lan << lan;
+    QTest::newRow("no offer address, not connected") << QString() << QString() << QStringLiteral("0.0.0.0");
+    QTest::newRow("one of our addresses") << lan << QStringLiteral("10.1.1.1") << lan;
+    QTest::newRow("loopback") << QStringLiteral("127.0.0.1") << lan << QStringLiteral("127.0.0.1");
+    QTest::newRow("another loopback address") << QStringLiteral("127.0.0.2") << lan << QStringLiteral("127.0.0.2");
+    QTest::newRow("a router's public address") << QStringLiteral("192.0.2.7") << lan << QStringLiteral("0.0.0.0");
+    QTest::newRow("not an address") << QStringLiteral("router") << lan << lan;
+    QTest::newRow("0.0.0.0") << QStringLiteral("0.0.0.0") << lan << lan;
+}
+
+void TestDcc::listenAddressFollowsTheOfferAddress()
+{
+    QFETCH(QString, offerAddress);
+    QFETCH(QString, connection);
+    QFETCH(QString, listensOn);
+    const QList<QHostAddress> own{QHostAddress(QStringLiteral("127.0.0.1")), QHostAddress(QStringLiteral("192.168.7.20"))};
+    const quint32 local = connection.isEmpty() ? 0 : QHostAddress(connection).toIPv4Address();
+    QCOMPARE(DccEngine::listenAddress(offerAddress, local, own).toString(), listensOn);
+}
+
+void TestDcc::offerAddressIsNamedAndReachable_data()
+{
+    QTest::addColumn<QString>("offerAddress");
+    QTest::addColumn<QString>("peerConnectsTo");
+    QTest::newRow("another loopback address") << QStringLiteral("127.0.0.2") << QStringLiteral("127.0.0.2");
+    // Forwarded by a router: the peer's connection arrives on one of our own addresses.
+    QTest::newRow("a router's public address") << QStringLiteral("192.0.2.7") << QStringLiteral("127.0.0.1");
+}
+
+void TestDcc::offerAddressIsNamedAndReachable()
+{
+    QFETCH(QString, offerAddress);
+    QFETCH(QString, peerConnectsTo);
+    m_alice->engine.setOfferAddressText(offerAddress);
     m_bob->autoAccept = false;
-    QObject *window = m_alice->newWindow();
-    m_alice->engine.OfferChat(QStringLiteral("bob"), window);
+    m_alice->engine.OfferChat(QStringLiteral("bob"), m_alice->newWindow());
     const std::optional<DccOffer> offer = parseDccOffer(m_alice->offersSent.value(0));
     QVERIFY(offer);
-    QCOMPARE(offer->address, QStringLiteral("192.0.2.7"));
-    QTcpSocket viaLoopback;
-    viaLoopback.connectToHost(QHostAddress::LocalHost, quint16(offer->port));
-    QVERIFY(viaLoopback.waitForConnected(3000));
-    const QList<QHostAddress> others = QNetworkInterface::allAddresses();
-    for (const QHostAddress &address : others) {
-        if (address.protocol() != QAbstractSocket::IPv4Protocol || address.isLoopback())
-            continue;
-        QTcpSocket viaOther;
-        viaOther.connectToHost(address, quint16(offer->port));
-        QVERIFY2(!viaOther.waitForConnected(1000), qPrintable(address.toString()));
-    }
+    QCOMPARE(offer->address, offerAddress);
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress(peerConnectsTo), quint16(offer->port));
+    QVERIFY2(peer.waitForConnected(3000), qPrintable(peer.errorString()));
+}
+
+// A sender that writes 20 MB at once and then pauses: the progress reaches every byte on disk
+// during the pause, not only the first block.
+void TestDcc::progressFollowsABurstDuringThePause()
+{
+    const qint64 burst = 20000000;
+    const qint64 size = 2 * burst;
+    QTcpServer sender;
+    QVERIFY(sender.listen(QHostAddress::LocalHost));
+    QPointer<QTcpSocket> peer;
+    connect(&sender, &QTcpServer::newConnection, this, [&] {
+        peer = sender.nextPendingConnection();
+        peer->write(randomBytes(burst));
+    });
+    m_bob->engine.AcceptFile(QStringLiteral("alice"), m_bob->saveDir + QStringLiteral("/burst.bin"), size,
+                             QStringLiteral("127.0.0.1"), sender.serverPort(), 1024, m_bob->newWindow());
+    const QString part = m_bob->saveDir + QStringLiteral("/burst.bin.part");
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(part).size(), burst, 10000);
+    // The sender stays silent from here on; the reports catch up within a few intervals.
+    QTRY_COMPARE_WITH_TIMEOUT(m_bob->progressTotal, burst, 2000);
+    QCOMPARE(m_bob->failures, QStringList());
+    QCOMPARE(m_bob->done, 0);
+    QVERIFY(peer);
+    peer->abort();
+}
+
+void TestDcc::bandwidthLimitIsHeld_data()
+{
+    QTest::addColumn<bool>("sending");   // the limit is the sender's, else the receiver's
+    QTest::newRow("send limit") << true;
+    QTest::newRow("receive limit") << false;
+}
+
+// Bytes on the receiver's disk over five seconds, after a second to settle: the rate stays
+// within 10% above the limit (and is not far below it), and the event loop keeps running.
+void TestDcc::bandwidthLimitIsHeld()
+{
+    QFETCH(bool, sending);
+    const qint64 limit = 1000000;
+    const qint64 size = 12 * limit;
+    if (sending)
+        m_alice->engine.setSendLimitRate(limit);
+    else
+        m_bob->engine.setReceiveLimitRate(limit);
+    const QString source = m_dir->filePath(QStringLiteral("out/limited.bin"));
+    writeFile(source, randomBytes(size));
+    m_alice->engine.SendFile(QStringLiteral("bob"), source, size, 1024, m_alice->newWindow());
+    const QString part = m_bob->saveDir + QStringLiteral("/limited.bin.part");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part).size() > 0, 5000);
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0, longestGap = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    ticker.start(20);
+    QTest::qWait(1000);
+    const qint64 startedAt = clock.elapsed();
+    const qint64 startedWith = QFileInfo(part).size();
+    QTest::qWait(5000);
+    const qint64 elapsed = clock.elapsed() - startedAt;
+    const qint64 moved = QFileInfo(part).size() - startedWith;
+    const double rate = moved * 1000.0 / double(elapsed);
+    QVERIFY2(rate <= 1.1 * limit, qPrintable(QStringLiteral("%1 bytes/s").arg(rate)));
+    QVERIFY2(rate >= 0.5 * limit, qPrintable(QStringLiteral("%1 bytes/s").arg(rate)));
+    QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(longestGap)));
+    QCOMPARE(m_alice->failures + m_bob->failures, QStringList());
+    QCOMPARE(m_bob->done, 0);
 }
 
 QTEST_GUILESS_MAIN(TestDcc)

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void readsNoFurtherWhileThePeerDoesNotRead();
     void closesIdleConnections();
     void capsConcurrentConnections();
+    void slowConnectionsMakeRoomForARealQuery();
     void portInUseLeavesItOffOnce();
     void versionLine();
 
@@ -125,6 +126,7 @@ void TestIdent::answersEveryLineOfAConnection()
 
 void TestIdent::closesIdleConnections()
 {
+    QCOMPARE(m_ident->idleTimeout(), 5);
     m_ident->setIdleTimeout(1);
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, m_ident->serverPort());
@@ -197,7 +199,8 @@ void TestIdent::readsNoFurtherWhileThePeerDoesNotRead()
 
 void TestIdent::capsConcurrentConnections()
 {
-    // Sixteen open at once are served; the seventeenth is reset at once; a freed slot serves again.
+    // Sixteen open at once are served; the seventeenth takes the place of the one that has gone
+    // longest without a query; a freed slot serves again.
     QCOMPARE(m_ident->maxConnections(), 16);
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     const auto open = [&] {
@@ -217,15 +220,57 @@ void TestIdent::capsConcurrentConnections()
         QVERIFY(open());
         QTest::qWait(20);
     }
+    // The first has been answered since: the second is now the longest without a query.
+    QVERIFY(answered(*sockets[0]));
     QVERIFY(open());
-    QTRY_COMPARE(sockets[16]->state(), QAbstractSocket::UnconnectedState);
-    for (int i = 0; i < 16; ++i)
+    QTRY_COMPARE(sockets[1]->state(), QAbstractSocket::UnconnectedState);
+    for (int i : {0, 2, 3, 15, 16})
         QVERIFY2(answered(*sockets[i]), qPrintable(QString::number(i)));
+    for (int i = 2; i < 17; ++i)
+        QCOMPARE(sockets[i]->state(), QAbstractSocket::ConnectedState);
 
     sockets[3]->disconnectFromHost();
     QTest::qWait(200);
     QVERIFY(open());
     QVERIFY(answered(*sockets.back()));
+    QCOMPARE(sockets[4]->state(), QAbstractSocket::ConnectedState);
+}
+
+void TestIdent::slowConnectionsMakeRoomForARealQuery()
+{
+    // Sixteen peers trickle a byte at a time and never end a line. A real query still gets its
+    // answer: it takes the place of the oldest of them. The slow ones are closed once the idle
+    // time has passed, and the console hears of it once for all of them.
+    QSignalSpy notes(m_ident.get(), &IdentEngine::onNote);
+    m_ident->setIdleTimeout(2);
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < 16; ++i) {
+        slow.push_back(std::make_unique<QTcpSocket>());
+        slow.back()->connectToHost(QHostAddress::LocalHost, m_ident->serverPort());
+        QVERIFY(slow.back()->waitForConnected(5000));
+    }
+    QTimer trickle;
+    connect(&trickle, &QTimer::timeout, this, [&slow] {
+        for (const auto &socket : slow) {
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                socket->write("1");
+        }
+    });
+    trickle.start(100);
+    QTest::qWait(300);
+
+    const QString pair = QStringLiteral("%1 , %2").arg(m_ircConnection->localPort()).arg(m_ircConnection->peerPort());
+    QCOMPARE(ask(pair.toLatin1() + "\r\n"), pair + QStringLiteral(" : USERID : UNIX : tarvex\r\n"));
+    QTRY_COMPARE(slow[0]->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(slow[1]->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes[0][0].toString(), QStringLiteral("Ident closed a connection that sent no query in time"));
+
+    // The trickle does not keep the others open; their closing is not noted again within the minute.
+    for (const auto &socket : slow)
+        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 5000);
+    QTest::qWait(100);
+    QCOMPARE(notes.size(), 1);
 }
 
 void TestIdent::portInUseLeavesItOffOnce()

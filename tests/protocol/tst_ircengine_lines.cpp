@@ -6,6 +6,7 @@
 #include "tests/support/FakeIrcServer.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void modeRunsFollowServerFeatures();
     void splitLongAndMixedLines();
     void endlessLineIsDropped();
+    void burstThenCloseKeepsEveryLineInOrder();
     void closedBeforeWelcome();
     void releasedFromItsOwnHandler();
     void unregisteredGetsNothing();
@@ -276,6 +278,34 @@ void TestIrcEngineLines::endlessLineIsDropped()
     session.fake.send("\r\n:a!u@h PRIVMSG me :after\r\n");
     QVERIFY(!session.log.waitFor(QStringLiteral("onPrivMsg|a|after")).isEmpty());
     QCOMPARE(session.log.events.mid(from), QStringList{"onPrivMsg|a|after"});
+}
+
+// A burst far larger than the socket may hold and than one slice handles, with the connection
+// closed right behind it: every line comes, in order, with the event loop running between
+// slices, and the end of the connection only after the last line.
+void TestIrcEngineLines::burstThenCloseKeepsEveryLineInOrder()
+{
+    FakeSession session;
+    QVERIFY(session.start());
+    constexpr int Lines = 100000;
+    QByteArray burst;
+    for (int i = 0; i < Lines; ++i)
+        burst += ":a!u@h PRIVMSG #c :line " + QByteArray::number(i) + "\r\n";
+    const qsizetype from = session.log.events.size();
+    int loopPasses = 0;
+    QTimer pass;
+    connect(&pass, &QTimer::timeout, this, [&] { ++loopPasses; });
+    pass.start(0);
+    session.fake.send(burst);
+    session.fake.closeClient();
+    QVERIFY(!session.log.waitFor(QStringLiteral("onDisconnect|"), 60000).isEmpty());
+    const QStringList events = session.log.events.mid(from);
+    QCOMPARE(events.size(), Lines + 2);
+    for (int i = 0; i < Lines; ++i)
+        QCOMPARE(events.at(i), QStringLiteral("onChanMsg|a|#c|line %1").arg(i));
+    QCOMPARE(events.at(Lines), QStringLiteral("onServerMessage|Connection closed by 127.0.0.1:%1").arg(session.fake.port()));
+    QCOMPARE(events.at(Lines + 1), QStringLiteral("onDisconnect|127.0.0.1"));
+    QVERIFY(loopPasses > 1);
 }
 
 // Refused during registration: the attempt failed, with the server's reason.

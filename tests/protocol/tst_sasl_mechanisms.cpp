@@ -38,7 +38,7 @@ private Q_SLOTS:
 
     void plainMessage()
     {
-        QCOMPARE(SaslPlainMessage("jilles", "sesame"), QByteArray("\0jilles\0sesame", 14));
+        QCOMPARE(SaslPlainMessage("jilles", "sesame"), QByteArray("jilles\0jilles\0sesame", 20));
     }
 
     // RFC 7677, section 3.

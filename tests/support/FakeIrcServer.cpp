@@ -4,8 +4,16 @@
 
 FakeIrcServer::FakeIrcServer(QObject *parent) : QObject(parent)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        QTcpSocket *socket = m_server.nextPendingConnection();
+    serve(m_server.get());
+}
+
+void FakeIrcServer::serve(QTcpServer *server)
+{
+    // Pending once a TLS handshake is through; at once for plain TCP.
+    connect(server, &QTcpServer::pendingConnectionAvailable, this, [this, server] {
+        QTcpSocket *socket = server->nextPendingConnection();
+        if (!socket)
+            return;
         if (m_client) {   // one client only
             socket->abort();
             socket->deleteLater();
@@ -13,12 +21,22 @@ FakeIrcServer::FakeIrcServer(QObject *parent) : QObject(parent)
         }
         m_client = socket;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { m_received += socket->readAll(); });
+        m_received += socket->readAll();
     });
 }
 
 bool FakeIrcServer::listen()
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+bool FakeIrcServer::listenTls(const QSslConfiguration &configuration)
+{
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(configuration);
+    m_server = std::move(server);
+    serve(m_server.get());
+    return m_server->listen(QHostAddress::LocalHost, 0);
 }
 
 bool FakeIrcServer::waitForClient(int timeoutMs)

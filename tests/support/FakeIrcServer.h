@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
-#include <QTcpServer>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpSocket>
+
+#include <memory>
 
 // A loopback server that plays an IRC server by hand, for lines a real server would not send
 // (hostile, malformed or split ones). Accepts one client; the test writes raw bytes.
@@ -22,7 +25,9 @@ public:
     explicit FakeIrcServer(QObject *parent = nullptr);
 
     bool listen();
-    int port() const { return m_server.serverPort(); }
+    // Serves TLS with this configuration (its certificate and key) instead of plain TCP.
+    bool listenTls(const QSslConfiguration &configuration);
+    int port() const { return m_server->serverPort(); }
 
     bool waitForClient(int timeoutMs = 5000);
     // Waits until the bytes the client sent contain needle.
@@ -35,7 +40,9 @@ public:
     bool clientConnected() const;
 
 private:
-    QTcpServer m_server;
+    void serve(QTcpServer *server);
+
+    std::unique_ptr<QTcpServer> m_server = std::make_unique<QTcpServer>();
     QPointer<QTcpSocket> m_client;
     QByteArray m_received;
 };

@@ -1,5 +1,7 @@
 #include "tests/support/NgircdServer.h"
 
+#include "tests/support/TestCertificate.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -79,6 +81,12 @@ bool NgircdServer::start(int timeoutMs)
     return false;
 }
 
+bool NgircdServer::restart(int timeoutMs)
+{
+    stop();
+    return launch(timeoutMs);
+}
+
 QString NgircdServer::certificatePath() const
 {
     return m_dir.filePath(QStringLiteral("server-cert.pem"));
@@ -88,20 +96,10 @@ bool NgircdServer::makeCertificate()
 {
     if (QFileInfo::exists(certificatePath()))
         return true;
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                   QStringLiteral("-keyout"), m_dir.filePath(QStringLiteral("server-key.pem")),
-                   QStringLiteral("-out"), certificatePath(), QStringLiteral("-days"), QStringLiteral("2"),
-                   QStringLiteral("-subj"), QStringLiteral("/CN=%1").arg(QString::fromLatin1(Name)),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:%1,IP:127.0.0.1").arg(QString::fromLatin1(Name))});
-    if (!openssl.waitForFinished(20000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
-        m_error = QStringLiteral("openssl cannot make a test certificate: %1 %2")
-                      .arg(openssl.errorString(), QString::fromLocal8Bit(openssl.readAll()).right(2000));
+    m_error = MakeTestCertificate(certificatePath(), m_dir.filePath(QStringLiteral("server-key.pem")),
+                                  QString::fromLatin1(Name));
+    if (!m_error.isEmpty())
         return false;
-    }
     // ngircd may drop to "nobody" after start; the key must stay readable for it.
     QFile::setPermissions(m_dir.filePath(QStringLiteral("server-key.pem")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);

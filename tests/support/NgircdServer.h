@@ -48,6 +48,8 @@ public:
     bool start(int timeoutMs = 10000);
     // Kills the server at once (no goodbye to its clients). Safe to call twice.
     void stop();
+    // Starts the stopped server again, on the same port with the same configuration.
+    bool restart(int timeoutMs = 10000);
     bool isRunning() const;
 
     QString host() const { return QStringLiteral("127.0.0.1"); }

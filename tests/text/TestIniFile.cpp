@@ -27,6 +27,7 @@ private Q_SLOTS:
     void keysAndRemove();
     void applyWritesABatchInOneReplace();
     void applyWithABadChangeWritesNothing();
+    void sectionsInFileOrderWithWholeValues();
 
 private:
     QString fixture(const QByteArray &bytes);
@@ -286,6 +287,24 @@ void TestIniFile::applyWithABadChangeWritesNothing()
     QVERIFY(!ini.apply({{QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("2")},
                         {QStringLiteral("A"), QStringLiteral("BAD=KEY"), QStringLiteral("3")}}));
     QCOMPARE(contents(), before);
+}
+
+void TestIniFile::sectionsInFileOrderWithWholeValues()
+{
+    QVERIFY(IniFile(m_file.path()).sections()->isEmpty());   // a missing file has none
+    const QString longValue(300, QLatin1Char('v'));
+    fixture("; comment\r\n[A]\r\nK=\" one \"\r\nno key line\r\n[b]\r\nL=" + longValue.toLatin1()
+            + "\r\nK=2\r\n[A]\r\nM=3\r\n");
+    const std::optional<QList<IniSection>> sections = IniFile(m_file.path()).sections();
+    QVERIFY(sections);
+    QCOMPARE(sections->size(), 3);
+    QCOMPARE(sections->at(0).name, QStringLiteral("A"));
+    QCOMPARE(sections->at(0).values, (QList<std::pair<QString, QString>>{{"K", " one "}}));
+    QCOMPARE(sections->at(1).name, QStringLiteral("b"));
+    QCOMPARE(sections->at(1).values, (QList<std::pair<QString, QString>>{{"L", longValue}, {"K", "2"}}));
+    QCOMPARE(sections->at(2).values, (QList<std::pair<QString, QString>>{{"M", "3"}}));
+    QVERIFY(QDir().mkdir(m_file.sibling("folder.ini")));
+    QVERIFY(!IniFile(m_file.sibling("folder.ini")).sections());   // cannot be read
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -111,6 +111,14 @@ private Q_SLOTS:
             links << (link.kind == TextLink::Url ? "u:" : "c:") + text.mid(link.start, link.length);
         QCOMPARE(links, found);
     }
+
+    void linkSchemes()
+    {
+        for (const char *scheme : {"http", "HTTPS", "ftp", "irc", "ircs", "mailto"})
+            QVERIFY2(IsLinkScheme(QString::fromLatin1(scheme)), scheme);
+        for (const char *scheme : {"file", "javascript", "data", "", "httpx"})
+            QVERIFY2(!IsLinkScheme(QString::fromLatin1(scheme)), scheme);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestIrcFormatting)

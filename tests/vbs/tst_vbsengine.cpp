@@ -1,6 +1,7 @@
 // The engine as a host uses it: error reports, running procedures, host objects, limits, vbsrun.
 #include "vbs/VbsEngine.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +60,42 @@ private:
     int m_port = 6667;
 };
 
+// A keyed collection as a host offers one: For Each through the method named as its enumerator,
+// Item raising error 5 for a key it does not have.
+class FakeCollection : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("ScriptEnumerator", "items")
+public:
+    Q_INVOKABLE QVariantList items() const
+    {
+        QVariantList out;
+        for (QObject *o : m_members) out << QVariant::fromValue(o);
+        return out;
+    }
+    Q_INVOKABLE QObject *Item(const QString &key) const
+    {
+        for (QObject *o : m_members)
+            if (o->objectName() == key) return o;
+        VbsEngine::raiseInScript(5);
+    }
+    Q_INVOKABLE void Remove(const QString &key)
+    {
+        m_members.removeIf([&](QObject *o) { return o->objectName() == key; });
+    }
+    Q_INVOKABLE int Count() const { return int(m_members.size()); }
+    void add(QObject *o) { m_members << o; }
+
+private:
+    QList<QObject *> m_members;
+};
+
+// Without an enumerator or _NewEnum a host object is no collection.
+class PlainHost : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE QVariantList items() const { return {1}; }
+};
+
 struct Recorder {
     QList<VbsError> errors;
     std::function<void(const VbsError &)> handler() { return [this](const VbsError &e) { errors << e; }; }
@@ -85,12 +122,15 @@ private Q_SLOTS:
     void hostObjectErrors();
     void deletedHostObject();
     void hostExceptionAndEnum();
+    void hostCollectionEnumerator();
     void deepRecursion();
     void hostileScripts_data();
     void hostileScripts();
     void userInterface();
     void runawayStopsAtTheTimeLimit_data();
     void runawayStopsAtTheTimeLimit();
+    void slowStatementsStopInTime_data();
+    void slowStatementsStopInTime();
     void boxTimeDoesNotCount();
     void reset();
     void resetWhileRunning();
@@ -388,6 +428,47 @@ void TestVbsEngine::hostExceptionAndEnum()
     QCOMPARE(engine.run(QStringLiteral("Try")).value.toString(), QStringLiteral("5 not now"));
 }
 
+void TestVbsEngine::hostCollectionEnumerator()
+{
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    FakeCollection windows;
+    QObject first, second, third;
+    first.setObjectName(QStringLiteral("#a"));
+    second.setObjectName(QStringLiteral("#b"));
+    third.setObjectName(QStringLiteral("#c"));
+    windows.add(&first);
+    windows.add(&second);
+    windows.add(&third);
+    PlainHost plain;
+    engine.addObject(QStringLiteral("Windows"), &windows);
+    engine.addObject(QStringLiteral("Plain"), &plain);
+    QVERIFY(engine.addCode(QStringLiteral(
+        "Function Names()\n"
+        "  For Each w In Windows\n    Names = Names & w.objectName & \" \"\n    Windows.Remove w.objectName\n  Next\n"
+        "  Names = Names & Windows.Count & \" \" & IsEmpty(w)\n"
+        "End Function\n"
+        "Function Missing()\n  On Error Resume Next\n  Set x = Windows(\"#zz\")\n"
+        "  Missing = Err.Number & \" \" & Err.Description\nEnd Function\n"
+        "Function Found()\n  Found = Windows.Item(\"#b\").objectName & Windows(\"#c\").objectName\nEnd Function\n"
+        "Sub Unguarded()\n  Set x = Windows.Item(\"#zz\")\nEnd Sub\n"
+        "Sub NotACollection()\n  For Each p In Plain\n  Next\nEnd Sub")));
+    QCOMPARE(engine.run(QStringLiteral("Found")).value.toString(), QStringLiteral("#b#c"));
+    QCOMPARE(engine.run(QStringLiteral("Missing")).value.toString(), QStringLiteral("5 Invalid procedure call or argument"));
+    VbsResult r = engine.run(QStringLiteral("Unguarded"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, 5);
+    QCOMPARE(r.error.line, 17);
+    // the loop walks the items as they were when it started, though its body removes them
+    r = engine.run(QStringLiteral("Names"));
+    QVERIFY2(r.ok, qPrintable(r.error.description));
+    QCOMPARE(r.value.toString(), QStringLiteral("#a #b #c 0 True"));
+    r = engine.run(QStringLiteral("NotACollection"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, 451);
+}
+
 void TestVbsEngine::deepRecursion()
 {
     VbsEngine engine;
@@ -502,6 +583,42 @@ void TestVbsEngine::runawayStopsAtTheTimeLimit()
     QVERIFY(engine.run(QStringLiteral("Quick")).ok);
 }
 
+void TestVbsEngine::slowStatementsStopInTime_data()
+{
+    QTest::addColumn<QString>("body");
+    // Each statement here costs far more than a plain one: the limit must hold by time, not count.
+    QTest::newRow("string doubling, then spinning")
+        << QStringLiteral("On Error Resume Next\ns = \"x\"\nDo\n  s = s & s\nLoop");
+    QTest::newRow("array growth")
+        << QStringLiteral("Dim a()\nReDim a(0)\nn = 0\nDo\n  n = n + 100000\n  ReDim Preserve a(n)\n  b = a\n  b(0) = 1\nLoop");
+    QTest::newRow("deep calls")
+        << QStringLiteral("Do\n  Deep 0\nLoop\nEnd Sub\nSub Deep(n)\n  If n < 5000 Then Deep n + 1");
+    QTest::newRow("Execute in a loop")
+        << QStringLiteral("code = \"x = 1\" & String(20000, \":\") & \"x = 2\"\nDo\n  Execute code\nLoop");
+    QTest::newRow("Join of a large array")
+        << QStringLiteral("ReDim a(1000000)\nDo\n  s = Join(a, \",\")\nLoop");
+}
+
+// A 50 ms limit stops a script within 100 ms plus the operation running when it came; the
+// check allows for a loaded machine but not for a limit read only every so many statements.
+void TestVbsEngine::slowStatementsStopInTime()
+{
+    QFETCH(QString, body);
+    constexpr qint64 Limit = 50, Allowed = 1000;
+    VbsEngine engine;
+    Recorder rec;
+    engine.setErrorHandler(rec.handler());
+    engine.setTimeLimit(Limit);
+    QVERIFY(engine.addCode(QStringLiteral("Sub Spin()\n") + body + QStringLiteral("\nEnd Sub")));
+    QElapsedTimer clock;
+    clock.start();
+    const VbsResult r = engine.run(QStringLiteral("Spin"));
+    const qint64 took = clock.elapsed();
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error.number, 17);
+    QVERIFY2(took < Allowed, qPrintable(QStringLiteral("stopped after %1 ms").arg(took)));
+}
+
 void TestVbsEngine::boxTimeDoesNotCount()
 {
     VbsEngine engine;
@@ -606,6 +723,16 @@ void TestVbsEngine::vbsrun_data()
         << "FILE(5) error 9: Subscript out of range\n    x = args(3)\n"
         << QStringList{QStringLiteral("one"), QStringLiteral("two words"), QStringLiteral("three")};
     QTest::newRow("no arguments") << "WScript.Echo WScript.Arguments.Count" << 0 << "0\n" << "" << QStringList();
+    // Options come before the file; what follows the file is the script's.
+    QTest::newRow("time limit") << "WScript.Echo \"start\"\nDo\nLoop" << 1 << "start\n"
+                                << "FILE(2) error 17: Script stopped: it ran longer than 0.2 seconds\n    Do\n"
+                                << QStringList{QStringLiteral("--time-limit"), QStringLiteral("0.2"), QStringLiteral("FILE")};
+    QTest::newRow("time limit not reached") << "WScript.Echo WScript.Arguments(0)" << 0 << "--time-limit\n" << ""
+                                            << QStringList{QStringLiteral("--time-limit"), QStringLiteral("5"),
+                                                           QStringLiteral("FILE"), QStringLiteral("--time-limit")};
+    QTest::newRow("time limit without seconds") << "WScript.Echo 1" << 2 << ""
+                                                << "vbsrun: --time-limit needs a number of seconds\n"
+                                                << QStringList{QStringLiteral("--time-limit"), QStringLiteral("soon"), QStringLiteral("FILE")};
     QTest::newRow("echo of many values") << "WScript.Echo 1, \"two\", 3.5, True, Null, Empty, \"end\"\nWScript.Echo\nWScript.Echo Null"
                                          << 0 << "1 two 3.5 True Null  end\n\nNull\n" << "" << QStringList();
 }
@@ -625,7 +752,13 @@ void TestVbsEngine::vbsrun()
     f.write(script.toUtf8());
     f.close();
     QProcess p;
-    p.start(QStringLiteral(VBSRUN_PATH), QStringList{path} + arguments);
+    // The file goes after the options given (where a row names it FILE), else first.
+    QStringList commandLine = arguments;
+    if (const qsizetype at = commandLine.indexOf(QStringLiteral("FILE")); at >= 0)
+        commandLine[at] = path;
+    else
+        commandLine.prepend(path);
+    p.start(QStringLiteral(VBSRUN_PATH), commandLine);
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), exitCode);
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), expectedOut);

@@ -19,6 +19,10 @@ public:
         QString nick = QStringLiteral("tester");
         int retries = 0;
         int dccTimeOutSeconds = 30;
+        // A script host (without message boxes) on the program directory.
+        bool scripting = false;
+        QString layout;   // [DISPLAY] LAYOUT; empty: the default
+
     };
 
     ClientFixture() : ClientFixture(Settings()) {}

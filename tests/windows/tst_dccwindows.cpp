@@ -6,6 +6,7 @@
 #include "windows/DccChatWindow.h"
 #include "windows/DccTransferWindow.h"
 #include "windows/InputLine.h"
+#include "windows/QueryWindow.h"
 #include "windows/RichTextView.h"
 #include "windows/ConsoleWindow.h"
 #include "windows/WindowsCommon.h"
@@ -17,8 +18,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QMdiSubWindow>
+#include <QMimeData>
+#include <QUrl>
+#include <QDragEnterEvent>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTest>
@@ -347,6 +352,132 @@ private Q_SLOTS:
         QCOMPARE(window->rateText(), QStringLiteral("Done in 0:05, average 2.0 MB/s"));
         window->closeWindow();
         QLocale::setDefault(QLocale::system());
+    }
+
+    // A send waiting for its peer says who, what and how big, and how long the offer waits.
+    void waitingSendShowsWhatItWaitsFor()
+    {
+        ClientFixture fixture;
+        QVERIFY(fixture.connectToServer());
+        QTemporaryDir files;
+        const QString path = writeFile(files, QStringLiteral("holiday.tar"), 2600000);
+        Common::SetFilePickerForTests([path] { return QStringList{path}; });
+        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
+        DccTransferWindow *window = onlyTransferWindow(fixture);
+        QVERIFY(window);
+        QVERIFY(nextOffer(fixture, QStringLiteral("SEND")));
+        QCOMPARE(window->caption(), QStringLiteral("[bob] DCC SEND"));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("bob"));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("holiday.tar"));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("Label3"))->text(), QStringLiteral("3 Megabytes"));
+        const QRegularExpression waiting(QStringLiteral("^waiting for bob to accept, (\\d+):(\\d\\d) left$"));
+        const QRegularExpressionMatch match = waiting.match(window->rateText());
+        QVERIFY2(match.hasMatch(), qPrintable(window->rateText()));
+        const int secondsLeft = match.captured(1).toInt() * 60 + match.captured(2).toInt();
+        const int timeout = fixture.client().dcc()->offerTimeout();
+        QVERIFY2(secondsLeft <= timeout && secondsLeft >= timeout - 5, qPrintable(window->rateText()));
+        QCOMPARE(window->progressBar()->value(), 0);
+        window->closeWindow();
+    }
+
+    // After a resume the average counts only the bytes moved in this transfer.
+    void averageAfterAResumeCountsThisTransfer()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ClientFixture fixture;
+        auto *window = qobject_cast<DccTransferWindow *>(fixture.frame().createDccTransferWindow()->windowObject());
+        qint64 now = 0;
+        window->setClockForTests([&now] { return now; });
+        window->setStartPosition(6000000);
+        window->setProgressRange(0, 10000000);
+        window->setProgressValue(6000000);   // the part already on disk, reported at the start
+        now = 2000;
+        window->setProgressValue(10000000);
+        window->showCompleted();
+        QCOMPARE(window->rateText(), QStringLiteral("Done in 0:02, average 2.0 MB/s"));
+        window->closeWindow();
+        QLocale::setDefault(QLocale::system());
+    }
+
+    // The client's send resumed by the peer: its window learns where the resume began.
+    void resumedSendTellsTheWindowItsStart()
+    {
+        ClientFixture fixture;
+        QVERIFY(fixture.connectToServer());
+        QTemporaryDir files;
+        const qint64 size = 3 * 1024 * 1024, had = 1024 * 1024;
+        const QString path = writeFile(files, QStringLiteral("tape.bin"), size);
+        const QString partial = writeFile(files, QStringLiteral("tape.bin.part"), had);
+        Common::SetFilePickerForTests([path] { return QStringList{path}; });
+        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
+        DccTransferWindow *window = onlyTransferWindow(fixture);
+        QVERIFY(window);
+        const std::optional<DccOffer> offer = nextOffer(fixture, QStringLiteral("SEND"));
+        QVERIFY(offer);
+        // The peer asks to resume through the server, and goes on when the client accepts.
+        DccPeer peer;
+        QStringList peerLines;
+        peer.engine.setLineSender([&](const QString &line) { peerLines << line; });
+        DccFileOffer file;
+        file.nick = QStringLiteral("tester");
+        file.fileName = offer->fileName;
+        file.address = offer->address;
+        file.port = offer->port;
+        file.size = offer->size;
+        peer.engine.receiveFile(file, partial, had, 1024, peer.newWindow());
+        QCOMPARE(peerLines.size(), 1);
+        const QString resume = peerLines[0].mid(peerLines[0].indexOf(QLatin1Char(':')));
+        fixture.server().send(QStringLiteral(":bob!u@h PRIVMSG tester ") + resume.trimmed());
+        QVERIFY(!fixture.server().waitForLine(QStringLiteral("PRIVMSG bob :\x01" "DCC ACCEPT")).isEmpty());
+        QVERIFY(peer.engine.resumeAccepted(QStringLiteral("tester"), offer->port, had, QString()));
+        QVERIFY(QTest::qWaitFor([&] { return window->caption().endsWith(QStringLiteral(" [Completed]")); }, 10000));
+        QCOMPARE(window->startPosition(), had);
+        QCOMPARE(QFileInfo(files.filePath(QStringLiteral("tape.bin"))).size(), size);
+        window->closeWindow();
+    }
+
+    // Files dropped on a private window go to its partner one after another: the next is
+    // offered when the transfer before it has ended. A drop of text stays a drop of text.
+    void droppedFilesAreOfferedOneAfterAnother()
+    {
+        ClientFixture fixture;
+        QVERIFY(fixture.connectToServer());
+        fixture.server().send(QStringLiteral(":bob!b@localhost PRIVMSG tester :take these"));
+        QVERIFY(QTest::qWaitFor([&] { return fixture.client().messWins()->find(QStringLiteral("bob")); }, 5000));
+        auto *query = qobject_cast<QueryWindow *>(fixture.client().messWins()->find(QStringLiteral("bob"))->windowObject());
+        QVERIFY(query);
+        QTemporaryDir files;
+        const QStringList paths{writeFile(files, QStringLiteral("one.txt"), 10), writeFile(files, QStringLiteral("two.txt"), 20)};
+        const auto drop = [](QWidget *target, QMimeData *mime) {
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &dropped);
+            return enter.isAccepted() && dropped.isAccepted();
+        };
+        QMimeData text;
+        text.setText(QStringLiteral("just words"));
+        drop(query->inputLine(), &text);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1])});
+        QVERIFY(drop(query->inputLine(), &mime));
+        // The text went into the line as before; the files added no path to it.
+        QCOMPARE(query->inputLine()->text(), QStringLiteral("just words"));
+        const std::optional<DccOffer> first = nextOffer(fixture, QStringLiteral("SEND"));
+        QVERIFY(first);
+        QCOMPARE(first->fileName, QStringLiteral("one.txt"));
+        QTest::qWait(100);
+        QCOMPARE(fixture.server().lines().filter(QStringLiteral("PRIVMSG bob :\x01" "DCC SEND")).size(), 1);
+
+        // Bob takes the first; the second is offered when it is done.
+        DccPeer peer;
+        peer.engine.AcceptFile(QStringLiteral("tester"), files.filePath(QStringLiteral("got-one.txt")), first->size,
+                               first->address, first->port, 1024, peer.newWindow());
+        const std::optional<DccOffer> second = nextOffer(fixture, QStringLiteral("SEND"), 1);
+        QVERIFY(second);
+        QCOMPARE(second->fileName, QStringLiteral("two.txt"));
+        QCOMPARE(peer.done, 1);
+        QCOMPARE(fixture.client().dccWins()->size(), 2);
     }
 
     void stalledTransferTimesOut()

@@ -10,6 +10,8 @@
 #include "windows/ChannelWindow.h"
 #include "windows/SplashScreen.h"
 #include "windows/QueryWindow.h"
+#include "windows/TopicBar.h"
+#include "windows/Twips.h"
 
 #include <QAction>
 #include <QFile>
@@ -17,6 +19,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -52,8 +55,8 @@ private Q_SLOTS:
         qputenv("TARVEX_HOME", home.path().toLocal8Bit());
         MainWindow frame;
         QVERIFY(QFile::exists(home.filePath(QStringLiteral("tarvex2.ini"))));
-        QVERIFY(!frame.client()->NickName.isEmpty());
-        QCOMPARE(frame.client()->ServerPort, 6667);
+        QVERIFY(!frame.client()->nickName().isEmpty());
+        QCOMPARE(frame.client()->serverPort(), 6667);
     }
 
     void startState()
@@ -121,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(console->inputLine()->text(), QStringLiteral("hello world"));
     }
 
-    void messageWindowEchoesEveryLine()
+    void messageWindowEchoesTextNotCommands()
     {
         ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
@@ -137,7 +140,9 @@ private Q_SLOTS:
         type(window->inputLine(), QStringLiteral("/whois alice"));
         QVERIFY(!fixture.server().waitForLine(QStringLiteral("WHOIS")).isEmpty());
         const QString text = window->outputView()->allText();
-        QVERIFY(text.contains(QStringLiteral("[[tester]]   hello\n[[tester]]   /whois alice")));
+        // Text is shown as said; a command is carried out, never shown as a message to the partner.
+        QVERIFY(text.contains(QStringLiteral("[[tester]]   hello")));
+        QVERIFY(!text.contains(QStringLiteral("/whois alice")));
 
         window->closeWindow();
         QVERIFY(!fixture.client().messWins()->find(QStringLiteral("alice")));
@@ -177,22 +182,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("entry");
-        QTest::addColumn<QString>("sent");
-        for (const char *row : {"@alice", "+alice", "alice"}) {
+        QTest::addColumn<QString>("line");
+        for (const char *row : {"@+alice", "+alice", "alice"}) {
             const QString r = QString::fromLatin1(row);
-            QTest::newRow(qPrintable(r + " OP")) << r << "op_sbmnu" << "MODE #chat +o alice";
-            QTest::newRow(qPrintable(r + " Deop")) << r << "deop_sbmnu" << "MODE #chat -o alice";
-            QTest::newRow(qPrintable(r + " Ban")) << r << "ban_sbmnu" << "MODE #chat +b alice";
-            QTest::newRow(qPrintable(r + " Kick")) << r << "kick_sbmnu" << "KICK #chat alice :Bye!";
-            QTest::newRow(qPrintable(r + " Whois")) << r << "whois_sbmnu" << "WHOIS :alice";
+            QTest::newRow(qPrintable(r + " Op")) << r << "op_sbmnu" << "/op #chat alice";
+            QTest::newRow(qPrintable(r + " Ban")) << r << "ban_sbmnu" << "/ban #chat alice";
+            QTest::newRow(qPrintable(r + " Kick")) << r << "kick_sbmnu" << "/kick #chat alice Bye!";
+            QTest::newRow(qPrintable(r + " Whois")) << r << "whois_sbmnu" << "/whois alice";
         }
     }
 
+    // The rows as a names reply of the server gives them: the menu names the bare nick and the
+    // window's channel.
     void nickMenuLines()
     {
         QFETCH(QString, row);
         QFETCH(QString, entry);
-        QFETCH(QString, sent);
+        QFETCH(QString, line);
         ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
         ChannelWindow *window = channel(fixture, QStringLiteral("#chat"));
@@ -200,38 +206,12 @@ private Q_SLOTS:
         fixture.server().send(QStringLiteral(":irc.test 353 tester = #chat :tester %1 @zed").arg(row));
         fixture.server().send(QStringLiteral(":irc.test 366 tester #chat :End of NAMES list"));
         QVERIFY(QTest::qWaitFor([&] { return window->nicklist()->has(QStringLiteral("alice")); }, 5000));
-
-        // Nothing selected: the entry does nothing.
-        window->nickMenu()->findChild<QAction *>(entry)->trigger();
-        QVERIFY(fixture.sync());
-        const QString verb = sent.section(u' ', 0, 0);
-        QVERIFY(!fixture.server().hasLineStartingWith(verb));
-
-        QListWidgetItem *item = window->nicklist()->findItems(row, Qt::MatchExactly).value(0);
-        QVERIFY(item);
-        item->setSelected(true);
+        QSignalSpy requested(window, &ChannelWindow::commandRequested);
         const int viewLines = window->chanrtb()->lineCount();
-        window->nickMenu()->findChild<QAction *>(entry)->trigger();
-        QCOMPARE(fixture.server().waitForLine(verb), sent);
-        if (entry == QLatin1String("kick_sbmnu") || entry == QLatin1String("whois_sbmnu"))
-            QCOMPARE(window->chanrtb()->lineCount(), viewLines);   // raw lines: no echo
-    }
-
-    void nickMenuEntries()
-    {
-        ClientFixture fixture;
-        ChannelWindow *window = qobject_cast<ChannelWindow *>(fixture.frame().createChannelWindow()->windowObject());
-        QStringList lines;
-        for (QAction *action : window->nickMenu()->actions()) {
-            lines << action->text();
-            if (QMenu *sub = action->menu()) {
-                for (QAction *subAction : sub->actions())
-                    lines << QStringLiteral("  ") + subAction->text();
-            }
-        }
-        QCOMPARE(lines, (QStringList{"OP Stuff", "  OP", "  Deop", "  Kick!", "  Ban!", "Whois", "Away", "DCC Stuff",
-                                     "  DCC send", "  DCC chat"}));
-        window->closeWindow();   // never registered: closes quietly
+        window->nickMenuFor(QStringLiteral("alice"))->findChild<QAction *>(entry)->trigger();
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested.at(0).at(0).toString(), line);
+        QCOMPARE(window->chanrtb()->lineCount(), viewLines);   // the window itself writes nothing
     }
 
     void highlightUntilTheWindowGetsTheFocus()
@@ -298,11 +278,11 @@ private Q_SLOTS:
         QVERIFY(!window->subWindow()->isMinimized());
         QCOMPARE(frame.clientArea()->activeSubWindow(), window->subWindow());
 
-        // "Console" in a nick's tab brings up the console, not the conversation.
-        frame.consoleWindow()->hideWindow();
+        // Each tab brings up its own window: "Console" in a nick is that nick's conversation.
         frame.tabClicked(frame.tabs()->indexOfKey(QStringLiteral("MyConsole")));
-        QVERIFY(frame.consoleWindow()->subWindow()->isVisible());
-        QCOMPARE(frame.clientArea()->activeSubWindow(), frame.consoleWindow()->subWindow());
+        auto *query = qobject_cast<QueryWindow *>(frame.windowOfKey(QStringLiteral("MyConsole")));
+        QVERIFY(query && query->subWindow()->isVisible());
+        QCOMPARE(frame.clientArea()->activeSubWindow(), query->subWindow());
     }
 
     void tabRestoresInTheLastWindowState()
@@ -346,26 +326,35 @@ private Q_SLOTS:
             client->parentWidget()->resize(client->parentWidget()->size() + size - client->size());
             QTRY_COMPARE(client->size(), size);
         }
+        // The topic bar and the members' header take their height from the top.
+        const int bar = PixelsToTwips(window->topicBar()->height(), window);
+        QVERIFY(bar > 0);
         const int outputWidth = std::max(px(width - 1635), 0);
-        const int outputHeight = std::max(px(height - 275), 0);
-        QCOMPARE(window->chanrtb()->geometry(), QRect(0, 0, outputWidth, outputHeight));
-        QCOMPARE(window->sendrtb()->geometry(), QRect(0, outputHeight, outputWidth, px(375)));
-        QCOMPARE(window->nicklist()->geometry(), QRect(outputWidth, 0, px(1695), px(std::max(height - 275, 0) + 375 + 40)));
+        const int outputTwips = std::max(height - 275 - bar, 0);
+        QCOMPARE(window->topicBar()->geometry(), QRect(0, 0, outputWidth, px(bar)));
+        QCOMPARE(window->chanrtb()->geometry(), QRect(0, px(bar), outputWidth, px(outputTwips)));
+        QCOMPARE(window->sendrtb()->geometry(), QRect(0, px(bar + outputTwips), outputWidth, px(375)));
+        QCOMPARE(window->membersHeader()->geometry(), QRect(outputWidth, 0, px(1635), px(bar)));
+        QCOMPARE(window->nicklist()->geometry(), QRect(outputWidth, px(bar), px(1695), px(outputTwips + 375 + 40)));
         // The console keeps its output's top border above the client area.
         const int consoleHeight = std::max(px(height - 255), 0);
         QCOMPARE(console->RTB()->geometry(), QRect(0, px(-50), px(width), consoleHeight));
         QCOMPARE(console->inputLine()->geometry(), QRect(0, px(-50) + consoleHeight, px(width), px(375)));
     }
 
-    void consoleComesBackAfterClosing()
+    void consoleHidesWithItsHistoryWhenClosed()
     {
         ClientFixture fixture;
         MainWindow &frame = fixture.frame();
-        frame.consoleWindow()->closeWindow();
-        QTRY_VERIFY(!frame.consoleWindow());
+        QPointer<ConsoleWindow> console = frame.consoleWindow();
+        fixture.client().AppendLine(console->RTB(), QStringLiteral("kept line"), 1);
+        console->closeWindow();
+        QTest::qWait(0);
+        QVERIFY(console && !console->subWindow()->isVisible());
         QCOMPARE(frame.tabs()->keys(), QStringList{QStringLiteral("Console")});
         frame.tabClicked(0);
-        QVERIFY(frame.consoleWindow() && frame.consoleWindow()->subWindow()->isVisible());
+        QVERIFY(console->subWindow()->isVisible());
+        QVERIFY(console->RTB()->allText().contains(QStringLiteral("kept line")));
     }
 
     void reconnectOnlyAfterALostConnection()
@@ -386,7 +375,7 @@ private Q_SLOTS:
         fixture.server().dropClient();
         QTRY_VERIFY(frame.reconnectTimer()->isActive());
         QTRY_COMPARE(fixture.server().connectionsSeen(), connections + 1);
-        QTRY_VERIFY(fixture.client().Connected);
+        QTRY_VERIFY(fixture.client().isConnected());
         QVERIFY(!frame.reconnectTimer()->isActive());
         QTest::qWait(700);   // two more intervals: no second attempt
         QCOMPARE(fixture.server().connectionsSeen(), connections + 1);
@@ -488,10 +477,8 @@ private Q_SLOTS:
         fixture.frame().close();
         QVERIFY(!fixture.server().waitForLine(QStringLiteral("QUIT")).isEmpty());
         QStringList order = fixture.server().lines().filter(QRegularExpression(QStringLiteral("^(PART|QUIT)")));
-        QCOMPARE(order.size(), 3);
-        QCOMPARE(order.at(0), QStringLiteral("PART :#one"));
-        QCOMPARE(order.at(1), QStringLiteral("PART :#two"));
-        QVERIFY(order.at(2).startsWith(QStringLiteral("QUIT")));
+        QCOMPARE(order.size(), 1);   // the quit alone: others see its reason, a bouncer keeps the channels
+        QVERIFY(order.at(0).startsWith(QStringLiteral("QUIT")));
         QVERIFY(!fixture.frame().client());
         QTRY_VERIFY(!first && !second && !console);
     }

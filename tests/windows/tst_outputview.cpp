@@ -1,6 +1,7 @@
 #include "windows/OutputFindBar.h"
 #include "windows/RichTextView.h"
 #include "windows/RichTextViewLayout.h"
+#include "text/NickColour.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -593,6 +595,103 @@ private Q_SLOTS:
         for (int i = 1; i < laid.layout.lineCount(); ++i)
             QCOMPARE(laid.layout.lineAt(i).x(), messageX);
         QVERIFY(laid.height >= laid.layout.lineCount() * QFontMetrics(laid.layout.font()).height() - 1);
+    }
+
+    void nickColumnLinesUpTheText()
+    {
+        const QFont font(QStringLiteral("DejaVu Sans"), 10);
+        const int columnWidth = NickColumnWidth(font);
+        const QString stamp = QStringLiteral("[12:00] ");
+        auto layOut = [&](const QString &text, int column, int width) {
+            auto laid = std::make_unique<LaidLine>();
+            LineStore::Line line;
+            line.text = text;
+            line.column = column;
+            LayOutLine(*laid, stamp, line, font, Qt::white, width, columnWidth);
+            return laid;
+        };
+        const auto longNick = layOut(QStringLiteral("<alice> hi there"), 7, 600);
+        const auto shortNick = layOut(QStringLiteral("<al> ") + QStringLiteral("word ").repeated(60), 4, 600);
+        // Stamp, column and text on one row; the text starts at the same place for both nicks,
+        // and so do the nicks' ends: the column is right-aligned.
+        QCOMPARE(longNick->layout.lineCount(), 3);
+        const QTextLine nickA = longNick->layout.lineAt(1), nickB = shortNick->layout.lineAt(1);
+        QCOMPARE(nickA.y(), 0.0);
+        QVERIFY(qAbs(nickA.x() + nickA.naturalTextWidth() - (nickB.x() + nickB.naturalTextWidth())) < 1);
+        QVERIFY(nickB.x() > nickA.x());
+        const qreal textX = longNick->layout.lineAt(2).x();
+        QCOMPARE(shortNick->layout.lineAt(2).x(), textX);
+        QVERIFY(textX >= longNick->layout.lineAt(0).naturalTextWidth() + columnWidth);
+        // Wrapped lines go on under the text.
+        QVERIFY(shortNick->layout.lineCount() > 4);
+        for (int i = 3; i < shortNick->layout.lineCount(); ++i)
+            QCOMPARE(shortNick->layout.lineAt(i).x(), textX);
+        // Too narrow for a column: the line is laid out as one text.
+        const auto narrow = layOut(QStringLiteral("<alice> hi there"), 7, columnWidth);
+        QCOMPARE(narrow->layout.lineAt(0).textStart(), 0);
+        QVERIFY(narrow->layout.lineAt(0).textLength() > int(stamp.size()));
+    }
+
+    void nickColumnInTheView()
+    {
+        RichTextView view(QStringLiteral("chanrtb"));
+        view.resize(600, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        LineStyle style = Style(Qt::black, QStringLiteral("DejaVu Sans"), 16, true);
+        style.nickColumn = 7;
+        style.columnNick = QStringLiteral("alice");
+        view.appendStyledLine(QStringLiteral("<alice> \x02" "bold\x02 text"), style);
+        // The text reads whole; the column is drawn in the nick's colour.
+        QCOMPARE(view.lineText(0), QStringLiteral("<alice> bold text"));
+        const QColor nickColour = NickColour(u"alice", false);
+        QVERIFY(PixelsOf(view, nickColour) > 0);
+        // A column the codes would cut is no column: the line is shown as it came.
+        style.nickColumn = 3;
+        style.columnNick = QStringLiteral("x");
+        view.appendStyledLine(QStringLiteral("<\x02x> y"), style);
+        QCOMPARE(view.lineText(1), QStringLiteral("<x> y"));
+        // A nick right-clicked in the column is found there.
+        view.setNickTest([](const QString &word) { return word == QLatin1String("alice"); });
+        view.flush();
+        view.repaint();
+        const QFontMetrics metrics(view.lineFont(0));
+        const int columnEnd = 3 + NickColumnWidth(view.lineFont(0));
+        const QPoint inColumn(columnEnd - metrics.horizontalAdvance(QStringLiteral("ice>")), metrics.height() / 2);
+        QCOMPARE(view.nickAt(inColumn), QStringLiteral("alice"));
+    }
+
+    void readMarkerShowsWhereNewLinesBegin()
+    {
+        RichTextView view(QStringLiteral("chanrtb"));
+        view.resize(400, 200);
+        QPalette palette = view.palette();
+        palette.setColor(QPalette::Highlight, QColor(255, 0, 255));
+        view.setPalette(palette);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        for (int i = 0; i < 3; ++i)
+            view.appendStyledLine(QStringLiteral("read %1").arg(i), Style(Qt::black));
+        view.markAllRead();
+        QCOMPARE(view.markerLine(), view.lineNumber(3));
+        // Nothing new since: no marker drawn.
+        const QColor marker = [&] {
+            QColor c = view.palette().color(QPalette::Highlight);
+            c.setAlpha(200);
+            QImage one(1, 1, QImage::Format_RGB32);
+            one.fill(Qt::white);
+            QPainter(&one).fillRect(0, 0, 1, 1, c);
+            return one.pixelColor(0, 0);
+        }();
+        QCOMPARE(PixelsOf(view, marker), 0);
+        view.appendStyledLine(QStringLiteral("new"), Style(Qt::black));
+        QVERIFY(PixelsOf(view, marker) >= view.viewport()->width());
+        // Leaving again moves it under the newest line.
+        view.markAllRead();
+        QCOMPARE(view.markerLine(), view.lineNumber(4));
+        QCOMPARE(PixelsOf(view, marker), 0);
+        view.clearLines();
+        QCOMPARE(view.markerLine(), -1);
     }
 };
 

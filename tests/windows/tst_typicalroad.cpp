@@ -64,11 +64,12 @@ private Q_SLOTS:
         QSignalSpy aliceReady(&alice, &IrcEngine::onEndMOTD);
         QSignalSpy aliceHears(&alice, &IrcEngine::onChanMsg);
         QSignalSpy aliceSeesPart(&alice, &IrcEngine::onNickPart);
+        QSignalSpy aliceSeesQuit(&alice, &IrcEngine::onNickQuit);
         alice.Connect();
         QVERIFY(aliceReady.wait(10000));
 
         type(console->inputLine(), QStringLiteral("/server %1 %2").arg(server.host()).arg(server.port()));
-        QTRY_VERIFY_WITH_TIMEOUT(client.Connected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 10000);
         QTRY_COMPARE(frame.statusPanel(QStringLiteral("connected_status")),
                      QStringLiteral(" Connected to %1 ").arg(server.host()));
         QTRY_VERIFY_WITH_TIMEOUT(console->RTB()->allText().contains(QStringLiteral("IrcEngine")), 5000);
@@ -103,19 +104,12 @@ private Q_SLOTS:
         QCOMPARE(aliceHears.first().at(1).toString(), QStringLiteral("#road"));
         QCOMPARE(aliceHears.first().at(2).toString(), QStringLiteral("morning, alice"));
 
-        // Leaving: closing the frame parts the channel, then quits.
+        // Leaving: closing the frame quits, and the channel's members see the quit and its reason.
         frame.close();
         QVERIFY(!frame.client());
-        QTRY_COMPARE_WITH_TIMEOUT(aliceSeesPart.size(), 1, 10000);
-        QCOMPARE(aliceSeesPart.first().at(0).toString(), QStringLiteral("walker"));
-        // The QUIT reaches only members of shared channels: ask the server whether walker is gone.
-        QSignalSpy online(&alice, &IrcEngine::onNotifyNicks);
-        bool gone = false;
-        for (int attempt = 0; attempt < 20 && !gone; ++attempt) {
-            alice.SendData(QStringLiteral("ISON walker\r\n"));
-            gone = online.wait(2000) && !online.last().at(0).toString().contains(QStringLiteral("walker"));
-        }
-        QVERIFY(gone);
+        QTRY_COMPARE_WITH_TIMEOUT(aliceSeesQuit.size(), 1, 10000);
+        QCOMPARE(aliceSeesQuit.first().at(0).toString(), QStringLiteral("walker"));
+        QVERIFY(aliceSeesPart.isEmpty());
         alice.Disconnect();
     }
 };

@@ -85,7 +85,7 @@ ok g3(1, 2) = "kept" And IsEmpty(g3(1, 5)) And UBound(g3, 2) = 5, "ReDim Preserv
 Dim fixedOne(2)
 On Error Resume Next
 ReDim fixedOne("abc")
-ok Err.Number = 10, "ReDim of a fixed array fails before its bounds are converted"
+ok Err.Number = 13, "ReDim of a fixed array converts its bounds before it is refused"
 Err.Clear
 ReDim Preserve g3(2, 5)
 ok Err.Number = 9, "ReDim Preserve cannot change a dimension but the last"

@@ -48,9 +48,9 @@ ok Err.Number = 5, "a negative count"
 
 ' The byte functions see a string as its UTF-16 code units, low byte first.
 ok LenB("abc") = 6 And LenB("") = 0 And IsNull(LenB(Null)), "LenB"
-ok AscB("A") = 65 And AscB(ChrW(&H1234)) = &H34 And ChrB(65) = "A", "AscB and ChrB"
+ok AscB("A") = 65 And AscB(ChrW(&H1234)) = &H34 And ChrB(65) & ChrB(0) = "A", "AscB and ChrB"
 ok LeftB("abc", 4) = "ab" And RightB("abc", 2) = "c" And MidB("abc", 3, 2) = "b", "LeftB, RightB, MidB"
-ok AscB(MidB("abc", 2)) = 0 And LenB(MidB("abc", 2, 3)) = 4, "an odd byte count keeps a zero high byte"
+ok AscB(MidB("abc", 2)) = 0 And LenB(MidB("abc", 2, 3)) = 3, "an odd byte count keeps its last byte"
 ok InStrB("abc", "c") = 5 And InStrB(3, "abcabc", "a") = 7 And InStrB("abc", "z") = 0, "InStrB counts bytes"
 
 Dim midTarget

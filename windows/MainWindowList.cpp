@@ -1,0 +1,182 @@
+// The window list: which windows are open, in which order, under which network; the tabs and
+// the tree show it, and the layout decides which of them the user sees.
+
+#include "windows/MainWindow.h"
+
+#include "core/ClientManager.h"
+#include "core/NetworkSession.h"
+#include "text/IniFile.h"
+#include "text/IrcFormatting.h"
+#include "core/ProgramDir.h"
+#include "core/Settings.h"
+#include "windows/ChannelWindow.h"
+#include "windows/ChildWindow.h"
+#include "windows/ConsoleWindow.h"
+#include "windows/KeyedTabBar.h"
+#include "windows/QueryWindow.h"
+#include "windows/ToolbarIcons.h"
+#include "windows/WindowTree.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTabBar>
+
+namespace {
+
+WindowOrder::Kind KindOf(const ChildWindow *window)
+{
+    if (qobject_cast<const ConsoleWindow *>(window))
+        return WindowOrder::Kind::Server;
+    if (qobject_cast<const ChannelWindow *>(window))
+        return WindowOrder::Kind::Channel;
+    if (qobject_cast<const QueryWindow *>(window))
+        return WindowOrder::Kind::Private;
+    return WindowOrder::Kind::Dcc;
+}
+
+} // namespace
+
+QString MainWindow::DisplayText(const QString &text)
+{
+    // Formatting codes would show as boxes, and "&" would underline the next letter.
+    return StripFormatting(text).replace(u'&', QStringLiteral("&&"));
+}
+
+void MainWindow::windowOpened(WindowView *view, NetworkSession *session)
+{
+    auto *window = view ? qobject_cast<ChildWindow *>(view->windowObject()) : nullptr;
+    if (!window || m_order.indexOf(window) >= 0)
+        return;
+    const WindowOrder::Kind kind = KindOf(window);
+    QString key = kind == WindowOrder::Kind::Dcc ? QStringLiteral("DCC %1").arg(window->nativeHandle())
+                                                  : window->windowTag();
+    // Another network's window of the same name: its entry names the network too.
+    if (m_byKey.contains(key.toCaseFolded()) && session)
+        key += QStringLiteral(" (%1)").arg(session->name.isEmpty() ? QString::number(window->nativeHandle()) : session->name);
+    while (m_byKey.contains(key.toCaseFolded()))
+        key += QStringLiteral(" %1").arg(window->nativeHandle());
+    window->setListKey(key);
+    m_byKey.insert(key.toCaseFolded(), window);
+    m_sessionOf.insert(window, session);
+    const QObject *group = session ? static_cast<const QObject *>(session) : static_cast<const QObject *>(this);
+    const int position = m_order.add(window, group, kind);
+    const QIcon icon = kind == WindowOrder::Kind::Channel ? ChannelTabIcon()
+                       : kind == WindowOrder::Kind::Private ? MessageTabIcon()
+                                                            : QIcon();
+    const int tab = Tab1->insertKeyedTab(position, key, DisplayText(key), icon);
+    if (kind == WindowOrder::Kind::Server && key == QLatin1String("Console"))
+        Tab1->setTabToolTip(tab, QStringLiteral("Console Window"));
+    connect(window, &QObject::destroyed, this, [this, window] { forgetWindow(window); });
+    connect(window, &QWidget::windowTitleChanged, this, [this] { refreshWindowList(); });
+    refreshWindowList();
+}
+
+void MainWindow::forgetWindow(ChildWindow *window)
+{
+    if (m_order.indexOf(window) < 0)
+        return;
+    m_order.remove(window);
+    m_sessionOf.remove(window);
+    const QString key = window->listKey();
+    m_byKey.remove(key.toCaseFolded());
+    Tab1->removeKeyedTab(key);
+    refreshWindowList();
+}
+
+void MainWindow::sessionStateChanged(NetworkSession *)
+{
+    refreshWindowList();
+}
+
+ChildWindow *MainWindow::windowOfKey(const QString &key) const
+{
+    return m_byKey.value(key.toCaseFolded());
+}
+
+NetworkSession *MainWindow::sessionOfWindow(const ChildWindow *window) const
+{
+    return m_sessionOf.value(window);
+}
+
+void MainWindow::refreshWindowList()
+{
+    if (!m_tree || m_shutDown)
+        return;
+    QList<WindowTree::Row> rows;
+    for (const WindowOrder::Entry &entry : m_order.entries()) {
+        auto *window = static_cast<const ChildWindow *>(entry.window);
+        NetworkSession *session = m_sessionOf.value(window);
+        WindowTree::Row row;
+        row.key = window->listKey();
+        row.heads = entry.kind == WindowOrder::Kind::Server;
+        if (row.heads)
+            row.caption = session && !session->name.isEmpty() ? session->name : window->windowTag();
+        else if (entry.kind == WindowOrder::Kind::Dcc)
+            row.caption = window->windowTitle();
+        else
+            row.caption = window->windowTag();
+        row.caption = StripFormatting(row.caption);
+        row.activity = Tab1->activity(Tab1->indexOfKey(row.key));
+        row.greyed = session && !session->connected && entry.kind != WindowOrder::Kind::Dcc;
+        rows.append(row);
+    }
+    m_tree->setRows(rows);
+    if (QMdiSubWindow *active = m_area->activeSubWindow())
+        if (auto *window = qobject_cast<ChildWindow *>(active->widget()))
+            m_tree->setCurrentKey(window->listKey());
+}
+
+void MainWindow::showWindowListMenu(const QString &key, const QPoint &globalPosition)
+{
+    ChildWindow *window = windowOfKey(key);
+    if (!window)
+        return;
+    QMenu menu(this);
+    auto *channel = qobject_cast<ChannelWindow *>(window);
+    NetworkSession *session = sessionOfWindow(window);
+    if (channel && session && session->connected) {
+        const bool joined = std::any_of(session->joined.cbegin(), session->joined.cend(), [&](const ChannelToJoin &c) {
+            return c.name.compare(channel->windowTag(), Qt::CaseInsensitive) == 0;
+        });
+        const QString command = joined ? QStringLiteral("/part ") : QStringLiteral("/join ");
+        menu.addAction(joined ? QStringLiteral("&Leave") : QStringLiteral("&Rejoin"), this, [this, channel, command] {
+            if (NetClient)
+                NetClient->ProcessUserCommands(channel->output(), command + channel->windowTag(), channel->windowTag());
+        });
+    }
+    menu.addAction(QStringLiteral("Move &up"), this, [this, window] { moveWindow(window, -1); });
+    menu.addAction(QStringLiteral("Move &down"), this, [this, window] { moveWindow(window, 1); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("&Close"), this, [window] { window->closeInFrame(); });
+    menu.exec(globalPosition);
+}
+
+bool MainWindow::moveWindow(ChildWindow *window, int step)
+{
+    const int from = m_order.indexOf(window);
+    if (!m_order.move(window, step))
+        return false;
+    Tab1->moveKeyedTab(from, from + step);
+    refreshWindowList();
+    return true;
+}
+
+void MainWindow::applyLayout(const QString &layout)
+{
+    const QString chosen = layout.trimmed().toLower();
+    m_layout = chosen == QLatin1String("tabs") || chosen == QLatin1String("frame") ? chosen : QStringLiteral("tree");
+    const bool frameLayout = m_layout == QLatin1String("frame");
+    // One conversation fills the area in the tree and tab layouts: the area's own tabs stay
+    // hidden, and nothing but the user changes which window is shown.
+    m_area->setViewMode(frameLayout ? QMdiArea::SubWindowView : QMdiArea::TabbedView);
+    if (QTabBar *areaTabs = m_area->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly))
+        areaTabs->setVisible(false);
+    m_tree->setVisible(m_layout == QLatin1String("tree"));
+    Tab1->parentWidget()->setVisible(m_layout != QLatin1String("tree"));
+}
+
+QString MainWindow::layoutSetting()
+{
+    return IniFile(ProgramFile(SettingsFileName())).read(QStringLiteral("DISPLAY"), QStringLiteral("LAYOUT"));
+}
