@@ -1,6 +1,7 @@
 #include "core/ChatLog.h"
 
 #include "text/IrcFormatting.h"
+#include "text/OwnerOnlyFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,8 +70,8 @@ bool ChatLog::write(const QString &network, const QString &target, const QDateTi
             return write(network, target, time, text);
         }
         file = std::make_shared<QFile>(path);
-        const bool created = !file->exists();
-        if (!QDir().mkpath(QFileInfo(path).path()) || !file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // Private conversations: for their owner's eyes only.
+        if (!MakeOwnerOnlyFolder(QFileInfo(path).path()) || !OpenOwnerOnly(*file, QIODevice::WriteOnly | QIODevice::Append)) {
             const QString reason = file->errorString();
             m_files.remove(path);
             if (!m_failed.value(path) && m_onError)
@@ -78,9 +79,6 @@ bool ChatLog::write(const QString &network, const QString &target, const QDateTi
             m_failed.insert(path, true);
             return false;
         }
-        // Private conversations: a new log is for its owner's eyes only.
-        if (created)
-            file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     const QString line = time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + StripFormatting(text) + u'\n';
     if (file->write(line.toUtf8()) < 0 || !file->flush()) {

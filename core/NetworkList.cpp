@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "core/ProgramDir.h"
 #include "text/IniFile.h"
+#include "text/OwnerOnlyFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -504,9 +505,7 @@ bool NetworkList::save(const QString &programDir, QStringList *messages)
     }
     QSaveFile file(path);
     const QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    if (!file.open(QIODevice::WriteOnly)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!OpenOwnerOnly(file, QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         tell(QStringLiteral("networks.ini could not be written: %1").arg(file.errorString()));
         return false;
     }

@@ -1,5 +1,7 @@
 #include "core/ProgramDir.h"
 
+#include "text/OwnerOnlyFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,9 +16,14 @@
 #endif
 
 namespace {
-QString Created(const QString &folder)
+// The folder of the user's settings and passwords is the user's alone; the folder of a copy of
+// the program, whose executable lives there too, keeps its mode.
+QString Created(const QString &folder, bool ownerOnly)
 {
-    QDir().mkpath(folder);
+    if (ownerOnly)
+        MakeOwnerOnlyFolder(folder);
+    else
+        QDir().mkpath(folder);
     return QDir(folder).absolutePath();
 }
 
@@ -44,7 +51,7 @@ bool CopyIfMissing(const QString &from, const QString &to)
 {
     if (!QFileInfo::exists(from) || QFileInfo::exists(to) || !QFile::copy(from, to))
         return false;
-    QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(to, OwnerOnly);
     return true;
 }
 } // namespace
@@ -70,8 +77,10 @@ QString SharedDataDirectory()
 
 QString ProgramDirectory()
 {
-    return Created(ChooseProgramDirectory(qEnvironmentVariable("TARVEX_HOME"), ExecutableFolder(),
-                                          SharedDataDirectory(), PerUserFolder()));
+    const QString executableFolder = ExecutableFolder();
+    const QString chosen = ChooseProgramDirectory(qEnvironmentVariable("TARVEX_HOME"), executableFolder,
+                                                  SharedDataDirectory(), PerUserFolder());
+    return Created(chosen, chosen != executableFolder);
 }
 
 QStringList ProvideDefaultFiles(const QString &programDirectory, const QString &sharedData)

@@ -1,5 +1,7 @@
 #include "core/SecretStore.h"
 
+#include "text/OwnerOnlyFiles.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QEventLoop>
@@ -86,7 +88,36 @@ bool writeSection(const QString &section, const QString &key, const QString &sec
 
 void restrictToOwner(const QString &path)
 {
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(path, OwnerOnly);
+}
+
+QString noServiceNote()
+{
+    return QStringLiteral("No secret service (such as GNOME Keyring or KWallet) runs: server passwords are kept in "
+                          "tarvex2.ini, readable by you alone.");
+}
+
+namespace {
+std::function<void(const QString &)> &Reporter()
+{
+    static std::function<void(const QString &)> reporter;
+    return reporter;
+}
+bool g_noted = false;
+} // namespace
+
+void setNoteReporter(std::function<void(const QString &note)> report)
+{
+    Reporter() = std::move(report);
+}
+
+void notePasswordInFile()
+{
+    if (g_noted || serviceAvailable())
+        return;
+    g_noted = true;
+    if (Reporter())
+        Reporter()(noServiceNote());
 }
 
 } // namespace SecretStore

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The passwords of the "[SERVER <host>]" sections (PASSWORD, SASLPASSWORD) and of the networks: in the desktop's
@@ -26,5 +27,13 @@ bool writeSection(const QString &section, const QString &key, const QString &sec
 
 // Makes the file readable and writable by its owner alone.
 void restrictToOwner(const QString &path);
+
+// What the user is told when passwords stay in the file for want of a secret service.
+QString noServiceNote();
+// Where the note goes (the client's console); without one it goes nowhere.
+void setNoteReporter(std::function<void(const QString &note)> report);
+// A password is kept in the file now (a connection read one from it, Setup wrote one there):
+// the first time in a run, and only while no secret service runs, the reporter gets the note.
+void notePasswordInFile();
 
 } // namespace SecretStore

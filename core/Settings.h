@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingDescriptors.h"
 #include "text/IniFile.h"
 
 #include <QList>
@@ -12,33 +13,6 @@
 class QObject;
 
 // The client's settings as they live in tarvex2.ini.
-
-// Count: a whole number from 0 up (a number of lines), not held to 16 bits.
-enum class SettingKind { Text, Integer, YesNo, Count };
-
-// One setting: the client manager's property, where it lives in the file, and its default. The
-// default is what a first start writes; an integer or yes/no setting whose key is missing or not
-// convertible also takes it. A row without section and key (ServerPort) always has its default.
-struct SettingRow
-{
-    QString property;
-    QString section;
-    QString key;
-    SettingKind kind;
-    QVariant defaultValue; // QString, int (Integer, Count) or bool by kind
-    // A key older files hold the setting under; where it holds a value, it is read instead.
-    QString formerKey = {};
-};
-
-// Every setting in the order in which it is read: ServerPort after ServerName, BYPASSEXE after the
-// others of the classic set, then how the views show text and the logs.
-const QList<SettingRow> &SettingsTable();
-
-struct SettingValue
-{
-    QString property;
-    QVariant value; // QString, int or bool
-};
 
 // Reads every row from the file, in table order, converted to its kind. Text is taken as it is
 // (a missing key gives "").
@@ -69,15 +43,7 @@ QString YesNoText(bool value);
 // user's download folder.
 bool CompleteSettingsFile(const QString &path);
 
-// The Setup dialog's field texts, by control name.
-struct SetupFields
-{
-    QMap<QString, QString> texts; // "Text1" .. "Text27"
-    QString serverBoxText;        // the server box Combo1
-    bool autoGet = false;         // the check box Check1
-};
-
-// Writes the Setup dialog's fields, and then `more`, to the file in one replace, in the dialog's
-// fixed order. The ping reply goes under PINGREPLY, the key the reader reads, and the former PING
-// key is removed. False when the file could not be written (it then stays as it was).
-bool ApplySettings(IniFile &ini, const SetupFields &fields, const QList<IniChange> &more = {});
+// Writes `values` (each under its setting's section and key, in table order), and then `more`,
+// to the file in one replace. A setting's former key is removed. Settings without a key are not
+// written. False when the file could not be written (it then stays as it was).
+bool WriteSettings(IniFile &ini, const QList<SettingValue> &values, const QList<IniChange> &more = {});

@@ -20,14 +20,6 @@ void MakeFixedDialogWindow(QWidget *window, const QString &caption)
         layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-QFrame *AddPage(QTabWidget *tabs, const QString &caption, const QString &frameName)
-{
-    auto *frame = new QFrame(tabs);
-    frame->setObjectName(frameName);
-    tabs->addTab(frame, caption);
-    return frame;
-}
-
 QLineEdit *AddTextField(QFormLayout *form, const QString &name, const QString &label,
                         const QString &text)
 {
@@ -62,30 +54,39 @@ bool HoldsNumberIn(const QString &text, int minimum, int maximum)
     return ok && value >= minimum && value <= maximum;
 }
 
-// Brings the page holding `field` to the front of every tab widget around it.
+// Brings the page holding `field` to the front of every page stack (or tab widget) around it.
 void ShowPageOf(QWidget *field)
 {
     for (QWidget *page = field; page && page->parentWidget(); page = page->parentWidget()) {
         auto *stack = qobject_cast<QStackedWidget *>(page->parentWidget());
-        if (auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr)
+        if (!stack)
+            continue;
+        if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
             tabs->setCurrentWidget(page);
+        else
+            stack->setCurrentWidget(page);
     }
 }
 } // namespace
+
+void RefuseField(QWidget *dialog, QLineEdit *field, const QString &message)
+{
+    ShowPageOf(field);
+    QMessageBox::warning(dialog, dialog->windowTitle(), message);
+    field->setFocus();
+    field->selectAll();
+}
 
 bool CheckNumberFields(QWidget *dialog, const QList<NumberField> &fields)
 {
     for (const NumberField &number : fields) {
         if (HoldsNumberIn(number.field->text(), number.minimum, number.maximum))
             continue;
-        ShowPageOf(number.field);
-        QMessageBox::warning(dialog, dialog->windowTitle(),
-                             QStringLiteral("\"%1\" needs a whole number from %2 to %3.")
-                                 .arg(number.label)
-                                 .arg(number.minimum)
-                                 .arg(number.maximum));
-        number.field->setFocus();
-        number.field->selectAll();
+        RefuseField(dialog, number.field,
+                    QStringLiteral("\"%1\" needs a whole number from %2 to %3.")
+                        .arg(number.label)
+                        .arg(number.minimum)
+                        .arg(number.maximum));
         return false;
     }
     return true;

@@ -6,10 +6,8 @@
 
 class QCheckBox;
 class QFormLayout;
-class QFrame;
 class QLineEdit;
 class QPushButton;
-class QTabWidget;
 
 
 // Building blocks shared by the Setup, Add Server and Bot Setup dialogs. Every control gets
@@ -18,9 +16,6 @@ class QTabWidget;
 // Makes `window` a fixed-size top-level dialog window with `caption`. With a parent it stays
 // on top of that window and out of the task bar.
 void MakeFixedDialogWindow(QWidget *window, const QString &caption);
-
-// Appends a page with `caption` to `tabs`; the page is a frame named `frameName`.
-QFrame *AddPage(QTabWidget *tabs, const QString &caption, const QString &frameName);
 
 // A text box named `name` with its label `label` as the next row of `form`.
 QLineEdit *AddTextField(QFormLayout *form, const QString &name, const QString &label,
@@ -37,6 +32,10 @@ struct NumberField
     int minimum;
     int maximum;
 };
+
+// Refuses what `field` holds: shows the page holding it (in a page stack or tab widget), says
+// `message` in a box over `dialog` and puts the cursor into the field.
+void RefuseField(QWidget *dialog, QLineEdit *field, const QString &message);
 
 // Checks the fields in order. At the first whose text (blanks around it aside) is not a whole
 // number in its range, shows its tab page (inside a QTabWidget), says in a box over `dialog`

@@ -1,6 +1,7 @@
 #include "dialogs/ServerListFile.h"
 
 #include "core/ServerList.h"
+#include "text/OwnerOnlyFiles.h"
 
 #include <QByteArrayList>
 #include <QFile>
@@ -33,7 +34,7 @@ bool RemoveServerLine(const QString &path, int position, const QString &host)
     lines.removeAt(victim);
 
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!OpenOwnerOnly(out, QIODevice::WriteOnly))
         return false;
     out.write(lines.join());
     return out.commit();

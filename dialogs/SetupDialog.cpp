@@ -3,6 +3,7 @@
 #include "core/ProgramDir.h"
 #include "core/ServerList.h"
 #include "core/Settings.h"
+#include "core/SettingsNotifier.h"
 #include "dialogs/AddServerDialog.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/AlertsPage.h"
@@ -27,34 +28,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-// Which client property fills which text box, in the order the fields are filled:
-// "General", "IDENTD", "Colors", "DCC", "Replies", "Misc".
-struct TextSource
-{
-    int text;
-    const char *property;
-};
-constexpr TextSource TextSources[] = {
-    {1, "Username"},    {2, "RealName"},      {3, "Email"},        {18, "NickName"},
-    {19, "AltNickName"}, {4, "IdentdName"},   {5, "IdentdSystem"}, {6, "CLR_MODE"},
-    {7, "CLR_KICK"},    {8, "CLR_CTCP"},      {9, "CLR_JOIN"},     {10, "CLR_PART"},
-    {11, "CLR_ACTION"}, {12, "CLR_NICK"},     {13, "CLR_NICKBACK"}, {14, "CLR_TEXTBACK"},
-    {15, "CLR_MESSAGE"}, {16, "CLR_HIGHLIGHT"}, {17, "CLR_NOTICE"}, {21, "DCC_ChunkSize"},
-    {22, "DCC_TimeOut"}, {23, "UserInfo"},    {24, "Finger"},      {25, "PingReply"},
-    {20, "QuitMsg"},    {26, "Retries"},      {27, "HighLight"},
-};
-
-const char *const ColorLabels[] = {
-    "ModeColor",     "KickColor",    "CTCPColor",     "JoinColor",    "PartColor",
-    "ActionColor",   "NickForeColor", "NickBackColor", "TextBackColor", "MessageColor",
-    "HighLightColor", "NoticeColor",
+// The colour settings in the order of their fields Text6 .. Text17.
+const char *const ColourProperties[] = {
+    "CLR_MODE", "CLR_KICK", "CLR_CTCP", "CLR_JOIN", "CLR_PART", "CLR_ACTION",
+    "CLR_NICK", "CLR_NICKBACK", "CLR_TEXTBACK", "CLR_MESSAGE", "CLR_HIGHLIGHT", "CLR_NOTICE",
 };
 
 constexpr int FirstLegendText = 28;   // Text28 .. Text43 show palette colours 0 .. 15
@@ -74,25 +59,33 @@ QString NearestExistingFolder(QString path)
 
 } // namespace
 
-SetupDialog::SetupDialog(const QObject *client, const QString &programDirectory, QWidget *parent)
+SetupDialog::SetupDialog(QObject *client, const QString &programDirectory, QWidget *parent)
     : QWidget(parent), m_client(client), m_programDirectory(programDirectory)
 {
     setObjectName(QStringLiteral("Servers"));
 
-    m_tabs = new QTabWidget;
-    m_tabs->setObjectName(QStringLiteral("Tab1"));
-    m_tabs->addTab(buildGeneralPage(), QStringLiteral("General"));
-    m_tabs->addTab(buildIdentPage(), QStringLiteral("IDENTD"));
-    m_tabs->addTab(buildDccPage(), QStringLiteral("DCC"));
-    m_tabs->addTab(buildColorsPage(), QStringLiteral("Colors"));
-    m_tabs->addTab(buildFontsPage(), QStringLiteral("Fonts"));
-    m_tabs->addTab(buildRepliesPage(), QStringLiteral("Replies"));
-    m_tabs->addTab(buildMiscPage(), QStringLiteral("Misc"));
+    // A list at the left, as the desktop's own preference dialogs have: every page fits.
+    m_pageList = new QListWidget;
+    m_pageList->setObjectName(QStringLiteral("pageList"));
+    m_pageStack = new QStackedWidget;
+    m_pageStack->setObjectName(QStringLiteral("Tab1"));
+    addPage(buildGeneralPage(), QStringLiteral("General"));
+    addPage(buildIdentPage(), QStringLiteral("IDENTD"));
+    addPage(buildDccPage(), QStringLiteral("DCC"));
+    addPage(buildColorsPage(), QStringLiteral("Colors"));
+    addPage(buildFontsPage(), QStringLiteral("Fonts"));
+    addPage(buildRepliesPage(), QStringLiteral("Replies"));
+    addPage(buildMiscPage(), QStringLiteral("Misc"));
     for (auto [page, caption] : {std::pair<SetupPage *, const char *>{new DisplayLogPage, "Display"},
                                  {new AlertsPage, "Alerts"}, {new DccConnectionsPage, "DCC Connections"}}) {
         m_pages.append(page);
-        m_tabs->addTab(page, QString::fromLatin1(caption));
+        addPage(page, QString::fromLatin1(caption));
     }
+    m_pageList->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    m_pageList->setFixedWidth(m_pageList->sizeHintForColumn(0) + 2 * m_pageList->frameWidth() + 16);
+    connect(m_pageList, &QListWidget::currentRowChanged, m_pageStack, &QStackedWidget::setCurrentIndex);
+    // A refused field brings its page to the front; the list follows.
+    connect(m_pageStack, &QStackedWidget::currentChanged, m_pageList, [this](int row) { m_pageList->setCurrentRow(row); });
 
     auto *apply = MakeButton(QStringLiteral("Command1"), QStringLiteral("Apply"));
     auto *cancel = MakeButton(QStringLiteral("Command2"), QStringLiteral("Cancel"));
@@ -101,8 +94,11 @@ SetupDialog::SetupDialog(const QObject *client, const QString &programDirectory,
     buttons->addWidget(apply);
     buttons->addWidget(cancel);
 
+    auto *pages = new QHBoxLayout;
+    pages->addWidget(m_pageList);
+    pages->addWidget(m_pageStack, 1);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_tabs);
+    layout->addLayout(pages);
     layout->addLayout(buttons);
     MakeFixedDialogWindow(this, QStringLiteral("Setup"));
 
@@ -116,14 +112,18 @@ SetupDialog::SetupDialog(const QObject *client, const QString &programDirectory,
         if (applySettings())
             hide();
     });
-    connect(cancel, &QPushButton::clicked, this, &QWidget::hide);
+    connect(cancel, &QPushButton::clicked, this, &SetupDialog::cancel);
 }
 
-QLineEdit *SetupDialog::addText(QFormLayout *form, int number, const QString &label)
+void SetupDialog::addPage(QWidget *page, const QString &caption)
 {
-    QLineEdit *field = AddTextField(form, QStringLiteral("Text%1").arg(number), label);
-    m_texts[number - 1] = field;
-    return field;
+    m_pageStack->addWidget(page);
+    m_pageList->addItem(caption);
+}
+
+QLineEdit *SetupDialog::addText(QFormLayout *form, const char *property, int number)
+{
+    return m_fields.addText(form, property, QStringLiteral("Text%1").arg(number));
 }
 
 QWidget *SetupDialog::buildGeneralPage()
@@ -143,19 +143,18 @@ QWidget *SetupDialog::buildGeneralPage()
     serverRow->addWidget(m_serverBox, 1);
     serverRow->addWidget(addServer);
     serverRow->addWidget(removeServer);
-    auto *serverLabel = new QLabel(QStringLiteral("Server"));
+    auto *serverLabel = new QLabel(FindSetting(u"ServerName")->label);
     serverLabel->setBuddy(m_serverBox);
     form->addRow(serverLabel, serverRow);
-    m_serverFields = new ServerFields;
-    form->addRow(m_serverFields);
+    m_serverFields = new ServerFields(form, this);
     connect(m_serverBox, &QComboBox::currentTextChanged, this, &SetupDialog::showServerFields);
 
-    addText(form, 1, QStringLiteral("Username"));
-    addText(form, 2, QStringLiteral("Real Name"));
-    addText(form, 3, QStringLiteral("Email"));
-    addText(form, 18, QStringLiteral("NickName"));
-    addText(form, 19, QStringLiteral("Alt NickName"));
-    auto *invisible = MakeCheckBox(QStringLiteral("Check2"), QStringLiteral("Invisible"));
+    addText(form, "Username", 1);
+    addText(form, "RealName", 2);
+    addText(form, "Email", 3);
+    addText(form, "NickName", 18);
+    addText(form, "AltNickName", 19);
+    auto *invisible = MakeCheckBox(QStringLiteral("Check2"), FindSetting(u"Invisible")->label);
     invisible->setEnabled(false);   // the INVISIBLE setting is only ever edited in the file
     form->addRow(invisible);
 
@@ -169,8 +168,8 @@ QWidget *SetupDialog::buildIdentPage()
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("ident_fr"));
     auto *form = new QFormLayout(frame);
-    addText(form, 4, QStringLiteral("Name"));
-    addText(form, 5, QStringLiteral("System"));
+    addText(form, "IdentdName", 4);
+    addText(form, "IdentdSystem", 5);
     return frame;
 }
 
@@ -188,14 +187,14 @@ QWidget *SetupDialog::buildDccPage()
     auto *folderRow = new QHBoxLayout;
     folderRow->addWidget(m_receiveFolder, 1);
     folderRow->addWidget(browse);
-    auto *folderLabel = new QLabel(QStringLiteral("Receive Directory"));
+    auto *folderLabel = new QLabel(FindSetting(u"DCC_SaveDir")->label);
     folderLabel->setBuddy(m_receiveFolder);
     form->addRow(folderLabel, folderRow);
+    m_fields.bindText(m_receiveFolder, "DCC_SaveDir");
 
-    m_autoGet = MakeCheckBox(QStringLiteral("Check1"), QStringLiteral("Auto-Get"));
-    form->addRow(m_autoGet);
-    addText(form, 21, QStringLiteral("Packet Size"));
-    addText(form, 22, QStringLiteral("Time Out"));
+    m_fields.addCheck(form, "DCC_AutoGet", QStringLiteral("Check1"));
+    addText(form, "DCC_ChunkSize", 21);
+    addText(form, "DCC_TimeOut", 22);
 
     connect(browse, &QPushButton::clicked, this, &SetupDialog::chooseReceiveFolder);
     return frame;
@@ -207,7 +206,7 @@ QWidget *SetupDialog::buildColorsPage()
     frame->setObjectName(QStringLiteral("color_fr"));
     auto *form = new QFormLayout;
     for (int i = 0; i < 12; ++i)
-        addText(form, 6 + i, QString::fromLatin1(ColorLabels[i]));
+        addText(form, ColourProperties[i], 6 + i);
 
     auto *legend = new QGroupBox(QStringLiteral("COLOR CODES"));
     auto *grid = new QGridLayout(legend);
@@ -257,10 +256,10 @@ QWidget *SetupDialog::buildRepliesPage()
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("reply_fr"));
     auto *form = new QFormLayout(frame);
-    addText(form, 23, QStringLiteral("USERINFO"));
-    addText(form, 24, QStringLiteral("FINGER"));
-    addText(form, 25, QStringLiteral("PING"));
-    addText(form, 20, QStringLiteral("QUIT"));
+    addText(form, "UserInfo", 23);
+    addText(form, "Finger", 24);
+    addText(form, "PingReply", 25);
+    addText(form, "QuitMsg", 20);
     return frame;
 }
 
@@ -269,8 +268,9 @@ QWidget *SetupDialog::buildMiscPage()
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("misc_fr"));
     auto *form = new QFormLayout(frame);
-    addText(form, 26, QStringLiteral("Connection Retries"));
-    addText(form, 27, QStringLiteral("Highlight Text"));
+    addText(form, "Retries", 26);
+    addText(form, "HighLight", 27);
+    m_fields.addCount(form, "InputHistoryLines", QStringLiteral("InputHistoryLines"));
     return frame;
 }
 
@@ -283,7 +283,7 @@ void SetupDialog::showEvent(QShowEvent *event)
 {
     if (!m_loaded) {
         fillSetupFields();
-        m_tabs->setCurrentIndex(0);
+        m_pageStack->setCurrentIndex(0);
         m_loaded = true;
     }
     QWidget::showEvent(event);
@@ -297,19 +297,22 @@ void SetupDialog::closeEvent(QCloseEvent *event)
 
 void SetupDialog::showServerFields()
 {
-    m_serverFields->showServer(QDir(m_programDirectory).filePath(SettingsFileName()), serverListPath(),
-                               m_serverBox->currentText());
+    const QString host = m_serverBox->currentText().trimmed();
+    // The server in use shows the port it is connected on.
+    std::optional<int> connectedPort;
+    if (m_client && m_client->property("Connected").toBool()
+        && host.compare(m_client->property("ServerName").toString(), Qt::CaseInsensitive) == 0)
+        connectedPort = m_client->property("ServerPort").toInt();
+    m_serverFields->showServer(QDir(m_programDirectory).filePath(SettingsFileName()), serverListPath(), host,
+                               connectedPort);
 }
 
 void SetupDialog::fillSetupFields()
 {
+    m_fields.fill(m_client);
     const auto setting = [this](const char *property) {
         return m_client ? m_client->property(property) : QVariant();
     };
-    for (const TextSource &source : TextSources)
-        m_texts[source.text - 1]->setText(setting(source.property).toString());
-    m_autoGet->setChecked(setting("DCC_AutoGet").toBool());
-    m_receiveFolder->setText(setting("DCC_SaveDir").toString());
     showFont(setting("FontName").toString(), setting("FontSize").toInt(), setting("FontBold").toBool());
     for (SetupPage *page : std::as_const(m_pages))
         page->fill(m_client);
@@ -365,48 +368,37 @@ void SetupDialog::chooseReceiveFolder()
         m_receiveFolder->setText(QDir::toNativeSeparators(folder));
 }
 
-SetupFields SetupDialog::setupFields() const
-{
-    SetupFields fields;
-    for (int i = 0; i < int(m_texts.size()); ++i)
-        fields.texts.insert(m_texts[i]->objectName(), m_texts[i]->text());
-    fields.serverBoxText = m_serverBox->currentText();
-    fields.autoGet = m_autoGet->isChecked();
-    return fields;
-}
-
-QList<NumberField> SetupDialog::numberFields() const
-{
-    constexpr int Int16Max = 32767;
-    QList<NumberField> fields{{m_texts[26 - 1], QStringLiteral("Connection Retries"), 0, Int16Max},
-                              {m_texts[21 - 1], QStringLiteral("Packet Size"), 1, Int16Max},
-                              {m_texts[22 - 1], QStringLiteral("Time Out"), 1, Int16Max}};
-    for (int i = 0; i < 12; ++i)
-        fields.append({m_texts[6 + i - 1], QString::fromLatin1(ColorLabels[i]), 0, int(PaletteRgb.size()) - 1});
-    return fields;
-}
-
 bool SetupDialog::applySettings()
 {
-    if (!CheckNumberFields(this, numberFields()) || !m_serverFields->check(this))
+    QList<SettingValue> values;
+    if (!m_fields.collect(this, values))
         return false;
+    for (const SetupPage *page : std::as_const(m_pages))
+        if (!page->collect(this, values))
+            return false;
+    if (!m_serverFields->check(this))
+        return false;
+    values += {{QStringLiteral("ServerName"), m_serverBox->currentText()},
+               {QStringLiteral("FontName"), m_fontName},
+               {QStringLiteral("FontSize"), m_fontSize},
+               {QStringLiteral("FontBold"), m_fontBold}};
     const QString path = QDir(m_programDirectory).filePath(SettingsFileName());
     IniFile ini(path);
-    QList<IniChange> more{
-        {QStringLiteral("FONT"), QStringLiteral("FONTNAME"), m_fontName},
-        {QStringLiteral("FONT"), QStringLiteral("FONTSIZE"), QString::number(m_fontSize)},
-        {QStringLiteral("FONT"), QStringLiteral("FONTBOLD"), YesNoText(m_fontBold)},
-        {QStringLiteral("DCC"), QStringLiteral("DCCSAVEDIR"), m_receiveFolder->text()},
-    };
-    for (const SetupPage *page : std::as_const(m_pages))
-        more += page->changes();
-    more += m_serverFields->changes();
-    if (ApplySettings(ini, setupFields(), more))
-        return true;
-    QMessageBox::warning(this, windowTitle(),
-                         QStringLiteral("The settings could not be written to %1.\nYour changes are still in the dialog.")
-                             .arg(QDir::toNativeSeparators(path)));
-    return false;
+    if (!WriteSettings(ini, values, m_serverFields->changes())) {
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("The settings could not be written to %1.\nYour changes are still in the dialog.")
+                                 .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    if (m_client)
+        SettingsNotifier::instance()->apply(m_client, values);
+    return true;
+}
+
+void SetupDialog::cancel()
+{
+    fillSetupFields();   // nothing typed before Cancel is applied later
+    hide();
 }
 
 void SetupDialog::addServer()

@@ -1,36 +1,37 @@
 #pragma once
 
+#include "dialogs/SettingFields.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
-#include <array>
-
 class AddServerDialog;
 class ServerFields;
 class SetupPage;
-class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
-class QTabWidget;
-struct NumberField;
-struct SetupFields;
+class QListWidget;
+class QStackedWidget;
 
-// The Setup dialog: eight pages showing the client's current settings. "Apply" writes the
-// fields to tarvex2.ini (the client takes them over at its next connection attempt) and hides
-// the dialog; "Cancel" only hides it, and a hidden dialog keeps its fields as they were left.
-// Closing it with its close box unloads it: the next showing fills every field anew from the
-// client and opens on the "General" page.
+// The Setup dialog: pages, chosen from a list at the left, showing the client's current
+// settings. "Apply" checks every field, writes the settings to tarvex2.ini, gives those that
+// take effect at once to the client (its settings notifier then tells the windows) and hides
+// the dialog; "Cancel" hides it and puts every field back to the client's values, so nothing
+// typed before it is applied later. Closing it with its close box unloads it: the next showing
+// fills every field anew and opens on the "General" page.
 class SetupDialog : public QWidget
 {
     Q_OBJECT
     Q_CLASSINFO("ScriptTypeName", "Servers")
 public:
     // `client`: the object whose properties hold the current settings (the client manager:
-    // Username, RealName, ..., CLR_MODE, ..., FontName, DCC_SaveDir, ...). `programDirectory`:
-    // where tarvex2.ini and servers.ini live.
-    SetupDialog(const QObject *client, const QString &programDirectory, QWidget *parent = nullptr);
+    // Username, RealName, ..., CLR_MODE, ..., FontName, DCC_SaveDir, ..., and Connected,
+    // ServerName and ServerPort for the connection in use). `programDirectory`: where
+    // tarvex2.ini and servers.ini live.
+    SetupDialog(QObject *client, const QString &programDirectory, QWidget *parent = nullptr);
 
     AddServerDialog *addHostDialog() const { return m_addHost; }
 
@@ -39,6 +40,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void addPage(QWidget *page, const QString &caption);
     QWidget *buildGeneralPage();
     QWidget *buildIdentPage();
     QWidget *buildDccPage();
@@ -46,36 +48,35 @@ private:
     QWidget *buildFontsPage();
     QWidget *buildRepliesPage();
     QWidget *buildMiscPage();
-    QLineEdit *addText(class QFormLayout *form, int number, const QString &label);
+    QLineEdit *addText(QFormLayout *form, const char *property, int number);
 
     QString serverListPath() const;
     void fillSetupFields();
     void fillServerBox();
-    SetupFields setupFields() const;
-    QList<NumberField> numberFields() const;
-    // Checks the number fields, then writes every field in one replace; false keeps the dialog open.
+    void showServerFields();
+    // Checks every field, then writes them all in one replace; false keeps the dialog open.
     bool applySettings();
+    void cancel();
     void addServer();
     void removeServer();
     void chooseFont();
     void chooseReceiveFolder();
     void showFont(const QString &name, int size, bool bold);
 
-    QPointer<const QObject> m_client;
+    QPointer<QObject> m_client;
     QString m_programDirectory;
     bool m_loaded = false;
 
-    QTabWidget *m_tabs = nullptr;
-    std::array<QLineEdit *, 27> m_texts{};   // Text1 .. Text27
+    QListWidget *m_pageList = nullptr;
+    QStackedWidget *m_pageStack = nullptr;
+    SettingFields m_fields;   // the fields of the pages built here
     QComboBox *m_serverBox = nullptr;
     ServerFields *m_serverFields = nullptr;   // for the server in m_serverBox
-    void showServerFields();
-    QCheckBox *m_autoGet = nullptr;
     QLineEdit *m_receiveFolder = nullptr;
     QLabel *m_fontSample = nullptr;
     QString m_fontName;
     int m_fontSize = 0;
     bool m_fontBold = false;
     AddServerDialog *m_addHost = nullptr;
-    QList<SetupPage *> m_pages;   // the pages that keep their own controls
+    QList<SetupPage *> m_pages;   // the pages that keep their own fields
 };

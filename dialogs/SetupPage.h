@@ -1,12 +1,10 @@
 #pragma once
 
-#include "text/IniFile.h"
+#include "dialogs/SettingFields.h"
 
-#include <QList>
 #include <QWidget>
 
-// A page of the Setup dialog that keeps its own controls: it shows the client's settings and
-// tells Apply what to write.
+// A page of the Setup dialog whose controls each show one setting.
 class SetupPage : public QWidget
 {
     Q_OBJECT
@@ -14,7 +12,10 @@ public:
     using QWidget::QWidget;
 
     // Shows the settings of `client` (the client manager's properties; null: none).
-    virtual void fill(const QObject *client) = 0;
-    // What Apply writes for this page.
-    virtual QList<IniChange> changes() const = 0;
+    void fill(const QObject *client) { m_fields.fill(client); }
+    // What Apply takes from this page; false, after telling the user, for a refused field.
+    bool collect(QWidget *dialog, QList<SettingValue> &values) const { return m_fields.collect(dialog, values); }
+
+protected:
+    SettingFields m_fields;
 };

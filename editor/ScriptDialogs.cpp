@@ -1,12 +1,14 @@
 #include "editor/ScriptDialogs.h"
 
 #include "core/ClientManager.h"
+#include "core/ProgramDir.h"
 #include "editor/ImmediateWindow.h"
 #include "protocol/SocketRouter.h"
 #include "windows/MainWindow.h"
 #include "windows/WindowsCommon.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -65,15 +67,19 @@ int ScriptMessageBoxAnswer(QMessageBox::StandardButton pressed)
     }
 }
 
-ScriptManager::Ui ScriptDialogCallbacks(std::function<QWidget *()> parentOf, ShowScriptLine showLine)
+ScriptManager::Ui ScriptDialogCallbacks(std::function<QWidget *()> parentOf, ShowScriptLine showLine,
+                                        ScriptLineNamer lineName)
 {
     ScriptManager::Ui ui;
-    ui.warning = [parentOf, showLine](const QString &title, const QString &text, const ScriptManager::ErrorPlace &place) {
+    ui.warning = [parentOf, showLine, lineName](const QString &title, const QString &text,
+                                                const ScriptManager::ErrorPlace &place) {
         QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parentOf());
         box.setTextFormat(Qt::PlainText);
         QPushButton *show = nullptr;
         if (!place.file.isEmpty() && place.line > 0) {
-            box.setInformativeText(QStringLiteral("%1, line %2: %3").arg(place.file).arg(place.line).arg(place.description));
+            const QString where = lineName ? lineName(place.file, place.line)
+                                           : QStringLiteral("%1, line %2").arg(place.file).arg(place.line);
+            box.setInformativeText(where + QStringLiteral(": ") + place.description);
             if (showLine) {
                 show = box.addButton(QStringLiteral("Show in editor"), QMessageBox::ActionRole);
                 show->setObjectName(QStringLiteral("showInEditor"));
@@ -100,6 +106,15 @@ ScriptManager::Ui ScriptDialogCallbacks(std::function<QWidget *()> parentOf, Sho
     return ui;
 }
 
+namespace {
+// The engine numbers the lines of the files as they are on disk.
+QString NameScriptLine(const QString &programDirectory, const QString &file, int line)
+{
+    const QString required = ReadScriptFile(QDir(programDirectory).filePath(QStringLiteral("required.scp")));
+    return ScriptLineName(file, line, ParseRequiredScript(required));
+}
+} // namespace
+
 ScriptDialogs::ScriptDialogs() = default;
 ScriptDialogs::~ScriptDialogs() = default;
 
@@ -112,6 +127,11 @@ ScriptHostFactory ScriptDialogs::scriptHostFactory()
                                                             showScriptEditor();
                                                             if (m_editor)
                                                                 m_editor->showLine(file, line);
+                                                        },
+                                                        [this](const QString &file, int line) {
+                                                            return NameScriptLine(m_client ? m_client->programDirectory()
+                                                                                           : ProgramDirectory(),
+                                                                                  file, line);
                                                         }));
 }
 

@@ -52,4 +52,8 @@ using ShowScriptLine = std::function<void(const QString &file, int line)>;
 // The window-layer callbacks of the script host: Qt dialogs over the widget parentOf() gives
 // when they open. A "Script Error" box that knows its file and line offers "Show in editor",
 // which calls showLine after the box closed.
-ScriptManager::Ui ScriptDialogCallbacks(std::function<QWidget *()> parentOf, ShowScriptLine showLine = {});
+// `lineName` names the file and line of an error as the editor numbers it (ScriptLineName); by
+// default "file, line N".
+using ScriptLineNamer = std::function<QString(const QString &file, int line)>;
+ScriptManager::Ui ScriptDialogCallbacks(std::function<QWidget *()> parentOf, ShowScriptLine showLine = {},
+                                        ScriptLineNamer lineName = {});

@@ -262,7 +262,7 @@ QList<ScriptProblem> ScriptEditor::checkScripts()
     m_problems->clear();
     for (const ScriptProblem &problem : std::as_const(problems)) {
         auto *item = new QListWidgetItem(
-            QStringLiteral("%1, line %2: %3").arg(problem.file).arg(problem.line).arg(problem.description), m_problems);
+            ScriptLineName(problem.file, problem.line, checked) + QStringLiteral(": ") + problem.description, m_problems);
         if (problem.file == UserFile) {
             item->setData(ProblemPlace, 0);
             item->setData(ProblemLine, problem.line);
@@ -325,11 +325,16 @@ void ScriptEditor::redo()
 
 void ScriptEditor::askForLine()
 {
+    // The lines of the text shown, numbered as its margin numbers them.
     const int last = EditBox->document()->blockCount();
+    const QString text = ShowingUserCode ? UserFile
+                         : CurrentProc > 0 ? ProcedureName(ProcBodies.headers().value(CurrentProc - 1))
+                                           : QString();
+    const QString prompt = text.isEmpty() ? QStringLiteral("Go to line (1 - %1):").arg(last)
+                                          : QStringLiteral("Go to line of %1 (1 - %2):").arg(text).arg(last);
     bool ok = false;
     const int line = askModal([&] {
-        return QInputDialog::getInt(this, EditorTitle, QStringLiteral("Go to line (1 - %1):").arg(last),
-                                    EditBox->currentLine(), 1, last, 1, &ok);
+        return QInputDialog::getInt(this, EditorTitle, prompt, EditBox->currentLine(), 1, last, 1, &ok);
     });
     if (ok)
         EditBox->goToLine(line);
@@ -361,25 +366,28 @@ bool ScriptEditor::SaveScripts()
     return false;
 }
 
-bool ScriptEditor::AskToSaveChanges()
+bool ScriptEditor::AskToSaveChanges(bool mayCancel)
 {
     if (!hasChanges()) {
         m_mayClose = true;
         return true;
     }
-    const int answer = askModal([this] {
+    const int answer = askModal([this, mayCancel] {
         return QMessageBox::question(this, EditorTitle,
                                      QStringLiteral("Would you like to save any changes?"),
-                                     QMessageBox::Yes | QMessageBox::No);
+                                     mayCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                               : QMessageBox::Yes | QMessageBox::No);
     });
+    if (answer == QMessageBox::Cancel)
+        return false;
     m_mayClose = answer != QMessageBox::Yes || SaveScripts();
     return m_mayClose;
 }
 
 void ScriptEditor::closeEvent(QCloseEvent *event)
 {
-    if (!m_mayClose && !AskToSaveChanges()) {
-        event->ignore();   // saving failed: keep the window and its edits
+    if (!m_mayClose && !AskToSaveChanges(true)) {
+        event->ignore();   // cancelled, or saving failed: keep the window and its edits
         return;
     }
     event->accept();

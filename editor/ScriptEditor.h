@@ -29,7 +29,8 @@ class QTextDocument;
 //
 // The main window shows it in a sub-window and destroys it when it closes; opening it again reads
 // both files anew. Closing asks "Would you like to save any changes?" when a text differs from
-// the files as last read or saved.
+// the files as last read or saved. Every line number it shows is the one its margin shows: a
+// procedure's lines are numbered in its body, and messages name the procedure.
 class ScriptEditor : public QWidget
 {
     Q_OBJECT
@@ -45,11 +46,12 @@ public:
     // Writes both files. A failed write is told in a message box; the edits stay in the window.
     bool SaveScripts();
 
-    // The close question, asked only when something changed. Yes saves. Returns whether the
-    // window may close now: true after No, a successful save or with nothing changed, false when
-    // saving failed (the edits are kept). Once it returned true, the next closing of the window
-    // does not ask again. The main window calls it at shutdown.
-    bool AskToSaveChanges();
+    // The close question, asked only when something changed; with `mayCancel` it has a Cancel
+    // button too. Yes saves. Returns whether the window may close now: true after No, a successful
+    // save or with nothing changed, false after Cancel or when saving failed (the edits are kept).
+    // Once it returned true, the next closing of the window does not ask again. The close box
+    // asks with Cancel; the main window's shutdown, which goes on whatever the answer, without.
+    bool AskToSaveChanges(bool mayCancel = false);
     bool hasChanges() const;
 
     // Shows line `line` (from 1) of "required.scp" or "user.scp" as the file is on disk, the

@@ -2,6 +2,7 @@
 
 #include "text/Common.h"
 #include "text/TextDecoding.h"
+#include "text/OwnerOnlyFiles.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -137,7 +138,7 @@ QString ReadScriptFile(const QString &path)
 bool WriteScriptFile(const QString &path, const QString &text, QString *error)
 {
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0
+    const bool written = OpenOwnerOnly(file, QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0
                          && file.commit();
     if (!written && error)
         *error = file.errorString();
@@ -147,4 +148,22 @@ bool WriteScriptFile(const QString &path, const QString &text, QString *error)
 QString UserScriptText(const QString &userCode)
 {
     return userCode + CrLf;
+}
+
+QString ProcedureName(const QString &header)
+{
+    const qsizetype open = header.indexOf(u'(');
+    return (open < 0 ? header : header.left(open)).trimmed();
+}
+
+QString ScriptLineName(const QString &file, int fileLine, const ScriptBlocks &required)
+{
+    if (file.compare(QLatin1String("required.scp"), Qt::CaseInsensitive) == 0) {
+        const ScriptBlocks::LinePlace place = required.placeOfLine(fileLine);
+        if (place.place > 0 && place.place <= required.headers().size())
+            return QStringLiteral("%1, %2, line %3")
+                .arg(file, ProcedureName(required.headers().at(place.place - 1)))
+                .arg(place.line);
+    }
+    return QStringLiteral("%1, line %2").arg(file).arg(fileLine);
 }

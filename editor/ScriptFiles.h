@@ -58,6 +58,15 @@ private:
 QStringList SplitScriptLines(const QString &text);
 ScriptBlocks ParseRequiredScript(const QString &text);
 
+// The name of a procedure for the user: its header up to the parameters ("Sub onConnect").
+QString ProcedureName(const QString &header);
+
+// A line of a script file named as the editor's line numbers show it: "user.scp, line 4";
+// "required.scp, Sub onConnect, line 2" for a line of a procedure (its line in the body, as the
+// editor numbers a body); "required.scp, line 7" for a line outside every procedure. `required`
+// is required.scp's text as the line numbers count it.
+QString ScriptLineName(const QString &file, int fileLine, const ScriptBlocks &required);
+
 // Editor text (LF line ends, as text widgets give it) to the files' CR LF, and back.
 QString ToFileLineEnds(const QString &editorText);
 QString ToEditorLineEnds(const QString &fileText);

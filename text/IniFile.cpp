@@ -1,5 +1,6 @@
 #include "text/IniFile.h"
 
+#include "text/OwnerOnlyFiles.h"
 #include "text/TextDecoding.h"
 
 #include <QDir>
@@ -227,7 +228,7 @@ bool IniFile::save(const Content &content) const
 
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!OpenOwnerOnly(file, QIODevice::WriteOnly))
         return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

@@ -2,51 +2,40 @@
 
 #include <algorithm>
 
-void InputHistory::MallocStack(int dwSize)
+InputHistory::InputHistory(int capacity) : m_capacity(std::max(capacity, 1)), m_position(0) {}
+
+void InputHistory::setCapacity(int lines)
 {
-    Capacity = std::max(dwSize, 0);
-    Entries = QList<QString>(Capacity);
-    Cursor = std::min(Cursor, Capacity);
+    m_capacity = std::max(lines, 1);
+    if (m_lines.size() > m_capacity)
+        m_lines.remove(0, m_lines.size() - m_capacity);
+    m_position = int(m_lines.size());
 }
 
-void InputHistory::Push(const QString &szItem)
+void InputHistory::add(const QString &line)
 {
-    if (Capacity == 0)
-        return;
-    ++Cursor;
-    if (Cursor > Capacity) {
-        ShiftPush(szItem);
-        --Cursor;
-    } else {
-        Entries[Cursor - 1] = szItem;
+    if (!line.isEmpty()) {
+        m_lines.append(line);
+        if (m_lines.size() > m_capacity)
+            m_lines.removeFirst();
     }
+    m_position = int(m_lines.size());
+    m_typed.clear();
 }
 
-void InputHistory::ShiftPush(const QString &text)
+std::optional<QString> InputHistory::older(const QString &typed)
 {
-    Entries.removeFirst();
-    Entries.append(text);
+    if (m_position == 0)
+        return std::nullopt;
+    if (m_position == m_lines.size())
+        m_typed = typed;
+    return m_lines.at(--m_position);
 }
 
-QString InputHistory::Pop()
+std::optional<QString> InputHistory::newer()
 {
-    const QString result = entry(std::max(Cursor, 1));
-    if (Cursor > 1)
-        --Cursor;
-    return result;
-}
-
-QString InputHistory::UnPop()
-{
-    if (Cursor < Capacity) {
-        ++Cursor;
-        if (entry(Cursor).isEmpty() && Cursor >= 2)
-            --Cursor;
-    }
-    return entry(Cursor);
-}
-
-QString InputHistory::entry(int place) const
-{
-    return place >= 1 && place <= Capacity ? Entries.at(place - 1) : QString();
+    if (m_position >= m_lines.size())
+        return std::nullopt;
+    ++m_position;
+    return m_position == m_lines.size() ? m_typed : m_lines.at(m_position);
 }

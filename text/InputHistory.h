@@ -1,33 +1,39 @@
 #pragma once
 
-#include <QList>
 #include <QString>
+#include <QStringList>
 
-// The input history of one input line: up to Capacity lines, places 1..Capacity.
-// Down shows Pop() (towards older lines), Up shows UnPop() (towards newer lines), Enter Push()es
-// the line. The places are not a ring: when a line must go beyond the last place, the entries move
-// down one place and the oldest is lost. An empty entry marks the newest end for UnPop().
+#include <optional>
+
+// The lines entered into one input line, newest last, as shells keep them: Up steps to the
+// next older line, Down back to newer ones and, past the newest, to the line that was being
+// typed when the browsing began. At most capacity() lines are kept; the oldest goes first.
 class InputHistory
 {
 public:
-    // Makes `dwSize` fresh empty places. The cursor stays, but never beyond the new capacity.
-    void MallocStack(int dwSize);
-    // Stores a line at the place above the cursor (or at the last place, shifting, when full).
-    void Push(const QString &szItem);
-    // The entry at the cursor (place 1 when the cursor is 0), then one step towards older lines.
-    QString Pop();
-    // One step towards newer lines, never onto an empty place unless nothing is stored, then that entry.
-    QString UnPop();
+    static constexpr int DefaultCapacity = 10;
 
-    int capacity() const { return Capacity; }
-    int cursor() const { return Cursor; }
-    // The entry at place 1..capacity(); "" for a place outside.
-    QString entry(int place) const;
+    explicit InputHistory(int capacity = DefaultCapacity);
+
+    int capacity() const { return m_capacity; }
+    // At least one line; the oldest lines beyond the new capacity go.
+    void setCapacity(int lines);
+
+    // Stores an entered line (empty lines are not kept) and ends any browsing.
+    void add(const QString &line);
+    // The line Up shows: the next older one (nothing when there is none). `typed` is what the
+    // input holds now; the first step keeps it for Down to bring back.
+    std::optional<QString> older(const QString &typed);
+    // The line Down shows: the next newer one, and past the newest the line typed before
+    // browsing (nothing when not browsing).
+    std::optional<QString> newer();
+
+    // The stored lines, oldest first.
+    const QStringList &lines() const { return m_lines; }
 
 private:
-    void ShiftPush(const QString &text);
-
-    QList<QString> Entries; // Entries[i] is place i + 1
-    int Capacity = 0;
-    int Cursor = 0;
+    QStringList m_lines;
+    int m_capacity;
+    int m_position;   // index into m_lines while browsing; m_lines.size() when not
+    QString m_typed;
 };

@@ -3,7 +3,6 @@
 #include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
 #include "text/LineTheme.h"
-#include "text/Palette.h"
 #include "windows/Appearance.h"
 #include "windows/InputLine.h"
 #include "windows/MainWindow.h"
@@ -13,6 +12,7 @@
 #include "windows/ScriptControls.h"
 #include "windows/TopicBar.h"
 #include "windows/Twips.h"
+#include "windows/ViewSettings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,11 +33,8 @@ ChannelWindow::ChannelWindow(MainWindow *frame)
     m_output->setFont(QFont(QStringLiteral("MS Sans Serif")));
     m_input->setFont(ConversationFont(QFont(QStringLiteral("Verdana"), 10, QFont::Bold)));
     m_nicks->setFont(ConversationFont(m_nicks->font()));
-    if (const ClientManager *core = client()) {
-        m_output->setBackgroundColour(PaletteColour(core->CLR_TEXTBACK));
-        m_nicks->setColours(PaletteColour(core->CLR_NICK), PaletteColour(core->CLR_NICKBACK));
-    }
     setUpOutput(m_output);
+    FollowSettings(m_nicks, [this] { ApplySettingsToNickList(m_nicks, client()); });
     watchFocus(m_input);
     watchFocus(m_nicks);
     m_nicks->viewport()->installEventFilter(this);

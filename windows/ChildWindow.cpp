@@ -4,6 +4,7 @@
 #include "windows/InputLine.h"
 #include "windows/MainWindow.h"
 #include "windows/RichTextView.h"
+#include "windows/ViewSettings.h"
 #include "windows/WindowsCommon.h"
 
 #include <QApplication>
@@ -101,6 +102,8 @@ void ChildWindow::closeInFrame()
 
 void ChildWindow::setUpOutput(RichTextView *view)
 {
+    // The Setup dialog's Apply reaches the lines already shown.
+    FollowSettings(view, [this, view] { ApplySettingsToView(view, client()); });
     watchFocus(view);
     view->installFindShortcut(this);
     connect(view, &RichTextView::channelActivated, this, [this, view](const QString &channel) {
@@ -162,6 +165,7 @@ void ChildWindow::windowStateChanged(Qt::WindowStates state)
 
 void ChildWindow::setUpInput(InputLine *input, QWidget *output)
 {
+    FollowSettings(input, [this, input] { ApplySettingsToInput(input, client()); });
     input->setPageTarget(output);
     input->setCompletion(
         [this] {

@@ -1,7 +1,6 @@
 #include "windows/ConversationWindow.h"
 
 #include "core/ClientManager.h"
-#include "text/Palette.h"
 #include "windows/Appearance.h"
 #include "windows/InputLine.h"
 #include "windows/RichTextView.h"
@@ -22,8 +21,6 @@ ConversationWindow::ConversationWindow(MainWindow *frame, const Design &design)
     , m_resizeTop(design.resizeTop)
 {
     m_input->setFont(ConversationFont(design.inputFont));
-    if (const ClientManager *core = client())
-        m_output->setBackgroundColour(PaletteColour(core->CLR_TEXTBACK));
     setUpOutput(m_output);
     watchFocus(m_input);
     setUpInput(m_input, m_output);

@@ -70,7 +70,7 @@ QString FormattedHtml(QStringView line, quint32 background)
             piece = QStringLiteral("<span style=\"%1\">%2</span>").arg(Css(formatted.runs[runIndex], background), piece);
         if (link) {
             const QString target = text.mid(link->start, link->length);
-            const QString href = link->kind == TextLink::Channel ? QStringLiteral("channel:") + target : target;
+            const QString href = link->kind == TextLink::Channel ? QStringLiteral("channel:") + target : LinkTarget(target);
             piece = QStringLiteral("<a href=\"%1\">%2</a>").arg(href.toHtmlEscaped(), piece);
         }
         html += piece;

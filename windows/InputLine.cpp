@@ -27,7 +27,6 @@ InputLine::InputLine(const QString &objectName, QWidget *parent)
     : QLineEdit(parent)
 {
     setObjectName(objectName);
-    History.MallocStack(10);
     // A long paste is kept whole (a line edit would cut it at 32,767 characters).
     setMaxLength(std::numeric_limits<int>::max());
 }
@@ -51,7 +50,7 @@ void InputLine::enter(const QString &line)
     Q_EMIT lineEntered(line);
     if (!alive)
         return;
-    History.Push(line);
+    History.add(line);
     clear();
 }
 
@@ -106,11 +105,13 @@ void InputLine::keyPressEvent(QKeyEvent *event)
         return;
     }
     switch (key) {
-    case Qt::Key_Down:
-        recall(History.Pop());
-        return;
     case Qt::Key_Up:
-        recall(History.UnPop());
+        if (const std::optional<QString> line = History.older(text()))
+            recall(*line);
+        return;
+    case Qt::Key_Down:
+        if (const std::optional<QString> line = History.newer())
+            recall(*line);
         return;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:

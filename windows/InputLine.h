@@ -9,8 +9,8 @@
 #include <functional>
 
 // The single-line input of a conversation window (sendrtb, msendrtb) with its own history of
-// ten lines: Down shows older lines (Pop), Up newer ones (UnPop), Enter hands the line to the
-// window (lineEntered), then stores it in the history and empties the input.
+// entered lines: Up shows the next older line, Down the next newer one, as in shells; Enter
+// hands the line to the window (lineEntered), then stores it in the history and empties the input.
 // It also completes nicks, channels and commands on Tab (the focus never leaves it), inserts
 // formatting codes (Ctrl+B, K, U, I, O), scrolls its window's output on PgUp and PgDn, and sends
 // pasted text of several lines as one line each.

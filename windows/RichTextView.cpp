@@ -46,34 +46,68 @@ RichTextView::RichTextView(const QString &objectName, QWidget *parent)
 
 RichTextView::~RichTextView() = default;
 
+QFont RichTextView::textFont(const QString &name, int size, bool bold)
+{
+    QFont font;
+    font.setFamilies(name.isEmpty() ? QStringList() : QStringList{name});
+    font.setPointSize(size > 0 ? size : 10);
+    font.setBold(bold);
+    return font;
+}
+
 int RichTextView::fontIndex(const LineStyle &style)
 {
-    const int size = style.fontSize > 0 ? style.fontSize : 10;
+    const QFont wanted = textFont(style.fontName, style.fontSize, style.bold);
     // The newest font first: it is nearly always the one asked for.
     for (int i = int(m_fonts.size()) - 1; i >= 0; --i) {
         const QFont &font = m_fonts[i];
-        if (font.pointSize() == size && font.bold() == style.bold
-            && (style.fontName.isEmpty() ? font.families().isEmpty() : font.families().value(0) == style.fontName))
+        if (font.pointSize() == wanted.pointSize() && font.bold() == wanted.bold() && font.families() == wanted.families())
             return i;
     }
-    QFont font;
-    if (!style.fontName.isEmpty())
-        font.setFamilies({style.fontName});
-    else
-        font.setFamilies({});
-    font.setPointSize(size);
-    font.setBold(style.bold);
-    m_fonts.append(font);
+    m_fonts.append(wanted);
     return int(m_fonts.size()) - 1;
+}
+
+void RichTextView::setTextFont(const QString &name, int size, bool bold)
+{
+    // Every line was written in the font of the settings of its time: all take the new one.
+    const QFont font = textFont(name, size, bold);
+    for (QFont &lineFont : m_fonts)
+        lineFont = font;
+    invalidateLayouts();
+    updateScrollRange();
+}
+
+void RichTextView::setTimeStampFormat(const QString &format)
+{
+    if (format == m_stampFormat)
+        return;
+    m_stampFormat = format;
+    m_stampSecond = -1;
+    invalidateLayouts();
+}
+
+void RichTextView::setScrollback(int lines)
+{
+    m_scrollback = std::max(0, lines);
+    if (dropBeyondScrollback())
+        flush();
+}
+
+bool RichTextView::dropBeyondScrollback()
+{
+    if (m_scrollback == 0 || m_lines.size() <= m_scrollback)
+        return false;
+    const qint64 before = m_lines.first();
+    m_lines.keepNewest(m_scrollback);
+    m_droppedSinceUpdate += m_lines.first() - before;
+    m_firstScreenEnd = -1;
+    return true;
 }
 
 void RichTextView::applyOptions(const LineStyle &style)
 {
-    if (style.timestampFormat != m_stampFormat) {
-        m_stampFormat = style.timestampFormat;
-        m_stampSecond = -1;
-        invalidateLayouts();
-    }
+    setTimeStampFormat(style.timestampFormat);
     m_scrollback = std::max(0, style.scrollbackLines);
 }
 
@@ -117,12 +151,7 @@ void RichTextView::appendStyledLine(const QString &text, const LineStyle &style)
             rest = rest.sliced(at);
         }
     }
-    if (m_scrollback > 0 && m_lines.size() > m_scrollback) {
-        const qint64 before = m_lines.first();
-        m_lines.keepNewest(m_scrollback);
-        m_droppedSinceUpdate += m_lines.first() - before;
-        m_firstScreenEnd = -1;
-    }
+    dropBeyondScrollback();
     scheduleUpdate();
 }
 

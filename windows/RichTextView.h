@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingDescriptors.h"
 #include "core/Views.h"
 #include "windows/LineStore.h"
 
@@ -35,6 +36,11 @@ public:
     void appendStyledLine(const QString &text, const LineStyle &style) override;
 
     void setBackgroundColour(const QColor &colour);
+    // How every line shows, the lines already there included: the time stamp format (empty:
+    // none), the most lines kept (0: every line; older ones go at once) and the text font.
+    void setTimeStampFormat(const QString &format);
+    void setScrollback(int lines);
+    void setTextFont(const QString &name, int size, bool bold);
     // Lines wrap this many pixels before the view's right edge.
     void setRightTextMargin(int pixels);
     // Ctrl+F anywhere in `window` opens this view's find bar.
@@ -67,7 +73,12 @@ public:
     QString selectedText() const;
     void selectAll();
     void clearSelection();
-    void copy() const;
+    // The selection to the clipboard; one of more than LargeCopyChars characters asks first.
+    void copy();
+    static constexpr qint64 LargeCopyChars = 10 * 1000 * 1000;
+    // Asked before a large copy, with the selection's size in characters; true copies. The
+    // default asks in a box.
+    void setCopyQuestion(std::function<bool(qint64 characters)> question) { m_copyQuestion = std::move(question); }
 
     OutputFindBar *findBar() const { return m_findBar; }
     void openFindBar();
@@ -118,7 +129,9 @@ private:
         int length = 0;
     };
 
+    static QFont textFont(const QString &name, int size, bool bold);
     int fontIndex(const LineStyle &style);
+    bool dropBeyondScrollback();   // true when lines went
     static void colourColumn(QList<StyleRun> &runs, int column, const QColor &colour);
     void applyOptions(const LineStyle &style);
     QString stampOf(qint64 time) const;
@@ -139,13 +152,18 @@ private:
     const TextLink *linkAt(const QPoint &point);
     void activateLink(qint64 line, const TextLink &link);
     std::pair<TextPos, TextPos> orderedSelection() const;
+    // About how many characters the selection holds (never fewer).
+    qint64 selectionSize() const;
+    // A drag, a double click or Select All made a selection: it becomes the primary selection
+    // (the middle button's paste) where the desktop has one.
+    void offerPrimarySelection();
     QList<QTextLayout::FormatRange> highlights(qint64 line, const LaidLine &laid) const;
 
     LineStore m_lines;
     QList<QFont> m_fonts;
     QColor m_background = Qt::white;
     bool m_followsPalette = true;   // the background is the palette's base (until a colour is set)
-    QString m_stampFormat = QStringLiteral("[HH:mm]");
+    QString m_stampFormat = DefaultTimeStampFormat();
     int m_scrollback = 0;
 
     std::unordered_map<qint64, std::unique_ptr<LaidLine>> m_cache;
@@ -163,6 +181,7 @@ private:
     QPoint m_pressPoint;
     Match m_match;
     OutputFindBar *m_findBar = nullptr;
+    std::function<bool(qint64)> m_copyQuestion;
 
     std::function<bool(const QString &)> m_isNick;
 

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QUrl>
@@ -46,6 +47,20 @@ void RichTextView::selectAll()
     m_anchor = {m_lines.first(), 0};
     m_cursor = {m_lines.end() - 1, int(shownTextOf(m_lines.end() - 1).size())};
     viewport()->update();
+    offerPrimarySelection();
+}
+
+qint64 RichTextView::selectionSize() const
+{
+    if (!hasSelection())
+        return 0;
+    auto [from, to] = orderedSelection();
+    from.line = std::max(from.line, m_lines.first());
+    const qsizetype stampSize = stampOf(m_lines.time(from.line)).size();
+    qint64 size = 0;
+    for (qint64 n = from.line; n <= to.line; ++n)
+        size += stampSize + m_lines.textBytes(n) + 1;
+    return size;
 }
 
 QString RichTextView::selectedText() const
@@ -55,29 +70,53 @@ QString RichTextView::selectedText() const
     auto [from, to] = orderedSelection();
     if (from.line < m_lines.first())
         from = {m_lines.first(), 0};
-    // Sized once: the copy of many lines costs the text itself and no more.
-    qsizetype size = 0;
-    const qsizetype stampSize = stampOf(m_lines.time(from.line)).size();
-    for (qint64 n = from.line; n <= to.line; ++n)
-        size += stampSize + m_lines.textBytes(n) + 1;
+    // One string, sized once, each line's stamp and text appended in place: a copy of many lines
+    // costs the text itself and no more.
     QString text;
-    text.reserve(size);
+    text.reserve(selectionSize());
     for (qint64 n = from.line; n <= to.line; ++n) {
-        const QString shown = shownTextOf(n);
-        const int start = n == from.line ? from.column : 0;
-        const int end = n == to.line ? to.column : int(shown.size());
-        text += QStringView(shown).sliced(std::min<qsizetype>(start, shown.size()),
-                                          std::max(0, std::min(end, int(shown.size())) - start));
+        const QString stamp = stampOf(m_lines.time(n));
+        const QString line = m_lines.text(n);
+        const qsizetype shownSize = stamp.size() + line.size();
+        const qsizetype start = std::min<qsizetype>(n == from.line ? from.column : 0, shownSize);
+        const qsizetype end = std::max(start, std::min<qsizetype>(n == to.line ? to.column : shownSize, shownSize));
+        if (start < stamp.size())
+            text += QStringView(stamp).sliced(start, std::min(end, stamp.size()) - start);
+        if (end > stamp.size()) {
+            const qsizetype textStart = std::max(start, stamp.size()) - stamp.size();
+            text += QStringView(line).sliced(textStart, end - stamp.size() - textStart);
+        }
         if (n != to.line)
             text += u'\n';
     }
     return text;
 }
 
-void RichTextView::copy() const
+void RichTextView::copy()
 {
-    if (hasSelection())
-        QGuiApplication::clipboard()->setText(selectedText());
+    if (!hasSelection())
+        return;
+    const qint64 size = selectionSize();
+    if (size > LargeCopyChars) {
+        const bool go = m_copyQuestion
+                            ? m_copyQuestion(size)
+                            : QMessageBox::question(this, tr("Copy"),
+                                                    tr("The selection holds about %1 MB of text. Copy all of it to "
+                                                       "the clipboard?")
+                                                        .arg((size + 500000) / 1000000))
+                                  == QMessageBox::Yes;
+        if (!go)
+            return;
+    }
+    QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void RichTextView::offerPrimarySelection()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    // A huge selection is not handed over on every drag: Copy asks about it instead.
+    if (clipboard->supportsSelection() && hasSelection() && selectionSize() <= LargeCopyChars)
+        clipboard->setText(selectedText(), QClipboard::Selection);
 }
 
 QList<QTextLayout::FormatRange> RichTextView::highlights(qint64 line, const LaidLine &laid) const
@@ -162,7 +201,7 @@ void RichTextView::activateLink(qint64 line, const TextLink &link)
         Q_EMIT channelActivated(text);
         return;
     }
-    const QUrl url(text, QUrl::StrictMode);
+    const QUrl url(LinkTarget(text), QUrl::StrictMode);
     if (url.isValid() && IsLinkScheme(url.scheme()))
         QDesktopServices::openUrl(url);
 }
@@ -206,8 +245,10 @@ void RichTextView::mouseReleaseEvent(QMouseEvent *event)
         return QAbstractScrollArea::mouseReleaseEvent(event);
     m_selecting = false;
     const QPoint point = event->position().toPoint();
-    if ((point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance())
+    if ((point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+        offerPrimarySelection();
         return;
+    }
     // A click, not a drag: no selection, and a link under it opens.
     clearSelection();
     if (const TextLink *link = linkAt(point))
@@ -231,6 +272,7 @@ void RichTextView::mouseDoubleClickEvent(QMouseEvent *event)
     m_cursor = {pos.line, end};
     m_selecting = false;
     viewport()->update();
+    offerPrimarySelection();
 }
 
 void RichTextView::keyPressEvent(QKeyEvent *event)

@@ -157,7 +157,7 @@ void TestSettings::tableOrder()
         "CLR_NICK", "CLR_NICKBACK", "CLR_TEXTBACK", "CLR_MESSAGE", "CLR_HIGHLIGHT", "CLR_NOTICE", "FontName",
         "FontSize", "FontBold", "ServerName", "ServerPort", "BOT_DisableDefaultOps", "ShowTimeStamps",
         "TimeStampFormat", "StripCodes", "ScrollbackLines", "LogEnabled", "LogFolder", "Theme",
-        "ColourScheme"};
+        "ColourScheme", "InputHistoryLines"};
     QStringList properties;
     for (const SettingRow &row : SettingsTable())
         properties.append(row.property);
@@ -199,7 +199,7 @@ void TestSettings::readAll()
         {"FontName", "Liberation Mono"}, {"FontSize", 12}, {"FontBold", false}, {"ServerName", "irc.example.org"},
         {"ServerPort", 6667}, {"BOT_DisableDefaultOps", false}, {"ShowTimeStamps", false},
         {"TimeStampFormat", "HH:mm:ss"}, {"StripCodes", true}, {"ScrollbackLines", 250000}, {"LogEnabled", true},
-        {"LogFolder", "/home/t/logs"}, {"Theme", ""}, {"ColourScheme", ""}};
+        {"LogFolder", "/home/t/logs"}, {"Theme", ""}, {"ColourScheme", ""}, {"InputHistoryLines", 10}};
     QCOMPARE(values.size(), expected.size());
     for (qsizetype i = 0; i < values.size(); ++i) {
         QCOMPARE(values.at(i).property, expected.at(i).first);
@@ -214,6 +214,7 @@ void TestSettings::missingAndBadValuesTakeDefaults()
     const QList<SettingValue> fromNothing = ReadSettings(IniFile(m_file.sibling(QStringLiteral("none.ini"))));
     const QList<SettingValue> fromBad =
         ReadSettings(IniFile(write("[CLIENT]\nRETRIES=many\nINVISIBLE=maybe\n[COLOR]\nMODECOLOR=red\n"
+                                       "[DCC]\nDCCSENDLIMIT=2000000\nDCCRECEIVELIMIT=-1\n"
                                        "[DISPLAY]\nSCROLLBACK=-5\n")));
     for (const QList<SettingValue> &values : {fromNothing, fromBad}) {
         QCOMPARE(values.size(), SettingsTable().size());
@@ -324,43 +325,22 @@ void TestSettings::formerPingKeyIsStillRead()
     QCOMPARE(client.property("PingReply").toString(), reply);
 }
 
-namespace {
-SetupFields NumberedFields()
-{
-    SetupFields fields;
-    for (int i = 1; i <= 27; ++i)
-        fields.texts.insert(QStringLiteral("Text%1").arg(i), QStringLiteral("t%1").arg(i));
-    fields.serverBoxText = QStringLiteral("irc.example.org");
-    fields.autoGet = true;
-    return fields;
-}
-} // namespace
-
 void TestSettings::applyWritesInOrder()
 {
+    // Values in any order are written in the table's order, each under its own key.
     IniFile ini(m_file.path());
-    ApplySettings(ini, NumberedFields());
-    QCOMPARE(contents(), QByteArray("[CLIENT]\nUSERNAME=t1\nREALNAME=t2\nEMAIL=t3\nNICKNAME=t18\nALTNICKNAME=t19\n"
-                                    "USERINFO=t23\nQUIT=t20\nFINGER=t24\nPINGREPLY=t25\nRETRIES=t26\nHIGHLIGHT=t27\n"
-                                    "SERVERNAME=irc.example.org\n\n"
-                                    "[IDENTD]\nIDENTNAME=t4\nIDENTSYS=t5\n\n"
-                                    "[COLOR]\nMODECOLOR=t6\nKICKCOLOR=t7\nCTCPCOLOR=t8\nJOINCOLOR=t9\nPARTCOLOR=t10\n"
-                                    "ACTIONCOLOR=t11\nNICKCOLOR=t12\nNICKBACKCOLOR=t13\nTEXTBACKCOLOR=t14\n"
-                                    "MESSAGECOLOR=t15\nHIGHLIGHTCOLOR=t16\nNOTICECOLOR=t17\n\n"
-                                    "[DCC]\nDCCPACKETSIZE=t21\nDCCTIMEOUT=t22\nDCCAUTOGET=True\n"));
-
-    SetupFields unticked = NumberedFields();
-    unticked.autoGet = false;
-    ApplySettings(ini, unticked);
+    QVERIFY(WriteSettings(ini, {{"DCC_AutoGet", true}, {"NickName", "t18"}, {"CLR_KICK", 7}, {"Username", "t1"},
+                                {"ServerPort", 7000}}));
+    QCOMPARE(contents(), QByteArray("[CLIENT]\nUSERNAME=t1\nNICKNAME=t18\n\n[DCC]\nDCCAUTOGET=True\n\n"
+                                    "[COLOR]\nKICKCOLOR=7\n"));
+    QVERIFY(WriteSettings(ini, {{"DCC_AutoGet", false}}));
     QCOMPARE(ini.read(QStringLiteral("DCC"), QStringLiteral("DCCAUTOGET")), QStringLiteral("False"));
 }
 
 void TestSettings::applyWritesThePingReplyWhereItIsRead()
 {
     IniFile ini(write("[CLIENT]\nPINGREPLY=from the file\nPING=an older edit\n[DCC]\nDCCSAVEDIR=/keep\n[FONT]\nFONTNAME=Keep Sans\n"));
-    SetupFields fields = NumberedFields();
-    fields.texts[QStringLiteral("Text25")] = QStringLiteral("a new ping reply");
-    ApplySettings(ini, fields);
+    QVERIFY(WriteSettings(ini, {{"PingReply", "a new ping reply"}, {"DCC_AutoGet", true}}));
     QMap<QString, QVariant> values;
     for (const SettingValue &setting : ReadSettings(ini))
         values.insert(setting.property, setting.value);
@@ -368,25 +348,18 @@ void TestSettings::applyWritesThePingReplyWhereItIsRead()
     QVERIFY(!ini.keys(QStringLiteral("CLIENT")).contains(QStringLiteral("PING"))); // the older key is gone
     QCOMPARE(values["DCC_SaveDir"].toString(), QStringLiteral("/keep"));
     QCOMPARE(values["FontName"].toString(), QStringLiteral("Keep Sans"));
-    QCOMPARE(values["DCC_AutoGet"].toBool(), true); // "True" from the check box reads back as yes
-    QCOMPARE(values["NickName"].toString(), QStringLiteral("t18"));
+    QCOMPARE(values["DCC_AutoGet"].toBool(), true); // "True" reads back as yes
 }
 
 void TestSettings::applyUnchecked()
 {
-    IniFile ini(m_file.path());
-    SetupFields fields = NumberedFields();
-    fields.texts[QStringLiteral("Text6")] = QStringLiteral("red");
-    fields.texts[QStringLiteral("Text7")] = QStringLiteral("99");
-    fields.texts.remove(QStringLiteral("Text3"));
-    ApplySettings(ini, fields);
-    QCOMPARE(ini.read(QStringLiteral("COLOR"), QStringLiteral("MODECOLOR")), QStringLiteral("red"));
-    QCOMPARE(ini.read(QStringLiteral("COLOR"), QStringLiteral("KICKCOLOR")), QStringLiteral("99"));
-    QVERIFY(ini.keys(QStringLiteral("CLIENT")).contains(QStringLiteral("EMAIL")));
+    // A hand-edited value outside its range reads as the default.
+    IniFile ini(write("[COLOR]\nMODECOLOR=red\nKICKCOLOR=99\n"));
     QMap<QString, QVariant> values;
     for (const SettingValue &setting : ReadSettings(ini))
         values.insert(setting.property, setting.value);
-    QCOMPARE(values["CLR_KICK"].toInt(), 99); // stored unchanged, no range check
+    QCOMPARE(values["CLR_KICK"], SettingDefault(u"CLR_KICK"));
+    QCOMPARE(values["CLR_MODE"], SettingDefault(u"CLR_MODE"));
 }
 
 void TestSettings::programDirectory()

@@ -41,7 +41,9 @@ private Q_SLOTS:
         masks->setText(QStringLiteral("  alice   bob!*@*.example.org "));
         QTemporaryDir dir;
         IniFile ini(dir.filePath(QStringLiteral("tarvex2.ini")));
-        QVERIFY(ini.apply(page.changes()));
+        QList<SettingValue> values;
+        QVERIFY(page.collect(&page, values));
+        QVERIFY(WriteSettings(ini, values));
         QObject reloaded;
         LoadSettingsInto(&reloaded, IniFile(dir.filePath(QStringLiteral("tarvex2.ini"))));
         QCOMPARE(reloaded.property("DCC_SendLimit").toInt(), 250);

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -84,8 +85,18 @@ private Q_SLOTS:
         control<QLineEdit>("serverAccount")->setText("al");
         control<QLineEdit>("serverSaslPassword")->setText("pw");
         control<QLineEdit>("serverPassword")->setText("serverpw");
+        // Without a secret service Setup says where the passwords go, and the console hears it once.
+        auto *note = control<QLabel>("secretServiceNote");
+        QVERIFY(note->isVisible());
+        QVERIFY(note->text().contains("tarvex2.ini"));
+        QStringList told;
+        SecretStore::setNoteReporter([&](const QString &line) { told << line; });
         control<QPushButton>("Command1")->click();
         QVERIFY(!m_dialog->isVisible());
+        m_dialog->show();
+        control<QPushButton>("Command1")->click();
+        SecretStore::setNoteReporter({});
+        QCOMPARE(told, QStringList{SecretStore::noServiceNote()});
         const QString three = QStringLiteral("irc.three.example");
         QCOMPARE(ini(three, "PORT"), "7000");
         QCOMPARE(ini(three, "TLS"), "True");

@@ -1,4 +1,5 @@
 #include "core/Settings.h"
+#include "core/SettingsNotifier.h"
 #include "dialogs/AddServerDialog.h"
 #include "dialogs/SetupDialog.h"
 #include "tests/dialogs/DialogTestSupport.h"
@@ -15,7 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTabWidget>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -135,17 +138,23 @@ private Q_SLOTS:
         open();
         QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Setup"));
         QVERIFY(m_dialog->isWindow());
-        auto *tabs = control<QTabWidget>("Tab1");
+        auto *pages = control<QStackedWidget>("Tab1");
+        auto *list = control<QListWidget>("pageList");
         const QStringList captions{"General", "IDENTD", "DCC", "Colors", "Fonts", "Replies", "Misc", "Display", "Alerts",
                                    "DCC Connections"};
         const QStringList frames{"gen_fr", "ident_fr", "dcc_fr", "color_fr", "font_fr", "reply_fr", "misc_fr",
                                  "display_fr", "alerts_fr", "dccconn_fr"};
-        QCOMPARE(tabs->count(), captions.size());
-        for (int i = 0; i < tabs->count(); ++i) {
-            QCOMPARE(tabs->tabText(i), captions[i]);
-            QCOMPARE(tabs->widget(i)->objectName(), frames[i]);
+        QCOMPARE(pages->count(), captions.size());
+        QCOMPARE(list->count(), captions.size());
+        for (int i = 0; i < pages->count(); ++i) {
+            QCOMPARE(list->item(i)->text(), captions[i]);
+            QCOMPARE(pages->widget(i)->objectName(), frames[i]);
         }
-        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(pages->currentIndex(), 0);
+        // Choosing a page in the list shows it; every caption is shown whole.
+        list->setCurrentRow(9);
+        QCOMPARE(pages->currentIndex(), 9);
+        QVERIFY(list->visualItemRect(list->item(9)).width() >= list->fontMetrics().horizontalAdvance("DCC Connections"));
         QCOMPARE(control<QPushButton>("Command1")->text(), QStringLiteral("Apply"));
         QCOMPARE(control<QPushButton>("Command2")->text(), QStringLiteral("Cancel"));
         QCOMPARE(control<QPushButton>("Command3")->text(), QStringLiteral("Add Server"));
@@ -419,7 +428,8 @@ private Q_SLOTS:
         QVERIFY2(told.contains('"' + label + '"'), qPrintable(told));
         QVERIFY(m_dialog->isVisible());
         QCOMPARE(ReadBytes(file("tarvex2.ini")), before);   // nothing of the edits is written
-        QCOMPARE(control<QTabWidget>("Tab1")->currentIndex(), page);
+        QCOMPARE(control<QStackedWidget>("Tab1")->currentIndex(), page);
+        QCOMPARE(control<QListWidget>("pageList")->currentRow(), page);
         QCOMPARE(m_dialog->focusWidget(), text(number));
         QCOMPARE(text(1)->text(), QStringLiteral("edited user"));
 
@@ -470,33 +480,92 @@ private Q_SLOTS:
         QCOMPARE(ini("DCC", "DCCAUTOGET"), QStringLiteral("False"));
         QCOMPARE(ini("CLIENT", "SERVERNAME"), QStringLiteral("irc.chosen.example"));
         QCOMPARE(ini("CLIENT", "INVISIBLE"), QStringLiteral("True"));   // not the dialog's to write
-        // Only the file changes: the client takes the values at its next connection attempt.
-        QCOMPARE(m_settings->property("PingReply").toString(), QStringLiteral("pong-reply"));
+        // The reply is the client's at once; the server it connects to next.
+        QCOMPARE(m_settings->property("PingReply").toString(), QStringLiteral("new ping reply"));
+        QCOMPARE(m_settings->property("ServerName").toString(), QStringLiteral("irc.old.example"));
         QObject reloaded;
         LoadSettingsInto(&reloaded, IniFile(file("tarvex2.ini")));
         QCOMPARE(reloaded.property("PingReply").toString(), QStringLiteral("new ping reply"));
     }
 
-    void cancelKeepsEditsWhileHiddenAndTheCloseBoxUnloads()
+    void cancelDiscardsEveryEditAndTheCloseBoxUnloads()
     {
         open();
         const QByteArray before = ReadBytes(file("tarvex2.ini"));
-        auto *tabs = control<QTabWidget>("Tab1");
+        auto *pages = control<QStackedWidget>("Tab1");
         text(1)->setText("edited user");
-        tabs->setCurrentIndex(6);
+        text(27)->setText("pizza");
+        control<QLineEdit>("TimeStampFormat")->setText("pizza");
+        control<QCheckBox>("Check1")->setChecked(false);
+        control<QSpinBox>("ScrollbackLines")->setValue(77);
+        pages->setCurrentIndex(6);
         click("Command2");
         QVERIFY(!m_dialog->isVisible());
         QCOMPARE(ReadBytes(file("tarvex2.ini")), before);
 
         m_dialog->show();
-        QCOMPARE(text(1)->text(), QStringLiteral("edited user"));
-        QCOMPARE(tabs->currentIndex(), 6);
+        QCOMPARE(text(1)->text(), QStringLiteral("alice"));
+        QCOMPARE(text(27)->text(), QStringLiteral("rabbit"));
+        QCOMPARE(pages->currentIndex(), 6);   // the page stays; the edits do not
 
+        // The next Apply writes the values from before the cancelled edits.
+        click("Command1");
+        QCOMPARE(ini("CLIENT", "USERNAME"), QStringLiteral("alice"));
+        QCOMPARE(ini("CLIENT", "HIGHLIGHT"), QStringLiteral("rabbit"));
+        QCOMPARE(ini("DISPLAY", "TIMESTAMPFORMAT"), QStringLiteral("[HH:mm]"));
+        QCOMPARE(ini("DCC", "DCCAUTOGET"), QStringLiteral("True"));
+        QCOMPARE(ini("DISPLAY", "SCROLLBACK"), QStringLiteral("0"));
+        QCOMPARE(m_settings->property("HighLight").toString(), QStringLiteral("rabbit"));
+
+        m_dialog->show();
+        text(1)->setText("edited again");
         QVERIFY(m_dialog->close());
         m_dialog->show();
         QCOMPARE(text(1)->text(), QStringLiteral("alice"));
-        QCOMPARE(tabs->currentIndex(), 0);
-        QCOMPARE(ReadBytes(file("tarvex2.ini")), before);
+        QCOMPARE(pages->currentIndex(), 0);
+    }
+
+    void applyGivesTheClientWhatTakesEffectNow()
+    {
+        open();
+        QSignalSpy changed(SettingsNotifier::instance(), &SettingsNotifier::settingChanged);
+        QSignalSpy applied(SettingsNotifier::instance(), &SettingsNotifier::settingsApplied);
+        text(27)->setText("hatter");
+        text(6)->setText("12");
+        text(18)->setText("NewNick");
+        text(4)->setText("newident");
+        control<QLineEdit>("TimeStampFormat")->setText("HH:mm:ss");
+        click("Command1");
+        QCOMPARE(applied.size(), 1);
+        QStringList names;
+        for (const QList<QVariant> &signal : std::as_const(changed))
+            names << signal.at(0).toString();
+        QVERIFY2(names.contains("HighLight") && names.contains("CLR_MODE") && names.contains("TimeStampFormat"),
+                 qPrintable(names.join(',')));
+        QVERIFY(!names.contains("Username"));   // unchanged fields are no change
+        QCOMPARE(m_settings->property("HighLight").toString(), QStringLiteral("hatter"));
+        QCOMPARE(m_settings->property("CLR_MODE").toInt(), 12);
+        // The nick and the ident name are the server's and the ident server's until the next
+        // connection and start; the file has them already.
+        QCOMPARE(m_settings->property("NickName").toString(), QStringLiteral("AliceN"));
+        QCOMPARE(m_settings->property("IdentdName").toString(), QStringLiteral("aident"));
+        QCOMPARE(ini("CLIENT", "NICKNAME"), QStringLiteral("NewNick"));
+        QCOMPARE(ini("IDENTD", "IDENTNAME"), QStringLiteral("newident"));
+    }
+
+    void portShowsThePortInUseWhileConnected()
+    {
+        open("irc.old.example 6667\r\nirc.two.example 6667\r\n");
+        m_settings->setProperty("Connected", true);
+        m_settings->setProperty("ServerPort", 6697);
+        serverBox()->setEditText("irc.old.example");
+        auto *port = control<QLineEdit>("serverPort");
+        QCOMPARE(port->text(), QStringLiteral("6697"));
+        serverBox()->setEditText("irc.two.example");   // not the server in use
+        QCOMPARE(port->text(), QStringLiteral("6667"));
+        serverBox()->setEditText("irc.old.example");
+        click("Command1");   // the port in use was shown, not chosen: the file keeps its own
+        QCOMPARE(ini("SERVER irc.old.example", "PORT"), QStringLiteral("6667"));
     }
 
     void addServerRefillsFieldsThenAddAppends()

@@ -13,6 +13,7 @@ struct SeenBox {
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
 };
 
 // Answers every message box that opens from now on with `button`, for as long as the caller
@@ -33,6 +34,7 @@ inline void answerBoxes(const std::shared_ptr<SeenBox> &seen, QMessageBox::Stand
         seen->title = box->windowTitle();
         seen->text = box->text();
         seen->icon = box->icon();
+        seen->buttons = box->standardButtons();
         if (QAbstractButton *answer = box->button(button))
             answer->click();
         else

@@ -71,8 +71,8 @@ private Q_SLOTS:
                                 "> ? 1 / 0\nError 11: Division by zero"));
         QCOMPARE(seen->count, 0);
         QVERIFY(immediate->input()->text().isEmpty());
-        // Down brings the last line back, as in the conversation windows.
-        QTest::keyClick(immediate->input(), Qt::Key_Down);
+        // Up brings the last line back, as in the conversation windows.
+        QTest::keyClick(immediate->input(), Qt::Key_Up);
         QCOMPARE(immediate->input()->text(), QStringLiteral("? 1 / 0"));
 
         // A Reset forgets what the window changed, as it forgets the scripts' own state.

@@ -262,7 +262,9 @@ void TestScriptDialogs::scriptErrorLeadsToItsLineInTheEditor()
         QCOMPARE(editor->findChild<QComboBox *>("Combo1")->currentIndex(), procedure);
     auto *box = editor->findChild<CodeEditor *>("EditBox");
     QCOMPARE(box->markedErrorLine(), line);
-    QVERIFY2(informative.startsWith(atRun ? "user.scp, line 3: " : "required.scp, line 10: "), qPrintable(informative));
+    // The box numbers the line as the editor's margin does, and names the procedure.
+    QVERIFY2(informative.startsWith(atRun ? "user.scp, line 3: " : "required.scp, Sub onChannelJoinEvent, line 2: "),
+             qPrintable(informative));
     QVERIFY(!frame.client()->router()->isHolding());
     QFile::remove(QDir(m_home.path()).filePath("required.scp"));
     QFile::remove(QDir(m_home.path()).filePath("user.scp"));

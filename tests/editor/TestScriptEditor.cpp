@@ -66,6 +66,7 @@ private Q_SLOTS:
     void failedWriteIsToldAndKeepsEdits();
     void closeQuestion_data();
     void closeQuestion();
+    void cancelInTheCloseQuestionKeepsTheWindow();
     void shutdownAsksOnce();
     void tabKeyTypesATab();
     void saveQuestionOnlyWhenSomethingChanged_data();
@@ -274,6 +275,30 @@ void TestScriptEditor::closeQuestion()
     editBox(editor)->appendPlainText("Send \"more\"");
     QVERIFY(editor.close());
     QCOMPARE(seen->count, 2);
+}
+
+void TestScriptEditor::cancelInTheCloseQuestionKeepsTheWindow()
+{
+    writeFile("required.scp", crlf(TwoProcedures));
+    ScriptEditor editor(m_dir->path());
+    editor.show();
+    editBox(editor)->setPlainText("Send \"kept\"\n");
+    {
+        auto seen = std::make_shared<SeenBox>();
+        answerBoxes(seen, QMessageBox::Cancel);
+        QVERIFY(!editor.close());
+        QCOMPARE(seen->count, 1);
+        QCOMPARE(seen->buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    }
+    QVERIFY(editor.isVisible());
+    QCOMPARE(editBox(editor)->toPlainText(), QStringLiteral("Send \"kept\"\n"));
+    QVERIFY(!readFile("required.scp").contains("kept"));
+    // The next close asks again.
+    auto seen = std::make_shared<SeenBox>();
+    answerBoxes(seen, QMessageBox::Yes);
+    QVERIFY(editor.close());
+    QCOMPARE(seen->count, 1);
+    QVERIFY(readFile("required.scp").contains("kept"));
 }
 
 void TestScriptEditor::shutdownAsksOnce()
@@ -506,7 +531,7 @@ void TestScriptEditor::goToLineWithTheKeys()
     answer.start(10);
     QTest::keyClick(editBox(editor), Qt::Key_G, Qt::ControlModifier);
     answer.stop();
-    QCOMPARE(prompt, QStringLiteral("Go to line (1 - 6):"));
+    QCOMPARE(prompt, QStringLiteral("Go to line of user.scp (1 - 6):"));
     QCOMPARE(heldWhileAsked, 1);   // component events wait while the box is open
     QCOMPARE(held, 0);
     QCOMPARE(editBox(editor)->textCursor().blockNumber(), 3);
@@ -528,10 +553,10 @@ void TestScriptEditor::checkListsEverySyntaxErrorAndRunsNothing()
     QStringList shown;
     for (int i = 0; i < list->count(); ++i)
         shown << list->item(i)->text();
-    // The lines of required.scp as it would be saved: a blank line after each header.
+    // Each line as the margin numbers it: in the body of its procedure.
     QVERIFY2(shown.size() == 3, qPrintable(shown.join(" | ")));
-    QVERIFY2(shown.at(0).startsWith("required.scp, line 4: "), qPrintable(shown.join(" | ")));
-    QVERIFY2(shown.at(1).startsWith("required.scp, line 11: "), qPrintable(shown.join(" | ")));
+    QVERIFY2(shown.at(0).startsWith("required.scp, Sub onChannelJoinEvent, line 2: "), qPrintable(shown.join(" | ")));
+    QVERIFY2(shown.at(1).startsWith("required.scp, Sub onChannelPartEvent, line 1: "), qPrintable(shown.join(" | ")));
     QVERIFY2(shown.at(2).startsWith("user.scp, line 3: "), qPrintable(shown.join(" | ")));
     QVERIFY(!shown.join(" ").contains("zero", Qt::CaseInsensitive));
 

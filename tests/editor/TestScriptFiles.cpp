@@ -20,6 +20,8 @@ class TestScriptFiles : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void linesAreNamedAsTheEditorNumbersThem_data();
+    void linesAreNamedAsTheEditorNumbersThem();
     void roundTrip_data();
     void roundTrip();
     void bodiesAndHeaders();
@@ -164,6 +166,28 @@ void TestScriptFiles::exampleScriptIsInBlockLayout()
     const ScriptBlocks blocks = ParseRequiredScript(example);
     QCOMPARE(blocks.headers().size(), 10);
     QCOMPARE(blocks.toText(), example);
+}
+
+void TestScriptFiles::linesAreNamedAsTheEditorNumbersThem_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("name");
+    // Lines 1..: a Dim outside, then two procedures with a blank line after each header.
+    QTest::newRow("user code: the file's line") << "user.scp" << 4 << "user.scp, line 4";
+    QTest::newRow("first line of a body") << "required.scp" << 4 << "required.scp, Sub onConnect, line 1";
+    QTest::newRow("second procedure") << "required.scp" << 11 << "required.scp, Sub onQuit, line 2";
+    QTest::newRow("outside every procedure") << "required.scp" << 1 << "required.scp, line 1";
+}
+
+void TestScriptFiles::linesAreNamedAsTheEditorNumbersThem()
+{
+    QFETCH(QString, file);
+    QFETCH(int, line);
+    QFETCH(QString, name);
+    const ScriptBlocks required = ParseRequiredScript(QStringLiteral(
+        "Dim g\r\nSub onConnect(szHost)\r\n\r\nx = 1\r\n\r\nEnd Sub\r\n\r\nSub onQuit()\r\n\r\ny = 1\r\nz = 2\r\n\r\nEnd Sub\r\n"));
+    QCOMPARE(ScriptLineName(file, line, required), name);
 }
 
 QTEST_GUILESS_MAIN(TestScriptFiles)

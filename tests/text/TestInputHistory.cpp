@@ -2,13 +2,12 @@
 
 #include <QTest>
 
-// Keys of an input line: "D" Down (Pop), "U" Up (UnPop), "E:x" Enter with the text x (Push).
-// Each step checks what the input line shows and, where given, the cursor afterwards.
+// Keys of an input line: "U" Up (older), "D" Down (newer), "E:x" Enter with the text x,
+// "T:x" the user types x (the input holds x). Each key step checks what the input shows.
 struct Step
 {
     QString key;
     QString shows;
-    int cursor = -1;
 };
 Q_DECLARE_METATYPE(QList<Step>)
 
@@ -16,11 +15,10 @@ class TestInputHistory : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void sequences_data();
-    void sequences();
-    void elevenLines();
-    void newStackIsEmpty();
-    void unsizedStackIsHarmless();
+    void order_data();
+    void order();
+    void keepsTheNewestLines();
+    void smallerCapacityDropsTheOldest();
 };
 
 namespace {
@@ -33,84 +31,81 @@ QList<Step> Entered(const QStringList &lines)
 }
 } // namespace
 
-void TestInputHistory::sequences_data()
+void TestInputHistory::order_data()
 {
     QTest::addColumn<QList<Step>>("steps");
-
-    QTest::newRow("worked sequence")
-        << Entered({"A", "B", "C"}) + QList<Step>{{"D", "C", 2}, {"D", "B", 1}, {"D", "A", 1}, {"D", "A", 1},
-                                                  {"U", "B", 2}, {"U", "C", 3}, {"U", "C", 3}, {"D", "C", 2}};
-    QTest::newRow("new history") << QList<Step>{{"D", "", 0}, {"U", "", 1}, {"D", "", 1}};
-    QTest::newRow("one line") << Entered({"A"}) + QList<Step>{{"D", "A", 1}, {"U", "A", 1}};
-    QTest::newRow("D over B")
-        << Entered({"A", "B", "C"})
-               + QList<Step>{{"D", "C", 2}, {"D", "B", 1}, {"E:D", "", 2}, {"D", "D", 1}, {"D", "A", 1},
-                             {"U", "D", 2}, {"U", "C", 3}};
-    QTest::newRow("empty line blocks Up")
-        << Entered({"A", "", "C"}) + QList<Step>{{"D", "C", 2}, {"D", "", 1}, {"D", "A", 1}, {"U", "A", 1},
-                                                 {"U", "A", 1}};
-    QTest::newRow("repeat stored") << Entered({"A", "A"}) + QList<Step>{{"D", "A", 1}, {"D", "A", 1}};
+    QTest::newRow("Up walks back from the newest")
+        << Entered({"A", "B", "C"}) + QList<Step>{{"U", "C"}, {"U", "B"}, {"U", "A"}, {"U", "A"}};
+    QTest::newRow("Down walks forward and back to an empty line")
+        << Entered({"A", "B", "C"}) + QList<Step>{{"U", "C"}, {"U", "B"}, {"U", "A"}, {"D", "B"}, {"D", "C"},
+                                                  {"D", ""}, {"D", ""}};
+    QTest::newRow("the line being typed comes back")
+        << Entered({"A", "B"}) + QList<Step>{{"T:half typ", ""}, {"U", "B"}, {"U", "A"}, {"D", "B"},
+                                             {"D", "half typ"}};
+    QTest::newRow("Up four times gives the fourth newest")
+        << Entered({"1", "2", "3", "4", "5"}) + QList<Step>{{"U", "5"}, {"U", "4"}, {"U", "3"}, {"U", "2"}};
+    QTest::newRow("Enter ends the browsing")
+        << Entered({"A", "B", "C"}) + QList<Step>{{"U", "C"}, {"U", "B"}, {"E:B again", ""}, {"U", "B again"},
+                                                  {"U", "C"}};
+    QTest::newRow("nothing stored: the keys change nothing")
+        << QList<Step>{{"T:typed", ""}, {"U", "typed"}, {"D", "typed"}};
+    QTest::newRow("empty lines are not kept") << Entered({"A", "", "C"}) + QList<Step>{{"U", "C"}, {"U", "A"}};
+    QTest::newRow("repeats are kept") << Entered({"A", "A"}) + QList<Step>{{"U", "A"}, {"U", "A"}, {"D", "A"}};
 }
 
-void TestInputHistory::sequences()
+void TestInputHistory::order()
 {
     QFETCH(QList<Step>, steps);
     InputHistory history;
-    history.MallocStack(10);
+    QString input;   // what the input line shows
     for (int i = 0; i < steps.size(); ++i) {
         const Step &step = steps.at(i);
         const QByteArray where = QByteArray::number(i) + ": " + step.key.toUtf8();
         if (step.key.startsWith(QLatin1String("E:"))) {
-            history.Push(step.key.mid(2));
-        } else {
-            const QString shown = step.key == QLatin1String("D") ? history.Pop() : history.UnPop();
-            QVERIFY2(shown == step.shows, where + " showed " + shown.toUtf8());
+            history.add(step.key.mid(2));
+            input.clear();
+            continue;
         }
-        if (step.cursor >= 0)
-            QVERIFY2(history.cursor() == step.cursor, where + " cursor " + QByteArray::number(history.cursor()));
+        if (step.key.startsWith(QLatin1String("T:"))) {
+            input = step.key.mid(2);
+            continue;
+        }
+        const std::optional<QString> shown = step.key == QLatin1String("U") ? history.older(input) : history.newer();
+        if (shown)
+            input = *shown;
+        QVERIFY2(input == step.shows, where + " showed " + input.toUtf8());
     }
 }
 
-void TestInputHistory::elevenLines()
+void TestInputHistory::keepsTheNewestLines()
 {
     InputHistory history;
-    history.MallocStack(10);
-    for (int i = 1; i <= 11; ++i)
-        history.Push(QString::number(i));
-    QCOMPARE(history.cursor(), 10);
-    QCOMPARE(history.entry(1), QStringLiteral("2"));
-    QCOMPARE(history.entry(10), QStringLiteral("11"));
-    for (int expected = 11; expected >= 2; --expected)
-        QCOMPARE(history.Pop(), QString::number(expected));
-    QCOMPARE(history.Pop(), QStringLiteral("2"));
-    QCOMPARE(history.Pop(), QStringLiteral("2"));
-    // Up climbs back to the newest and stays there.
-    for (int expected = 3; expected <= 11; ++expected)
-        QCOMPARE(history.UnPop(), QString::number(expected));
-    QCOMPARE(history.UnPop(), QStringLiteral("11"));
-    QCOMPARE(history.cursor(), 10);
-}
-
-void TestInputHistory::newStackIsEmpty()
-{
-    InputHistory history;
-    history.MallocStack(10);
     QCOMPARE(history.capacity(), 10);
-    QCOMPARE(history.cursor(), 0);
-    for (int place = 1; place <= 10; ++place)
-        QVERIFY(history.entry(place).isEmpty());
+    for (int i = 1; i <= 11; ++i)
+        history.add(QString::number(i));
+    QCOMPARE(history.lines().size(), 10);
+    for (int expected = 11; expected >= 2; --expected)
+        QCOMPARE(history.older(QString()).value_or("none"), QString::number(expected));
+    QVERIFY(!history.older(QString()));   // "1" went
+
+    InputHistory longer(50);
+    for (int i = 1; i <= 60; ++i)
+        longer.add(QString::number(i));
+    QCOMPARE(longer.lines().size(), 50);
+    QCOMPARE(longer.lines().first(), QStringLiteral("11"));
 }
 
-// Before MallocStack there are no places; nothing may crash or be stored.
-void TestInputHistory::unsizedStackIsHarmless()
+void TestInputHistory::smallerCapacityDropsTheOldest()
 {
-    InputHistory history;
-    history.Push(QStringLiteral("lost"));
-    QCOMPARE(history.Pop(), QString());
-    QCOMPARE(history.UnPop(), QString());
-    QCOMPARE(history.cursor(), 0);
-    history.MallocStack(-3);
-    QCOMPARE(history.capacity(), 0);
+    InputHistory history(20);
+    for (int i = 1; i <= 15; ++i)
+        history.add(QString::number(i));
+    QVERIFY(history.older(QString()));
+    history.setCapacity(3);   // browsing ends too
+    QCOMPARE(history.lines(), (QStringList{"13", "14", "15"}));
+    QCOMPARE(history.older(QString()).value_or("none"), QStringLiteral("15"));
+    history.setCapacity(0);   // at least one line
+    QCOMPARE(history.capacity(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestInputHistory)

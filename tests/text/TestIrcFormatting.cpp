@@ -80,13 +80,26 @@ private Q_SLOTS:
             << "(http://x.org/wiki_(b)) ok" << QStringList{"u:http://x.org/wiki_(b)"};
         QTest::newRow("every scheme") << "ftp://h/f irc://s/c ircs://s:6697/c HTTP://X.ORG"
                                       << QStringList{"u:ftp://h/f", "u:irc://s/c", "u:ircs://s:6697/c", "u:HTTP://X.ORG"};
-        QTest::newRow("other schemes are text") << "mailto:a@b file:///etc/passwd" << QStringList{};
+        QTest::newRow("other schemes are text") << "file:///etc/passwd javascript:alert(1)" << QStringList{};
+        QTest::newRow("www address") << "see www.example.org." << QStringList{"u:www.example.org"};
+        QTest::newRow("www in capitals, with a path") << "(WWW.Example.org/a?b=1)" << QStringList{"u:WWW.Example.org/a?b=1"};
+        QTest::newRow("www alone or inside a word") << "www. awww.x" << QStringList{};
+        QTest::newRow("mailto address") << "write mailto:alice@example.org, please"
+                                        << QStringList{"u:mailto:alice@example.org"};
+        QTest::newRow("mailto without an address") << "mailto: mailto:nobody" << QStringList{};
         QTest::newRow("a scheme alone") << "http:// nothing" << QStringList{};
         QTest::newRow("channel before a comma") << "join #chan, now" << QStringList{"c:#chan"};
         QTest::newRow("channel after a nick") << "<nick>   #room!" << QStringList{"c:#room"};
         QTest::newRow("channel at the start") << "#a and ##b" << QStringList{"c:#a", "c:##b"};
         QTest::newRow("hash inside a word") << "a#b C# #" << QStringList{};
         QTest::newRow("URL with a fragment is one link") << "http://h/p#frag" << QStringList{"u:http://h/p#frag"};
+    }
+
+    void linkTargets()
+    {
+        QCOMPARE(LinkTarget(u"www.example.org/a"), QStringLiteral("https://www.example.org/a"));
+        QCOMPARE(LinkTarget(u"http://www.example.org"), QStringLiteral("http://www.example.org"));
+        QCOMPARE(LinkTarget(u"mailto:alice@example.org"), QStringLiteral("mailto:alice@example.org"));
     }
 
     void links()
@@ -101,7 +114,7 @@ private Q_SLOTS:
 
     void linkSchemes()
     {
-        for (const char *scheme : {"http", "HTTPS", "ftp", "irc", "ircs"})
+        for (const char *scheme : {"http", "HTTPS", "ftp", "irc", "ircs", "mailto"})
             QVERIFY2(IsLinkScheme(QString::fromLatin1(scheme)), scheme);
         for (const char *scheme : {"file", "javascript", "data", "", "httpx"})
             QVERIFY2(!IsLinkScheme(QString::fromLatin1(scheme)), scheme);

@@ -145,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return chat->caption().endsWith(QStringLiteral(" [Session Closed]")); }, 5000));
         QCOMPARE(chat->caption(), QStringLiteral("[bob] DCC Chat [Session Closed]"));
         QVERIFY(chat->inputLine()->isReadOnly());
-        QTest::keyClick(chat->inputLine(), Qt::Key_Down);
+        QTest::keyClick(chat->inputLine(), Qt::Key_Up);
         QCOMPARE(chat->inputLine()->text(), QStringLiteral("hello"));
         QTest::keyClicks(chat->inputLine(), QStringLiteral("more"));
         QCOMPARE(chat->inputLine()->text(), QStringLiteral("hello"));

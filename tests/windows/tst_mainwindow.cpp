@@ -118,9 +118,9 @@ private Q_SLOTS:
         QVERIFY(!console->RTB()->allText().contains(QStringLiteral("[[")));
         QVERIFY(console->RTB()->lineCount() >= linesBefore);
         QCOMPARE(console->inputLine()->text(), QString());
-        QTest::keyClick(console->inputLine(), Qt::Key_Down);
+        QTest::keyClick(console->inputLine(), Qt::Key_Up);
         QCOMPARE(console->inputLine()->text(), QStringLiteral("/whois bob"));
-        QTest::keyClick(console->inputLine(), Qt::Key_Down);
+        QTest::keyClick(console->inputLine(), Qt::Key_Up);
         QCOMPARE(console->inputLine()->text(), QStringLiteral("hello world"));
     }
 

@@ -424,6 +424,86 @@ private Q_SLOTS:
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/page"))});
     }
 
+    void clickOnAWwwOrMailtoLinkOpensIt_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("www") << "www.example.org/page" << "https://www.example.org/page";
+        QTest::newRow("mailto") << "mailto:alice@example.org" << "mailto:alice@example.org";
+    }
+    void clickOnAWwwOrMailtoLinkOpensIt()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, opened);
+        auto view = shownView();
+        QVERIFY(view);
+        UrlCatcher catcher;
+        const QString scheme = QUrl(opened).scheme();
+        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+        view->appendStyledLine(line, Style(Qt::black));
+        view->flush();
+        view->repaint();
+        QCOMPARE(CursorOver(*view, FirstLinePoint(*view)), Qt::PointingHandCursor);
+        Click(*view, FirstLinePoint(*view));
+        QDesktopServices::unsetUrlHandler(scheme);
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl(opened)});
+    }
+
+    void dragSetsThePrimarySelection()
+    {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (!clipboard->supportsSelection())
+            QSKIP("this platform has no primary selection (run under X11 to see it)");
+        auto view = shownView();
+        QVERIFY(view);
+        view->appendStyledLine(QStringLiteral("pick these words"), Style(Qt::black));
+        view->flush();
+        view->repaint();
+        clipboard->setText(QStringLiteral("stale"), QClipboard::Selection);
+        SendMouse(view->viewport(), QEvent::MouseButtonPress, FirstLinePoint(*view, 0), Qt::LeftButton);
+        SendMouse(view->viewport(), QEvent::MouseMove, FirstLinePoint(*view, 390), Qt::LeftButton);
+        SendMouse(view->viewport(), QEvent::MouseButtonRelease, FirstLinePoint(*view, 390), Qt::NoButton);
+        QTRY_COMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("pick these words"));
+    }
+
+    void copyOfAHugeSelectionAsksFirst()
+    {
+        auto view = shownView();
+        QVERIFY(view);
+        LineStyle style = Style(Qt::black);
+        style.timestampFormat.clear();
+        const QString line(5000, u'x');
+        const int lines = int(RichTextView::LargeCopyChars / line.size()) + 2;
+        for (int i = 0; i < lines; ++i)
+            view->appendStyledLine(line, style);
+        view->selectAll();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QList<qint64> asked;
+        bool answer = false;
+        view->setCopyQuestion([&](qint64 characters) {
+            asked << characters;
+            return answer;
+        });
+        view->copy();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first() > RichTextView::LargeCopyChars);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));   // declined: nothing copied
+        answer = true;
+        view->copy();
+        const QString copied = QGuiApplication::clipboard()->text();
+        QCOMPARE(copied.size(), qsizetype(lines) * (line.size() + 1) - 1);
+        QVERIFY(copied.startsWith(line + u'\n'));
+        QCOMPARE(asked.size(), 2);
+
+        // A small selection is copied without a question.
+        view->clearLines();
+        view->appendStyledLine(QStringLiteral("small"), style);
+        view->selectAll();
+        view->copy();
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("small"));
+    }
+
     void clickOnChannelAsksToJoin()
     {
         auto view = shownView();

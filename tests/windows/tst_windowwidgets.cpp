@@ -17,18 +17,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("keys");      // D = Down, U = Up
         QTest::addColumn<QStringList>("shown"); // the input's text after each key
 
-        QTest::newRow("worked sequence") << QStringList{"A", "B", "C"} << "DDDDUUUD"
-                                         << QStringList{"C", "B", "A", "A", "B", "C", "C", "C"};
-        QTest::newRow("new window") << QStringList{} << "DU" << QStringList{"", ""};
-        QTest::newRow("one line") << QStringList{"A"} << "DU" << QStringList{"A", "A"};
+        QTest::newRow("Up to older, Down to newer") << QStringList{"A", "B", "C"} << "UUUUDDDD"
+                                                    << QStringList{"C", "B", "A", "A", "B", "C", "", ""};
+        QTest::newRow("new window") << QStringList{} << "UD" << QStringList{"", ""};
+        QTest::newRow("one line") << QStringList{"A"} << "UD" << QStringList{"A", ""};
         QStringList eleven;
         for (int i = 1; i <= 11; ++i)
             eleven << QStringLiteral("L%1").arg(i);
         QTest::newRow("eleven lines drop the first")
-            << eleven << "DDDDDDDDDDD"
+            << eleven << "UUUUUUUUUUU"
             << QStringList{"L11", "L10", "L9", "L8", "L7", "L6", "L5", "L4", "L3", "L2", "L2"};
-        QTest::newRow("empty line stops Up") << QStringList{"A", "", "C"} << "DDDUU"
-                                             << QStringList{"C", "", "A", "A", "A"};
     }
 
     void historyKeys()
@@ -49,24 +47,18 @@ private Q_SLOTS:
         }
     }
 
-    void enteringAfterBrowsingOverwritesAbove()
+    void downBringsBackTheLineBeingTyped()
     {
         InputLine input(QStringLiteral("msendrtb"));
-        for (const char *line : {"A", "B", "C"}) {
+        for (const char *line : {"A", "B"}) {
             QTest::keyClicks(&input, QString::fromLatin1(line));
             QTest::keyClick(&input, Qt::Key_Enter);
         }
-        QTest::keyClick(&input, Qt::Key_Down);
-        QTest::keyClick(&input, Qt::Key_Down);
+        QTest::keyClicks(&input, QStringLiteral("half"));
+        QTest::keyClick(&input, Qt::Key_Up);
         QCOMPARE(input.text(), QStringLiteral("B"));
-        input.setText(QStringLiteral("D"));
-        QTest::keyClick(&input, Qt::Key_Return);
-        const QStringList expected{"D", "A", "D", "C"};
-        const Qt::Key keys[] = {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up};
-        for (int i = 0; i < 4; ++i) {
-            QTest::keyClick(&input, keys[i]);
-            QCOMPARE(input.text(), expected.at(i));
-        }
+        QTest::keyClick(&input, Qt::Key_Down);
+        QCOMPARE(input.text(), QStringLiteral("half"));
     }
 
     void enterHandsTheLineOverBeforeStoringIt()
@@ -75,13 +67,13 @@ private Q_SLOTS:
         QString seenText;
         connect(&input, &InputLine::lineEntered, this, [&](const QString &text) {
             seenText = text;
-            QCOMPARE(input.history().cursor(), 0);   // not stored yet
+            QVERIFY(input.history().lines().isEmpty());   // not stored yet
         });
         QTest::keyClicks(&input, QStringLiteral("hello there"));
         QTest::keyClick(&input, Qt::Key_Return);
         QCOMPARE(seenText, QStringLiteral("hello there"));
         QCOMPARE(input.text(), QString());
-        QCOMPARE(input.history().entry(1), QStringLiteral("hello there"));
+        QCOMPARE(input.history().lines(), QStringList{"hello there"});
     }
 
     void enterMayDestroyTheInput()
