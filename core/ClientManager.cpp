@@ -13,6 +13,7 @@
 #include "protocol/IdentEngine.h"
 #include "protocol/IrcEngine.h"
 #include "protocol/SocketRouter.h"
+#include "protocol/StsPolicyStore.h"
 #include "text/AppVersion.h"
 #include "text/IniFile.h"
 #include "text/Palette.h"
@@ -43,6 +44,7 @@ ClientManager::ClientManager(WindowFactory *windows, const QString &programDirec
     // A log file that cannot be written is said once, in the console (which has no log).
     m_log = std::make_unique<ChatLog>([this](const QString &message) { AppendLine(consoleOutput(), message, CLR_KICK); });
     CompleteSettingsFile(settingsPath());
+    m_stsPolicies = std::make_unique<StsPolicyStore>(QDir(m_programDirectory).filePath(QStringLiteral("sts.ini")));
     LoadSettings();
     m_ignores = std::make_unique<IgnoreList>(settingsPath());
     StartBotEngine();
@@ -126,6 +128,8 @@ void ClientManager::StartIdentEngine()
         return false;
     });
     connect(m_ident.get(), &IdentEngine::onStatusChanged, this, &ClientManager::showIdentStatus);
+    connect(m_ident.get(), &IdentEngine::onNote, this,
+            [this](const QString &note) { AppendLine(consoleOutput(), note, CLR_NOTICE); });
     m_ident->Listen();
     // The console is shown only after the client exists: write the note once the loop runs.
     QTimer::singleShot(0, this, [this] { showIdentStatus(m_ident->property("Status").toString()); });
@@ -200,6 +204,9 @@ void ClientManager::createConnection()
     route(&IrcEngine::onNickAway, &ClientManager::handleNickAway);
     route(&IrcEngine::onEchoMessage, &ClientManager::handleEchoMessage);
     route(&IrcEngine::onEndMOTD, &ClientManager::joinRequestedChannels);
+    route(&IrcEngine::onNetsplit, &ClientManager::handleNetsplit);
+    route(&IrcEngine::onNetjoin, &ClientManager::handleNetjoin);
+    irc->setStsPolicies(m_stsPolicies.get());
 }
 
 void ClientManager::releaseConnection()

@@ -35,6 +35,7 @@ class MessageView;
 class OutputView;
 class RoutedObject;
 class SocketRouter;
+class StsPolicyStore;
 class WindowFactory;
 class WindowRegistry;
 class WindowView;
@@ -311,6 +312,11 @@ public:
     void handleKick(const QString &szNick, const QString &szChan, const QString &szKicker,
                            const QString &szComments);
     void handleNickChanged(const QString &szOriginalNick, const QString &szNewNick);
+    // A netsplit or netjoin batch: the members go or come without a line each; each channel
+    // it touches gets one line naming the servers and the nicks.
+    void handleNetsplit(const QString &szServer1, const QString &szServer2, const QStringList &nicks);
+    void handleNetjoin(const QString &szServer1, const QString &szServer2, const QStringList &nicks,
+                       const QStringList &channels);
     void handleChannelMode(const QString &szSetter, const QString &szChan, const QString &szMode,
                            const QString &szParams);
     // IRC session: replies laid out for the user (whois, away, topic on joining, channel list).
@@ -517,6 +523,7 @@ private:
     std::unique_ptr<DccEngine> m_dcc;
     std::unique_ptr<ScriptHost> m_scripts;
     std::unique_ptr<ChatLog> m_log;
+    std::unique_ptr<StsPolicyStore> m_stsPolicies;   // sts.ini: hosts reached only over TLS
 
     QString m_identStatusShown;
     CtcpReplyLimiter m_ctcpReplies;

@@ -131,6 +131,69 @@ void ClientManager::handleQuit(const QString &szNick, const QString &szReason)
     }
 }
 
+namespace {
+// "alice, bob, carol and 37 more": a few names, then the count of the rest.
+QString FewNames(QStringList nicks)
+{
+    constexpr qsizetype Shown = 10;
+    nicks.removeDuplicates();
+    const qsizetype more = nicks.size() - Shown;
+    QString text = nicks.mid(0, Shown).join(QStringLiteral(", "));
+    if (more > 0)
+        text += QStringLiteral(" and %1 more").arg(more);
+    return text;
+}
+} // namespace
+
+void ClientManager::handleNetsplit(const QString &szServer1, const QString &szServer2, const QStringList &nicks)
+{
+    for (WindowView *view : m_session->chanWins->windows()) {
+        auto *window = dynamic_cast<ChannelView *>(view);
+        NickListView *list = window ? window->nickList() : nullptr;
+        if (!list)
+            continue;
+        QStringList gone;
+        for (const QString &nick : nicks) {
+            if (list->has(nick)) {
+                list->remove(nick);
+                gone.append(nick);
+            }
+        }
+        if (!gone.isEmpty())
+            AppendLine(window->output(), QStringLiteral("*** Netsplit: %1 \u2194 %2, %3 quits: %4")
+                                             .arg(szServer1, szServer2).arg(gone.size()).arg(FewNames(gone)),
+                       CLR_PART);
+    }
+    if (m_scripts)
+        for (const QString &nick : nicks)
+            m_scripts->onQuit(nick, szServer1 + u' ' + szServer2);
+}
+
+void ClientManager::handleNetjoin(const QString &szServer1, const QString &szServer2, const QStringList &nicks,
+                                  const QStringList &channels)
+{
+    QHash<QString, QStringList> joinedPerChannel;
+    QStringList order;
+    for (qsizetype i = 0; i < nicks.size() && i < channels.size(); ++i) {
+        const QString key = channels.at(i).toLower();
+        if (!joinedPerChannel.contains(key))
+            order.append(channels.at(i));
+        joinedPerChannel[key].append(nicks.at(i));
+    }
+    for (const QString &channel : std::as_const(order)) {
+        ChannelView *window = channelWindow(channel);
+        if (!window || !window->nickList())
+            continue;
+        const QStringList back = joinedPerChannel.value(channel.toLower());
+        for (const QString &nick : back)
+            if (!window->nickList()->has(nick))
+                window->nickList()->insertFirst(nick, nick);
+        AppendLine(window->output(), QStringLiteral("*** Netsplit over: %1 \u2194 %2, %3 back: %4")
+                                         .arg(szServer1, szServer2).arg(back.size()).arg(FewNames(back)),
+                   CLR_JOIN);
+    }
+}
+
 void ClientManager::handleKick(const QString &szNick, const QString &szChan, const QString &szKicker,
                                        const QString &szComments)
 {
