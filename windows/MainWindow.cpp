@@ -17,6 +17,7 @@
 #include "windows/ToolbarIcons.h"
 #include "windows/Twips.h"
 #include "windows/ConsoleWindow.h"
+#include "windows/HighlightSound.h"
 #include "windows/WindowTree.h"
 #include "windows/WindowsCommon.h"
 #include "windows/ChannelListWindow.h"
@@ -33,7 +34,6 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QSoundEffect>
 #include <QStatusBar>
 #include <QTime>
 #include <QToolBar>
@@ -280,20 +280,14 @@ void MainWindow::playSound(const QString &path)
         tell(QStringLiteral("No highlight sound: %1 is missing").arg(path));
         return;
     }
+    // Qt Multimedia is loaded with the first sound, not at start.
     if (!m_sound) {
-        m_sound = new QSoundEffect(this);
-        connect(m_sound, &QSoundEffect::statusChanged, this, [this, tell] {
-            if (m_sound->status() == QSoundEffect::Error)
-                tell(QStringLiteral("No highlight sound: %1 cannot be played").arg(m_sound->source().toLocalFile()));
+        m_sound = new HighlightSound(this);
+        connect(m_sound, &HighlightSound::cannotPlay, this, [tell](const QString &file) {
+            tell(QStringLiteral("No highlight sound: %1 cannot be played").arg(file));
         });
     }
-    // A file that failed before is read again: it may have been replaced since.
-    const QUrl source = QUrl::fromLocalFile(path);
-    if (m_sound->source() != source || m_sound->status() == QSoundEffect::Error) {
-        m_sound->setSource(QUrl());
-        m_sound->setSource(source);
-    }
-    m_sound->play();
+    m_sound->play(path);
 }
 
 // ---- Host events -----------------------------------------------------------------------

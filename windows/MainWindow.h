@@ -24,7 +24,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class QSoundEffect;
+class HighlightSound;
 class QToolBar;
 class ConsoleWindow;
 class SplashScreen;
@@ -157,6 +157,7 @@ private:
     void shutdown();
     void refreshWindowList();
     void rebuildWindowList();
+    void tileWindows(Qt::Orientation orientation);
     void showWindowListMenu(const QString &key, const QPoint &globalPosition);
     static QString layoutSetting();
 
@@ -180,7 +181,7 @@ private:
     QPointer<ChannelListWindow> m_channelList;
     QPointer<IdentStatusWindow> m_ident;
     QPointer<SplashScreen> m_splash;
-    QSoundEffect *m_sound = nullptr;
+    HighlightSound *m_sound = nullptr;
     QElapsedTimer m_lastSound;
     QString m_soundProblemShown;
     std::function<bool(const QString &, const QString &)> m_answerForTests;

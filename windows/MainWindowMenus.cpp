@@ -2,6 +2,7 @@
 
 #include "core/ClientManager.h"
 #include "windows/ChildWindow.h"
+#include "windows/FileTransfersWindow.h"
 #include "windows/KeyedTabBar.h"
 #include "windows/MainWindowDialogs.h"
 #include "windows/WindowsCommon.h"
@@ -102,22 +103,56 @@ void markActivity(QAction *entry, Activity activity)
 void MainWindow::fillWindowMenu(QMenu *menu, bool listWindows)
 {
     menu->clear();
-    const QList<QMdiSubWindow *> windows = listWindows ? m_area->subWindowList() : QList<QMdiSubWindow *>();
-    for (QMdiSubWindow *subWindow : windows) {
-        if (!subWindow->isVisible())
-            continue;
-        QAction *entry = menu->addAction(subWindow->windowTitle());
-        if (auto *child = qobject_cast<ChildWindow *>(subWindow->widget()))
-            markActivity(entry, Tab1->activity(Tab1->indexOfKey(child->windowTag())));
-        entry->setCheckable(true);
-        entry->setChecked(subWindow == m_area->activeSubWindow());
-        connect(entry, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(subWindow)] {
-            if (target)
-                m_area->setActiveSubWindow(target);
-        });
+    if (listWindows) {
+        // The windows in the window list's order, each marked with its activity.
+        for (const WindowOrder::Entry &item : m_order.entries()) {
+            auto *child = const_cast<ChildWindow *>(static_cast<const ChildWindow *>(item.window));
+            QAction *entry = menu->addAction(DisplayText(child->windowTitle()));
+            markActivity(entry, Tab1->activity(Tab1->indexOfKey(child->listKey())));
+            entry->setCheckable(true);
+            entry->setChecked(child->subWindow() && child->subWindow() == m_area->activeSubWindow());
+            connect(entry, &QAction::triggered, this, [this, target = QPointer<ChildWindow>(child)] {
+                if (target)
+                    selectTab(target->listKey());
+            });
+        }
+        if (!menu->isEmpty())
+            menu->addSeparator();
     }
-    if (!menu->isEmpty())
-        menu->addSeparator();
-    for (const char *text : {"&Cascade", "Tile &Horizontal", "Tile &Vertical", "Close &All"})
-        menu->addAction(QString::fromLatin1(text));
+    menu->addAction(QStringLiteral("File &Transfers"), this, [this] {
+        if (NetClient)
+            FileTransfersWindow::showIn(m_area, *NetClient);
+    });
+    // Arranging windows means something only where they float in the frame.
+    if (m_layout == QLatin1String("frame")) {
+        menu->addAction(QStringLiteral("&Cascade"), m_area, &QMdiArea::cascadeSubWindows);
+        menu->addAction(QStringLiteral("Tile &Horizontal"), this, [this] { tileWindows(Qt::Horizontal); });
+        menu->addAction(QStringLiteral("Tile &Vertical"), this, [this] { tileWindows(Qt::Vertical); });
+    }
+    menu->addAction(QStringLiteral("Close &All"), this, [this] {
+        // Every conversation goes; the server windows stay (closing them only hides them).
+        for (const WindowOrder::Entry &item : m_order.entries())
+            if (item.kind != WindowOrder::Kind::Server)
+                if (auto *child = const_cast<ChildWindow *>(static_cast<const ChildWindow *>(item.window)))
+                    QMetaObject::invokeMethod(child, &ChildWindow::closeInFrame, Qt::QueuedConnection);
+    });
+}
+
+void MainWindow::tileWindows(Qt::Orientation orientation)
+{
+    QList<QMdiSubWindow *> shown;
+    for (QMdiSubWindow *subWindow : m_area->subWindowList())
+        if (subWindow->isVisible() && !subWindow->isMinimized())
+            shown.append(subWindow);
+    if (shown.isEmpty())
+        return;
+    const QRect area = m_area->viewport()->rect();
+    const int count = int(shown.size());
+    for (int i = 0; i < count; ++i) {
+        shown.at(i)->showNormal();
+        if (orientation == Qt::Horizontal)   // one above the other, each the full width
+            shown.at(i)->setGeometry(0, area.height() * i / count, area.width(), area.height() / count);
+        else                                   // side by side, each the full height
+            shown.at(i)->setGeometry(area.width() * i / count, 0, area.width() / count, area.height());
+    }
 }
