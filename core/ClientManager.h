@@ -6,6 +6,7 @@
 #include "core/RecentSpeakers.h"
 #include "core/ScriptHost.h"
 #include "core/Views.h"
+#include "text/MemberPrefixes.h"
 #include "text/TabCompleter.h"
 
 #include <QDateTime>
@@ -431,6 +432,9 @@ private:
     void showPrivateLine(const QString &szNick, const QString &line, int colour);
     void retryNickInUse(const QString &szDescription);
     bool openJoinedChannel(const QString &szChan);
+    // The member ranks of the current server ("ov" / "@+" until its features say otherwise).
+    MemberPrefixes rankOrder() const;
+    void updateTopicEditable(const QString &szChan);
 
     // CTCP.
     void SendCtcpReply(const QString &nick, const QString &command, const QString &text);

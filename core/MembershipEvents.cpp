@@ -7,6 +7,7 @@
 #include "core/WindowRegistry.h"
 #include "protocol/IrcEngine.h"
 #include "text/Common.h"
+#include "text/MemberPrefixes.h"
 
 #include <algorithm>
 
@@ -96,8 +97,11 @@ bool ClientManager::openJoinedChannel(const QString &szChan)
         return false;
     }
     m_channelWindowsLimited = false;
-    if (!OpenChannelWindow(szChan))
+    ChannelView *window = OpenChannelWindow(szChan);
+    if (!window)
         return false;
+    if (window->nickList())
+        window->nickList()->setPrefixOrder(rankOrder());
     SendAutomatic(QStringLiteral("NAMES ") + szChan + QStringLiteral("\r\n"));
     return true;
 }
@@ -194,6 +198,25 @@ void ClientManager::handleNetjoin(const QString &szServer1, const QString &szSer
     }
 }
 
+MemberPrefixes ClientManager::rankOrder() const
+{
+    return m_session->irc ? MemberPrefixes(m_session->irc->prefixModes(), m_session->irc->prefixSymbols())
+                          : MemberPrefixes();
+}
+
+// The topic bar can be edited when the user may set the topic: on a +t channel a half-operator
+// or more, else anyone.
+void ClientManager::updateTopicEditable(const QString &szChan)
+{
+    ChannelView *window = channelWindow(szChan);
+    if (!window || !window->nickList())
+        return;
+    const MemberPrefixes ranks = rankOrder();
+    const QString own = window->nickList()->prefixes(m_session->nick, ranks);
+    window->setTopicEditable(m_session->connected
+                             && ranks.maySetTopic(own, m_session->channelModes.value(szChan.toLower())));
+}
+
 void ClientManager::handleKick(const QString &szNick, const QString &szChan, const QString &szKicker,
                                        const QString &szComments)
 {
@@ -234,8 +257,7 @@ void ClientManager::handleNickChanged(const QString &szOriginalNick, const QStri
         NickListView *list = window ? window->nickList() : nullptr;
         if (!list || !list->has(szOriginalNick))
             continue;
-        const QString text = list->text(szOriginalNick);
-        const QString prefix = text.size() == szOriginalNick.size() + 1 ? text.left(1) : QString();
+        const QString prefix = list->prefixes(szOriginalNick, rankOrder());
         list->remove(szOriginalNick);
         list->insertFirst(szNewNick, prefix + szNewNick);
         AppendLine(window->output(), line, CLR_NOTICE);
@@ -277,7 +299,27 @@ void ClientManager::handleChannelMode(const QString &szSetter, const QString &sz
         const qsizetype rank = rankModes.indexOf(letter);
         if (rank < 0 || rank >= rankSymbols.size() || !list->has(param))
             continue;
-        // The new text replaces the old one whole: taking voice from an operator shows the bare nick.
-        list->setText(param, sign == QLatin1Char('+') ? rankSymbols.at(rank) + param : param);
+        // Every status a member has is kept: taking voice from an operator leaves "@".
+        list->applyMemberMode(param, sign, letter, MemberPrefixes(rankModes, rankSymbols));
     }
+    // The channel's own modes above the nick list follow the change (their letters).
+    QString modes = m_session->channelModes.value(szChan.toLower()).section(Blank, 0, 0);
+    const QString before = modes;
+    sign = QLatin1Char('+');
+    for (const QChar letter : szMode) {
+        if (letter == QLatin1Char('+') || letter == QLatin1Char('-'))
+            sign = letter;
+        else if (!rankModes.contains(letter) && !QStringLiteral("beI").contains(letter)) {
+            modes.remove(letter);
+            if (sign == QLatin1Char('+'))
+                modes.append(letter);
+        }
+    }
+    if (!modes.startsWith(u'+'))
+        modes.remove(u'+').prepend(u'+');
+    if (modes != before) {
+        m_session->channelModes.insert(szChan.toLower(), modes == QLatin1String("+") ? QString() : modes);
+        window->setChannelModes(m_session->channelModes.value(szChan.toLower()));
+    }
+    updateTopicEditable(szChan);
 }

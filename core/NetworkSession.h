@@ -82,6 +82,7 @@ public:
     bool away = false;
     bool listing = false;               // a channel list is arriving
     QHash<QString, QDeadlineTimer> namesAsked;   // lower-cased channel -> until when "/names" shows
+    QHash<QString, QString> channelModes;        // lower-cased channel -> "+ntk key"
 
     // The joined-channel list as the channels of the next registration.
     void rememberJoined(const QString &channel, const QString &key);

@@ -2,6 +2,7 @@
 // the away state, the topic on joining with who set it and when, and the channel list.
 
 #include "core/ClientManager.h"
+#include "protocol/IrcNumerics.h"
 
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
@@ -95,8 +96,15 @@ void ClientManager::handleNumericReply(qint32 lpNumeric, const QStringList &para
             Q_EMIT onAwayChanged(m_session->away);
         }
         break;
-    case 332:
+    case IrcNumeric::RPL_TOPIC:
         showTopicReply(params);
+        break;
+    case IrcNumeric::RPL_CHANNELMODEIS:   // "#c +ntk key": shown above the nick list
+        if (ChannelView *window = channelWindow(params.value(0))) {
+            m_session->channelModes.insert(params.value(0).toLower(), params.mid(1).join(u' '));
+            window->setChannelModes(params.mid(1).join(u' '));
+            updateTopicEditable(params.value(0));
+        }
         break;
     case 333:
         showTopicSetter(params);
@@ -141,6 +149,7 @@ void ClientManager::showTopicReply(const QStringList &params)
         return;
     }
     window->setCaption(QStringLiteral("[") + channel + QStringLiteral("] ") + topic);
+    window->setTopic(topic);
     AppendLine(window->output(), QStringLiteral("*** Topic: ") + topic, CLR_MODE);
 }
 

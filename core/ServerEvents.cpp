@@ -214,6 +214,7 @@ void ClientManager::handleTopicChanged(const QString &szTopic, const QString &sz
     if (!window)
         return;
     window->setCaption(QStringLiteral("[") + szChan + QStringLiteral("] ") + szTopic);
+    window->setTopic(szTopic);
     AppendLine(window->output(), QStringLiteral("*** ") + szNick + QStringLiteral(" set topic to ") + szTopic, CLR_MODE);
 }
 

@@ -44,7 +44,7 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     , m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<BareDialogs>())
 {
     setObjectName(QStringLiteral("MDI"));
-    setWindowTitle(QStringLiteral("- T a r v e x -"));
+    setWindowTitle(QStringLiteral("Tarvex II"));
     if (QIcon::themeName().isEmpty())
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     setWindowIcon(FrameIcon());
@@ -177,6 +177,17 @@ ChannelView *MainWindow::createChannelWindow()
 {
     auto *window = new ChannelWindow(this);
     addChild(window, QSize(640, 380));
+    // The member menu, a double click and the topic bar act as if typed in the window.
+    connect(window, &ChannelWindow::commandRequested, this, [this, window](const QString &line) {
+        if (NetClient)
+            NetClient->ProcessUserCommands(window->output(), line, window->windowTag());
+    });
+    connect(window, &ChannelWindow::topicEdited, this, [this, window](const QString &topic) {
+        if (NetClient)
+            NetClient->ProcessUserCommands(window->output(),
+                                           QStringLiteral("/quote TOPIC %1 :%2").arg(window->windowTag(), topic),
+                                           window->windowTag());
+    });
     return window;
 }
 

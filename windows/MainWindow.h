@@ -158,6 +158,7 @@ private:
     void refreshWindowList();
     void rebuildWindowList();
     void tileWindows(Qt::Orientation orientation);
+    void showInTitle(const ChildWindow *window);
     void showWindowListMenu(const QString &key, const QPoint &globalPosition);
     static QString layoutSetting();
 

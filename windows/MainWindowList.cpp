@@ -6,6 +6,7 @@
 #include "core/ClientManager.h"
 #include "core/NetworkSession.h"
 #include "text/IniFile.h"
+#include "text/CaptionText.h"
 #include "text/IrcFormatting.h"
 #include "core/ProgramDir.h"
 #include "core/Settings.h"
@@ -88,6 +89,22 @@ void MainWindow::forgetWindow(ChildWindow *window)
 void MainWindow::sessionStateChanged(NetworkSession *)
 {
     refreshWindowList();
+    if (QMdiSubWindow *active = m_area->activeSubWindow())
+        showInTitle(qobject_cast<ChildWindow *>(active->widget()));
+}
+
+// "Tarvex II — #chan (network)": what the user looks at, and where.
+void MainWindow::showInTitle(const ChildWindow *window)
+{
+    if (!window)
+        return;
+    const NetworkSession *session = sessionOfWindow(window);
+    const QString network = session ? session->name : QString();
+    const bool server = qobject_cast<const ConsoleWindow *>(window);
+    QString what = server && !network.isEmpty() ? network : window->windowTag();
+    if (!server && !network.isEmpty())
+        what += QStringLiteral(" (%1)").arg(network);
+    setWindowTitle(QStringLiteral("Tarvex II \u2014 ") + PlainCaption(what));
 }
 
 ChildWindow *MainWindow::windowOfKey(const QString &key) const

@@ -85,6 +85,7 @@ void MainWindow::subWindowActivated(QMdiSubWindow *subWindow)
         window->activated();
         if (NetClient)
             NetClient->setActiveSession(sessionOfWindow(window));
+        showInTitle(window);
         if (m_tree)
             m_tree->setCurrentKey(window->listKey());
         const int tab = Tab1->indexOfKey(window->listKey());

@@ -46,11 +46,14 @@ private Q_SLOTS:
         QTest::newRow("other user joins first, once") << QStringList{"names|x", "join|alice", "join|ALICE"}
                                                       << QStringList{"alice", "x"};
         QTest::newRow("part removes") << QStringList{"names|x y", "part|X"} << QStringList{"y"};
+        // A member keeps every status: taking one leaves the others.
         QTest::newRow("op then deop of a voiced member")
-            << QStringList{"names|+v", "mode|+o|v", "mode|-o|v"} << QStringList{"v"};
-        QTest::newRow("voice replaces the op prefix") << QStringList{"names|@o", "mode|+v|o"} << QStringList{"+o"};
-        QTest::newRow("devoice of an operator shows the bare nick") << QStringList{"names|@o", "mode|-v|o"}
-                                                                    << QStringList{"o"};
+            << QStringList{"names|+v", "mode|+o|v", "mode|-o|v"} << QStringList{"+v"};
+        QTest::newRow("voice keeps the op prefix") << QStringList{"names|@o", "mode|+v|o"} << QStringList{"@+o"};
+        QTest::newRow("multi-prefix names keep both") << QStringList{"names|@+x", "mode|-o|x"} << QStringList{"+x"};
+        QTest::newRow("+ov then -o keeps the voice") << QStringList{"names|x", "mode|+ov|x x", "mode|-o|x"} << QStringList{"+x"};
+        QTest::newRow("devoice of an operator keeps the op prefix") << QStringList{"names|@o", "mode|-v|o"}
+                                                                    << QStringList{"@o"};
         // Only the letters that take a parameter consume one.
         QTest::newRow("letters without a parameter in between") << QStringList{"names|a b", "mode|+tov|a b"}
                                                                 << QStringList{"+b", "@a"};
@@ -179,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(channel->nicks.keys(), QStringList({"plain", "v", "half", "op", "adm", "own"}));
         // "f" takes a parameter on this server, "m" none; "h" and "q" are ranks.
         server.send(":op!o@h MODE #c +fmhq 10:5 plain v");
-        QVERIFY(QTest::qWaitFor([&] { return channel->nicks.text("v") == "~v"; }));
+        QVERIFY(QTest::qWaitFor([&] { return channel->nicks.text("v") == "~+v"; }));   // the voice stays under the new rank
         QCOMPARE(channel->nicks.text("plain"), "%plain");
     }
 

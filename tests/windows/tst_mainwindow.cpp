@@ -63,7 +63,7 @@ private Q_SLOTS:
     {
         ClientFixture fixture;
         MainWindow &frame = fixture.frame();
-        QCOMPARE(frame.windowTitle(), QStringLiteral("- T a r v e x -"));
+        QVERIFY(frame.windowTitle().startsWith(QStringLiteral("Tarvex II")));
         QCOMPARE(frame.statusPanel(QStringLiteral("connected_status")), QStringLiteral("Disconnected"));
         QCOMPARE(frame.statusPanel(QStringLiteral("bot_user_count")), QString());
         QCOMPARE(frame.statusPanel(QStringLiteral("script")), QString());
