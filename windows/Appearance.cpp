@@ -106,10 +106,14 @@ QPalette SchemePalette(ColourScheme scheme, const QPalette &desktop)
     return desktop;
 }
 
+void ApplyColourScheme(const QString &colourScheme)
+{
+    QApplication::setPalette(SchemePalette(ColourSchemeNamed(colourScheme), DesktopPalette()));
+}
+
 void ApplyAppearance(const QString &colourScheme, const QFont &conversationFont)
 {
-    const QPalette &desktop = DesktopPalette();
-    QApplication::setPalette(SchemePalette(ColourSchemeNamed(colourScheme), desktop));
+    ApplyColourScheme(colourScheme);
     ChosenFont() = conversationFont;
     for (QWidget *widget : QApplication::allWidgets()) {
         if (auto *input = qobject_cast<InputLine *>(widget))

@@ -24,6 +24,8 @@ QPalette SchemePalette(ColourScheme scheme, const QPalette &desktop);
 // view and input line (and remembers it for windows made later). Call at start, before the
 // first window, and whenever the settings were applied.
 void ApplyAppearance(const QString &colourScheme, const QFont &conversationFont);
+// The palette part alone: light, dark or the desktop's.
+void ApplyColourScheme(const QString &colourScheme);
 
 // The font ApplyAppearance was last given; `fallback` while it was never called (the window's
 // design font).

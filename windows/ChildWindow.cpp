@@ -100,8 +100,14 @@ void ChildWindow::closeInFrame()
         close();
 }
 
+RichTextView *ChildWindow::conversationView() const
+{
+    return m_conversation;
+}
+
 void ChildWindow::setUpOutput(RichTextView *view)
 {
+    m_conversation = view;
     // The Setup dialog's Apply reaches the lines already shown.
     FollowSettings(view, [this, view] { ApplySettingsToView(view, client()); });
     watchFocus(view);

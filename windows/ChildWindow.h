@@ -38,6 +38,8 @@ public:
     // whenever the window is shown, and keys typed in the window's text go there.
     virtual QWidget *inputWidget() const { return nullptr; }
     void focusInput();
+    // The window's conversation text (null for a window without one).
+    RichTextView *conversationView() const;
 
     // The sub-window that frames this window in the main window's client area.
     QMdiSubWindow *subWindow() const { return m_subWindow; }
@@ -83,6 +85,7 @@ private:
     quint32 m_handle;
     QString m_tag;
     QString m_listKey;
+    QPointer<RichTextView> m_conversation;
     Minimize m_minimize;
     bool m_laidOut = false;
 };

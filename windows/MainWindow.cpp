@@ -1,6 +1,7 @@
 #include "windows/MainWindow.h"
 
 #include "core/ClientManager.h"
+#include "core/SettingsNotifier.h"
 #include "core/ProgramDir.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
@@ -17,6 +18,7 @@
 #include "windows/ToolbarIcons.h"
 #include "windows/Twips.h"
 #include "windows/ConsoleWindow.h"
+#include "windows/Appearance.h"
 #include "windows/HighlightSound.h"
 #include "windows/WindowTree.h"
 #include "windows/WindowsCommon.h"
@@ -29,6 +31,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QApplication>
 #include <QMdiArea>
 #include <QSplitter>
 #include <QMdiSubWindow>
@@ -102,6 +105,13 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     m_dialogs->clientReady(*NetClient, this);
     connectHostEvents();
     applyLayout(layoutSetting());
+    applyLooks();
+    // Setup's Apply reaches the frame at once: the looks, the layout and the attention marks.
+    connect(SettingsNotifier::instance(), &SettingsNotifier::settingsApplied, this, [this] {
+        applyLooks();
+        applyLayout(layoutSetting());
+        applyAttentionSettings();
+    });
     applyAttentionSettings();
     setPanel(QStringLiteral("connected_status"), QStringLiteral("Disconnected"));
     console();
@@ -152,6 +162,14 @@ QMdiSubWindow *MainWindow::addChild(ChildWindow *window, const QSize &size)
     subWindow->move(step, step);
     subWindow->hide();
     return subWindow;
+}
+
+void MainWindow::applyLooks()
+{
+    // The conversation text takes its font from each line's style; the input lines keep their
+    // own small font. What follows the setting here is the colour scheme.
+    if (NetClient)
+        ApplyColourScheme(NetClient->property("ColourScheme").toString());
 }
 
 ConsoleView *MainWindow::createServerWindow(const QString &network)
@@ -306,12 +324,15 @@ void MainWindow::playSound(const QString &path)
 void MainWindow::connectHostEvents()
 {
     ClientManager *core = NetClient.get();
+    // The status bar tells the state of the network the user looks at.
     connect(core, &ClientManager::onConnect, this, [this](const QString &szHost) {
-        setPanel(QStringLiteral("connected_status"), QStringLiteral(" Connected to ") + szHost + u' ');
+        if (NetClient->session() == NetClient->activeSession())
+            setPanel(QStringLiteral("connected_status"), QStringLiteral(" Connected to ") + szHost + u' ');
         applyAttentionSettings();   // a connection attempt read the settings again
     });
     connect(core, &ClientManager::onDisconnect, this, [this](const QString &) {
-        setPanel(QStringLiteral("connected_status"), QStringLiteral(" Disconnected "));
+        if (NetClient->session() == NetClient->activeSession())
+            setPanel(QStringLiteral("connected_status"), QStringLiteral(" Disconnected "));
     });
     connect(core, &ClientManager::onUpdateNotifyWindow, this,
             [this](const QString &szNicks) { loadNotifyWindow()->refill(szNicks); });

@@ -159,6 +159,8 @@ private:
     void rebuildWindowList();
     void tileWindows(Qt::Orientation orientation);
     void showInTitle(const ChildWindow *window);
+    // The colour scheme and conversation font of the settings, for every window.
+    void applyLooks();
     void showWindowListMenu(const QString &key, const QPoint &globalPosition);
     static QString layoutSetting();
 
@@ -190,4 +192,5 @@ private:
     bool m_shutDown = false;
     bool m_showingBehind = false;
     bool m_listRefreshPending = false;
+    QPointer<ChildWindow> m_lastActive;   // the window that had the active place before
 };

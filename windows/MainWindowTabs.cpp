@@ -1,10 +1,12 @@
 #include "windows/MainWindow.h"
 
 #include "core/ClientManager.h"
+#include "core/NetworkSession.h"
 #include "core/WindowRegistry.h"
 #include "windows/ActivityTracker.h"
 #include "windows/ChildWindow.h"
 #include "windows/KeyedTabBar.h"
+#include "windows/RichTextView.h"
 #include "windows/WindowTree.h"
 #include "windows/WindowsCommon.h"
 
@@ -80,11 +82,20 @@ void MainWindow::subWindowActivated(QMdiSubWindow *subWindow)
         for (QMenu *menu : menus)
             menuBar()->addMenu(menu);
     }
+    // The window the user leaves marks where its unread lines will begin.
+    if (m_lastActive && m_lastActive != window && m_lastActive->conversationView())
+        m_lastActive->conversationView()->markAllRead();
+    m_lastActive = window;
     if (window) {
         m_activity->focused(window);
         window->activated();
-        if (NetClient)
+        if (NetClient && sessionOfWindow(window) && sessionOfWindow(window) != NetClient->activeSession()) {
             NetClient->setActiveSession(sessionOfWindow(window));
+            const NetworkSession *session = NetClient->activeSession();
+            setPanel(QStringLiteral("connected_status"),
+                     session->connected ? QStringLiteral(" Connected to ") + session->serverName + u' '
+                                        : QStringLiteral(" Disconnected "));
+        }
         showInTitle(window);
         if (m_tree)
             m_tree->setCurrentKey(window->listKey());
