@@ -364,6 +364,10 @@ public:
     // costs the frame's window area and tab bar a little more than the one before).
     static constexpr int MaxChannelWindows = 500;
     static constexpr int MaxSenderWindows = 500;
+    // A private sender past this many lines in the interval has the rest folded into one line
+    // ("N more lines from nick") until the interval ends.
+    static constexpr int PrivateLinesPerInterval = 50;
+    static constexpr qint64 PrivateRateIntervalMs = 10000;
     RateLimiter &newPrivateWindows() { return m_newPrivateWindows; }
 
 Q_SIGNALS:
@@ -430,6 +434,9 @@ private:
     // A private line from szNick into its window; a new sender past the window limit is shown in
     // the console instead, marked, with one note while the limit holds.
     void showPrivateLine(const QString &szNick, const QString &line, int colour);
+    // False when the sender is past its rate: the line is counted, not shown.
+    bool takePrivateLine(const QString &szNick);
+    void showFoldedLines(NetworkSession *session, const QString &nick);
     void retryNickInUse(const QString &szDescription);
     bool openJoinedChannel(const QString &szChan);
     // The member ranks of the current server ("ov" / "@+" until its features say otherwise).

@@ -83,6 +83,13 @@ public:
     bool listing = false;               // a channel list is arriving
     QHash<QString, QDeadlineTimer> namesAsked;   // lower-cased channel -> until when "/names" shows
     QHash<QString, QString> channelModes;        // lower-cased channel -> "+ntk key"
+    // A private sender's lines in the current window of time, and those folded past the rate.
+    struct SenderRate {
+        QDeadlineTimer windowEnds;
+        int lines = 0;
+        int folded = 0;
+    };
+    QHash<QString, SenderRate> privateRates;     // lower-cased nick
 
     // The joined-channel list as the channels of the next registration.
     void rememberJoined(const QString &channel, const QString &key);

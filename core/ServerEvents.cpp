@@ -3,6 +3,7 @@
 #include "core/ClientManager.h"
 
 #include "core/NetworkList.h"
+#include "core/SessionScope.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
 #include "protocol/BotEngine.h"
@@ -11,7 +12,9 @@
 #include "text/HighlightWords.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QTimer>
 
 namespace {
 constexpr int ErrorColour = 4;   // red, for error lines: not a setting
@@ -133,8 +136,46 @@ void ClientManager::handlePrivateMessage(const QString &szNick, const QString &s
     showPrivateLine(szNick, QStringLiteral("<") + szNick + QStringLiteral(">   ") + szMessage, CLR_MESSAGE);
 }
 
+bool ClientManager::takePrivateLine(const QString &szNick)
+{
+    const QString key = szNick.toLower();
+    NetworkSession::SenderRate &rate = m_session->privateRates[key];
+    if (rate.windowEnds.hasExpired()) {
+        showFoldedLines(m_session, key);
+        rate = {QDeadlineTimer(PrivateRateIntervalMs), 0, 0};
+    }
+    if (++rate.lines <= PrivateLinesPerInterval)
+        return true;
+    // The first folded line of the interval: its note comes when the interval ends, even
+    // if the sender says nothing more.
+    if (rate.folded++ == 0) {
+        QTimer::singleShot(rate.windowEnds.remainingTime() + 1, m_session,
+                           [this, session = QPointer<NetworkSession>(m_session), key] {
+                               if (session)
+                                   showFoldedLines(session, key);
+                           });
+    }
+    return false;
+}
+
+void ClientManager::showFoldedLines(NetworkSession *session, const QString &nick)
+{
+    auto rate = session->privateRates.find(nick);
+    if (rate == session->privateRates.end() || rate->folded == 0)
+        return;
+    const int folded = std::exchange(rate->folded, 0);
+    SessionScope scope(*this, session);
+    WindowView *window = session->messWins->find(nick);
+    AppendLine(window ? window->output() : consoleOutput(),
+               QStringLiteral("%1 more lines from %2 (too fast to show)").arg(folded).arg(nick), CLR_NOTICE);
+    if (rate->windowEnds.hasExpired())
+        session->privateRates.erase(rate);
+}
+
 void ClientManager::showPrivateLine(const QString &szNick, const QString &line, int colour)
 {
+    if (!takePrivateLine(szNick))
+        return;
     WindowView *window = m_session->messWins->find(szNick);
     if (!window && m_session->messWins->size() < MaxSenderWindows && m_newPrivateWindows.tryTake()) {
         m_privateWindowsLimited = false;

@@ -1,9 +1,9 @@
-// Bursts from a hostile server whose bound the client does not keep yet. Built, not run by the
-// suite until it does.
+// A private flood from one sender: past its rate the lines are folded, so memory stays bounded.
 #include "HostileClient.h"
 
 #include "core/WindowRegistry.h"
 #include "windows/QueryWindow.h"
+#include "windows/RichTextView.h"
 
 #include <QTest>
 
@@ -11,7 +11,7 @@ using Hostile::answersPing;
 using Hostile::connectClient;
 using Hostile::MemoryWatch;
 
-class TestHostileBurstsPending : public QObject
+class TestHostilePrivateFlood : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -39,10 +39,14 @@ private Q_SLOTS:
         qInfo("peak memory %.1f MB above the start; %d private windows", memory.peakGrowthMb(),
               int(fixture.client().messWins()->size()));
         QCOMPARE(fixture.client().messWins()->size(), 1);
+        // When the sender's interval ends, one line says how many were folded.
+        auto *window = qobject_cast<QueryWindow *>(fixture.client().messWins()->at(0)->windowObject());
+        QTRY_VERIFY_WITH_TIMEOUT(window->outputView()->allText().contains(QStringLiteral("more lines from flooder")),
+                                 15000);
         QVERIFY2(!MemoryWatch::Meaningful || memory.peakGrowthMb() <= 20.0,
                  qPrintable(QStringLiteral("peak %1 MB above the start").arg(memory.peakGrowthMb(), 0, 'f', 1)));
     }
 };
 
-QTEST_MAIN(TestHostileBurstsPending)
-#include "tst_hostile_bursts_pending.moc"
+QTEST_MAIN(TestHostilePrivateFlood)
+#include "tst_hostile_private_flood.moc"
