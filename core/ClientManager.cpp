@@ -205,6 +205,14 @@ void ClientManager::createConnection()
     route(&IrcEngine::onEchoMessage, &ClientManager::handleEchoMessage);
     route(&IrcEngine::onEndMOTD, &ClientManager::joinRequestedChannels);
     route(&IrcEngine::onNetsplit, &ClientManager::handleNetsplit);
+    connect(irc, &IrcEngine::onMonitorOnline, this, [this, session](const QStringList &nicks) {
+        SessionScope scope(*this, session);
+        handleMonitorChange(nicks, true);
+    });
+    connect(irc, &IrcEngine::onMonitorOffline, this, [this, session](const QStringList &nicks) {
+        SessionScope scope(*this, session);
+        handleMonitorChange(nicks, false);
+    });
     route(&IrcEngine::onNetjoin, &ClientManager::handleNetjoin);
     irc->setStsPolicies(m_stsPolicies.get());
 }

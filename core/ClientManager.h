@@ -475,6 +475,10 @@ private:
     void joinRequestedChannels();
     void runUnknownCommand(const QString &command, const QString &rest, const std::optional<QString> &szTarget);
     void updateNotifyList(const QString &rest);
+    // The notify list on a server with MONITOR: as many as it takes, then one console line.
+    void monitorNotifyList();
+    // MONITOR's online and offline replies: the online set changes, the notify window follows.
+    void handleMonitorChange(const QStringList &nicks, bool online);
     // Actions of commands (CommandActions.cpp, ChannelCommands.cpp); false: show the usage line.
     bool cmdDcc(const CommandArgs &args);
     bool cmdChat(const CommandArgs &args);

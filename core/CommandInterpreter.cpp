@@ -1,6 +1,7 @@
 // Typed lines: the command table, unknown commands for the scripts, and ordinary text.
 
 #include "core/ClientManager.h"
+#include "protocol/IrcEngine.h"
 #include "core/SessionScope.h"
 
 #include "core/CommandTable.h"
@@ -296,5 +297,20 @@ void ClientManager::updateNotifyList(const QString &rest)
                 NOTIFYNICKS += QLatin1Char(' ') + nick;
         } while (nick.compare(remaining, Qt::CaseInsensitive) != 0);
     }
-    Send(QStringLiteral("ISON ") + NOTIFYNICKS + CrLf);
+    // A server with MONITOR tells of every change by itself; others are asked (ISON).
+    if (m_session->irc && m_session->irc->supportsMonitor())
+        monitorNotifyList();
+    else
+        Send(QStringLiteral("ISON ") + NOTIFYNICKS + CrLf);
+}
+
+void ClientManager::monitorNotifyList()
+{
+    const IrcEngine::MonitorChange change =
+        m_session->irc->monitorAdd(NOTIFYNICKS.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    if (!change.overflow.isEmpty())
+        AppendLine(consoleOutput(), QStringLiteral("The server watches at most %1 nicks: %2 not watched")
+                                        .arg(m_session->irc->monitorLimit())
+                                        .arg(change.overflow.join(QStringLiteral(", "))),
+                   CLR_NOTICE);
 }

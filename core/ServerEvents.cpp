@@ -48,10 +48,10 @@ void ClientManager::handleDisconnected(const QString &)
     markDisconnected();
     scheduleReconnect(m_session);
     forgetSessionState();
-    if (m_scripts)
+    if (m_scripts) {
         m_scripts->onDisconnect(m_session->name);
-    if (m_scripts)
         m_scripts->onConnectionStatusChange(false);
+    }
 }
 
 void ClientManager::forgetSessionState()
@@ -63,6 +63,7 @@ void ClientManager::forgetSessionState()
     m_session->listing = false;
     m_session->pingsSent.clear();
     m_session->namesAsked.clear();
+    m_session->monitoredOnline.clear();
     // Nobody is known to be online any more.
     Q_EMIT onUpdateNotifyWindow(QString());
 }
@@ -74,6 +75,8 @@ void ClientManager::handleEndOfMotd()
     const QString welcomed = m_session->irc ? m_session->irc->welcomedNick() : QString();
     if (!welcomed.isEmpty() && welcomed.compare(m_session->nick, Qt::CaseInsensitive) != 0)
         m_session->nick = welcomed;
+    if (m_session->irc && m_session->irc->supportsMonitor() && !NOTIFYNICKS.trimmed().isEmpty())
+        monitorNotifyList();
     // The Network List stops opening by itself once the user has been connected.
     if (!std::exchange(m_connectedOnceNoted, true))
         NetworkList::markConnectedOnce(m_programDirectory);
@@ -257,6 +260,16 @@ void ClientManager::handleTopicChanged(const QString &szTopic, const QString &sz
     window->setCaption(QStringLiteral("[") + szChan + QStringLiteral("] ") + szTopic);
     window->setTopic(szTopic);
     AppendLine(window->output(), QStringLiteral("*** ") + szNick + QStringLiteral(" set topic to ") + szTopic, CLR_MODE);
+}
+
+void ClientManager::handleMonitorChange(const QStringList &nicks, bool online)
+{
+    for (const QString &nick : nicks) {
+        m_session->monitoredOnline.removeIf([&](const QString &known) { return known.compare(nick, Qt::CaseInsensitive) == 0; });
+        if (online)
+            m_session->monitoredOnline.append(nick);
+    }
+    handleNotifyReply(m_session->monitoredOnline.join(u' '));
 }
 
 void ClientManager::handleNotifyReply(const QString &szNickList)

@@ -274,8 +274,8 @@ void ClientManager::pollNotifyLists()
     if (nicks.isEmpty())
         return;
     for (const auto &session : m_sessions) {
-        if (!session->connected)
-            continue;
+        if (!session->connected || (session->irc && session->irc->supportsMonitor()))
+            continue;   // MONITOR tells of changes by itself: no poll
         SessionScope scope(*this, session.get());
         SendAutomatic(QStringLiteral("ISON ") + nicks + QStringLiteral("\r\n"));
     }

@@ -1,13 +1,15 @@
-// Netsplit and netjoin batches: the members go and come back in one line per channel, and the
-// nick lists follow.
+// What today's servers add: netsplit and netjoin batches folded into one line per channel, and
+// the notify list watched with MONITOR.
 #include "core/WindowRegistry.h"
 #include "FakeWindows.h"
 #include "LineServer.h"
 
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestNetsplit : public QObject
+class TestIrcv3Events : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -41,7 +43,29 @@ private Q_SLOTS:
         QCOMPARE(one->out.last(), QString::fromUtf8("*** Netsplit over: irc.a.test \u2194 irc.b.test, 1 back: alice"));
         QVERIFY(!f.channel("#two")->nicks.has("alice"));
     }
+
+    void notifyListUsesMonitorWithinTheServersLimit()
+    {
+        QTemporaryDir folder;
+        ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting()});
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        server.send(":srv 005 tarvex MONITOR=2 :are supported");
+        server.send(":srv 376 tarvex :End of MOTD");
+        QSignalSpy notify(f.client.get(), &ClientManager::onUpdateNotifyWindow);
+        f.client->ProcessUserCommands(&f.console(), "/notify alice bob carol", QString());
+        const QString monitor = server.waitFor(QRegularExpression("^MONITOR \\+ "));
+        QCOMPARE(monitor, QString("MONITOR + alice,bob"));
+        QVERIFY(f.console().last().contains("at most 2 nicks: carol not watched"));
+        server.send(":srv 730 tarvex :alice!a@h,bob!b@h");
+        QVERIFY(QTest::qWaitFor([&] { return !notify.isEmpty() && notify.last().at(0).toString() == "alice bob"; }));
+        server.send(":srv 731 tarvex :alice");
+        QVERIFY(QTest::qWaitFor([&] { return notify.last().at(0).toString() == "bob"; }));
+        // No minute poll for a server that tells by itself.
+        f.client->pollNotifyLists();
+        QVERIFY(f.sentBy(server, [] {}).filter(QRegularExpression("^ISON")).isEmpty());
+    }
 };
 
-QTEST_MAIN(TestNetsplit)
-#include "TestNetsplit.moc"
+QTEST_MAIN(TestIrcv3Events)
+#include "TestIrcv3Events.moc"
