@@ -122,7 +122,9 @@ bool ClientManager::cmdQuery(const CommandArgs &args)
         window = OpenMessageWindow(nick);
     if (window && !text.isEmpty()) {
         Send(QStringLiteral("PRIVMSG ") + nick + QStringLiteral(" :") + text + CrLf);
-        AppendLine(window->output(), QStringLiteral("[[") + m_session->nick + QStringLiteral("]]   ") + text, CLR_MESSAGE);
+        if (!echoesOwnMessages())   // else shown when the server's echo comes
+            AppendLine(window->output(), QStringLiteral("[[") + m_session->nick + QStringLiteral("]]   ") + text,
+                       CLR_MESSAGE);
     }
     return true;
 }

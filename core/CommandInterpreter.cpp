@@ -219,7 +219,9 @@ void ClientManager::ProcessUserCommands(OutputView *thebox, const QString &szLin
         }
         if (row->line)
             Send(Expand(row->line, m_session->nick, args.word, args.rest, args.target) + CrLf);
-        if (row->echo)
+        // An action the server echoes back (echo-message) is shown when the echo comes, once.
+        const bool echoedByServer = row->takes == Takes::TextForTarget && echoesOwnMessages();
+        if (row->echo && !echoedByServer)
             AppendLine(thebox, Expand(row->echo, m_session->nick, args.word, args.rest, args.target), this->*(row->colour));
         if (row->action && !(this->*(row->action))(args))
             AppendLine(thebox, QString::fromUtf8(row->usage), CLR_NOTICE);
@@ -266,8 +268,13 @@ bool ClientManager::takeArguments(const CommandRow &row, const QString &rest, co
 void ClientManager::runUnknownCommand(const QString &command, const QString &rest,
                                        const std::optional<QString> &szTarget)
 {
-    if (!m_scripts || !szTarget)
-        return;   // no script host, or a DCC chat: there is no window to hand over
+    if (!m_scripts || !m_scripts->isEnabled()) {
+        // Nothing can take it: the user hears so, once.
+        AppendLine(consoleOutput(), QStringLiteral("Unknown command: %1 (/help lists them)").arg(command), CLR_NOTICE);
+        return;
+    }
+    if (!szTarget)
+        return;   // a DCC chat: there is no window to hand over
     if (szTarget->isEmpty()) {
         if (ConsoleView *console = m_windows->console())
             m_scripts->onConsoleCommands(console->windowObject(), command, rest);

@@ -65,6 +65,54 @@ private Q_SLOTS:
         f.client->pollNotifyLists();
         QVERIFY(f.sentBy(server, [] {}).filter(QRegularExpression("^ISON")).isEmpty());
     }
+
+    // With echo-message the server's copy is what the windows show: each line once.
+    void ownLinesShowOnceWhenTheServerEchoes_data()
+    {
+        QTest::addColumn<QString>("window");   // where it is typed: "#c" or "bob"
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("echo");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("channel text") << "#c" << "hello all" << QByteArray("PRIVMSG #c :hello all") << "hello all";
+        QTest::newRow("/me in a channel") << "#c" << "/me waves" << QByteArray("PRIVMSG #c :\x01" "ACTION waves\x01")
+                                          << "waves";
+        QTest::newRow("private text") << "bob" << "psst" << QByteArray("PRIVMSG bob :psst") << "psst";
+        QTest::newRow("/me in a private window") << "bob" << "/me nods" << QByteArray("PRIVMSG bob :\x01" "ACTION nods\x01")
+                                                 << "nods";
+        QTest::newRow("/query with text") << "#c" << "/query bob how are you" << QByteArray("PRIVMSG bob :how are you")
+                                          << "how are you";
+    }
+
+    void ownLinesShowOnceWhenTheServerEchoes()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, echo);
+        QFETCH(QString, shown);
+        QTemporaryDir folder;
+        ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting()});
+        LineServer server;
+        QVERIFY(f.connectTo(server, false));
+        server.send(":srv CAP * LS :echo-message");
+        QVERIFY(!server.waitFor(QRegularExpression("^CAP REQ :echo-message")).isEmpty());
+        server.send(":srv CAP tarvex ACK :echo-message");
+        QVERIFY(!server.waitFor(QRegularExpression("^CAP END")).isEmpty());
+        server.send(":srv 001 tarvex :Welcome");
+        QVERIFY(QTest::qWaitFor([&] { return f.client->echoesOwnMessages(); }));
+        FakeChannel *channel = f.join("#c");
+        f.client->handlePrivateMessage("bob", "hi");   // opens bob's window
+        FakeMessage *bob = f.message("bob");
+        QVERIFY(channel && bob);
+        FakeOutput &box = window == "#c" ? channel->out : bob->out;
+        f.client->submitInput(&box, typed, window);
+        QVERIFY(!server.waitFor(QRegularExpression("^" + QRegularExpression::escape(QString::fromLatin1(echo)) + "$")).isEmpty());
+        server.send(":tarvex!tv@localhost " + echo);
+        FakeOutput &target = echo.contains("PRIVMSG #c") ? channel->out : bob->out;
+        QVERIFY(QTest::qWaitFor([&] { return target.lines.join('\n').contains(shown); }));
+        QTest::qWait(50);
+        QCOMPARE(target.lines.filter(shown).size(), 1);
+        QCOMPARE((&target == &channel->out ? bob->out : channel->out).lines.filter(shown).size(), 0);
+    }
 };
 
 QTEST_MAIN(TestIrcv3Events)
