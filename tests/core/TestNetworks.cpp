@@ -74,11 +74,7 @@ private Q_SLOTS:
     void messagesPartsAndNicksStayOnTheirNetwork()
     {
         RawIrcClient alice, bob;
-        QVERIFY(alice.connectAndRegister(m_first->host(), m_first->port(), "alice"));
-        QVERIFY(bob.connectAndRegister(m_second->host(), m_second->port(), "bob"));
-        alice.send("JOIN #a");
-        bob.send("JOIN #b");
-        QVERIFY(QTest::qWaitFor([&] { return hasNick(0, "#a", "alice") && hasNick(1, "#b", "bob"); }, 5000));
+        QVERIFY(peersJoin(alice, bob));
 
         alice.send("PRIVMSG #a :hello from one");
         bob.send("PRIVMSG #b :hello from two");
@@ -104,11 +100,7 @@ private Q_SLOTS:
     void scriptEventsSeeTheirNetwork()
     {
         RawIrcClient alice, bob;
-        QVERIFY(alice.connectAndRegister(m_first->host(), m_first->port(), "alice"));
-        QVERIFY(bob.connectAndRegister(m_second->host(), m_second->port(), "bob"));
-        alice.send("JOIN #a");
-        bob.send("JOIN #b");
-        QVERIFY(QTest::qWaitFor([&] { return hasNick(0, "#a", "alice") && hasNick(1, "#b", "bob"); }, 5000));
+        QVERIFY(peersJoin(alice, bob));
         const QList<NetworkSession *> sessions = m_fixture->client->sessions();
         alice.send("PRIVMSG #a :who");
         const QString one = alice.waitFor(QRegularExpression("PRIVMSG #a :"));
@@ -155,6 +147,17 @@ private Q_SLOTS:
     }
 
 private:
+    // alice in #a on the first network, bob in #b on the second, both seen in the client's lists.
+    bool peersJoin(RawIrcClient &alice, RawIrcClient &bob)
+    {
+        if (!alice.connectAndRegister(m_first->host(), m_first->port(), "alice")
+            || !bob.connectAndRegister(m_second->host(), m_second->port(), "bob"))
+            return false;
+        alice.send("JOIN #a");
+        bob.send("JOIN #b");
+        return QTest::qWaitFor([&] { return hasNick(0, "#a", "alice") && hasNick(1, "#b", "bob"); }, 5000);
+    }
+
     NetworkSession *session(int index) const { return m_fixture->client->sessions().value(index); }
     QStringList channelWindows(int index) const
     {
