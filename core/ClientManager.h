@@ -442,6 +442,7 @@ private:
     // The member ranks of the current server ("ov" / "@+" until its features say otherwise).
     MemberPrefixes rankOrder() const;
     void updateTopicEditable(const QString &szChan);
+    void nameAfterServer();
 
     // CTCP.
     void SendCtcpReply(const QString &nick, const QString &command, const QString &text);

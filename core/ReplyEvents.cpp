@@ -2,11 +2,12 @@
 // the away state, the topic on joining with who set it and when, and the channel list.
 
 #include "core/ClientManager.h"
-#include "protocol/IrcNumerics.h"
 
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
+#include "protocol/IrcEngine.h"
 #include "protocol/IrcMessage.h"
+#include "protocol/IrcNumerics.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -39,6 +40,18 @@ QString LocalTime(const QString &epochSeconds)
 }
 
 } // namespace
+
+// A connection of no network of the list is called what its server calls its network
+// ("NETWORK=Libera.Chat"), as the window list and BOT.Network show it.
+void ClientManager::nameAfterServer()
+{
+    const QString name = m_session->irc ? m_session->irc->networkName().trimmed() : QString();
+    if (m_session->network || name.isEmpty() || name == m_session->name)
+        return;
+    m_session->name.clear();   // its own old name is free for it
+    m_session->name = uniqueSessionName(name);
+    m_windows->sessionStateChanged(m_session);
+}
 
 void ClientManager::handleNumericReply(qint32 lpNumeric, const QStringList &params)
 {

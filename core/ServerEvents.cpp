@@ -75,6 +75,7 @@ void ClientManager::handleEndOfMotd()
     const QString welcomed = m_session->irc ? m_session->irc->welcomedNick() : QString();
     if (!welcomed.isEmpty() && welcomed.compare(m_session->nick, Qt::CaseInsensitive) != 0)
         m_session->nick = welcomed;
+    nameAfterServer();
     if (m_session->irc && m_session->irc->supportsMonitor() && !NOTIFYNICKS.trimmed().isEmpty())
         monitorNotifyList();
     // The Network List stops opening by itself once the user has been connected.

@@ -553,6 +553,8 @@ void IrcEngine::readServerFeatures(const IrcMessage &message)
             }
         } else if (feature.startsWith(QLatin1String("CHATHISTORY="))) {
             m_historyLimit = qMax(0, feature.mid(12).toInt());
+        } else if (feature.startsWith(QLatin1String("NETWORK="))) {
+            m_networkName = feature.mid(8).left(64);
         } else if (feature == QLatin1String("WHOX")) {
             m_whox = true;
         } else if (feature == QLatin1String("MONITOR") || feature.startsWith(QLatin1String("MONITOR="))) {

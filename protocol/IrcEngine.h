@@ -175,6 +175,8 @@ public:
     // ("ov") and their nick prefixes ("@+"), highest rank first.
     bool takesModeArgument(QChar letter, QChar sign) const;
     QString prefixModes() const { return m_prefixModes; }
+    // What the server calls its network (005 NETWORK=), "" until it says.
+    QString networkName() const { return m_networkName; }
     QString prefixSymbols() const { return m_prefixSymbols; }
 
     // MONITOR, when the server's 005 features offer it ("MONITOR" or "MONITOR=limit"; 0: no
@@ -500,6 +502,7 @@ private:
 
     // Channel modes that take a parameter (from the server's 005 features)
     QString m_prefixModes = QStringLiteral("ov");
+    QString m_networkName;
     QString m_prefixSymbols = QStringLiteral("@+");
     QString m_listModes = QStringLiteral("beI");      // always a parameter
     QString m_keyModes = QStringLiteral("k");         // always a parameter

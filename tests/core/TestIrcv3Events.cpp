@@ -44,6 +44,18 @@ private Q_SLOTS:
         QVERIFY(!f.channel("#two")->nicks.has("alice"));
     }
 
+    void aConnectionTakesTheNameOfItsServersNetwork()
+    {
+        QTemporaryDir folder;
+        ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting()});
+        LineServer server;
+        QVERIFY(f.connectTo(server));
+        QCOMPARE(f.client->networkName(), QString("127.0.0.1"));
+        server.send(":srv 005 tarvex CHANTYPES=# NETWORK=TestNet :are supported by this server");
+        server.send(":srv 376 tarvex :End of MOTD");
+        QVERIFY(QTest::qWaitFor([&] { return f.client->networkName() == "TestNet"; }));
+    }
+
     void notifyListUsesMonitorWithinTheServersLimit()
     {
         QTemporaryDir folder;
