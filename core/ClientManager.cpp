@@ -4,6 +4,7 @@
 #include "core/IgnoreList.h"
 #include "core/ProgramDir.h"
 #include "core/SessionScope.h"
+#include "core/SettingDescriptors.h"
 #include "core/Settings.h"
 #include "core/TransferText.h"
 #include "core/Views.h"
@@ -165,11 +166,12 @@ void ClientManager::createConnection()
     IrcEngine *irc = session->irc.get();
     irc->setProperty("hWnd", hWnd);
     m_router->Register(irc, SocketRouter::SocketMessage);
-    // Each event is handled with its session current.
+    // Each event is handled with its session current; a handler is a member of this class or
+    // a callable taking the client first.
     auto route = [this, session, irc](auto signal, auto handler) {
         connect(irc, signal, this, [this, session, handler](const auto &...args) {
             SessionScope scope(*this, session);
-            (this->*handler)(args...);
+            std::invoke(handler, this, args...);
         });
     };
     route(&IrcEngine::onConnect, &ClientManager::handleConnected);
@@ -181,10 +183,9 @@ void ClientManager::createConnection()
     route(&IrcEngine::onPrivMsg, &ClientManager::handlePrivateMessage);
     route(&IrcEngine::onChanMsg, &ClientManager::handleChannelMessage);
     route(&IrcEngine::onNoticeTo, &ClientManager::handleNoticeTo);
-    connect(irc, &IrcEngine::onRawLine, this, [this, session](const QString &line) {
-        SessionScope scope(*this, session);
-        if (m_scripts)
-            m_scripts->onServerLine(line);
+    route(&IrcEngine::onRawLine, [](ClientManager *client, const QString &line) {
+        if (client->m_scripts)
+            client->m_scripts->onServerLine(line);
     });
     irc->setReportsRawLines(m_scripts && m_scripts->wantsServerLines());
     route(&IrcEngine::onNickInvite, &ClientManager::handleInvite);
@@ -205,14 +206,10 @@ void ClientManager::createConnection()
     route(&IrcEngine::onEchoMessage, &ClientManager::handleEchoMessage);
     route(&IrcEngine::onEndMOTD, &ClientManager::joinRequestedChannels);
     route(&IrcEngine::onNetsplit, &ClientManager::handleNetsplit);
-    connect(irc, &IrcEngine::onMonitorOnline, this, [this, session](const QStringList &nicks) {
-        SessionScope scope(*this, session);
-        handleMonitorChange(nicks, true);
-    });
-    connect(irc, &IrcEngine::onMonitorOffline, this, [this, session](const QStringList &nicks) {
-        SessionScope scope(*this, session);
-        handleMonitorChange(nicks, false);
-    });
+    route(&IrcEngine::onMonitorOnline,
+          [](ClientManager *client, const QStringList &nicks) { client->handleMonitorChange(nicks, true); });
+    route(&IrcEngine::onMonitorOffline,
+          [](ClientManager *client, const QStringList &nicks) { client->handleMonitorChange(nicks, false); });
     route(&IrcEngine::onNetjoin, &ClientManager::handleNetjoin);
     irc->setStsPolicies(m_stsPolicies.get());
 }
@@ -417,11 +414,7 @@ void ClientManager::AppendLine(OutputView *view, const QString &text, int colour
     const QDateTime said = time.isValid() ? time : m_session->irc ? m_session->irc->lineTime() : QDateTime();
     style.time = said.isValid() ? said.toMSecsSinceEpoch() : 0;
     style.stripCodes = StripCodes;
-    // A settings file from before time stamps had no format: the usual one then.
-    if (ShowTimeStamps)
-        style.timestampFormat = TimeStampFormat.isEmpty() ? LineStyle().timestampFormat : TimeStampFormat;
-    else
-        style.timestampFormat.clear();
+    style.timestampFormat = EffectiveTimeStampFormat(ShowTimeStamps, TimeStampFormat);
     style.scrollbackLines = ScrollbackLines;
     view->appendStyledLine(text, style);
     m_windows->noteActivity(view, activity, text);

@@ -143,7 +143,7 @@ public:
     bool FontBold = false;
     bool BOT_DisableDefaultOps = false;
     bool ShowTimeStamps = true;
-    QString TimeStampFormat = QStringLiteral("[HH:mm]");
+    QString TimeStampFormat = DefaultTimeStampFormat();
     bool StripCodes = false;
     int ScrollbackLines = 0;
     bool LogEnabled = false;

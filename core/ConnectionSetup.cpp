@@ -7,6 +7,7 @@
 #include "core/IrcUrl.h"
 #include "core/SecretStore.h"
 #include "core/ServerProfile.h"
+#include "core/SettingDescriptors.h"
 #include "core/SessionScope.h"
 #include "core/Settings.h"
 #include "core/Views.h"
@@ -17,20 +18,13 @@
 #include "text/IniFile.h"
 
 #include <QDir>
+#include <QTimer>
 
 #include <algorithm>
-#include <QTimer>
 
 namespace {
 constexpr int ErrorColour = 4;   // red, as for the server's error lines
 
-QVariant DefaultOf(const char *property)
-{
-    for (const SettingRow &row : SettingsTable())
-        if (row.property == QLatin1String(property))
-            return row.defaultValue;
-    return QVariant();
-}
 } // namespace
 
 void ClientManager::setUpSession(const ServerChoice &choice)
@@ -38,7 +32,7 @@ void ClientManager::setUpSession(const ServerChoice &choice)
     // A settings file written by hand may lack the names: the server needs a nick.
     for (const char *name : {"NickName", "Username", "RealName"})
         if (property(name).toString().trimmed().isEmpty())
-            setProperty(name, DefaultOf(name));
+            setProperty(name, SettingDefault(QLatin1String(name)));
 
     const IniFile settings(settingsPath());
     ServerProfile profile =

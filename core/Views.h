@@ -2,6 +2,8 @@
 
 #include "text/MemberPrefixes.h"
 
+#include "core/SettingDescriptors.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -27,7 +29,7 @@ struct LineStyle {
     // codes left out instead of drawn, the time stamp format (empty: no time stamps) and the
     // most lines kept (0: every line).
     bool stripCodes = false;
-    QString timestampFormat = QStringLiteral("[HH:mm]");
+    QString timestampFormat = DefaultTimeStampFormat();
     int scrollbackLines = 0;
     // A themed line's nick column (ThemedLine): its first `nickColumn` characters are shown
     // right-aligned in a column before the rest, in the colour of `columnNick` when set.

@@ -11,7 +11,7 @@
 QList<QByteArray> AuthenticateChunks(const QByteArray &message);
 
 // PLAIN: authorization identity, account and password, NUL-separated. The identity is the account
-// itself: servers that follow the SASL specification strictly refuse an empty one.
+// itself: servers that follow RFC 4616 strictly refuse an empty one.
 QByteArray SaslPlainMessage(const QString &account, const QString &password);
 
 // SCRAM-SHA-256 (RFC 5802 with SHA-256, RFC 7677), client side.
