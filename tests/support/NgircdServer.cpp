@@ -45,20 +45,10 @@ bool NgircdServer::start(int timeoutMs)
         m_error = QStringLiteral("no temporary folder: %1").arg(m_dir.errorString());
         return false;
     }
-    // The port can be taken between the probe and the bind: try a few.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        m_port = FreeLoopbackPort();
-        m_tlsPort = m_options.tls ? FreeLoopbackPort() : 0;
-        if (m_port == 0 || (m_options.tls && (m_tlsPort == 0 || m_tlsPort == m_port))) {
-            m_error = QStringLiteral("no free loopback port");
-            return false;
-        }
-        if ((m_options.tls && !makeCertificate()) || !writeConfig() || !checkConfig())
-            return false;
-        if (launch(timeoutMs))
-            return true;
-    }
-    return false;
+    return StartOnFreePorts(
+        m_options.tls, m_port, m_tlsPort, m_error,
+        [this] { return (!m_options.tls || makeCertificate()) && writeConfig() && checkConfig(); },
+        [this, timeoutMs] { return launch(timeoutMs); });
 }
 
 bool NgircdServer::restart(int timeoutMs)
