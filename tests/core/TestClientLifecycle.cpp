@@ -10,6 +10,7 @@
 #include "protocol/IrcEngine.h"
 #include "protocol/SocketRouter.h"
 #include "tests/support/NgircdServer.h"
+#include "tests/support/RequireServer.h"
 #include "tests/support/RawIrcClient.h"
 #include "text/Palette.h"
 
@@ -170,8 +171,7 @@ private Q_SLOTS:
 
     void disconnectPartsThenQuitsWhileStillConnected()
     {
-        if (!NgircdServer::available())
-            QSKIP("ngircd is not installed");
+        REQUIRE_SERVER(NgircdServer);
         NgircdServer ircd;
         QVERIFY2(ircd.start(), qPrintable(ircd.errorString()));
         RawIrcClient peer;

@@ -4,6 +4,7 @@
 #include "core/WindowRegistry.h"
 #include "FakeWindows.h"
 #include "tests/support/NgircdServer.h"
+#include "tests/support/RequireServer.h"
 #include "tests/support/RawIrcClient.h"
 
 #include <QFile>
@@ -40,8 +41,7 @@ class TestNetworks : public QObject
 private Q_SLOTS:
     void init()
     {
-        if (!NgircdServer::available())
-            QSKIP("ngircd is not installed");
+        REQUIRE_SERVER(NgircdServer);
         m_dir = std::make_unique<QTemporaryDir>();
         QFile script(m_dir->filePath("user.scp"));
         QVERIFY(script.open(QIODevice::WriteOnly));

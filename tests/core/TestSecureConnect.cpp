@@ -6,6 +6,7 @@
 #include "protocol/IrcEngine.h"
 #include "protocol/TlsCertificates.h"
 #include "tests/support/NgircdServer.h"
+#include "tests/support/RequireServer.h"
 #include "text/IniFile.h"
 #include "text/Palette.h"
 
@@ -30,8 +31,7 @@ class TestSecureConnect : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!NgircdServer::available())
-            QSKIP("ngircd is not installed");
+        REQUIRE_SERVER(NgircdServer);
         m_server = std::make_unique<NgircdServer>(NgircdServer::Options{.tls = true});
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
         const QList<QSslCertificate> certificates = QSslCertificate::fromPath(m_server->certificatePath());

@@ -3,6 +3,7 @@
 #include "core/ServerProfile.h"
 #include "protocol/TlsCertificates.h"
 #include "tests/support/NgircdServer.h"
+#include "tests/support/RequireServer.h"
 #include "tests/support/RawIrcClient.h"
 #include "text/IniFile.h"
 
@@ -42,8 +43,7 @@ class TestCommandLine : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!NgircdServer::available())
-            QSKIP("ngircd is not installed");
+        REQUIRE_SERVER(NgircdServer);
         m_server = std::make_unique<NgircdServer>(NgircdServer::Options{.tls = true});
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
         QVERIFY(m_peer.connectAndRegister(m_server->host(), m_server->port(), QStringLiteral("watcher")));

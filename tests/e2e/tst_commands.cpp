@@ -1,6 +1,7 @@
 // Typed commands of the whole client against a real ngircd, with peers played by the test: what
 // the server and the other users see, and what the client's windows show.
 #include "E2eFixture.h"
+#include "tests/support/RequireServer.h"
 
 #include "core/WindowRegistry.h"
 #include "text/IniFile.h"
@@ -37,8 +38,7 @@ class TestCommands : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!NgircdServer::available())
-            QSKIP("ngircd is not installed");
+        REQUIRE_SERVER(NgircdServer);
     }
 
     // /me, /op, /voice, /kick, /ban, /unban, /invite and /part in a channel window, as the

@@ -2,6 +2,7 @@
 // by the peer and accepted by the user, and a file the user sends to the peer.
 #include "DccPeer.h"
 #include "E2eFixture.h"
+#include "tests/support/RequireServer.h"
 
 #include "core/DccOffer.h"
 #include "core/TransferList.h"
@@ -78,8 +79,7 @@ class TestDcc : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!NgircdServer::available())
-            QSKIP("ngircd is not installed");
+        REQUIRE_SERVER(NgircdServer);
     }
 
     void cleanup() { Common::SetFilePickerForTests({}); }

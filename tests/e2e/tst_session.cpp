@@ -2,6 +2,7 @@
 // message and its answer, private messages, CTCP answers, kicks, nick collisions, a lost
 // connection with its one reconnect, the notify poll and Exit while connected.
 #include "E2eFixture.h"
+#include "tests/support/RequireServer.h"
 
 #include "core/WindowRegistry.h"
 #include "text/Palette.h"
@@ -35,8 +36,7 @@ class TestSession : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!NgircdServer::available())
-            QSKIP("ngircd is not installed");
+        REQUIRE_SERVER(NgircdServer);
     }
 
     void channelMessageRoad()

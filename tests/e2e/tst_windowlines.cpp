@@ -3,6 +3,7 @@
 // that open behind the window being typed in, the away state, the notify window after a
 // disconnect, and the example scripts.
 #include "E2eFixture.h"
+#include "tests/support/RequireServer.h"
 
 #include "core/WindowRegistry.h"
 #include "text/Palette.h"
@@ -51,8 +52,7 @@ class TestWindowLines : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!NgircdServer::available())
-            QSKIP("ngircd is not installed");
+        REQUIRE_SERVER(NgircdServer);
     }
 
     void topicOnJoiningWithWhoAndWhen()

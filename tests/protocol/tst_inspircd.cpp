@@ -4,6 +4,7 @@
 #include "protocol/StsPolicyStore.h"
 #include "tests/protocol/IrcEventLog.h"
 #include "tests/support/InspircdServer.h"
+#include "tests/support/RequireServer.h"
 #include "tests/support/RawIrcClient.h"
 
 #include <QTemporaryDir>
@@ -45,8 +46,7 @@ class TestInspircd : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!InspircdServer::available())
-            QSKIP("inspircd is not installed");
+        REQUIRE_SERVER(InspircdServer);
         m_server = std::make_unique<InspircdServer>();
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     }

@@ -3,6 +3,7 @@
 #include "protocol/IrcEngine.h"
 #include "tests/protocol/IrcEventLog.h"
 #include "tests/support/NgircdServer.h"
+#include "tests/support/RequireServer.h"
 #include "tests/support/RawIrcClient.h"
 
 #include <QTcpServer>
@@ -140,8 +141,7 @@ private:
 
 void TestIrcEngine::initTestCase()
 {
-    if (!NgircdServer::available())
-        QSKIP("ngircd is not installed");
+    REQUIRE_SERVER(NgircdServer);
     m_server = std::make_unique<NgircdServer>(NgircdServer::Options{.motd = QStringLiteral("Tests only")});
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     m_plainServer = std::make_unique<NgircdServer>();

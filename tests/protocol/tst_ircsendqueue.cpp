@@ -4,6 +4,7 @@
 #include "protocol/IrcEngine.h"
 #include "tests/protocol/IrcEventLog.h"
 #include "tests/support/NgircdServer.h"
+#include "tests/support/RequireServer.h"
 
 #include <QTest>
 
@@ -53,8 +54,7 @@ class TestIrcSendQueue : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!NgircdServer::available())
-            QSKIP("ngircd is not installed");
+        REQUIRE_SERVER(NgircdServer);
         m_server = std::make_unique<NgircdServer>();
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     }

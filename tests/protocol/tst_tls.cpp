@@ -5,6 +5,7 @@
 #include "protocol/TlsCertificates.h"
 #include "tests/protocol/IrcEventLog.h"
 #include "tests/support/NgircdServer.h"
+#include "tests/support/RequireServer.h"
 
 #include <QSslSocket>
 #include <QTest>
@@ -40,8 +41,7 @@ class TestTls : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!NgircdServer::available())
-            QSKIP("ngircd is not installed");
+        REQUIRE_SERVER(NgircdServer);
         if (!QSslSocket::supportsSsl())
             QSKIP("no TLS backend");
         m_server = std::make_unique<NgircdServer>(NgircdServer::Options{.tls = true});

@@ -19,7 +19,7 @@
 // "sts=duration=StsDuration" to TLS ones. InspIRCd tells TLS clients the policy only when they
 // name the server (SNI), so they connect to "localhost", not to an address.
 //
-//   if (!InspircdServer::available()) QSKIP("inspircd is not installed");
+//   REQUIRE_SERVER(InspircdServer);            // tests/support/RequireServer.h
 //   InspircdServer server;
 //   QVERIFY2(server.start(), qPrintable(server.errorString()));
 class InspircdServer

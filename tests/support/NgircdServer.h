@@ -12,7 +12,7 @@
 // PAM, ident or DNS; the server name is NgircdServer::Name. Nicks are at most 9 characters
 // (ngircd's default). The first client to join a channel becomes its operator.
 //
-//   if (!NgircdServer::available()) QSKIP("ngircd is not installed");
+//   REQUIRE_SERVER(NgircdServer);              // tests/support/RequireServer.h
 //   NgircdServer server;                       // or NgircdServer server({.motd = "Hello"});
 //   QVERIFY2(server.start(), qPrintable(server.errorString()));
 //   engine.setProperty("ServerName", server.host()); ... server.port() ...
@@ -34,7 +34,7 @@ public:
     static constexpr const char *Executable = "/usr/sbin/ngircd";
     static constexpr const char *Name = "irc.tarvex.test";
 
-    // True when the ngircd executable is installed (use for QSKIP).
+    // True when the ngircd executable is installed (see REQUIRE_SERVER).
     static bool available();
 
     NgircdServer();

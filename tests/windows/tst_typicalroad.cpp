@@ -3,6 +3,7 @@
 #include "protocol/IrcEngine.h"
 #include "protocol/SocketRouter.h"
 #include "tests/support/NgircdServer.h"
+#include "tests/support/RequireServer.h"
 #include "windows/InputLine.h"
 #include "windows/KeyedTabBar.h"
 #include "windows/MainWindow.h"
@@ -33,8 +34,7 @@ class TestTypicalRoad : public QObject
 private Q_SLOTS:
     void channelJoinedAndMessageReceived()
     {
-        if (!NgircdServer::available())
-            QSKIP("ngircd is not installed");
+        REQUIRE_SERVER(NgircdServer);
         NgircdServer server;
         QVERIFY2(server.start(), qPrintable(server.errorString()));
 
