@@ -40,8 +40,11 @@ ClientFixture::ClientFixture(const Settings &settings)
 bool ClientFixture::connectToServer()
 {
     m_frame->connectCommand();
-    if (!m_server.waitForClient() || !QTest::qWaitFor([this] { return client().isConnected(); }, 5000)
-        || m_server.waitForLine(QStringLiteral("USER ")).isEmpty())
+    if (!m_server.waitForClient() || !QTest::qWaitFor([this] { return client().isConnected(); }, 5000))
+        return false;
+    // Flood control would hold every line past the first burst for a second.
+    client().irc()->setFloodControl(10000, 1);
+    if (m_server.waitForLine(QStringLiteral("USER ")).isEmpty())
         return false;
     // The server registers the client, which may send its own lines from then on.
     m_server.send(QStringLiteral(":srv 001 %1 :Welcome").arg(client().nickName()));

@@ -33,7 +33,8 @@ public:
     ClientManager &client() { return *m_frame->client(); }
     FakeIrcServer &server() { return m_server; }
 
-    // Connects through File > Connect and waits until the client counts itself connected.
+    // Connects through File > Connect and waits until the client counts itself connected; flood
+    // control is opened up for the tests.
     bool connectToServer();
     // The server reports the user's own join; waits for the channel window.
     ChannelView *join(const QString &channel);
