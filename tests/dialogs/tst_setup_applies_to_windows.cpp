@@ -1,0 +1,138 @@
+// The Setup dialog's Apply in the real main window: the open windows show the change at once.
+#include "core/ClientManager.h"
+#include "core/Settings.h"
+#include "dialogs/SettingsDialogs.h"
+#include "dialogs/SetupDialog.h"
+#include "tests/dialogs/DialogTestSupport.h"
+#include "text/IniFile.h"
+#include "text/Palette.h"
+#include "core/WindowRegistry.h"
+#include "windows/ChannelWindow.h"
+#include "windows/ConsoleWindow.h"
+#include "windows/NickList.h"
+#include "windows/InputLine.h"
+#include "windows/MainWindow.h"
+#include "windows/RichTextView.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class TestSetupAppliesToWindows : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<MainWindow> m_frame;
+    SettingsDialogs *m_dialogs = nullptr;
+
+    SetupDialog *openSetup()
+    {
+        m_frame->toolbarButton("setup")->trigger();
+        return m_dialogs->setup();
+    }
+    RichTextView *console() const { return m_frame->consoleWindow()->RTB(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("TARVEX_HOME", m_home.path().toLocal8Bit());
+        const QString settings = QDir(m_home.path()).filePath("tarvex2.ini");
+        QVERIFY(CompleteSettingsFile(settings));
+        QTcpServer probe;   // ident on a free port: the standard one needs privileges
+        probe.listen(QHostAddress::LocalHost, 0);
+        IniFile(settings).write("IDENTD", "PORT", QString::number(probe.serverPort()));
+    }
+
+    void init()
+    {
+        auto owned = std::make_unique<SettingsDialogs>();
+        m_dialogs = owned.get();
+        m_frame = std::make_unique<MainWindow>(std::move(owned));
+        m_frame->show();
+    }
+    void cleanup() { m_frame.reset(); }
+
+    void applyReachesTheOpenConsoleWithoutAReconnect()
+    {
+        ClientManager &client = *m_frame->client();
+        for (const char *line : {"first line", "second line", "third line"})
+            client.AppendLine(console(), QString::fromLatin1(line), client.CLR_MESSAGE);
+        console()->flush();
+        QVERIFY2(console()->shownText(console()->lineCount() - 1).contains(QRegularExpression("^\\[\\d\\d:\\d\\d\\] ")),
+                 qPrintable(console()->shownText(console()->lineCount() - 1)));
+
+        SetupDialog *setup = openSetup();
+        setup->findChild<QLineEdit *>("TimeStampFormat")->setText("HH:mm:ss |");
+        setup->findChild<QSpinBox *>("ScrollbackLines")->setValue(2);
+        setup->findChild<QLineEdit *>("Text14")->setText("1");   // TextBackColor
+        setup->findChild<QLineEdit *>("Text27")->setText("walrus");
+        setup->findChild<QSpinBox *>("InputHistoryLines")->setValue(25);
+        setup->findChild<QPushButton *>("Command1")->click();
+        QVERIFY(!setup->isVisible());
+
+        // The lines already there: new stamps, only the newest two kept, the new background.
+        QCOMPARE(console()->lineCount(), 2);
+        QCOMPARE(console()->lineText(1), QStringLiteral("third line"));
+        QVERIFY2(console()->shownText(1).contains(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d \\| third line$")),
+                 qPrintable(console()->shownText(1)));
+        QCOMPARE(console()->palette().color(QPalette::Base), PaletteColour(1));
+        QCOMPARE(m_frame->consoleWindow()->inputLine()->history().capacity(), 25);
+        // The client's own values, for what comes next.
+        QCOMPARE(client.HighLight, QStringLiteral("walrus"));
+        QCOMPARE(client.TimeStampFormat, QStringLiteral("HH:mm:ss |"));
+        client.AppendLine(console(), QStringLiteral("fourth line"), client.CLR_MESSAGE);
+        QCOMPARE(console()->lineCount(), 2);
+    }
+
+    void applyReachesAnOpenChannelAndItsNickList()
+    {
+        ClientManager &client = *m_frame->client();
+        client.handleJoin(client.nickName(), "#tarvex");   // opens the channel window
+        auto *channel = dynamic_cast<ChannelWindow *>(client.chanWins()->find("#tarvex"));
+        QVERIFY(channel);
+        client.AppendLine(channel->chanrtb(), QStringLiteral("said before"), client.CLR_MESSAGE);
+        SetupDialog *setup = openSetup();
+        setup->findChild<QCheckBox *>("TimeStampsCheck")->setChecked(false);
+        setup->findChild<QLineEdit *>("Text12")->setText("4");    // NickForeColor
+        setup->findChild<QLineEdit *>("Text13")->setText("14");   // NickBackColor
+        setup->findChild<QPushButton *>("Command1")->click();
+        QCOMPARE(channel->chanrtb()->shownText(channel->chanrtb()->lineCount() - 1), QStringLiteral("said before"));
+        QCOMPARE(channel->nicklist()->palette().color(QPalette::Text), PaletteColour(4));
+        QCOMPARE(channel->nicklist()->palette().color(QPalette::Base), PaletteColour(14));
+    }
+
+    void applyOfAFontChangesTheLinesShown()
+    {
+        ClientManager &client = *m_frame->client();
+        client.AppendLine(console(), QStringLiteral("in the old font"), client.CLR_MESSAGE);
+        const int lastLine = console()->lineCount() - 1;
+        SetupDialog *setup = openSetup();
+        AnswerModal([&] { setup->findChild<QPushButton *>("Command6")->click(); }, [&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFontDialog *>(modal);
+            if (!dialog)
+                return false;
+            dialog->setCurrentFont(QFont("DejaVu Sans", 17, QFont::Bold));
+            dialog->accept();
+            return true;
+        });
+        setup->findChild<QPushButton *>("Command1")->click();
+        QCOMPARE(client.FontSize, 17);
+        QCOMPARE(console()->lineFont(lastLine).pointSize(), 17);
+        QVERIFY(console()->lineFont(lastLine).bold());
+    }
+};
+
+QTEST_MAIN(TestSetupAppliesToWindows)
+#include "tst_setup_applies_to_windows.moc"

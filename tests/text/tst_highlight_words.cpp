@@ -1,0 +1,39 @@
+#include "text/HighlightWords.h"
+
+#include <QTest>
+
+class TestHighlightWords : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void containsHighlight_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("nick");
+        QTest::addColumn<bool>("highlighted");
+        QTest::newRow("nick, other case") << "hey TESTER look" << "" << "tester" << true;
+        QTest::newRow("nick with punctuation around") << "tester: hi" << "" << "tester" << true;
+        QTest::newRow("nick inside a longer word") << "testers unite" << "" << "tester" << false;
+        QTest::newRow("nick with non-word characters") << "ask [away]|x now" << "" << "[away]|x" << true;
+        QTest::newRow("no words, no nick") << "anything" << "" << "" << false;
+        QTest::newRow("blank words") << "anything" << "  ,  " << "me" << false;
+        QTest::newRow("second of blank-separated words") << "the build broke" << "deploy build" << "me" << true;
+        QTest::newRow("comma-separated words") << "deploying" << "deploy,release" << "me" << false;
+        QTest::newRow("word at the end") << "time to release" << "deploy,release" << "me" << true;
+        QTest::newRow("word after underscore") << "my_release" << "release" << "me" << false;
+        QTest::newRow("second occurrence is whole") << "releases and release" << "release" << "me" << true;
+    }
+
+    void containsHighlight()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, words);
+        QFETCH(QString, nick);
+        QFETCH(bool, highlighted);
+        QCOMPARE(ContainsHighlight(message, words, nick), highlighted);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestHighlightWords)
+#include "tst_highlight_words.moc"
