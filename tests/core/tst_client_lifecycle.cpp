@@ -79,6 +79,7 @@ private Q_SLOTS:
         ClientFixture f(m_folder->path(), settings);
         const QString status = f.client->ident()->property("Status").toString();
         QCOMPARE(status, QStringLiteral("Ident is off: port %1 is in use").arg(occupant.serverPort()));
+        // Start-up notes come once the loop runs: a second one would be in by now.
         QTest::qWait(50);
         QCOMPARE(f.startLines, QStringList({status}));
         QCOMPARE(f.console().lines, QStringList());
@@ -89,6 +90,7 @@ private Q_SLOTS:
         ClientFixture f(m_folder->path(), BaseSettings());
         const quint16 port = f.client->ident()->serverPort();
         QVERIFY(port != 0);
+        // Start-up notes come once the loop runs: a second one would be in by now.
         QTest::qWait(50);
         QCOMPARE(f.startLines, QStringList({QStringLiteral("Ident is listening on port %1 (all interfaces)").arg(port)}));
         QCOMPARE(f.console().lines, QStringList());
@@ -151,6 +153,7 @@ private Q_SLOTS:
 
         QVERIFY(QTest::qWaitFor([&] { return f.client->isConnected(); }));
         QVERIFY(!server.waitFor(QRegularExpression("^NICK :?tarvex$")).isEmpty());
+        // After the first NICK: a second would follow at once.
         QTest::qWait(100);
         QCOMPARE(server.all.filter(QRegularExpression("^NICK ")).size(), 1);
     }
@@ -203,6 +206,7 @@ private Q_SLOTS:
         const QString quit = peer.waitFor(QRegularExpression("^:tarvex!\\S+ QUIT"));
         QVERIFY2(quit.contains("See you"), qPrintable(quit));
         QVERIFY(peer.received().filter(QRegularExpression("^:tarvex!\\S+ PART")).isEmpty());
+        // After the QUIT arrived: a second report would have come by now.
         QTest::qWait(100);
         QCOMPARE(connectedAtDisconnect.size(), 1);   // no second report from the released session
         f.client->DisconnectFromIrc();               // not connected: nothing happens

@@ -257,11 +257,12 @@ private Q_SLOTS:
         QSignalSpy killed(f.client.get(), &ClientManager::onKillChannelWindow);
         const QStringList sent = f.sentBy(m_server, [&] {
             f.client->ProcessUserCommands(&channel->out, "/part bye now", channel->tag());
-            QTest::qWait(50);
+            // Closed and freed before the closing marker: a PART its closing sent would be seen.
+            QVERIFY(QTest::qWaitFor([&] { return channel.isNull(); }));
         });
         QCOMPARE(sent, QStringList({"PART #gone :bye now"}));
         QCOMPARE(f.channel("#gone"), nullptr);
-        QVERIFY(QTest::qWaitFor([&] { return channel.isNull(); }));   // closed and freed
+        QVERIFY(channel.isNull());
         QCOMPARE(killed.size(), 1);
     }
 
@@ -316,6 +317,7 @@ private Q_SLOTS:
         QCOMPARE(box.last(), "[PING] Bob?");
         f.client->handleNotice("bob", "PING 12");   // not our time stamp
         QCOMPARE(f.console().last(), "[bob] PING 12");
+        // A round trip that takes measurable time.
         QTest::qWait(20);
         f.client->handleNotice("bob", "PING " + query.captured(1));
         const QRegularExpressionMatch reply = QRegularExpression("^\\[PING\\] reply from bob: (\\d+) ms$").match(f.console().last());

@@ -544,6 +544,7 @@ private Q_SLOTS:
                                                        .arg(sender.serverPort()))).isEmpty());
         QVERIFY(f.windows.offerQuestions.first().canResume);
         QVERIFY(f.windows.offerQuestions.first().text.contains("f.bin.part holds 4 bytes of it already."));
+        // After the resume request: a connection made too early would be pending by now.
         QTest::qWait(200);
         QVERIFY(!sender.hasPendingConnections());   // nothing before the sender accepts
         server.send(QStringLiteral(":alice!u@localhost PRIVMSG tarvex :\x01""DCC ACCEPT f.bin %1 4\x01")

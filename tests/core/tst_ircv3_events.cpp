@@ -121,6 +121,7 @@ private Q_SLOTS:
         server.send(":tarvex!tv@localhost " + echo);
         FakeOutput &target = echo.contains("PRIVMSG #c") ? channel->out : bob->out;
         QVERIFY(QTest::qWaitFor([&] { return target.lines.join('\n').contains(shown); }));
+        // After the echo showed: a second copy would follow at once.
         QTest::qWait(50);
         QCOMPARE(target.lines.filter(shown).size(), 1);
         QCOMPARE((&target == &channel->out ? bob->out : channel->out).lines.filter(shown).size(), 0);

@@ -230,14 +230,18 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") != nullptr; }));
         QPointer<FakeChannel> kicked = f.channel("#c");
         QSignalSpy killed(f.client.get(), &ClientManager::onKillChannelWindow);
-        const QStringList sent = f.sentBy(server, [&] { server.send(":op!o@h KICK #c tarvex :out"); QTest::qWait(100); });
+        // The window freed before the closing marker: a PART its closing sent would be seen.
+        const QStringList sent = f.sentBy(server, [&] {
+            server.send(":op!o@h KICK #c tarvex :out");
+            QVERIFY(QTest::qWaitFor([&] { return kicked.isNull(); }));
+        });
         QVERIFY(sent.filter("PART").isEmpty());
         QCOMPARE(f.console().last(), "You were kicked from #c by op (out)");
         QCOMPARE(f.console().styles.last().colour, PaletteColour(4));   // the error colour
         QCOMPARE(killed.size(), 1);
         QCOMPARE(killed.first().at(0).toString(), "#c");
         QCOMPARE(f.channel("#c"), nullptr);
-        QVERIFY(QTest::qWaitFor([&] { return kicked.isNull(); }));   // freed, not kept hidden
+        QVERIFY(kicked.isNull());   // freed, not kept hidden
 
         server.send(":tarvex!tv@localhost JOIN :#c");   // a later join opens a fresh window
         QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") != nullptr; }));

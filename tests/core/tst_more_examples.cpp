@@ -149,6 +149,7 @@ private Q_SLOTS:
         host.onDisconnect("Libera");
         QVERIFY(host.timerNames().isEmpty());
         const qsizetype sentBefore = bot.sent.size();
+        // Past the timer's period: one still running would send again.
         QTest::qWait(50);
         QCOMPARE(bot.sent.size(), sentBefore);
     }

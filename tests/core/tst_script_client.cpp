@@ -262,6 +262,7 @@ End Sub
                                 "5: ProcessUserCommands: thebox is no window or output view"}));
     QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join('\n')));
 
+    // The released session's socket lingers until the server closes it: let it go.
     m_fixture.reset();
     server.dropClient();
     QTest::qWait(200);

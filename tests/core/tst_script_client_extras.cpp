@@ -219,6 +219,7 @@ void TestScriptClientExtras::timerThroughBot()
     startClient();
     QVERIFY(m_fixture->client->ResetScriptEngine());
     QTRY_COMPARE(seen(), QStringLiteral("tick 1\ntick 2"));
+    // Several 10 ms periods: a timer still running would tick again.
     QTest::qWait(50);
     QCOMPARE(seen(), QStringLiteral("tick 1\ntick 2"));
     QVERIFY(m_boxes.isEmpty());

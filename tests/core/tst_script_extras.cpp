@@ -263,6 +263,7 @@ void TestScriptExtras::timerRepeatsUntilKilled()
     QCOMPARE(host->timerNames(), QStringList{"clock"});
     QTRY_COMPARE(m_bot->calls.size(), 3);
     QVERIFY(host->timerNames().isEmpty());
+    // Several 10 ms periods: a timer still running would tick again.
     QTest::qWait(60);
     QCOMPARE(m_bot->calls, (QStringList{"tick 1", "tick 2", "tick 3"}));
 }
@@ -277,6 +278,7 @@ void TestScriptExtras::resetStopsEveryTimer()
     host->Reset();
     QVERIFY(host->timerNames().isEmpty());
     const qsizetype seen = m_bot->calls.size();
+    // Several 10 ms periods: a timer still running would tick again.
     QTest::qWait(80);
     QCOMPARE(m_bot->calls.size(), seen);
 }
@@ -291,6 +293,7 @@ void TestScriptExtras::timerReplacedUnderItsName()
     host->Reset();
     QCOMPARE(host->timerNames().size(), 1);
     QTRY_VERIFY(!m_bot->calls.isEmpty());
+    // Several 10 ms periods for the other timer to tick if it were set.
     QTest::qWait(60);
     // Each Reset sets the timer again, so "second" comes once per load, "first" never.
     QVERIFY(!m_bot->calls.contains("first"));
@@ -303,6 +306,7 @@ void TestScriptExtras::timerWithAFailingProcedureStops()
     auto host = makeHost();
     host->Reset();
     QTRY_COMPARE(m_boxes.size(), 1);
+    // Several 10 ms periods: a timer still running would fail again.
     QTest::qWait(60);
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_bot->calls, QStringList{"broken"});

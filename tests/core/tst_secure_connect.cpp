@@ -68,6 +68,7 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitFor([&] { return !f.console().lines.isEmpty() && f.console().lines.last().startsWith("Not connected"); }));
             QCOMPARE(f.console().lines.last(), "Not connected to 127.0.0.1: its certificate is not trusted");
             QCOMPARE(f.console().styles.last().colour, PaletteColour(4));
+            // After the refusal: a connection made anyway would show by now.
             QTest::qWait(300);
             QVERIFY(!f.client->isConnected());
             return;

@@ -130,6 +130,7 @@ private Q_SLOTS:
         const QString ping = peer->waitFor(Fx::fromNick(Me, "PRIVMSG peer :" + Ctcp + "PING \\d+" + Ctcp + "$"));
         QVERIFY(!ping.isEmpty());
         const QString stamp = ping.section(QStringLiteral(" :"), 1).mid(6).chopped(1);
+        // A round trip that takes measurable time.
         QTest::qWait(30);
         peer->send(("NOTICE tester :" + Ctcp + "PING " + stamp + Ctcp).toUtf8());
         QVERIFY(QTest::qWaitFor([&] {

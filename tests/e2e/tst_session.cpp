@@ -205,9 +205,10 @@ private Q_SLOTS:
         QVERIFY2(sinceLost.elapsed() >= interval * 95 / 100, qPrintable(QString::number(sinceLost.elapsed())));
         QVERIFY(QTest::qWaitFor([&] { return fixture.client().isConnected(); }, 5000));
         QVERIFY(E2eFixture::waitForText(fixture.consoleText(), QStringLiteral("Welcome to the Internet Relay Network")));
-        QTest::qWait(interval + 500);
-        QCOMPARE(fixture.relay().connectionsAccepted(), 2);
+        // Connected with the timer stopped; past one more interval no other attempt came.
         QVERIFY(!fixture.frame().reconnectTimer()->isActive());
+        QTest::qWait(interval + 100);
+        QCOMPARE(fixture.relay().connectionsAccepted(), 2);
         // The new session works.
         auto peer = fixture.peer(QStringLiteral("peer"));
         QVERIFY(peer);
@@ -224,9 +225,10 @@ private Q_SLOTS:
         QVERIFY(fixture.startAndConnect());
         fixture.frame().findChild<QAction *>(QStringLiteral("disconnect_mnu"))->trigger();
         QVERIFY(!fixture.client().isConnected());
-        QTest::qWait(1200);
-        QCOMPARE(fixture.relay().connectionsAccepted(), 1);
+        // No timer set; past more than one interval no attempt came on another way either.
         QVERIFY(!fixture.frame().reconnectTimer()->isActive());
+        QTest::qWait(400);
+        QCOMPARE(fixture.relay().connectionsAccepted(), 1);
     }
 
     void notifyPollShowsWhoIsOnline()

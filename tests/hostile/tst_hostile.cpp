@@ -181,6 +181,7 @@ private Q_SLOTS:
         clock.start();
         fake.send(flood);
         QVERIFY(responsive(fixture, fake, "after-flood"));
+        // The answers are rated over time: the count over these seconds is the point.
         QTest::qWait(3000);
         // Answers: a burst of four, then one every two seconds (plus one for rounding). Bot logins
         // (each offers a DCC chat) have an allowance of their own.
@@ -259,6 +260,7 @@ private Q_SLOTS:
                   + " " + QByteArray::number(offered.size()) + Ctcp + "\r\n");
         const QString saved = QDir(fixture.downloads()).filePath(QStringLiteral("small.bin"));
         QVERIFY(QTest::qWaitFor([&] { return sender.connections == 1 && QFileInfo(saved).size() >= offered.size(); }, 5000));
+        // After the offered size arrived: bytes beyond it would be written within this.
         QTest::qWait(500);
         QCOMPARE(QFileInfo(saved).size(), qint64(offered.size()));
         QFile file(saved);

@@ -142,7 +142,8 @@ private Q_SLOTS:
             const int nicks = linesStartingWith(fake.received(), "NICK ");
             for (; answered < nicks; ++answered)
                 fake.send(":fake.server 433 * x :Nickname is already in use\r\n");
-            QTest::qWait(200);
+            // The client's next nick, if it tries one more.
+            QTest::qWaitFor([&] { return linesStartingWith(fake.received(), "NICK ") > answered; }, 200);
         }
         QByteArray storm;
         for (int i = 0; i < 2000; ++i)

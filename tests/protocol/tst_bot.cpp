@@ -23,11 +23,8 @@ public:
     }
     QString nextLine(int timeoutMs = 5000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!socket.canReadLine() && timer.elapsed() < timeoutMs
-               && socket.state() == QAbstractSocket::ConnectedState)
-            QTest::qWait(5);
+        QTest::qWaitFor([this] { return socket.canReadLine() || socket.state() != QAbstractSocket::ConnectedState; },
+                        timeoutMs);
         if (!socket.canReadLine())
             return QStringLiteral("<none>");
         return QString::fromUtf8(socket.readLine()).remove(QStringLiteral("\r\n"));
@@ -35,10 +32,7 @@ public:
     void say(const QByteArray &line) { socket.write(line + "\r\n"); }
     bool closedByBot(int timeoutMs = 5000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (socket.state() != QAbstractSocket::UnconnectedState && timer.elapsed() < timeoutMs)
-            QTest::qWait(5);
+        QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
         return socket.state() == QAbstractSocket::UnconnectedState;
     }
     QTcpSocket socket;
@@ -266,6 +260,7 @@ void TestBot::wrongPasswordsAreThrottledThenRefused()
     QCOMPARE(client.nextLine(), QStringLiteral("Password:"));
     QCOMPARE(client.nextLine(), QStringLiteral("Login incorrect. Too many failed attempts; goodbye."));
     QVERIFY(client.closedByBot());
+    // After the bot closed the connection: an event for it would have come with the close.
     QTest::qWait(50);
     QCOMPARE(m_events, QStringList());
 }
@@ -302,6 +297,7 @@ void TestBot::unansweredOfferTimesOut()
     m_bot->BeginLogin(QStringLiteral("someone"));
     const std::optional<DccOffer> offer = parseDccOffer(m_offers.value(0));
     QVERIFY(offer);
+    // Past the one-second chat time-out; a probe while the offer is open would be taken as the chat.
     QTest::qWait(1500);
     // The offer's port is closed. (Another program may have taken the freed port meanwhile:
     // then the connection succeeds, but the bot never asks for an account.)

@@ -190,8 +190,7 @@ private Q_SLOTS:
         s.engine->SendData(QStringLiteral("PRIVMSG #c :spends the allowance"));
         QVERIFY(s.engine->dispatchLine(":srv CAP me NEW :chghost"));
         QVERIFY(s.engine->dispatchLine(":srv CAP me NEW :invite-notify"));
-        QTest::qWait(100);
-        QCOMPARE(s.engine->automaticWaiting(), 2);
+        QTRY_COMPARE(s.engine->automaticWaiting(), 2);
         QVERIFY(!s.lines().contains("CAP REQ :chghost"));
     }
 

@@ -263,6 +263,7 @@ void TestDcc::chatBothWays()
     QVERIFY(m_bob->failures.isEmpty());
     // Closing again, as a window does after the chat ended, is harmless.
     m_alice->engine.CloseConnection(m_alice->handleOf(aliceWindow));
+    // A second close report would come from the event loop right after.
     QTest::qWait(50);
     QCOMPARE(m_alice->chatClosed, 1);
 }
@@ -347,6 +348,7 @@ void TestDcc::refusesUnsafeNames()
     QTRY_COMPARE(m_bob->failures.size(), 1);
     QVERIFY2(m_bob->failures[0].startsWith(QStringLiteral("Refused to save the file")), qPrintable(m_bob->failures[0]));
     QTRY_COMPARE(m_bob->live, 0);
+    // After the refusal: a connection attempt would have reached the listener by now.
     QTest::qWait(50);
     QVERIFY(!sender.hasPendingConnections());
     QCOMPARE(QDir(m_bob->saveDir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
@@ -407,6 +409,7 @@ void TestDcc::receiverClosingEarlyFailsTheSend()
     QVERIFY(receiver.waitForConnected(5000));
     receiver.write(DccProtocol::encodeAck(size + 1) + DccProtocol::encodeAck(0xffffffffu) + "garbage!");
     QVERIFY(receiver.waitForBytesWritten(5000));
+    // The sender reads the bogus acknowledgements before the connection goes.
     QTest::qWait(200);
     receiver.abort();
     QTRY_COMPARE(m_alice->failures.size(), 1);
@@ -468,6 +471,7 @@ void TestDcc::closingMidTransferEndsBothSides()
     QVERIFY2(other->failures[0].startsWith(QStringLiteral("Peer closed early at ")), qPrintable(other->failures[0]));
     QTRY_COMPARE(m_bob->live, 0);
     QTRY_COMPARE(m_alice->live, 0);
+    // After both sides ended: further reports would follow within this.
     QTest::qWait(100);
     // No storm after the close: one progress report, no completion, no failure on the closing side.
     QCOMPARE(closer->progressReports, 1);
@@ -785,8 +789,9 @@ void TestDcc::bandwidthLimitIsHeld_data()
     QTest::newRow("receive limit") << false;
 }
 
-// Bytes on the receiver's disk over five seconds, after a second to settle: the rate stays
-// within 10% above the limit (and is not far below it), and the event loop keeps running.
+// The time the receiver's disk takes to grow by three seconds' worth, after a second's worth to
+// settle: the rate stays within 10% above the limit (and is not far below it), and the event
+// loop keeps running.
 void TestDcc::bandwidthLimitIsHeld()
 {
     QFETCH(bool, sending);
@@ -811,12 +816,15 @@ void TestDcc::bandwidthLimitIsHeld()
         lastTick = clock.elapsed();
     });
     ticker.start(20);
-    QTest::qWait(1000);
+    const auto partSize = [&] { return QFileInfo(part).size(); };
+    QVERIFY(QTest::qWaitFor([&] { return partSize() >= limit; }, 10000));
     const qint64 startedAt = clock.elapsed();
-    const qint64 startedWith = QFileInfo(part).size();
-    QTest::qWait(5000);
+    const qint64 startedWith = partSize();
+    // A rate held at the limit takes three seconds for this; one far below it runs out of time.
+    QVERIFY2(QTest::qWaitFor([&] { return partSize() >= startedWith + 3 * limit; }, 6000),
+             qPrintable(QStringLiteral("%1 bytes in 6 s").arg(partSize() - startedWith)));
     const qint64 elapsed = clock.elapsed() - startedAt;
-    const qint64 moved = QFileInfo(part).size() - startedWith;
+    const qint64 moved = partSize() - startedWith;
     const double rate = moved * 1000.0 / double(elapsed);
     QVERIFY2(rate <= 1.1 * limit, qPrintable(QStringLiteral("%1 bytes/s").arg(rate)));
     QVERIFY2(rate >= 0.5 * limit, qPrintable(QStringLiteral("%1 bytes/s").arg(rate)));

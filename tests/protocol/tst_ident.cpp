@@ -75,10 +75,7 @@ QString TestIdent::ask(const QByteArray &query)
     if (!socket.waitForConnected(5000))
         return QStringLiteral("<no connection>");
     socket.write(query);
-    QElapsedTimer timer;
-    timer.start();
-    while (!socket.canReadLine() && timer.elapsed() < 5000)
-        QTest::qWait(5);
+    QTest::qWaitFor([&] { return socket.canReadLine(); }, 5000);
     return QString::fromUtf8(socket.readLine());
 }
 
@@ -133,6 +130,7 @@ void TestIdent::closesIdleConnections()
     QVERIFY(socket.waitForConnected(5000));
     // A trickle without a line end does not keep the connection open.
     socket.write("12");
+    // Two writes apart in time: a trickle.
     QTest::qWait(300);
     socket.write("34");
     QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 4000);
@@ -149,12 +147,10 @@ void TestIdent::answersAQueryFollowedByAHalfClose()
     QCOMPARE(::shutdown(int(socket.socketDescriptor()), SHUT_WR), 0);
     const QByteArray expected("q : ERROR : INVALID-PORT\r\n1 , 2 : ERROR : NO-USER\r\n");
     QByteArray received;
-    QElapsedTimer timer;
-    timer.start();
-    while (received.size() < expected.size() && timer.elapsed() < 5000) {
-        QTest::qWait(5);
+    QTest::qWaitFor([&] {
         received += socket.readAll();
-    }
+        return received.size() >= expected.size();
+    }, 5000);
     QCOMPARE(received, expected);
     // Then the responder closes its side too.
     QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 5000);
@@ -176,6 +172,7 @@ void TestIdent::readsNoFurtherWhileThePeerDoesNotRead()
     socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 16 * 1024);
     socket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 16 * 1024);
     socket.write(query.repeated(count));
+    // Time for the responder to read on if it did: it must not (nothing marks "stopped reading").
     QTest::qWait(1000);
     QVERIFY2(socket.bytesToWrite() > 512 * 1024, qPrintable(QString::number(socket.bytesToWrite())));
 
@@ -210,14 +207,12 @@ void TestIdent::capsConcurrentConnections()
     };
     const auto answered = [](QTcpSocket &socket) {
         socket.write("5, 6\r\n");
-        QElapsedTimer timer;
-        timer.start();
-        while (!socket.canReadLine() && timer.elapsed() < 5000)
-            QTest::qWait(5);
+        QTest::qWaitFor([&] { return socket.canReadLine(); }, 5000);
         return socket.readLine() == QByteArray("5 , 6 : ERROR : NO-USER\r\n");
     };
     for (int i = 0; i < 16; ++i) {
         QVERIFY(open());
+        // Opened one after another, so that their ages differ.
         QTest::qWait(20);
     }
     // The first has been answered since: the second is now the longest without a query.
@@ -230,6 +225,7 @@ void TestIdent::capsConcurrentConnections()
         QCOMPARE(sockets[i]->state(), QAbstractSocket::ConnectedState);
 
     sockets[3]->disconnectFromHost();
+    // The responder hears of the close on its own time: nothing on this side marks it.
     QTest::qWait(200);
     QVERIFY(open());
     QVERIFY(answered(*sockets.back()));
@@ -257,6 +253,7 @@ void TestIdent::slowConnectionsMakeRoomForARealQuery()
         }
     });
     trickle.start(100);
+    // A few rounds of the trickle before the real query.
     QTest::qWait(300);
 
     const QString pair = QStringLiteral("%1 , %2").arg(m_ircConnection->localPort()).arg(m_ircConnection->peerPort());
@@ -269,6 +266,7 @@ void TestIdent::slowConnectionsMakeRoomForARealQuery()
     // The trickle does not keep the others open; their closing is not noted again within the minute.
     for (const auto &socket : slow)
         QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 5000);
+    // After the last close: a second note would have come with it.
     QTest::qWait(100);
     QCOMPARE(notes.size(), 1);
 }

@@ -98,6 +98,7 @@ public:
             filler = std::make_unique<QTcpSocket>();
             filler->connectToHost(QHostAddress::LocalHost, quint16(m_port));
         }
+        // The fillers take the backlog of the listen queue; nothing signals that the kernel queued them.
         QTest::qWait(200);
     }
     ~FullListener() { ::close(m_fd); }
@@ -368,6 +369,7 @@ void TestIrcEngine::queuedLinesAndQuitReachServerOnDisconnect()
     for (int i = 1; i <= 8; ++i)
         session.engine.SendData(QStringLiteral("PRIVMSG #q :line %1\r\n").arg(i));
     QVERIFY(!peer->waitFor(QRegularExpression(QStringLiteral(" PRIVMSG #q :line 3$"))).isEmpty());
+    // After the burst arrived: a fourth line let through would follow within this.
     QTest::qWait(300);
     QVERIFY2(!peer->received().last().endsWith(QStringLiteral("line 4")), "the burst was exceeded");
 
@@ -379,6 +381,7 @@ void TestIrcEngine::queuedLinesAndQuitReachServerOnDisconnect()
     for (int i = 4; i <= 8; ++i)
         QVERIFY2(!peer->waitFor(QRegularExpression(QStringLiteral(" PRIVMSG #q :line %1$").arg(i))).isEmpty(), qPrintable(QString::number(i)));
     QVERIFY2(!peer->waitFor(QRegularExpression(QStringLiteral("^:%1!\\S+ QUIT :\"?see you\"?$").arg(me))).isEmpty(), qPrintable(peer->received().last()));
+    // After the QUIT arrived: an event raised for the disconnect would have come by now.
     QTest::qWait(200);
     QCOMPARE(session.log.events.size(), eventsBefore);
 }
@@ -436,6 +439,7 @@ void TestIrcEngine::heldEventsWhilePingIsAnswered()
     for (int i = 1; i <= 3; ++i)
         peer->send("PRIVMSG #hold :held " + QByteArray::number(i));
     QVERIFY2(silent.waitForDisconnected(30000), "the server never dropped a silent client");
+    // The held session stays through more of the server's ping rounds (a round is about a second).
     QTest::qWait(3000);
     QCOMPARE(session.log.events.size(), held);
     QVERIFY(session.engine.isConnected());
@@ -474,6 +478,7 @@ void TestIrcEngine::failedAttempts()
     session.engine.Connect();
     QFETCH(QString, reason);
     QCOMPARE(session.log.waitFor(QStringLiteral("onConnectFailed|"), 10000), QStringLiteral("onConnectFailed|") + reason);
+    // After the failure: a second report would follow it at once.
     QTest::qWait(100);
     QCOMPARE(session.log.events, QStringList{QStringLiteral("onConnectFailed|") + reason});
 }

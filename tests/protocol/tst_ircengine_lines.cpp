@@ -85,12 +85,14 @@ void TestIrcEngineLines::registersFirst()
     session.engine->SendData(QStringLiteral("JOIN #early\r\n"));
     QVERIFY(session.fake.waitForClient());
     QVERIFY(session.fake.waitForReceived("USER "));
-    QTest::qWait(50);
+    // The answer to a ping goes out at once: a JOIN let through would have come before it.
+    session.fake.send("PING :sync\r\n");
+    QVERIFY(session.fake.waitForReceived("PONG :sync\r\n"));
     QVERIFY(!session.fake.received().contains("JOIN"));   // not before the server registered us
     session.fake.send(":srv 001 me :Welcome\r\n");
     QVERIFY(session.fake.waitForReceived("JOIN #early\r\n"));
     QCOMPARE(session.fake.received(),
-             QByteArray("CAP LS 302\r\nNICK me\r\nUSER user 0 * :Real Name\r\nJOIN #early\r\n"));
+             QByteArray("CAP LS 302\r\nNICK me\r\nUSER user 0 * :Real Name\r\nPONG :sync\r\nJOIN #early\r\n"));
 }
 
 void TestIrcEngineLines::lineToEvents_data()
@@ -334,6 +336,7 @@ void TestIrcEngineLines::releasedFromItsOwnHandler()
     });
     session.fake.send(":a!u@h PRIVMSG me :one\r\n:a!u@h PRIVMSG me :two\r\n:a!u@h PRIVMSG me :three\r\n");
     QVERIFY(QTest::qWaitFor([&] { return engine.isNull(); }));
+    // Whatever the deleted session left queued (its other two lines) would run within this.
     QTest::qWait(100);
     QCOMPARE(raised, 1);
 }
@@ -346,6 +349,7 @@ void TestIrcEngineLines::unregisteredGetsNothing()
     const qsizetype from = session.log.events.size();
     session.fake.send(":a!u@h PRIVMSG me :unseen\r\n");
     session.fake.closeClient();
+    // An unregistered session hears of neither, so nothing marks the end: a bounded wait.
     QTest::qWait(300);
     QCOMPARE(session.log.events.size(), from);
 }

@@ -198,6 +198,7 @@ private Q_SLOTS:
             s.send("@batch=b" + QByteArray::number(i) + " :n" + QByteArray::number(i) + "!u@h QUIT :x");
         }
         QCOMPARE(s.log.waitFor(QStringLiteral("onNetsplit|")), QStringLiteral("onNetsplit|irc.a|irc.b|n0"));
+        // After the first netsplit: one for a batch past the limit would follow it.
         QTest::qWait(100);
         QCOMPARE(s.log.events.count(QStringLiteral("onNetsplit|irc.a|irc.b|n1")), 0);
     }

@@ -64,6 +64,7 @@ private Q_SLOTS:
             QVERIFY2(details.contains(QLatin1String(item)), qPrintable(details));
         QVERIFY(details.contains(ReadableFingerprint(FingerprintOf(m_certificate))));
         QCOMPARE(parts.value(3), FingerprintOf(m_certificate));
+        // After the certificate question: a connection made anyway would show by now.
         QTest::qWait(200);
         QVERIFY(!s.log.contains(QStringLiteral("onConnect|")));
         QVERIFY(!s.log.contains(QStringLiteral("onServerMessage|")));   // no "trying again"

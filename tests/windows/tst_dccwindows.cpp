@@ -181,6 +181,7 @@ private Q_SLOTS:
         auto *chat = qobject_cast<DccChatWindow *>(fixture.frame().createDccChatWindow()->windowObject());
         chat->showWindow();
         chat->subWindow()->showMinimized();
+        // Restoring on a state change would be a queued reaction.
         QTest::qWait(50);
         QVERIFY(chat->subWindow()->isVisible());
         QVERIFY(chat->subWindow()->isMinimized());
@@ -466,6 +467,7 @@ private Q_SLOTS:
         const std::optional<DccOffer> first = nextOffer(fixture, QStringLiteral("SEND"));
         QVERIFY(first);
         QCOMPARE(first->fileName, QStringLiteral("one.txt"));
+        // After the first offer: a second sent at once would follow within this.
         QTest::qWait(100);
         QCOMPARE(fixture.server().lines().filter(QStringLiteral("PRIVMSG bob :\x01" "DCC SEND")).size(), 1);
 

@@ -113,6 +113,7 @@ private Q_SLOTS:
         ClientFixture fixture;
         MainWindow &frame = fixture.frame();
         frame.playSound(QStringLiteral(TARVEX_BUILD_DATADIR "/sounds/tarv2.wav"));
+        // The player reports a failure on its own time: nothing marks that it has none.
         QTest::qWait(1000);
         QCOMPARE(ConsoleLinesWith(frame, QStringLiteral("highlight sound")), QStringList());
     }

@@ -35,6 +35,7 @@ private Q_SLOTS:
         QCOMPARE(m_shown.size(), 1);   // nothing more inside the gap
         QTRY_COMPARE_WITH_TIMEOUT(m_shown.size(), 2, 3 * DesktopNotifier::MinimumIntervalMs);
         QCOMPARE(m_shown.at(1), QStringLiteral("3 new messages from alice, bob|<alice> there?"));
+        // A gap past the second: anything still waiting would show in it.
         QTest::qWait(DesktopNotifier::MinimumIntervalMs + 200);
         QCOMPARE(m_shown.size(), 2);   // nothing waited
     }
@@ -54,6 +55,7 @@ private Q_SLOTS:
         DesktopNotifier notifier;
         watch(notifier);
         notifier.notify("Message from alice", "one", "alice");
+        // Past the gap, by the clock the notifier keeps.
         QTest::qWait(DesktopNotifier::MinimumIntervalMs + 100);
         notifier.notify("Message from bob", "two", "bob");
         QCOMPARE(m_shown, (QStringList{"Message from alice|one", "Message from bob|two"}));

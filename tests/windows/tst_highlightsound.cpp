@@ -17,6 +17,7 @@ private Q_SLOTS:
         QVERIFY(!sound.isModuleLoaded());
         sound.play(QStringLiteral(TARVEX_BUILD_DATADIR "/sounds/tarv2.wav"));
         QVERIFY(sound.isModuleLoaded());
+        // The player reports a failure on its own time: nothing marks that it has none.
         QTest::qWait(1000);
         QCOMPARE(problems.size(), 0);
     }

@@ -349,8 +349,7 @@ private Q_SLOTS:
         QPointer<ConsoleWindow> console = frame.consoleWindow();
         fixture.client().AppendLine(console->RTB(), QStringLiteral("kept line"), 1);
         console->closeWindow();
-        QTest::qWait(0);
-        QVERIFY(console && !console->subWindow()->isVisible());
+        QTRY_VERIFY(console && !console->subWindow()->isVisible());
         QCOMPARE(frame.tabs()->keys(), QStringList{QStringLiteral("Console")});
         frame.tabClicked(0);
         QVERIFY(console->subWindow()->isVisible());

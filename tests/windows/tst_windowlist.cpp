@@ -158,6 +158,7 @@ private Q_SLOTS:
         QVERIFY(channel);
         channel->subWindow()->showMaximized();
         frame.clientArea()->setActiveSubWindow(channel->subWindow());
+        // The area activates and maximizes its windows through queued events.
         QTest::qWait(50);
         const auto states = [&] {
             QList<WindowState> list;
@@ -169,6 +170,7 @@ private Q_SLOTS:
 
         fixture.server().send(QStringLiteral(":dave!d@h PRIVMSG tester :are you there?"));
         QTRY_VERIFY(fixture.client().messWins()->find(QStringLiteral("dave")));
+        // The new window exists: taking the focus would be a queued reaction.
         QTest::qWait(50);
         QCOMPARE(frame.clientArea()->activeSubWindow(), channel->subWindow());
         QCOMPARE(states().mid(0, before.size()), before);
