@@ -2,6 +2,8 @@
 
 #include "core/DccOffer.h"
 #include "core/DccSendQueue.h"
+#include "core/TransferList.h"
+#include "protocol/DccProtocol.h"
 #include "protocol/DccEngine.h"
 #include "protocol/SocketRouter.h"
 #include "windows/DccChatWindow.h"
@@ -232,6 +234,40 @@ private Q_SLOTS:
         QVERIFY(fixture.client().dccWins()->isEmpty());
         QTRY_COMPARE(peer.done, 1);
         QCOMPARE(QFileInfo(files.filePath(QStringLiteral("received.ogg"))).size(), size);
+    }
+
+    // A receiver that acknowledges what it reads and hangs up half way: the window's bar stands
+    // at the last acknowledged byte, as the transfers list does, when the failure is shown.
+    void failedSendShowsEveryAcknowledgedByte()
+    {
+        ClientFixture fixture;
+        QVERIFY(fixture.connectToServer());
+        QTemporaryDir files;
+        const qint64 size = 40 * 1000 * 1000;
+        const QString path = writeFile(files, QStringLiteral("big.bin"), size);
+        Common::SetFilePickerForTests([path] { return QStringList{path}; });
+        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
+        DccTransferWindow *window = onlyTransferWindow(fixture);
+        QVERIFY(window);
+        const std::optional<DccOffer> offer = nextOffer(fixture, QStringLiteral("SEND"));
+        QVERIFY(offer);
+        QTcpSocket receiver;
+        qint64 got = 0;
+        connect(&receiver, &QTcpSocket::readyRead, this, [&] {
+            got += receiver.readAll().size();
+            receiver.write(DccProtocol::encodeAck(got));
+            if (got >= size / 2) {
+                receiver.flush();
+                receiver.disconnectFromHost();
+            }
+        });
+        receiver.connectToHost(offer->address, offer->port);
+        QVERIFY(QTest::qWaitFor([&] { return window->caption().contains(QStringLiteral("Peer closed early")); }, 10000));
+        const TransferList *list = TransfersOf(fixture.client());
+        QCOMPARE(list->rowCount(), 1);
+        QVERIFY(list->at(0)->done > 0);
+        QCOMPARE(window->progressValue(), list->at(0)->done);
+        window->closeWindow();
     }
 
     // Cancel and the close box stop a running send at once: the peer's connection is reset
