@@ -187,11 +187,8 @@ QString TransferList::stateText(int row) const
     if (!transfer)
         return QString();
     switch (transfer->state) {
-    case State::Waiting: {
-        const qint64 left = transfer->secondsLeft(m_now());
-        const QString waiting = QStringLiteral("Waiting for %1 to accept").arg(transfer->nick);
-        return left < 0 ? waiting : QStringLiteral("%1, %2 left").arg(waiting, DurationText(left));
-    }
+    case State::Waiting:
+        return QStringLiteral("Waiting for %1 to accept").arg(transfer->nick);
     case State::Connecting:
         return QStringLiteral("Connecting");
     case State::Moving:
@@ -234,7 +231,8 @@ QVariant TransferList::data(const QModelIndex &index, int role) const
         return transfer->state == State::Moving && transfer->bytesPerSecond > 0
                    ? QStringLiteral("%1/s").arg(AmountText(qint64(transfer->bytesPerSecond))) : QString();
     case TimeLeftColumn: {
-        const qint64 left = transfer->state == State::Moving ? transfer->secondsLeft(m_now()) : -1;
+        // Of a move, until it is done; of a send waiting for its peer, until the offer lapses.
+        const qint64 left = transfer->secondsLeft(m_now());
         return left < 0 ? QString() : DurationText(left);
     }
     case StateColumn:

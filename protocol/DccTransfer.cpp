@@ -80,6 +80,13 @@ bool DccTransfer::reportProgress(qint64 total, bool force)
     return raiseForWindow([=, this](QObject *window) { Q_EMIT m_engine->onUpdateProgress(chunk, window); });
 }
 
+bool DccTransfer::raiseOutcome(const QString &failure)
+{
+    if (!failure.isEmpty() && !reportProgress(m_latest, true))
+        return false;
+    return DccConnection::raiseOutcome(failure);
+}
+
 void DccTransfer::complete()
 {
     // A handler of the last progress report may have closed the window already.

@@ -33,6 +33,9 @@ public:
 
 protected:
     bool resetsOnCancel() const override { return true; }
+    // A failure is told after the bytes that moved before it: a report held back by the
+    // interval would otherwise never come.
+    bool raiseOutcome(const QString &failure) override;
     // Announces the start: the peer's address, the file (by the name it is meant to have) and
     // its size, szOp for the caption.
     bool raiseStart(const QString &operation, const QString &path);

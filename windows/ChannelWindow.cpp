@@ -4,6 +4,7 @@
 #include "core/WindowRegistry.h"
 #include "text/LineTheme.h"
 #include "windows/Appearance.h"
+#include "windows/FileDrops.h"
 #include "windows/InputLine.h"
 #include "windows/MainWindow.h"
 #include "windows/NickList.h"
@@ -38,6 +39,7 @@ ChannelWindow::ChannelWindow(MainWindow *frame)
     watchFocus(m_input);
     watchFocus(m_nicks);
     m_nicks->viewport()->installEventFilter(this);
+    FileDrops::acceptOn(m_nicks, [this] { return client(); });
     setUpInput(m_input, m_output);
     connect(m_input, &InputLine::lineEntered, this, &ChannelWindow::enterPressed);
     setFocusProxy(m_input);

@@ -205,6 +205,7 @@ void DccTransferWindow::showFailure(const QString &reason)
 {
     setWindowTitle(windowTitle() + QStringLiteral(" [") + reason + u']');
     m_rate->setText(reason);
+    m_rate->setToolTip(reason);   // a long reason is cut at the window's fixed width
     ended();
 }
 

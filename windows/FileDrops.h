@@ -5,10 +5,13 @@
 #include <functional>
 
 class ClientManager;
+class NickList;
+class QPoint;
 class QWidget;
 
-// Files dragged from the desktop onto a window (its output or its input line) are offered by
-// DCC to the nick the window names, one after another. Other drags (text) go on as before.
+// Files dragged from the desktop onto a window (its output or its input line), or onto a nick in
+// a channel's list, are offered by DCC to that nick, one after another. Other drags (text) go on
+// as before.
 class FileDrops : public QObject
 {
     Q_OBJECT
@@ -16,6 +19,8 @@ public:
     // `nick` and `client` are asked at the drop: the window's partner now, and the client
     // (null at shutdown).
     static void acceptOn(QWidget *window, std::function<QString()> nick, std::function<ClientManager *()> client);
+    // Drops on a member's row go to that member; elsewhere in the list they are refused.
+    static void acceptOn(NickList *list, std::function<ClientManager *()> client);
 
     // The local files a drag carries (none: not a drag of files).
     static QStringList localFiles(const class QMimeData *mime);
@@ -24,8 +29,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    FileDrops(QWidget *window, std::function<QString()> nick, std::function<ClientManager *()> client);
+    // `nickAt` names who a drop at a point of the widget it reaches is for ("": nobody).
+    using NickAt = std::function<QString(const QPoint &)>;
+    FileDrops(QObject *owner, NickAt nickAt, std::function<ClientManager *()> client);
 
-    std::function<QString()> m_nick;
+    NickAt m_nickAt;
     std::function<ClientManager *()> m_client;
 };

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -17,9 +18,9 @@
 
 namespace {
 
-std::function<void(const QString &)> &Opener()
+std::function<bool(const QString &)> &Opener()
 {
-    static std::function<void(const QString &)> opener;
+    static std::function<bool(const QString &)> opener;
     return opener;
 }
 
@@ -53,6 +54,7 @@ FileTransfersWindow::FileTransfersWindow(TransferList *list, QWidget *parent)
     , m_open(new QPushButton(QStringLiteral("Open"), this))
     , m_openFolder(new QPushButton(QStringLiteral("Open folder"), this))
     , m_clear(new QPushButton(QStringLiteral("Clear finished"), this))
+    , m_note(new QLabel(this))
 {
     setObjectName(QStringLiteral("FileTransfers"));
     setWindowTitle(QStringLiteral("File Transfers"));
@@ -79,7 +81,9 @@ FileTransfersWindow::FileTransfersWindow(TransferList *list, QWidget *parent)
         button->setObjectName(QString::fromLatin1(name));
         buttons->addWidget(button);
     }
-    buttons->addStretch();
+    m_note->setObjectName(QStringLiteral("note"));
+    m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    buttons->addWidget(m_note, 1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(m_table);
@@ -91,6 +95,7 @@ FileTransfersWindow::FileTransfersWindow(TransferList *list, QWidget *parent)
     connect(m_openFolder, &QPushButton::clicked, list, [this] { open(m_list->folderToOpen(selectedRow())); });
     connect(m_clear, &QPushButton::clicked, list, &TransferList::clearFinished);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileTransfersWindow::updateButtons);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, m_note, &QLabel::clear);
     // A row's state changes the actions it offers.
     connect(m_list, &QAbstractItemModel::dataChanged, this, &FileTransfersWindow::updateButtons);
     connect(m_list, &QAbstractItemModel::rowsRemoved, this, &FileTransfersWindow::updateButtons);
@@ -121,7 +126,12 @@ QPushButton *FileTransfersWindow::button(const QString &objectName) const
     return findChild<QPushButton *>(objectName);
 }
 
-void FileTransfersWindow::setOpenerForTests(std::function<void(const QString &)> open)
+QString FileTransfersWindow::note() const
+{
+    return m_note->text();
+}
+
+void FileTransfersWindow::setOpenerForTests(std::function<bool(const QString &)> open)
 {
     Opener() = std::move(open);
 }
@@ -147,8 +157,7 @@ void FileTransfersWindow::open(const QString &path)
 {
     if (path.isEmpty())
         return;
-    if (Opener())
-        Opener()(path);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // A desktop without a program for the file or for folders says nothing itself.
+    const bool opened = Opener() ? Opener()(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    m_note->setText(opened ? QString() : QStringLiteral("Cannot open %1: no program is set up to open it.").arg(path));
 }

@@ -7,6 +7,7 @@
 
 class ClientManager;
 class QMdiArea;
+class QLabel;
 class QPushButton;
 class QTableView;
 class TransferList;
@@ -26,8 +27,11 @@ public:
 
     QTableView *table() const { return m_table; }
     QPushButton *button(const QString &objectName) const;
-    // Test-only: replaces opening a file or folder with the desktop's application.
-    static void setOpenerForTests(std::function<void(const QString &path)> open);
+    // Why the last Open or Open folder did nothing ("" when it worked).
+    QString note() const;
+    // Test-only: replaces opening a file or folder with the desktop's application; the function
+    // says whether one took it.
+    static void setOpenerForTests(std::function<bool(const QString &path)> open);
 
 private:
     int selectedRow() const;
@@ -37,4 +41,5 @@ private:
     QPointer<TransferList> m_list;   // the client's: gone when the client is released at exit
     QTableView *m_table;
     QPushButton *m_cancel, *m_resume, *m_open, *m_openFolder, *m_clear;
+    QLabel *m_note;
 };

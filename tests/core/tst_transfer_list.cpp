@@ -96,9 +96,11 @@ private Q_SLOTS:
         QCOMPARE(cell(sent, 0, TransferList::SizeColumn), QStringLiteral("300.0 kB"));
         QCOMPARE(cell(sent, 0, TransferList::ProgressColumn), QStringLiteral("0%"));
         QCOMPARE(sent.at(0)->state, TransferList::State::Waiting);
-        QCOMPARE(cell(sent, 0, TransferList::StateColumn), QStringLiteral("Waiting for bob to accept, 2:00 left"));
+        // The time the offer has left counts down in its own column, where a narrow window keeps it.
+        QCOMPARE(cell(sent, 0, TransferList::StateColumn), QStringLiteral("Waiting for bob to accept"));
+        QCOMPARE(cell(sent, 0, TransferList::TimeLeftColumn), QStringLiteral("2:00"));
         m_alice->now = 30000;
-        QCOMPARE(cell(sent, 0, TransferList::StateColumn), QStringLiteral("Waiting for bob to accept, 1:30 left"));
+        QCOMPARE(cell(sent, 0, TransferList::TimeLeftColumn), QStringLiteral("1:30"));
         QVERIFY(sent.canCancel(0));
         QVERIFY(!sent.canOpen(0));
 

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 namespace {
 QByteArray randomBytes(qint64 size)
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void offerAddressIsNamedAndReachable_data();
     void offerAddressIsNamedAndReachable();
     void progressFollowsABurstDuringThePause();
+    void progressHasEveryByteBeforeAHangUp();
     void bandwidthLimitIsHeld_data();
     void bandwidthLimitIsHeld();
 
@@ -755,6 +757,34 @@ void TestDcc::offerAddressIsNamedAndReachable()
     QTcpSocket peer;
     peer.connectToHost(QHostAddress(peerConnectsTo), quint16(offer->port));
     QVERIFY2(peer.waitForConnected(3000), qPrintable(peer.errorString()));
+}
+
+// A sender that writes 20 MB at once and hangs up: the progress has every byte on disk by the
+// time the failure is told, though the last report falls inside the interval between reports.
+void TestDcc::progressHasEveryByteBeforeAHangUp()
+{
+    const qint64 sent = 20000000;
+    QTcpServer sender;
+    QVERIFY(sender.listen(QHostAddress::LocalHost));
+    connect(&sender, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *peer = sender.nextPendingConnection();
+        // Once all has left, only the sending half closes: a full close with the receiver's
+        // acknowledgements unread would reset the connection and lose bytes still in flight.
+        connect(peer, &QTcpSocket::bytesWritten, peer, [peer] {
+            if (peer->bytesToWrite() == 0)
+                ::shutdown(int(peer->socketDescriptor()), SHUT_WR);
+        });
+        peer->write(randomBytes(sent));
+    });
+    qint64 progressAtFailure = -1;
+    QObject watch;   // ends the watch with this test
+    connect(&m_bob->engine, &DccEngine::onDCCFailed, &watch, [&] { progressAtFailure = m_bob->progressTotal; });
+    m_bob->engine.AcceptFile(QStringLiteral("alice"), m_bob->saveDir + QStringLiteral("/cut.bin"), 2 * sent,
+                             QStringLiteral("127.0.0.1"), sender.serverPort(), 1024, m_bob->newWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(m_bob->failures.size(), 1, 10000);
+    QVERIFY2(m_bob->failures[0].startsWith(QStringLiteral("Peer closed early at 20000000 of ")), qPrintable(m_bob->failures[0]));
+    QCOMPARE(QFileInfo(m_bob->saveDir + QStringLiteral("/cut.bin.part")).size(), sent);
+    QCOMPARE(progressAtFailure, sent);
 }
 
 // A sender that writes 20 MB at once and then pauses: the progress reaches every byte on disk

@@ -1,6 +1,9 @@
 #include "ClientFixture.h"
 
 #include "core/DccOffer.h"
+#include "core/DccSendQueue.h"
+#include "core/TransferList.h"
+#include "protocol/DccProtocol.h"
 #include "protocol/DccEngine.h"
 #include "protocol/SocketRouter.h"
 #include "windows/DccChatWindow.h"
@@ -8,7 +11,9 @@
 #include "windows/InputLine.h"
 #include "windows/QueryWindow.h"
 #include "windows/RichTextView.h"
+#include "windows/ChannelWindow.h"
 #include "windows/ConsoleWindow.h"
+#include "windows/NickList.h"
 #include "windows/WindowsCommon.h"
 #include "tests/support/DccRouting.h"
 
@@ -230,6 +235,40 @@ private Q_SLOTS:
         QVERIFY(fixture.client().dccWins()->isEmpty());
         QTRY_COMPARE(peer.done, 1);
         QCOMPARE(QFileInfo(files.filePath(QStringLiteral("received.ogg"))).size(), size);
+    }
+
+    // A receiver that acknowledges what it reads and hangs up half way: the window's bar stands
+    // at the last acknowledged byte, as the transfers list does, when the failure is shown.
+    void failedSendShowsEveryAcknowledgedByte()
+    {
+        ClientFixture fixture;
+        QVERIFY(fixture.connectToServer());
+        QTemporaryDir files;
+        const qint64 size = 40 * 1000 * 1000;
+        const QString path = writeFile(files, QStringLiteral("big.bin"), size);
+        Common::SetFilePickerForTests([path] { return QStringList{path}; });
+        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
+        DccTransferWindow *window = onlyTransferWindow(fixture);
+        QVERIFY(window);
+        const std::optional<DccOffer> offer = nextOffer(fixture, QStringLiteral("SEND"));
+        QVERIFY(offer);
+        QTcpSocket receiver;
+        qint64 got = 0;
+        connect(&receiver, &QTcpSocket::readyRead, this, [&] {
+            got += receiver.readAll().size();
+            receiver.write(DccProtocol::encodeAck(got));
+            if (got >= size / 2) {
+                receiver.flush();
+                receiver.disconnectFromHost();
+            }
+        });
+        receiver.connectToHost(offer->address, offer->port);
+        QVERIFY(QTest::qWaitFor([&] { return window->caption().contains(QStringLiteral("Peer closed early")); }, 10000));
+        const TransferList *list = TransfersOf(fixture.client());
+        QCOMPARE(list->rowCount(), 1);
+        QVERIFY(list->at(0)->done > 0);
+        QCOMPARE(window->progressValue(), list->at(0)->done);
+        window->closeWindow();
     }
 
     // Cancel and the close box stop a running send at once: the peer's connection is reset
@@ -480,6 +519,67 @@ private Q_SLOTS:
         QCOMPARE(second->fileName, QStringLiteral("two.txt"));
         QCOMPARE(peer.done, 1);
         QCOMPARE(fixture.client().dccWins()->size(), 2);
+    }
+
+    // Files dropped on a member's row in a channel's list go to that member, queued as on a
+    // private window; a drop beside the rows, or of text, offers nothing.
+    void filesDroppedOnANickAreOfferedToIt()
+    {
+        ClientFixture fixture;
+        QVERIFY(fixture.connectToServer());
+        auto *channel = qobject_cast<ChannelWindow *>(fixture.join(QStringLiteral("#chat"))->windowObject());
+        QVERIFY(channel);
+        fixture.server().send(QStringLiteral(":srv 353 tester = #chat :tester @bob carol"));
+        fixture.server().send(QStringLiteral(":srv 366 tester #chat :End of /NAMES list."));
+        NickList *list = channel->nicklist();
+        QVERIFY(QTest::qWaitFor([&] { return list->has(QStringLiteral("carol")); }, 5000));
+        channel->resize(600, 400);
+        channel->show();
+        QWidget *rows = list->viewport();
+        const auto rowOf = [&](const QString &nick) {
+            for (int i = 0; i < list->count(); ++i) {
+                if (NickList::nickOf(list->item(i)) == nick)
+                    return list->visualItemRect(list->item(i)).center();
+            }
+            return QPoint();
+        };
+        const QPoint bob = rowOf(QStringLiteral("bob"));
+        const QPoint below(5, list->visualItemRect(list->item(list->count() - 1)).bottom() + 20);
+        QVERIFY(!bob.isNull() && below.y() < rows->height());
+        QCOMPARE(NickList::nickOf(list->itemAt(bob)), QStringLiteral("bob"));
+        // What the pointer's way onto the row, over it and the release there were answered.
+        struct Answers { bool enter, move, drop; };
+        const auto drag = [&](const QPoint &at, QMimeData *mime) {
+            QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(rows, &enter);
+            QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(rows, &move);
+            QDropEvent dropped(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(rows, &dropped);
+            return Answers{enter.isAccepted(), move.isAccepted(), dropped.isAccepted()};
+        };
+        QTemporaryDir files;
+        const QStringList paths{writeFile(files, QStringLiteral("one.txt"), 10), writeFile(files, QStringLiteral("two.txt"), 20)};
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1])});
+        QMimeData text;
+        text.setText(QStringLiteral("just words"));
+
+        const Answers beside = drag(below, &mime);
+        QVERIFY(!beside.move);
+        QVERIFY(!beside.drop);
+        QVERIFY(!drag(bob, &text).drop);
+        const Answers onBob = drag(bob, &mime);
+        QVERIFY(onBob.enter && onBob.move && onBob.drop);
+
+        const std::optional<DccOffer> first = nextOffer(fixture, QStringLiteral("SEND"));
+        QVERIFY(first);
+        QCOMPARE(first->fileName, QStringLiteral("one.txt"));
+        QCOMPARE(SendQueueOf(fixture.client())->waiting(QStringLiteral("bob")), QStringList{paths[1]});
+        QTest::qWait(100);
+        const QStringList offers = fixture.server().lines().filter(QStringLiteral(":\x01" "DCC SEND"));
+        QCOMPARE(offers.size(), 1);
+        QVERIFY(offers[0].startsWith(QStringLiteral("PRIVMSG bob ")));
     }
 
     void stalledTransferTimesOut()

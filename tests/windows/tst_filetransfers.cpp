@@ -62,7 +62,8 @@ private Q_SLOTS:
         QCOMPARE(window->table()->model()->rowCount(), 1);
         QCOMPARE(cell(window, 0, TransferList::PeerColumn), QStringLiteral("bob"));
         QCOMPARE(cell(window, 0, TransferList::FileColumn), QStringLiteral("song.ogg"));
-        QVERIFY(cell(window, 0, TransferList::StateColumn).startsWith(QStringLiteral("Waiting for bob to accept, ")));
+        QCOMPARE(cell(window, 0, TransferList::StateColumn), QStringLiteral("Waiting for bob to accept"));
+        QVERIFY(!cell(window, 0, TransferList::TimeLeftColumn).isEmpty());
         QVERIFY(!window->button(QStringLiteral("Cancel"))->isEnabled());   // nothing selected
 
         window->table()->selectRow(0);
@@ -116,12 +117,30 @@ private Q_SLOTS:
         QCOMPARE(cell(window, 0, TransferList::ProgressColumn), QStringLiteral("100%"));
         window->table()->selectRow(0);
         QStringList opened;
-        FileTransfersWindow::setOpenerForTests([&](const QString &what) { opened << what; });
+        bool desktopOpens = true;
+        FileTransfersWindow::setOpenerForTests([&](const QString &what) {
+            opened << what;
+            return desktopOpens;
+        });
         QVERIFY(window->button(QStringLiteral("Open"))->isEnabled());
         QVERIFY(!window->button(QStringLiteral("Resume"))->isEnabled());
         window->button(QStringLiteral("Open"))->click();
         window->button(QStringLiteral("OpenFolder"))->click();
         QCOMPARE(opened, (QStringList{path, files.path()}));
+        QCOMPARE(window->note(), QString());
+
+        // A desktop with no program for folders: the window says so, until the next selection.
+        desktopOpens = false;
+        window->button(QStringLiteral("OpenFolder"))->click();
+        QCOMPARE(window->note(), QStringLiteral("Cannot open %1: no program is set up to open it.").arg(files.path()));
+        desktopOpens = true;
+        window->button(QStringLiteral("Open"))->click();
+        QCOMPARE(window->note(), QString());
+        desktopOpens = false;
+        window->button(QStringLiteral("Open"))->click();
+        QVERIFY(window->note().startsWith(QStringLiteral("Cannot open ") + path));
+        window->table()->clearSelection();
+        QCOMPARE(window->note(), QString());
     }
 };
 

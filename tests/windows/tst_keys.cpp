@@ -7,6 +7,7 @@
 #include "windows/InputLine.h"
 #include "windows/KeyedTabBar.h"
 #include "windows/QueryWindow.h"
+#include "windows/RichTextView.h"
 #include "windows/WindowsCommon.h"
 
 #include <QAbstractScrollArea>
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -135,6 +137,27 @@ private Q_SLOTS:
         QTest::keyClick(s.channel->sendrtb(), Qt::Key_W, Qt::ControlModifier);
         QVERIFY(!s.fixture.server().waitForLine(QStringLiteral("PART :#chat")).isEmpty());
         QTRY_COMPARE(s.tab(QStringLiteral("#chat")), -1);
+    }
+
+    // Ctrl+W does not close the console: it hides, stays connected and in the list, and comes
+    // back with its lines.
+    void ctrlWHidesTheConsoleWithItsHistory()
+    {
+        Session s;
+        QVERIFY(s.open());
+        QPointer<ConsoleWindow> console = s.fixture.frame().consoleWindow();
+        s.fixture.client().AppendLine(console->RTB(), QStringLiteral("kept line"), 1);
+        s.fixture.frame().tabClicked(s.tab(QStringLiteral("Console")));
+        s.console()->setFocus();
+        QTRY_VERIFY(s.console()->hasFocus());
+        QTest::keyClick(s.console(), Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY(console && !console->subWindow()->isVisible());
+        QVERIFY(s.tab(QStringLiteral("Console")) >= 0);
+        QVERIFY(s.fixture.client().isConnected());
+        QVERIFY(s.fixture.server().lines().filter(QStringLiteral("QUIT")).isEmpty());
+        s.fixture.frame().tabClicked(s.tab(QStringLiteral("Console")));
+        QVERIFY(console->subWindow()->isVisible());
+        QVERIFY(console->RTB()->allText().contains(QStringLiteral("kept line")));
     }
 
     void ctrlKeysInsertFormattingCodes_data()
