@@ -265,13 +265,14 @@ void TestSettings::firstStart()
     QVERIFY(!values["Username"].toString().isEmpty());
     QVERIFY(!values["HighLight"].toString().isEmpty()); // an empty word would highlight every message
     QCOMPARE(values["ServerName"].toString(), QStringLiteral("irc.libera.chat"));
-    QCOMPARE(values["CLR_TEXTBACK"].toInt(), 15);
-    QCOMPARE(values["CLR_NICKBACK"].toInt(), 15);
-    QCOMPARE(values["CLR_MESSAGE"].toInt(), 0);
+    QCOMPARE(values["CLR_TEXTBACK"].toInt(), 0);   // white
+    QCOMPARE(values["CLR_NICKBACK"].toInt(), 0);
+    QCOMPARE(values["CLR_MESSAGE"].toInt(), 1);    // black
     for (const char *colour : {"CLR_MESSAGE", "CLR_MODE", "CLR_KICK", "CLR_CTCP", "CLR_JOIN", "CLR_PART", "CLR_ACTION",
                                "CLR_NICK", "CLR_HIGHLIGHT", "CLR_NOTICE"}) {
         const int index = values[QLatin1String(colour)].toInt();
-        QVERIFY2(index >= 0 && index <= 14 && index != 7, colour); // no white or light grey text on white
+        // No white, yellow, light green, cyan or light grey text on white.
+        QVERIFY2(index >= 1 && index <= 14 && index != 8 && index != 9 && index != 11, colour);
     }
     QCOMPARE(values["FontName"].toString(), QStringLiteral("DejaVu Sans"));
     QCOMPARE(values["FontSize"].toInt(), 10);
