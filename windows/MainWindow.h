@@ -107,6 +107,11 @@ public:
     void disconnectCommand();
     void exitCommand();
     void showAbout();
+    // Help > Contents: the installed manual in the desktop's browser, or a message where it is missing.
+    void showManual();
+    void openManual(const QString &manual);
+    // Where the manual is installed for the shared data folder `sharedData` (empty for none).
+    static QString manualIn(const QString &sharedData);
     void toolbarClicked(const QString &key, bool pressed);
     void dccSendPrompt();
     void dccChatPrompt();
@@ -118,7 +123,7 @@ public:
     struct MenuNames {
         QString file, connect, disconnect, setupText, setup, exit;
         QString tools, edit, reset;
-        bool frameExtras;   // the hidden New and Load items, and Tools > Reconnect
+        bool frameExtras;   // Tools > Reconnect
         QString window, helpTitle, help, about;
     };
     static MenuNames FrameMenuNames();
