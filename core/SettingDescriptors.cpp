@@ -144,6 +144,9 @@ QList<SettingDescriptor> MakeDescriptors()
         // How lines read ("modern" or "classic") and the colours: the desktop's, or light or dark.
         Row{"Theme", "DISPLAY", "THEME", "Lines"}.text(QStringLiteral("modern")),
         Row{"ColourScheme", "DISPLAY", "COLORSCHEME", "Colours"}.text(QStringLiteral("system")),
+        // How the frame shows its windows: "tree" (the window list at the left), "tabs" or "frame"
+        // (windows floating in the frame).
+        Row{"WindowLayout", "DISPLAY", "LAYOUT", "Windows"}.text(QStringLiteral("tree")),
         Row{"InputHistoryLines", "CLIENT", "INPUTHISTORY", "Lines kept in the input history"}.integer(
             InputHistory::DefaultCapacity, 1, 10000),
     };

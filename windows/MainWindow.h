@@ -73,7 +73,7 @@ public:
     void forgetWindow(ChildWindow *window);
     // Moves a window within its network's windows; false when it cannot go there.
     bool moveWindow(ChildWindow *window, int step);
-    // "tree" (the default), "tabs" or "frame", as [DISPLAY] LAYOUT says.
+    // "tree" (the default), "tabs" or "frame", as the WindowLayout setting ([DISPLAY] LAYOUT) says.
     void applyLayout(const QString &layout);
     QString layout() const { return m_layout; }
     bool isShuttingDown() const { return m_shutDown; }
@@ -167,7 +167,7 @@ private:
     // The colour scheme and conversation font of the settings, for every window.
     void applyLooks();
     void showWindowListMenu(const QString &key, const QPoint &globalPosition);
-    static QString layoutSetting();
+    QString layoutSetting() const;   // the WindowLayout setting ([DISPLAY] LAYOUT)
 
     std::unique_ptr<MainWindowDialogs> m_dialogs;
     std::unique_ptr<ClientManager> NetClient;
