@@ -136,8 +136,8 @@ public:
     QString DCC_PortRange;      // ports our offers listen on, "5000-5010"; empty: any
     QString DCC_OfferAddress;   // the address our offers name; empty: the IRC connection's own
     bool DCC_Passive = false;   // our sends and chats ask the peer to listen (behind NAT)
-    int CLR_MODE = 0, CLR_KICK = 0, CLR_CTCP = 0, CLR_JOIN = 0, CLR_PART = 0, CLR_ACTION = 0, CLR_NICK = 0,
-        CLR_NICKBACK = 15, CLR_TEXTBACK = 15, CLR_MESSAGE = 0, CLR_HIGHLIGHT = 0, CLR_NOTICE = 0;
+    int CLR_MODE = 1, CLR_KICK = 1, CLR_CTCP = 1, CLR_JOIN = 1, CLR_PART = 1, CLR_ACTION = 1, CLR_NICK = 1,
+        CLR_NICKBACK = 0, CLR_TEXTBACK = 0, CLR_MESSAGE = 1, CLR_HIGHLIGHT = 1, CLR_NOTICE = 1;
     QString FontName;
     int FontSize = 10;
     bool FontBold = false;

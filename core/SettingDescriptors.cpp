@@ -113,19 +113,20 @@ QList<SettingDescriptor> MakeDescriptors()
         Row{"DCC_AutoAccept", "DCC", "DCCAUTOACCEPT",
             "Accept files without asking from these senders (into the DCC folder, never overwriting):"}.yesNo(false),
         Row{"DCC_AutoAcceptMasks", "DCC", "DCCAUTOACCEPTMASKS", "Senders"}.text(QString()),
-        // Colour indexes of the palette, readable on the white (15) background.
-        Row{"CLR_MODE", "COLOR", "MODECOLOR", "ModeColor"}.colour(3),
-        Row{"CLR_KICK", "COLOR", "KICKCOLOR", "KickColor"}.colour(4),
-        Row{"CLR_CTCP", "COLOR", "CTCPCOLOR", "CTCPColor"}.colour(5),
-        Row{"CLR_JOIN", "COLOR", "JOINCOLOR", "JoinColor"}.colour(2),
-        Row{"CLR_PART", "COLOR", "PARTCOLOR", "PartColor"}.colour(6),
-        Row{"CLR_ACTION", "COLOR", "ACTIONCOLOR", "ActionColor"}.colour(9),
-        Row{"CLR_NICK", "COLOR", "NICKCOLOR", "NickForeColor"}.colour(0),
-        Row{"CLR_NICKBACK", "COLOR", "NICKBACKCOLOR", "NickBackColor"}.colour(15),
-        Row{"CLR_TEXTBACK", "COLOR", "TEXTBACKCOLOR", "TextBackColor"}.colour(15),
-        Row{"CLR_MESSAGE", "COLOR", "MESSAGECOLOR", "MessageColor"}.colour(0),
-        Row{"CLR_HIGHLIGHT", "COLOR", "HIGHLIGHTCOLOR", "HighLightColor"}.colour(12),
-        Row{"CLR_NOTICE", "COLOR", "NOTICECOLOR", "NoticeColor"}.colour(1),
+        // Colour indexes of the palette (the colour codes' 0..15), readable on the white (0)
+        // background: teal, maroon, purple, green, orange, blue, black, red and navy.
+        Row{"CLR_MODE", "COLOR", "MODECOLOR", "ModeColor"}.colour(10),
+        Row{"CLR_KICK", "COLOR", "KICKCOLOR", "KickColor"}.colour(5),
+        Row{"CLR_CTCP", "COLOR", "CTCPCOLOR", "CTCPColor"}.colour(6),
+        Row{"CLR_JOIN", "COLOR", "JOINCOLOR", "JoinColor"}.colour(3),
+        Row{"CLR_PART", "COLOR", "PARTCOLOR", "PartColor"}.colour(7),
+        Row{"CLR_ACTION", "COLOR", "ACTIONCOLOR", "ActionColor"}.colour(12),
+        Row{"CLR_NICK", "COLOR", "NICKCOLOR", "NickForeColor"}.colour(1),
+        Row{"CLR_NICKBACK", "COLOR", "NICKBACKCOLOR", "NickBackColor"}.colour(0),
+        Row{"CLR_TEXTBACK", "COLOR", "TEXTBACKCOLOR", "TextBackColor"}.colour(0),
+        Row{"CLR_MESSAGE", "COLOR", "MESSAGECOLOR", "MessageColor"}.colour(1),
+        Row{"CLR_HIGHLIGHT", "COLOR", "HIGHLIGHTCOLOR", "HighLightColor"}.colour(4),
+        Row{"CLR_NOTICE", "COLOR", "NOTICECOLOR", "NoticeColor"}.colour(2),
         Row{"FontName", "FONT", "FONTNAME", "Font"}.text(QStringLiteral("DejaVu Sans")),
         Row{"FontSize", "FONT", "FONTSIZE", "Font size"}.integer(10, 1, 200),
         Row{"FontBold", "FONT", "FONTBOLD", "Bold"}.yesNo(false),
@@ -143,6 +144,9 @@ QList<SettingDescriptor> MakeDescriptors()
         // How lines read ("modern" or "classic") and the colours: the desktop's, or light or dark.
         Row{"Theme", "DISPLAY", "THEME", "Lines"}.text(QStringLiteral("modern")),
         Row{"ColourScheme", "DISPLAY", "COLORSCHEME", "Colours"}.text(QStringLiteral("system")),
+        // How the frame shows its windows: "tree" (the window list at the left), "tabs" or "frame"
+        // (windows floating in the frame).
+        Row{"WindowLayout", "DISPLAY", "LAYOUT", "Windows"}.text(QStringLiteral("tree")),
         Row{"InputHistoryLines", "CLIENT", "INPUTHISTORY", "Lines kept in the input history"}.integer(
             InputHistory::DefaultCapacity, 1, 10000),
     };

@@ -10,29 +10,16 @@
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-QVBoxLayout *ButtonColumn(std::initializer_list<std::pair<const char *, const char *>> buttons)
-{
-    auto *column = new QVBoxLayout;
-    for (const auto &[name, caption] : buttons)
-        column->addWidget(MakeButton(QString::fromLatin1(name), QString::fromLatin1(caption)));
-    column->addStretch();
-    return column;
-}
-
-} // namespace
 
 BotSetupDialog::BotSetupDialog(const QString &settingsFile, QWidget *parent)
     : QWidget(parent), m_handle(NextWindowHandle())
@@ -47,8 +34,6 @@ BotSetupDialog::BotSetupDialog(const QString &settingsFile, QWidget *parent)
         {buildStatusPage(), "Status", "status"},
         {m_accounts, "User Manager", "usermanager"},
         {buildVocabPage(), "Vocab Manager", "vocabmanager"},
-        {buildChannelProfilesPage(), "Channel Profiles", "channelprofiles"},
-        {buildBansPage(), "Bans", "bans"},
     };
     for (const auto &page : pages) {
         const int index = m_tabs->addTab(page.page, QString::fromLatin1(page.caption));
@@ -87,8 +72,32 @@ QWidget *BotSetupDialog::buildStatusPage()
     m_port->setValidator(new QIntValidator(0, 65535, m_port));
     m_port->setToolTip(QStringLiteral("Port of the bot's chat connections (0: any free port)"));
 
-    auto *side = ButtonColumn({{"Command1", "Start Bot"}, {"Command2", "Kill"}, {"Command3", "Alert"}});
-    side->insertLayout(side->count() - 1, form);
+    // The bot server answers logins whenever the client runs: there is nothing to start.
+    m_kill = MakeButton(QStringLiteral("Command2"), QStringLiteral("Kill"));
+    m_kill->setToolTip(QStringLiteral("Ends the session of the user chosen in the list"));
+    m_alert = MakeButton(QStringLiteral("Command3"), QStringLiteral("Alert"));
+    m_alert->setToolTip(QStringLiteral("Sends a line to every user logged in"));
+    auto *side = new QVBoxLayout;
+    side->addWidget(m_kill);
+    side->addWidget(m_alert);
+    side->addLayout(form);
+    side->addStretch();
+    connect(m_kill, &QPushButton::clicked, this, [this] {
+        if (QTreeWidgetItem *chosen = m_users->currentItem())
+            killUser(chosen->text(0));
+    });
+    connect(m_alert, &QPushButton::clicked, this, [this] {
+        bool ok = false;
+        const QString line = QInputDialog::getText(this, QStringLiteral("Alert"),
+                                                   QStringLiteral("Line to send to every bot user:"),
+                                                   QLineEdit::Normal, QString(), &ok);
+        if (ok && !line.trimmed().isEmpty())
+            alertUsers(line);
+    });
+    connect(m_users, &QTreeWidget::currentItemChanged, this, &BotSetupDialog::enableUserButtons);
+    connect(m_users->model(), &QAbstractItemModel::rowsInserted, this, &BotSetupDialog::enableUserButtons);
+    connect(m_users->model(), &QAbstractItemModel::rowsRemoved, this, &BotSetupDialog::enableUserButtons);
+    enableUserButtons();
 
     auto *layout = new QHBoxLayout(frame);
     layout->addWidget(m_users, 1);
@@ -131,30 +140,34 @@ QWidget *BotSetupDialog::buildVocabPage()
     return frame;
 }
 
-QWidget *BotSetupDialog::buildChannelProfilesPage()
+BotUser *BotSetupDialog::loggedInUser(const QString &name) const
 {
-    auto *frame = new QFrame;
-    frame->setObjectName(QStringLiteral("chanprof_fr"));
-    auto *profiles = new QTreeWidget;
-    profiles->setObjectName(QStringLiteral("ListView2"));
-    profiles->setHeaderLabels({QStringLiteral("Channel"), QStringLiteral("Mode")});
-    profiles->setRootIsDecorated(false);
-    auto *layout = new QHBoxLayout(frame);
-    layout->addWidget(profiles, 1);
-    layout->addLayout(ButtonColumn({{"Command8", "Add"}, {"Command9", "Remove"}, {"Command10", "Edit"}}));
-    return frame;
+    if (!m_bot)
+        return nullptr;
+    for (BotUser *user : m_bot->users())
+        if (user->user().compare(name, Qt::CaseInsensitive) == 0)
+            return user;
+    return nullptr;
 }
 
-QWidget *BotSetupDialog::buildBansPage()
+void BotSetupDialog::killUser(const QString &name)
 {
-    auto *frame = new QFrame;
-    frame->setObjectName(QStringLiteral("bans_fr"));
-    auto *bans = new QListWidget;
-    bans->setObjectName(QStringLiteral("List1"));
-    auto *layout = new QHBoxLayout(frame);
-    layout->addWidget(bans, 1);
-    layout->addLayout(ButtonColumn({{"Command11", "Add"}, {"Command12", "Remove"}, {"Command13", "Edit"}}));
-    return frame;
+    if (BotUser *user = loggedInUser(name))
+        user->Disconnect();   // onUserPart takes the row away
+}
+
+void BotSetupDialog::alertUsers(const QString &line)
+{
+    if (!m_bot)
+        return;
+    for (BotUser *user : m_bot->users())
+        user->Send(line);
+}
+
+void BotSetupDialog::enableUserButtons()
+{
+    m_kill->setEnabled(m_bot && m_users->currentItem());
+    m_alert->setEnabled(m_bot && m_users->topLevelItemCount() > 0);
 }
 
 void BotSetupDialog::setBotServer(BotEngine *bot)
@@ -169,6 +182,7 @@ void BotSetupDialog::setBotServer(BotEngine *bot)
         });
     }
     showServerNumbers();
+    enableUserButtons();
 }
 
 void BotSetupDialog::showServerNumbers()

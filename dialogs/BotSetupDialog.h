@@ -6,6 +6,8 @@
 #include <QWidget>
 
 class BotEngine;
+class BotUser;
+class QPushButton;
 class BotUserList;
 class BotUserManager;
 class QLineEdit;
@@ -16,9 +18,10 @@ class QTabWidget;
 // live list of connected bot users (ListView1). "OK" and the close box only hide it, so the
 // list and the handle survive; deleting it is the only way to unload it.
 //
-// Pages: "Status" (the user list; "Max Connections" and "Port" of the bot server, applied
-// when a field is left or Enter is pressed), "User Manager" (the bot accounts in tarvex2.ini),
-// "Vocab Manager", "Channel Profiles" and "Bans" (layouts only).
+// Pages: "Status" (the user list; "Kill" ends the chosen user's session, "Alert" sends a line
+// to every user logged in; "Max Connections" and "Port" of the bot server, applied when a field
+// is left or Enter is pressed), "User Manager" (the bot accounts in tarvex2.ini) and "Vocab
+// Manager" (a layout only).
 class BotSetupDialog : public QWidget
 {
     Q_OBJECT
@@ -35,6 +38,11 @@ public:
     // shows its current values. May be set once the client manager has created it.
     void setBotServer(BotEngine *bot);
 
+    // Ends the session of the logged-in user `name` (any letter case); nothing for another name.
+    void killUser(const QString &name);
+    // Sends `line` to every user logged in.
+    void alertUsers(const QString &line);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -42,8 +50,8 @@ protected:
 private:
     QWidget *buildStatusPage();
     QWidget *buildVocabPage();
-    QWidget *buildChannelProfilesPage();
-    QWidget *buildBansPage();
+    BotUser *loggedInUser(const QString &name) const;
+    void enableUserButtons();
     void applyServerNumber(QLineEdit *field, const char *property, int minimum, int maximum);
     void showServerNumbers();
 
@@ -53,5 +61,7 @@ private:
     BotUserManager *m_accounts = nullptr;
     QLineEdit *m_maxConnections = nullptr;
     QLineEdit *m_port = nullptr;
+    QPushButton *m_kill = nullptr;
+    QPushButton *m_alert = nullptr;
     QPointer<BotEngine> m_bot;
 };

@@ -32,6 +32,10 @@ DisplayLogPage::DisplayLogPage(QWidget *parent)
                        {{QStringLiteral("As the desktop"), QStringLiteral("system")},
                         {QStringLiteral("Light"), QStringLiteral("light")},
                         {QStringLiteral("Dark"), QStringLiteral("dark")}});
+    m_fields.addChoice(form, "WindowLayout", QStringLiteral("LayoutBox"),
+                       {{QStringLiteral("A list of the windows at the left"), QStringLiteral("tree")},
+                        {QStringLiteral("Tabs above the window"), QStringLiteral("tabs")},
+                        {QStringLiteral("Windows floating in the frame"), QStringLiteral("frame")}});
     QCheckBox *timeStamps = m_fields.addCheck(form, "ShowTimeStamps", QStringLiteral("TimeStampsCheck"));
     // An empty format is the usual one.
     QLineEdit *format = m_fields.addText(form, "TimeStampFormat", QStringLiteral("TimeStampFormat"),

@@ -210,7 +210,7 @@ QWidget *SetupDialog::buildColorsPage()
 
     auto *legend = new QGroupBox(QStringLiteral("COLOR CODES"));
     auto *grid = new QGridLayout(legend);
-    for (int index = 0; index < int(PaletteRgb.size()); ++index) {
+    for (int index = 0; index < PaletteSize; ++index) {
         auto *swatch = new QLineEdit;
         swatch->setObjectName(QStringLiteral("Text%1").arg(FirstLegendText + index));
         swatch->setReadOnly(true);

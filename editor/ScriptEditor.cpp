@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QInputDialog>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextDocumentLayout>
@@ -107,14 +108,19 @@ void ScriptEditor::buildMenus(QMenuBar *menuBar)
             action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
             addAction(action);
         }
-        if constexpr (!std::is_same_v<decltype(slot), std::nullptr_t>)
-            connect(action, &QAction::triggered, this, slot);
+        connect(action, &QAction::triggered, this, slot);
         return action;
     };
     QMenu *file = menuBar->addMenu(QStringLiteral("Script Editor"));
     add(file, QStringLiteral("Save"), "scr_save", QKeySequence::Save, [this] { SaveScripts(); });
     add(file, QStringLiteral("Check"), "scr_check", QKeySequence(Qt::Key_F7), [this] { checkScripts(); });
-    add(file, QStringLiteral("Close"), "scr_close", QKeySequence(), nullptr);
+    // Closes the window the editor sits in (the frame's sub-window), which asks about changes.
+    add(file, QStringLiteral("Close"), "scr_close", QKeySequence(), [this] {
+        if (auto *subWindow = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            subWindow->close();
+        else
+            close();
+    });
     QMenu *edit = menuBar->addMenu(QStringLiteral("Edit"));
     add(edit, QStringLiteral("Undo"), "scr_undo", QKeySequence::Undo, [this] { undo(); });
     add(edit, QStringLiteral("Redo"), "scr_redo", QKeySequence::Redo, [this] { redo(); });

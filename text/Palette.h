@@ -1,22 +1,19 @@
 #pragma once
 
+#include "text/IrcFormatting.h"
+
 #include <QColor>
 
-#include <array>
+// The 16-colour palette behind every colour setting (CLR_MESSAGE ...) and the Setup legend: the
+// classic colours 0..15 of the colour code that lines carry, so that index 4 in a setting and
+// colour code 4 typed in a line are the same red. Needs QtGui: link tarvex_palette.
 
-// The fixed 16-colour palette behind every colour setting (CLR_MESSAGE ...). Needs QtGui:
-// link tarvex_palette.
-
-inline constexpr std::array<QRgb, 16> PaletteRgb = {
-    qRgb(0, 0, 0),       qRgb(0, 0, 128),     qRgb(0, 128, 0),     qRgb(0, 128, 128),
-    qRgb(128, 0, 0),     qRgb(128, 0, 128),   qRgb(128, 128, 0),   qRgb(192, 192, 192),
-    qRgb(128, 128, 128), qRgb(0, 0, 255),     qRgb(0, 255, 0),     qRgb(0, 255, 255),
-    qRgb(255, 0, 0),     qRgb(255, 0, 255),   qRgb(255, 255, 0),   qRgb(255, 255, 255),
-};
+inline constexpr int PaletteSize = 16;
 
 // The colour of a colour index. The Setup dialog lets a user store any number, so an index
-// outside 0..15 gives black (index 0) rather than failing.
+// outside 0..15 gives black (index 1) rather than failing.
 inline QColor PaletteColour(int index)
 {
-    return QColor(index >= 0 && index < int(PaletteRgb.size()) ? PaletteRgb[index] : PaletteRgb[0]);
+    constexpr int Black = 1;
+    return QColor::fromRgb(IrcColourRgb(index >= 0 && index < PaletteSize ? index : Black));
 }

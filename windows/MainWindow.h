@@ -73,7 +73,7 @@ public:
     void forgetWindow(ChildWindow *window);
     // Moves a window within its network's windows; false when it cannot go there.
     bool moveWindow(ChildWindow *window, int step);
-    // "tree" (the default), "tabs" or "frame", as [DISPLAY] LAYOUT says.
+    // "tree" (the default), "tabs" or "frame", as the WindowLayout setting ([DISPLAY] LAYOUT) says.
     void applyLayout(const QString &layout);
     QString layout() const { return m_layout; }
     bool isShuttingDown() const { return m_shutDown; }
@@ -107,6 +107,11 @@ public:
     void disconnectCommand();
     void exitCommand();
     void showAbout();
+    // Help > Contents: the installed manual in the desktop's browser, or a message where it is missing.
+    void showManual();
+    void openManual(const QString &manual);
+    // Where the manual is installed for the shared data folder `sharedData` (empty for none).
+    static QString manualIn(const QString &sharedData);
     void toolbarClicked(const QString &key, bool pressed);
     void dccSendPrompt();
     void dccChatPrompt();
@@ -118,7 +123,7 @@ public:
     struct MenuNames {
         QString file, connect, disconnect, setupText, setup, exit;
         QString tools, edit, reset;
-        bool frameExtras;   // the hidden New and Load items, and Tools > Reconnect
+        bool frameExtras;   // Tools > Reconnect
         QString window, helpTitle, help, about;
     };
     static MenuNames FrameMenuNames();
@@ -162,7 +167,7 @@ private:
     // The colour scheme and conversation font of the settings, for every window.
     void applyLooks();
     void showWindowListMenu(const QString &key, const QPoint &globalPosition);
-    static QString layoutSetting();
+    QString layoutSetting() const;   // the WindowLayout setting ([DISPLAY] LAYOUT)
 
     std::unique_ptr<MainWindowDialogs> m_dialogs;
     std::unique_ptr<ClientManager> NetClient;

@@ -1,15 +1,21 @@
 #include "windows/MainWindow.h"
 
 #include "core/ClientManager.h"
+#include "core/ProgramDir.h"
 #include "windows/MainWindowDialogs.h"
 #include "windows/NotifyWindow.h"
 #include "windows/Twips.h"
 #include "windows/WindowsCommon.h"
 #include "windows/SplashScreen.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QUrl>
 
 // What the menus and toolbar buttons do.
 
@@ -41,6 +47,38 @@ void MainWindow::showAbout()
     m_splash->show();
     m_splash->raise();
     m_splash->activateWindow();
+}
+
+QString MainWindow::manualIn(const QString &sharedData)
+{
+    // The manual is installed beside the shared data folder (share/doc/tarvex2 next to
+    // share/tarvex2), in the build tree as in an installation.
+    if (sharedData.isEmpty())
+        return {};
+    return QDir::cleanPath(QDir(sharedData).filePath(QStringLiteral("../doc/tarvex2/manual/index.html")));
+}
+
+void MainWindow::showManual()
+{
+    openManual(manualIn(SharedDataDirectory()));
+}
+
+void MainWindow::openManual(const QString &manual)
+{
+    if (manual.isEmpty() || !QFileInfo(manual).isFile()) {
+        const QString where = manual.isEmpty() ? QStringLiteral("This copy of the program has no shared data folder beside it, "
+                                                                "so it has no manual either.")
+                                               : QStringLiteral("It should be at %1.").arg(QDir::toNativeSeparators(manual));
+        QMessageBox::information(this, QStringLiteral("Contents"),
+                                 QStringLiteral("The manual is not installed. %1\n\n"
+                                                "README.md and docs/ of the source describe the program too.")
+                                     .arg(where));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+        QMessageBox::warning(this, QStringLiteral("Contents"),
+                             QStringLiteral("No program to show the manual could be started. Open %1 in a web browser.")
+                                 .arg(QDir::toNativeSeparators(manual)));
 }
 
 void MainWindow::toolbarClicked(const QString &key, bool pressed)

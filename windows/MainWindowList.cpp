@@ -5,11 +5,8 @@
 
 #include "core/ClientManager.h"
 #include "core/NetworkSession.h"
-#include "text/IniFile.h"
 #include "text/CaptionText.h"
 #include "text/IrcFormatting.h"
-#include "core/ProgramDir.h"
-#include "core/Settings.h"
 #include "windows/ChannelWindow.h"
 #include "windows/ChildWindow.h"
 #include "windows/ConsoleWindow.h"
@@ -206,7 +203,7 @@ void MainWindow::applyLayout(const QString &layout)
     Tab1->parentWidget()->setVisible(m_layout != QLatin1String("tree"));
 }
 
-QString MainWindow::layoutSetting()
+QString MainWindow::layoutSetting() const
 {
-    return IniFile(ProgramFile(SettingsFileName())).read(QStringLiteral("DISPLAY"), QStringLiteral("LAYOUT"));
+    return NetClient ? NetClient->property("WindowLayout").toString() : QString();
 }

@@ -53,11 +53,7 @@ QList<QMenu *> MainWindow::buildCommandMenus(QWidget *owner, const MenuNames &na
     auto *tools = new QMenu(names.tools, owner);
     tools->setObjectName(QStringLiteral("msnuTools"));
     QMenu *scripts = tools->addMenu(QStringLiteral("&Scripts"));
-    if (names.frameExtras)
-        item(scripts, QStringLiteral("New"), QString(), [] {})->setVisible(false);
     item(scripts, QStringLiteral("Edit"), names.edit, [this] { m_dialogs->showScriptEditor(); });
-    if (names.frameExtras)
-        item(scripts, QStringLiteral("Load"), QString(), [] {})->setVisible(false);
     item(scripts, QStringLiteral("Reset"), names.reset, [this] { resetScripting(); });
     if (names.frameExtras)
         item(tools, QStringLiteral("&Reconnect"), QStringLiteral("mnuReconnect"), [this] {
@@ -74,7 +70,7 @@ QList<QMenu *> MainWindow::buildCommandMenus(QWidget *owner, const MenuNames &na
 
     auto *help = new QMenu(names.helpTitle, owner);
     help->setObjectName(names.help);
-    item(help, QStringLiteral("Contents"), QString(), [] {});
+    item(help, QStringLiteral("Contents"), QString(), [this] { showManual(); });
     item(help, QStringLiteral("About"), names.about, [this] { showAbout(); });
     return {file, tools, window, help};
 }

@@ -157,7 +157,7 @@ void TestSettings::tableOrder()
         "CLR_NICK", "CLR_NICKBACK", "CLR_TEXTBACK", "CLR_MESSAGE", "CLR_HIGHLIGHT", "CLR_NOTICE", "FontName",
         "FontSize", "FontBold", "ServerName", "ServerPort", "BOT_DisableDefaultOps", "ShowTimeStamps",
         "TimeStampFormat", "StripCodes", "ScrollbackLines", "LogEnabled", "LogFolder", "Theme",
-        "ColourScheme", "InputHistoryLines"};
+        "ColourScheme", "WindowLayout", "InputHistoryLines"};
     QStringList properties;
     for (const SettingRow &row : SettingsTable())
         properties.append(row.property);
@@ -178,7 +178,7 @@ static const QByteArray FullFile =
     "NICKBACKCOLOR=8\nTEXTBACKCOLOR=9\nMESSAGECOLOR=10\nHIGHLIGHTCOLOR=11\nNOTICECOLOR=3.5\n"
     "[Font]\nFontName=Liberation Mono\nFontSize=12\nFontBold=FALSE\n"
     "[BOT]\nBYPASSEXE=0\n"
-    "[DISPLAY]\nTIMESTAMPS=False\nTIMESTAMPFORMAT=HH:mm:ss\nSTRIPCODES=1\nSCROLLBACK=250000\n"
+    "[DISPLAY]\nTIMESTAMPS=False\nTIMESTAMPFORMAT=HH:mm:ss\nSTRIPCODES=1\nSCROLLBACK=250000\nLAYOUT=tabs\n"
     "[LOG]\nLOGGING=True\nLOGFOLDER=/home/t/logs\n";
 
 void TestSettings::readAll()
@@ -199,7 +199,7 @@ void TestSettings::readAll()
         {"FontName", "Liberation Mono"}, {"FontSize", 12}, {"FontBold", false}, {"ServerName", "irc.example.org"},
         {"ServerPort", 6667}, {"BOT_DisableDefaultOps", false}, {"ShowTimeStamps", false},
         {"TimeStampFormat", "HH:mm:ss"}, {"StripCodes", true}, {"ScrollbackLines", 250000}, {"LogEnabled", true},
-        {"LogFolder", "/home/t/logs"}, {"Theme", ""}, {"ColourScheme", ""}, {"InputHistoryLines", 10}};
+        {"LogFolder", "/home/t/logs"}, {"Theme", ""}, {"ColourScheme", ""}, {"WindowLayout", "tabs"}, {"InputHistoryLines", 10}};
     QCOMPARE(values.size(), expected.size());
     for (qsizetype i = 0; i < values.size(); ++i) {
         QCOMPARE(values.at(i).property, expected.at(i).first);
@@ -265,13 +265,14 @@ void TestSettings::firstStart()
     QVERIFY(!values["Username"].toString().isEmpty());
     QVERIFY(!values["HighLight"].toString().isEmpty()); // an empty word would highlight every message
     QCOMPARE(values["ServerName"].toString(), QStringLiteral("irc.libera.chat"));
-    QCOMPARE(values["CLR_TEXTBACK"].toInt(), 15);
-    QCOMPARE(values["CLR_NICKBACK"].toInt(), 15);
-    QCOMPARE(values["CLR_MESSAGE"].toInt(), 0);
+    QCOMPARE(values["CLR_TEXTBACK"].toInt(), 0);   // white
+    QCOMPARE(values["CLR_NICKBACK"].toInt(), 0);
+    QCOMPARE(values["CLR_MESSAGE"].toInt(), 1);    // black
     for (const char *colour : {"CLR_MESSAGE", "CLR_MODE", "CLR_KICK", "CLR_CTCP", "CLR_JOIN", "CLR_PART", "CLR_ACTION",
                                "CLR_NICK", "CLR_HIGHLIGHT", "CLR_NOTICE"}) {
         const int index = values[QLatin1String(colour)].toInt();
-        QVERIFY2(index >= 0 && index <= 14 && index != 7, colour); // no white or light grey text on white
+        // No white, yellow, light green, cyan or light grey text on white.
+        QVERIFY2(index >= 1 && index <= 14 && index != 8 && index != 9 && index != 11, colour);
     }
     QCOMPARE(values["FontName"].toString(), QStringLiteral("DejaVu Sans"));
     QCOMPARE(values["FontSize"].toInt(), 10);

@@ -1,5 +1,6 @@
 #include "protocol/BotAccounts.h"
 #include "protocol/BotEngine.h"
+#include "protocol/SocketRouter.h"
 #include "dialogs/BotSetupDialog.h"
 #include "dialogs/BotUserList.h"
 #include "tests/dialogs/DialogTestSupport.h"
@@ -13,7 +14,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QInputDialog>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -92,11 +95,11 @@ private Q_SLOTS:
         open();
         QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Bot Setup"));
         auto *tabs = control<QTabWidget>("Tab1");
-        const QStringList captions{"Status", "User Manager", "Vocab Manager", "Channel Profiles", "Bans"};
-        const QStringList keys{"status", "usermanager", "vocabmanager", "channelprofiles", "bans"};
-        const QStringList frames{"status_fr", "userman_fr", "vocabman_fr", "chanprof_fr", "bans_fr"};
-        QCOMPARE(tabs->count(), 5);
-        for (int i = 0; i < 5; ++i) {
+        const QStringList captions{"Status", "User Manager", "Vocab Manager"};
+        const QStringList keys{"status", "usermanager", "vocabmanager"};
+        const QStringList frames{"status_fr", "userman_fr", "vocabman_fr"};
+        QCOMPARE(tabs->count(), 3);
+        for (int i = 0; i < 3; ++i) {
             QCOMPARE(tabs->tabText(i), captions[i]);
             QCOMPARE(tabs->tabBar()->tabData(i).toString(), keys[i]);
             QCOMPARE(tabs->widget(i)->objectName(), frames[i]);
@@ -142,18 +145,84 @@ private Q_SLOTS:
         QCOMPARE(Rows(userRows()), (QStringList{"bob|<help> "}));
     }
 
+    // Kill ends the chosen user's session and Alert sends a line to every user, on a real chat
+    // connection logged in to the bot server.
+    void killAndAlertActOnLoggedInUsers()
+    {
+        open();
+        QVERIFY(BotAccounts(settingsFile()).setAccount("alice", "pw", 1, 1000));
+        SocketRouter router;   // the bot's sockets report through it, as in the client
+        BotEngine bot;
+        bot.setHWnd(m_dialog->handle());
+        router.Register(&bot, SocketRouter::SocketMessage);
+        QStringList offers;
+        bot.setLineSender([&](const QString &line) { offers << line; });
+        bot.setAccountsFile(settingsFile());
+        bot.setFailureDelay(1);
+        bot.setLocalAddress(QHostAddress(QHostAddress::LocalHost).toIPv4Address());
+        connect(&bot, &BotEngine::onUserJoin, this,
+                [&](const QString &user) { m_dialog->userList()->addUser(user, user); });
+        connect(&bot, &BotEngine::onUserPart, this, [&](const QString &user) { m_dialog->userList()->removeUser(user); });
+        m_dialog->setBotServer(&bot);
+        auto *kill = control<QPushButton>("Command2");
+        auto *alert = control<QPushButton>("Command3");
+        QVERIFY(!m_dialog->findChild<QPushButton *>("Command1"));   // no Start Bot: logins are always answered
+        QVERIFY(!kill->isEnabled());
+        QVERIFY(!alert->isEnabled());
+
+        bot.BeginLogin("alice");
+        QCOMPARE(offers.size(), 1);
+        const quint16 port = quint16(offers.first().section(u' ', -1).remove(u'\x01').trimmed().toUInt());
+        QTcpSocket chat;
+        chat.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(chat.waitForConnected(5000));
+        const auto nextLine = [&chat] {
+            QTest::qWaitFor([&chat] { return chat.canReadLine(); }, 5000);
+            return chat.canReadLine() ? QString::fromUtf8(chat.readLine()).trimmed() : QStringLiteral("<none>");
+        };
+        QCOMPARE(nextLine(), QStringLiteral("Account name:"));
+        chat.write("alice\r\n");
+        QCOMPARE(nextLine(), QStringLiteral("Password:"));
+        chat.write("pw\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(userRows()->topLevelItemCount(), 1, 5000);
+        QVERIFY(alert->isEnabled());
+        QVERIFY(!kill->isEnabled());   // no user chosen yet
+
+        const QStringList seen = AnswerModal([&] { alert->click(); }, [](QWidget *modal) {
+            auto *input = qobject_cast<QInputDialog *>(modal);
+            if (!input)
+                return false;
+            input->setTextValue("server restarts in 5 minutes");
+            input->accept();
+            return true;
+        });
+        QCOMPARE(seen, QStringList{"QInputDialog"});
+        QString received;   // the greeting, then the alert
+        QTRY_VERIFY_WITH_TIMEOUT((received += QString::fromUtf8(chat.readAll())).contains("server restarts in 5 minutes\r\n"),
+                                 5000);
+
+        userRows()->setCurrentItem(userRows()->topLevelItem(0));
+        QVERIFY(kill->isEnabled());
+        kill->click();
+        QTRY_COMPARE_WITH_TIMEOUT(chat.state(), QAbstractSocket::UnconnectedState, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(userRows()->topLevelItemCount(), 0, 5000);
+        QVERIFY(bot.users().isEmpty());
+        QVERIFY(!kill->isEnabled());
+        QVERIFY(!alert->isEnabled());
+    }
+
     void okAndTheCloseBoxOnlyHide()
     {
         open();
         m_dialog->userList()->addUser("alice", "alice");
         auto *tabs = control<QTabWidget>("Tab1");
         m_dialog->show();
-        tabs->setCurrentIndex(3);
+        tabs->setCurrentIndex(2);
         click("Command4");
         QVERIFY(!m_dialog->isVisible());
 
         m_dialog->show();
-        QCOMPARE(tabs->currentIndex(), 3);   // opens on the page last shown
+        QCOMPARE(tabs->currentIndex(), 2);   // opens on the page last shown
         const quint32 handle = m_dialog->handle();
         QPointer<BotSetupDialog> alive(m_dialog.get());
         QVERIFY(!m_dialog->close());         // the close box is refused: the window only hides

@@ -13,9 +13,13 @@
 #include "windows/InputLine.h"
 #include "windows/MainWindow.h"
 #include "windows/RichTextView.h"
+#include "windows/WindowTree.h"
+#include "windows/KeyedTabBar.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QMdiArea>
 #include <QDir>
 #include <QFontDialog>
 #include <QLineEdit>
@@ -131,6 +135,39 @@ private Q_SLOTS:
         QCOMPARE(client.FontSize, 17);
         QCOMPARE(console()->lineFont(lastLine).pointSize(), 17);
         QVERIFY(console()->lineFont(lastLine).bold());
+    }
+
+    // The window layout switches on Apply, with the windows open, and is kept in the file.
+    void applyOfTheLayoutSwitchesItAtOnce_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("listShown");
+        QTest::addColumn<bool>("tabsShown");
+        QTest::addColumn<QMdiArea::ViewMode>("viewMode");
+        QTest::newRow("tabs") << "tabs" << false << true << QMdiArea::TabbedView;
+        QTest::newRow("frame") << "frame" << false << true << QMdiArea::SubWindowView;
+        QTest::newRow("back to the list") << "tree" << true << false << QMdiArea::TabbedView;
+    }
+
+    void applyOfTheLayoutSwitchesItAtOnce()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, listShown);
+        QFETCH(bool, tabsShown);
+        QFETCH(QMdiArea::ViewMode, viewMode);
+        ClientManager &client = *m_frame->client();
+        client.handleJoin(client.nickName(), "#layout");
+        SetupDialog *setup = openSetup();
+        auto *box = setup->findChild<QComboBox *>("LayoutBox");
+        QVERIFY(box);
+        QCOMPARE(box->currentData().toString(), m_frame->layout());   // shows the layout in use
+        box->setCurrentIndex(box->findData(layout));
+        setup->findChild<QPushButton *>("Command1")->click();
+        QCOMPARE(m_frame->layout(), layout);
+        QCOMPARE(m_frame->windowTree()->isVisible(), listShown);
+        QCOMPARE(m_frame->tabs()->isVisibleTo(m_frame.get()), tabsShown);
+        QCOMPARE(m_frame->clientArea()->viewMode(), viewMode);
+        QCOMPARE(IniFile(QDir(m_home.path()).filePath("tarvex2.ini")).read("DISPLAY", "LAYOUT"), layout);
     }
 };
 

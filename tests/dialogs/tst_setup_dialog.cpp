@@ -4,6 +4,7 @@
 #include "dialogs/SetupDialog.h"
 #include "tests/dialogs/DialogTestSupport.h"
 #include "text/IniFile.h"
+#include "text/IrcFormatting.h"
 #include "text/Palette.h"
 
 #include <QCheckBox>
@@ -212,6 +213,10 @@ private Q_SLOTS:
         for (int index = 0; index < 16; ++index) {
             QLineEdit *swatch = text(28 + index);
             QVERIFY(swatch->isReadOnly());
+            // The colour code of that number typed into a line shows in the same colour.
+            const FormattedText coded = ParseFormatting(QString(QChar(IrcCode::Colour)) + QString::number(index) + u'x');
+            QCOMPARE(coded.runs.size(), 1);
+            QCOMPARE(swatch->palette().color(QPalette::Base), QColor::fromRgba(coded.runs.first().foreground));
             QCOMPARE(swatch->palette().color(QPalette::Base), PaletteColour(index));
             QCOMPARE(LabelOf(m_dialog.get(), swatch), QString::number(index));
         }

@@ -11,6 +11,8 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void closeQuestion_data();
     void closeQuestion();
     void cancelInTheCloseQuestionKeepsTheWindow();
+    void closeMenuItemClosesTheFramesWindow();
     void shutdownAsksOnce();
     void tabKeyTypesATab();
     void saveQuestionOnlyWhenSomethingChanged_data();
@@ -299,6 +302,33 @@ void TestScriptEditor::cancelInTheCloseQuestionKeepsTheWindow()
     QVERIFY(editor.close());
     QCOMPARE(seen->count, 1);
     QVERIFY(readFile("required.scp").contains("kept"));
+}
+
+// Script Editor > Close closes the frame's window the editor sits in, through the same question.
+void TestScriptEditor::closeMenuItemClosesTheFramesWindow()
+{
+    writeFile("required.scp", crlf(TwoProcedures));
+    QMdiArea area;
+    auto *editor = new ScriptEditor(m_dir->path());
+    QMdiSubWindow *window = area.addSubWindow(editor);
+    area.show();
+    window->show();
+    auto *close = editor->findChild<QAction *>("scr_close");
+    QVERIFY(close);
+    editBox(*editor)->setPlainText("Send \"kept\"\n");
+    {
+        auto seen = std::make_shared<SeenBox>();
+        answerBoxes(seen, QMessageBox::Cancel);
+        close->trigger();
+        QCOMPARE(seen->count, 1);
+    }
+    QVERIFY(window->isVisible());
+    auto seen = std::make_shared<SeenBox>();
+    answerBoxes(seen, QMessageBox::No);
+    close->trigger();
+    QCOMPARE(seen->count, 1);
+    QVERIFY(!window->isVisible());
+    QVERIFY(!readFile("required.scp").contains("kept"));
 }
 
 void TestScriptEditor::shutdownAsksOnce()

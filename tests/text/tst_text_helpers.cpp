@@ -214,14 +214,14 @@ void TestTextHelpers::palette_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QColor>("colour");
-    QTest::newRow("black") << 0 << QColor(0, 0, 0);
-    QTest::newRow("blue") << 1 << QColor(0, 0, 128);
-    QTest::newRow("dark yellow") << 6 << QColor(128, 128, 0);
-    QTest::newRow("light grey") << 7 << QColor(192, 192, 192);
-    QTest::newRow("grey") << 8 << QColor(128, 128, 128);
-    QTest::newRow("light red") << 12 << QColor(255, 0, 0);
-    QTest::newRow("bright white") << 15 << QColor(255, 255, 255);
-    QTest::newRow("beyond the palette") << 16 << QColor(0, 0, 0);
+    QTest::newRow("white") << 0 << QColor(255, 255, 255);
+    QTest::newRow("black") << 1 << QColor(0, 0, 0);
+    QTest::newRow("navy") << 2 << QColor(0, 0, 127);
+    QTest::newRow("red, the error colour") << 4 << QColor(255, 0, 0);
+    QTest::newRow("maroon") << 5 << QColor(127, 0, 0);
+    QTest::newRow("blue") << 12 << QColor(0, 0, 252);
+    QTest::newRow("light grey") << 15 << QColor(210, 210, 210);
+    QTest::newRow("beyond the palette, not the extended colour 16") << 16 << QColor(0, 0, 0);
     QTest::newRow("negative") << -1 << QColor(0, 0, 0);
     QTest::newRow("far beyond") << 32767 << QColor(0, 0, 0);
 }

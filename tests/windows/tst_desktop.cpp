@@ -1,12 +1,17 @@
-// What the desktop shows of the client: its pictures at every display scaling, and the console
-// note when the highlight sound cannot be played.
+// What the desktop shows of the client: its pictures at every display scaling, the console
+// note when the highlight sound cannot be played, and the manual that Help > Contents opens.
 #include "ClientFixture.h"
 
 #include "windows/ConsoleWindow.h"
 #include "windows/RichTextView.h"
 #include "windows/ToolbarIcons.h"
 
+#include <QDesktopServices>
 #include <QFile>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
 #include <QTest>
 
 namespace {
@@ -34,11 +39,60 @@ QStringList ConsoleLinesWith(MainWindow &frame, const QString &part)
 }
 } // namespace
 
+// Takes the addresses QDesktopServices is asked to open instead of the desktop.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
+};
+
 class TestDesktop : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The build puts the manual where an installation has it, and Contents opens it.
+    void contentsOpensTheInstalledManual()
+    {
+        const QString manual = MainWindow::manualIn(QStringLiteral(TARVEX_BUILD_DATADIR));
+        QVERIFY2(QFileInfo(manual).isFile(), qPrintable(manual));
+        QFile page(manual);
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QVERIFY(page.readAll().contains("<h1>Tarvex II</h1>"));
+
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        ClientFixture fixture;
+        fixture.frame().openManual(manual);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(manual)});
+    }
+
+    // Without a manual, Contents says so in a box instead of doing nothing.
+    void contentsWithoutAManualSaysSo()
+    {
+        ClientFixture fixture;
+        QAction *contents = nullptr;
+        for (QAction *menu : fixture.frame().menuBar()->actions())
+            if (menu->menu() && menu->menu()->objectName() == QLatin1String("help_mnu"))
+                contents = menu->menu()->actions().value(0);
+        QVERIFY(contents);
+        QCOMPARE(contents->text(), QStringLiteral("Contents"));
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        // The test program has no shared data folder beside it, so no manual either.
+        contents->trigger();
+        QVERIFY2(shown.startsWith(QStringLiteral("The manual is not installed.")), qPrintable(shown));
+    }
+
     void picturesAreSharpAtEveryScale_data()
     {
         QTest::addColumn<QString>("picture");

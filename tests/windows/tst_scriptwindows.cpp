@@ -214,7 +214,7 @@ private Q_SLOTS:
         m_client.probe(QStringLiteral("chan"), QStringLiteral("!W.chanrtb.AppendLine \"in red\", 4"));
         RichTextView *view = m_client.channel->chanrtb();
         QCOMPARE(view->lineText(view->lineCount() - 1), QStringLiteral("in red"));
-        QCOMPARE(view->lineColour(view->lineCount() - 1), QColor(128, 0, 0));
+        QCOMPARE(view->lineColour(view->lineCount() - 1), QColor(255, 0, 0));
         QCOMPARE(m_client.probe(QStringLiteral("chan"), QStringLiteral("!W.chanrtb.AppendLine \"x\", 16")),
                  QStringLiteral("error 5"));
         m_client.probe(QStringLiteral("messg"), QStringLiteral("!W.msendrtb.Text = \"draft\""));
