@@ -6,6 +6,7 @@
 #include "core/RecentSpeakers.h"
 #include "core/ScriptHost.h"
 #include "core/Views.h"
+#include "text/LineTheme.h"
 #include "text/MemberPrefixes.h"
 #include "text/TabCompleter.h"
 
@@ -284,6 +285,14 @@ public:
     // message or DCC chat view's line also goes to its log file.
     void AppendLine(OutputView *view, const QString &text, int colourIndex, Activity activity = Activity::Event,
                     const QDateTime &time = {}) const;
+    // The same for a line a theme made: its nick column goes with it.
+    void AppendLine(OutputView *view, const ThemedLine &line, int colourIndex, Activity activity = Activity::Event,
+                    const QDateTime &time = {}) const;
+    // How lines read now (`[DISPLAY] THEME`; Setup's Apply changes it for the next line).
+    LineTheme lineTheme() const;
+    // An event's line as the theme writes it.
+    void appendEvent(OutputView *view, LineEvent event, const LineFields &fields, int colourIndex,
+                     Activity activity = Activity::Event, const QDateTime &time = {}) const;
 
     // Opens a DCC chat window, registers and shows it, and offers the chat (empty nick: nothing).
     void StartDccChat(const QString &nick);
@@ -327,6 +336,8 @@ public:
     // IRC session: secure connections and IRCv3.
     void handleUntrustedCertificate(const QString &szHost, const QString &szDetails, const QString &szFingerprint);
     void handleNickAway(const QString &szNick, bool bAway);
+    // CHGHOST: the channels shared with the nick say so.
+    void handleHostChanged(const QString &nick, const QString &user, const QString &host);
     void handleEchoMessage(const QString &szTarget, const QString &szMessage);
     // True when the server echoes the user's messages: the windows then show them when the echo comes.
     bool echoesOwnMessages() const;
@@ -433,11 +444,15 @@ private:
 
     // A private line from szNick into its window; a new sender past the window limit is shown in
     // the console instead, marked, with one note while the limit holds.
-    void showPrivateLine(const QString &szNick, const QString &line, int colour);
+    void showPrivateLine(const QString &szNick, const ThemedLine &line, int colour);
     // False when the sender is past its rate: the line is counted, not shown.
     bool takePrivateLine(const QString &szNick);
     void showFoldedLines(NetworkSession *session, const QString &nick);
     void retryNickInUse(const QString &szDescription);
+    // An error reply about a channel with a window (a refused topic or mode change) shows there.
+    bool showChannelRefusal(qint32 code, const QString &description);
+    // A private window follows its partner's nick change (key, caption and the line to it).
+    void followNickInPrivateWindow(const QString &oldNick, const QString &newNick, const ThemedLine &line);
     bool openJoinedChannel(const QString &szChan);
     // The member ranks of the current server ("ov" / "@+" until its features say otherwise).
     MemberPrefixes rankOrder() const;
@@ -521,6 +536,8 @@ private:
     void showWhoisLine(const QString &text);
     void showTopicReply(const QStringList &params);
     void showTopicSetter(const QStringList &params);
+    // After joining, once the names are in: the member counts (themes that show them).
+    void showMemberCount(const QString &channel);
 
     class SessionScope;
     WindowFactory *m_windows;

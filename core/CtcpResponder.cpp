@@ -94,7 +94,9 @@ bool ClientManager::answerQuery(const QString &nick, const QString &query)
 // A private action shows in the conversation's window like one in a channel.
 void ClientManager::showPrivateAction(const QString &nick, const QString &text)
 {
-    showPrivateLine(nick, QStringLiteral("*") + nick + QStringLiteral("  ") + (text.endsWith(CtcpMarker) ? text.chopped(1) : text),
+    showPrivateLine(nick,
+                    lineTheme().format(LineEvent::Action,
+                                       {.nick = nick, .text = text.endsWith(CtcpMarker) ? text.chopped(1) : text}),
                     CLR_ACTION);
 }
 

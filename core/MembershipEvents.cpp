@@ -16,12 +16,6 @@ namespace {
 const QString Blank = QStringLiteral(" ");
 constexpr int ErrorColour = 4;   // red
 
-// " (reason)", or nothing without one.
-QString InBrackets(const QString &reason)
-{
-    return reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QStringLiteral(")");
-}
-
 // A name a channel window may be opened for: a channel prefix, then no blank, comma, bell or
 // other control character, and of a length servers use (they allow 50 to 200).
 bool IsChannelName(const QString &name)
@@ -53,8 +47,8 @@ void ClientManager::handleNamesList(const QString &szChan, const QString &szNick
         if (asked->hasExpired())
             m_session->namesAsked.remove(szChan.toLower());
         else
-            AppendLine(window ? window->output() : consoleOutput(),
-                       QStringLiteral("*** Names on ") + szChan + QStringLiteral(": ") + szNicks, CLR_NOTICE);
+            appendEvent(window ? window->output() : consoleOutput(), LineEvent::Names,
+                        {.text = szNicks, .channel = szChan}, CLR_NOTICE);
     }
     NickListView *list = window ? window->nickList() : nullptr;
     if (!list)
@@ -78,8 +72,9 @@ void ClientManager::handleJoin(const QString &szNick, const QString &szChan)
     } else if (ChannelView *window = channelWindow(szChan)) {
         if (!window->nickList()->has(szNick))
             window->nickList()->insertFirst(szNick, szNick);
-        AppendLine(window->output(), QStringLiteral("*** ") + szNick + QStringLiteral(" just joined this channel!"),
-                   CLR_JOIN);
+        const QString userHost = m_session->irc ? m_session->irc->userHostOf(szNick) : QString();
+        appendEvent(window->output(), LineEvent::Join, {.nick = szNick, .channel = szChan, .userHost = userHost},
+                    CLR_JOIN);
     }
     if (m_scripts)
         m_scripts->onChannelJoin(szChan, szNick);
@@ -102,6 +97,12 @@ bool ClientManager::openJoinedChannel(const QString &szChan)
         return false;
     if (window->nickList())
         window->nickList()->setPrefixOrder(rankOrder());
+    // The modern lines open the conversation; the classic ones begin with the topic.
+    if (lineTheme().style() == LineTheme::Modern) {
+        appendEvent(window->output(), LineEvent::NowTalking, {.channel = szChan}, CLR_JOIN);
+        if (!m_session->countsDue.contains(szChan.toLower()))
+            m_session->countsDue.append(szChan.toLower());
+    }
     SendAutomatic(QStringLiteral("NAMES ") + szChan + QStringLiteral("\r\n"));
     return true;
 }
@@ -111,9 +112,8 @@ void ClientManager::handlePart(const QString &szNick, const QString &szChan, con
     if (!IsOwnNick(szNick, m_session->nick)) {
         if (ChannelView *window = channelWindow(szChan)) {
             window->nickList()->remove(szNick);
-            AppendLine(window->output(),
-                       QStringLiteral("*** ") + szNick + QStringLiteral(" just left this channel!") + InBrackets(szReason),
-                       CLR_PART);
+            appendEvent(window->output(), LineEvent::Part, {.nick = szNick, .channel = szChan, .reason = szReason},
+                        CLR_PART);
         }
     }
     if (m_scripts)
@@ -124,7 +124,7 @@ void ClientManager::handleQuit(const QString &szNick, const QString &szReason)
 {
     if (m_scripts)
         m_scripts->onQuit(szNick, szReason);
-    const QString line = QStringLiteral("*** ") + szNick + QStringLiteral(" just quit irc!") + InBrackets(szReason);
+    const ThemedLine line = lineTheme().format(LineEvent::Quit, {.nick = szNick, .reason = szReason});
     AppendLine(consoleOutput(), line, CLR_PART);
     for (int i = 0; i < m_session->chanWins->size(); ++i) {
         auto *window = dynamic_cast<ChannelView *>(m_session->chanWins->at(i));
@@ -225,13 +225,13 @@ void ClientManager::handleKick(const QString &szNick, const QString &szChan, con
     ChannelView *window = channelWindow(szChan);
     if (!window)
         return;
-    AppendLine(window->output(), QStringLiteral("*** ") + szNick + QStringLiteral(" was kicked by ") + szKicker
-                                     + QStringLiteral(" (") + szComments + QStringLiteral(")"), CLR_KICK);
+    appendEvent(window->output(), LineEvent::Kick,
+                {.nick = szKicker, .channel = szChan, .other = szNick, .reason = szComments}, CLR_KICK);
     window->nickList()->remove(szNick);
     if (!IsOwnNick(szNick.trimmed(), m_session->nick))
         return;
-    AppendLine(consoleOutput(), QStringLiteral("You were kicked from ") + szChan + QStringLiteral(" by ") + szKicker
-                                    + InBrackets(szComments), ErrorColour);
+    appendEvent(consoleOutput(), LineEvent::Kicked, {.nick = szKicker, .channel = szChan, .reason = szComments},
+                ErrorColour);
     // Out of ChanWins first, so that its close handling parts nothing: the user has left.
     // Then the window is closed for good, not kept hidden: a join opens a new one.
     window->hideWindow();
@@ -245,8 +245,7 @@ void ClientManager::handleNickChanged(const QString &szOriginalNick, const QStri
 {
     if (m_scripts)
         m_scripts->onNickChange(szOriginalNick, szNewNick);
-    const QString line = QStringLiteral("*** ") + szOriginalNick + QStringLiteral(" is now known as ") + szNewNick
-                         + QStringLiteral("!");
+    const ThemedLine line = lineTheme().format(LineEvent::NickChange, {.nick = szOriginalNick, .other = szNewNick});
     AppendLine(consoleOutput(), line, CLR_NOTICE);
     if (IsOwnNick(szOriginalNick, m_session->nick)) {
         m_session->altNick = szOriginalNick;
@@ -262,6 +261,28 @@ void ClientManager::handleNickChanged(const QString &szOriginalNick, const QStri
         list->insertFirst(szNewNick, prefix + szNewNick);
         AppendLine(window->output(), line, CLR_NOTICE);
     }
+    followNickInPrivateWindow(szOriginalNick, szNewNick, line);
+}
+
+void ClientManager::followNickInPrivateWindow(const QString &oldNick, const QString &newNick, const ThemedLine &line)
+{
+    WindowView *window = m_session->messWins->find(oldNick);
+    // A window already open for the new nick keeps the conversation with it; this one stays as it is.
+    if (!window || !m_session->messWins->rename(oldNick, newNick))
+        return;
+    window->setTag(newNick);
+    window->setCaption(newNick);   // what the window's lines are sent to
+    AppendLine(window->output(), line, CLR_NOTICE);
+}
+
+void ClientManager::handleHostChanged(const QString &nick, const QString &user, const QString &host)
+{
+    const ThemedLine line = lineTheme().format(LineEvent::HostChange, {.nick = nick, .userHost = user + u'@' + host});
+    for (WindowView *view : m_session->chanWins->windows()) {
+        auto *window = dynamic_cast<ChannelView *>(view);
+        if (window && window->nickList() && window->nickList()->has(nick))
+            AppendLine(window->output(), line, CLR_NOTICE);
+    }
 }
 
 void ClientManager::handleChannelMode(const QString &szSetter, const QString &szChan, const QString &szMode,
@@ -269,8 +290,8 @@ void ClientManager::handleChannelMode(const QString &szSetter, const QString &sz
 {
     if (m_scripts)
         m_scripts->onMode(szChan, szSetter, szParams.isEmpty() ? szMode : szMode + Blank + szParams);
-    const QString line = QStringLiteral("*** ") + szSetter + QStringLiteral(" set ") + szMode + Blank + szParams
-                         + QStringLiteral(" on ") + szChan;
+    const ThemedLine line = lineTheme().format(LineEvent::Mode,
+                                               {.nick = szSetter, .text = szMode, .channel = szChan, .other = szParams});
     AppendLine(consoleOutput(), line, CLR_MODE);
     ChannelView *window = channelWindow(szChan);
     if (!window || szMode.isEmpty())

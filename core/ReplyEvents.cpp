@@ -10,6 +10,8 @@
 #include "protocol/IrcNumerics.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 #include <QLocale>
 
 namespace {
@@ -97,7 +99,7 @@ void ClientManager::handleNumericReply(qint32 lpNumeric, const QStringList &para
         break;
     case 301:   // nick :away message
         if (WindowView *window = m_session->messWins->find(nick))
-            AppendLine(window->output(), QStringLiteral("*** ") + nick + QStringLiteral(" is away: ") + last, CLR_NOTICE);
+            appendEvent(window->output(), LineEvent::Away, {.nick = nick, .text = last}, CLR_NOTICE);
         else
             showWhoisLine(nick + QStringLiteral(" is away: ") + last);
         break;
@@ -121,6 +123,9 @@ void ClientManager::handleNumericReply(qint32 lpNumeric, const QStringList &para
         break;
     case 333:
         showTopicSetter(params);
+        break;
+    case IrcNumeric::RPL_ENDOFNAMES:
+        showMemberCount(params.value(0));
         break;
     case 321:   // the list begins (not every server says so)
     case 322: {   // channel users :topic
@@ -158,20 +163,38 @@ void ClientManager::showTopicReply(const QStringList &params)
     const QString channel = params.value(0), topic = params.value(1);
     ChannelView *window = channelWindow(channel);
     if (!window) {
-        AppendLine(consoleOutput(), QStringLiteral("*** Topic of ") + channel + QStringLiteral(": ") + topic, CLR_MODE);
+        appendEvent(consoleOutput(), LineEvent::TopicElsewhere, {.text = topic, .channel = channel}, CLR_MODE);
         return;
     }
     window->setCaption(QStringLiteral("[") + channel + QStringLiteral("] ") + topic);
     window->setTopic(topic);
-    AppendLine(window->output(), QStringLiteral("*** Topic: ") + topic, CLR_MODE);
+    appendEvent(window->output(), LineEvent::Topic, {.text = topic, .channel = channel}, CLR_MODE);
 }
 
 // "#c setter time": who set the topic (a nick or a full prefix) and when, in local time.
 void ClientManager::showTopicSetter(const QStringList &params)
 {
     const QString channel = params.value(0);
-    const QString line = QStringLiteral("*** Topic set by ") + IrcMessage::nickOf(params.value(1))
-                         + QStringLiteral(" on ") + LocalTime(params.value(2));
     ChannelView *window = channelWindow(channel);
-    AppendLine(window ? window->output() : consoleOutput(), line, CLR_MODE);
+    appendEvent(window ? window->output() : consoleOutput(), LineEvent::TopicSetBy,
+                {.nick = IrcMessage::nickOf(params.value(1)), .text = LocalTime(params.value(2)), .channel = channel},
+                CLR_MODE);
+}
+
+// "#c :End of NAMES list": a channel just joined tells how many are in it, once.
+void ClientManager::showMemberCount(const QString &channel)
+{
+    if (!m_session->countsDue.removeOne(channel.toLower()))
+        return;
+    ChannelView *window = channelWindow(channel);
+    NickListView *list = window ? window->nickList() : nullptr;
+    if (!list)
+        return;
+    const MemberPrefixes ranks = rankOrder();
+    const QStringList members = list->keys();
+    const auto operators = std::count_if(members.cbegin(), members.cend(), [&](const QString &nick) {
+        return ranks.isOperator(list->prefixes(nick, ranks));
+    });
+    appendEvent(window->output(), LineEvent::MemberCount,
+                {.text = MemberCounts(int(operators), int(members.size())), .channel = channel}, CLR_JOIN);
 }

@@ -63,6 +63,7 @@ void ClientManager::forgetSessionState()
     m_session->listing = false;
     m_session->pingsSent.clear();
     m_session->namesAsked.clear();
+    m_session->countsDue.clear();
     m_session->monitoredOnline.clear();
     // Nobody is known to be online any more.
     Q_EMIT onUpdateNotifyWindow(QString());
@@ -94,9 +95,29 @@ void ClientManager::handleServerMessage(const QString &szMessage)
 
 void ClientManager::handleServerError(qint32 lpErrCode, const QString &szDescription)
 {
-    AppendLine(consoleOutput(), QStringLiteral("ERROR %1: %2").arg(lpErrCode).arg(szDescription), ErrorColour);
+    if (!showChannelRefusal(lpErrCode, szDescription))
+        AppendLine(consoleOutput(), QStringLiteral("ERROR %1: %2").arg(lpErrCode).arg(szDescription), ErrorColour);
     if (lpErrCode == NickInUse)
         retryNickInUse(szDescription);
+}
+
+// The reply names the channel first ("#c You're not channel operator"), or after a nick (441,
+// 443): when that channel has a window, the user reads why there, where the change was asked.
+bool ClientManager::showChannelRefusal(qint32 code, const QString &description)
+{
+    const QStringList words = description.split(u' ', Qt::SkipEmptyParts);
+    for (int i = 0; i < 2 && i < words.size(); ++i) {
+        ChannelView *window = IsChannelTarget(words.at(i)) ? channelWindow(words.at(i)) : nullptr;
+        if (!window)
+            continue;
+        const QString reason = words.mid(i + 1).join(u' ');
+        const QString about = words.mid(0, i).join(u' ');
+        appendEvent(window->output(), LineEvent::Refusal,
+                    {.text = QString::number(code), .channel = words.at(i), .other = about, .reason = reason},
+                    ErrorColour, Activity::Message);
+        return true;
+    }
+    return false;
 }
 
 // A nick in use. Once registered, it was the user's own /nick: the current nick stays. While
@@ -137,7 +158,7 @@ void ClientManager::handlePrivateMessage(const QString &szNick, const QString &s
 {
     if (m_scripts)
         m_scripts->onPrivateMessage(szNick, szMessage);
-    showPrivateLine(szNick, QStringLiteral("<") + szNick + QStringLiteral(">   ") + szMessage, CLR_MESSAGE);
+    showPrivateLine(szNick, lineTheme().format(LineEvent::Message, {.nick = szNick, .text = szMessage}), CLR_MESSAGE);
 }
 
 bool ClientManager::takePrivateLine(const QString &szNick)
@@ -176,7 +197,7 @@ void ClientManager::showFoldedLines(NetworkSession *session, const QString &nick
         session->privateRates.erase(rate);
 }
 
-void ClientManager::showPrivateLine(const QString &szNick, const QString &line, int colour)
+void ClientManager::showPrivateLine(const QString &szNick, const ThemedLine &line, int colour)
 {
     if (!takePrivateLine(szNick))
         return;
@@ -194,21 +215,27 @@ void ClientManager::showPrivateLine(const QString &szNick, const QString &line, 
         AppendLine(consoleOutput(), QStringLiteral("Too many new private senders: their messages are shown here, "
                                                    "marked (private), until the flood eases"), ErrorColour);
     }
-    AppendLine(consoleOutput(), QStringLiteral("(private) ") + line, colour, Activity::Message);
+    // Marked before the nick: the line keeps no nick column.
+    AppendLine(consoleOutput(), QStringLiteral("(private) ") + line.text, colour, Activity::Message);
 }
 
 void ClientManager::handleChannelMessage(const QString &szSender, const QString &szChan, const QString &szMessage)
 {
     const bool highlighted = ContainsHighlight(szMessage, HighLight, m_session->nick);
     const bool action = szMessage.startsWith(CtcpMarker + QStringLiteral("ACTION"));
-    QString line;
+    ThemedLine line;
     int colour = CLR_MESSAGE;
     if (action) {
-        // "\1ACTION text\1": from the blank after ACTION, without the closing marker.
-        line = QStringLiteral("*") + szSender + QStringLiteral(" ") + szMessage.mid(7, qMax(0, szMessage.size() - 8));
+        // "\1ACTION text\1": the text after ACTION and its blank, without the closing marker.
+        QString text = szMessage.mid(7);
+        if (text.endsWith(CtcpMarker))
+            text.chop(1);
+        if (text.startsWith(u' '))
+            text.remove(0, 1);
+        line = lineTheme().format(LineEvent::Action, {.nick = szSender, .text = text});
         colour = CLR_ACTION;
     } else {
-        line = QStringLiteral("<") + szSender + QStringLiteral(">   ") + szMessage;
+        line = lineTheme().format(LineEvent::Message, {.nick = szSender, .text = szMessage});
         colour = highlighted ? CLR_HIGHLIGHT : CLR_MESSAGE;
     }
     // A channel without a window (never joined, or kicked) shows nothing and marks no tab.
@@ -231,8 +258,8 @@ void ClientManager::handleNoticeTo(const QString &szSender, const QString &szTar
     if (m_scripts)
         m_scripts->onNotice(szSender, szTarget, szMessage);
     if (ChannelView *window = IsChannelTarget(szTarget) ? channelWindow(szTarget) : nullptr) {
-        AppendLine(window->output(), QStringLiteral("[") + szSender + QStringLiteral("] ") + szMessage, CLR_NOTICE,
-                   Activity::Message);
+        appendEvent(window->output(), LineEvent::ChannelNotice, {.nick = szSender, .text = szMessage, .channel = szTarget},
+                    CLR_NOTICE, Activity::Message);
         return;
     }
     handleNotice(szSender, szMessage);
@@ -242,13 +269,12 @@ void ClientManager::handleNotice(const QString &szSender, const QString &szMessa
 {
     if (showPingReply(szSender, szMessage))
         return;
-    AppendLine(consoleOutput(), QStringLiteral("[") + szSender + QStringLiteral("] ") + szMessage, CLR_NOTICE);
+    appendEvent(consoleOutput(), LineEvent::Notice, {.nick = szSender, .text = szMessage}, CLR_NOTICE);
 }
 
 void ClientManager::handleInvite(const QString &szNick, const QString &szChan)
 {
-    AppendLine(consoleOutput(), QStringLiteral("*** ") + szNick + QStringLiteral(" invited you to ") + szChan
-                                    + QStringLiteral("!"), CLR_NOTICE);
+    appendEvent(consoleOutput(), LineEvent::Invite, {.nick = szNick, .channel = szChan}, CLR_NOTICE);
 }
 
 void ClientManager::handleTopicChanged(const QString &szTopic, const QString &szChan, const QString &szNick)
@@ -260,7 +286,7 @@ void ClientManager::handleTopicChanged(const QString &szTopic, const QString &sz
         return;
     window->setCaption(QStringLiteral("[") + szChan + QStringLiteral("] ") + szTopic);
     window->setTopic(szTopic);
-    AppendLine(window->output(), QStringLiteral("*** ") + szNick + QStringLiteral(" set topic to ") + szTopic, CLR_MODE);
+    appendEvent(window->output(), LineEvent::TopicChange, {.nick = szNick, .text = szTopic, .channel = szChan}, CLR_MODE);
 }
 
 void ClientManager::handleMonitorChange(const QStringList &nicks, bool online)
