@@ -40,12 +40,12 @@ enum class LineEvent {
 
 struct LineFields
 {
-    QString nick;
-    QString text;
-    QString channel;
-    QString other;
-    QString reason;
-    QString userHost;
+    QString nick = {};
+    QString text = {};
+    QString channel = {};
+    QString other = {};
+    QString reason = {};
+    QString userHost = {};
 };
 
 // A line made by a theme. The modern theme's lines begin with a nick column: `nickColumn`
@@ -55,7 +55,7 @@ struct ThemedLine
 {
     QString text;
     int nickColumn = 0;
-    QString columnNick;
+    QString columnNick = {};
     friend bool operator==(const ThemedLine &, const ThemedLine &) = default;
 };
 
