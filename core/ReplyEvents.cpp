@@ -55,15 +55,15 @@ void ClientManager::nameAfterServer()
     m_windows->sessionStateChanged(m_session);
 }
 
-void ClientManager::handleNumericReply(qint32 lpNumeric, const QStringList &params)
+void ClientManager::handleNumericReply(qint32 numeric, const QStringList &params)
 {
     const QString nick = params.value(0);
     const QString last = params.isEmpty() ? QString() : params.last();
-    switch (lpNumeric) {
+    switch (numeric) {
     case 311:   // nick user host * :real name
     case 314:   // the same, of whowas
         showWhoisLine(QStringLiteral("%1 %2 %3@%4 (%5)")
-                                .arg(nick, lpNumeric == 311 ? QStringLiteral("is") : QStringLiteral("was"),
+                                .arg(nick, numeric == 311 ? QStringLiteral("is") : QStringLiteral("was"),
                                      params.value(1), params.value(2), params.value(4)));
         break;
     case 319:   // nick :channels
@@ -106,8 +106,8 @@ void ClientManager::handleNumericReply(qint32 lpNumeric, const QStringList &para
     case 305:   // no longer away
     case 306:   // marked as away
         AppendLine(consoleOutput(), QStringLiteral("*** ") + last, CLR_NOTICE);
-        if (m_session->away != (lpNumeric == 306)) {
-            m_session->away = lpNumeric == 306;
+        if (m_session->away != (numeric == 306)) {
+            m_session->away = numeric == 306;
             Q_EMIT onAwayChanged(m_session->away);
         }
         break;
@@ -136,7 +136,7 @@ void ClientManager::handleNumericReply(qint32 lpNumeric, const QStringList &para
             list->beginList(QString());
             m_session->listing = true;
         }
-        if (lpNumeric == 322)
+        if (numeric == 322)
             list->addChannel(params.value(0), params.value(1).toInt(), params.value(2));
         break;
     }
