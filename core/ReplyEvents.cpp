@@ -59,76 +59,77 @@ void ClientManager::handleNumericReply(qint32 numeric, const QStringList &params
 {
     const QString nick = params.value(0);
     const QString last = params.isEmpty() ? QString() : params.last();
+    using namespace IrcNumeric;
     switch (numeric) {
-    case 311:   // nick user host * :real name
-    case 314:   // the same, of whowas
+    case RPL_WHOISUSER:   // nick user host * :real name
+    case RPL_WHOWASUSER:   // the same, of whowas
         showWhoisLine(QStringLiteral("%1 %2 %3@%4 (%5)")
-                                .arg(nick, numeric == 311 ? QStringLiteral("is") : QStringLiteral("was"),
+                                .arg(nick, numeric == RPL_WHOISUSER ? QStringLiteral("is") : QStringLiteral("was"),
                                      params.value(1), params.value(2), params.value(4)));
         break;
-    case 319:   // nick :channels
+    case RPL_WHOISCHANNELS:   // nick :channels
         showWhoisLine(nick + QStringLiteral(" is on ") + last.trimmed());
         break;
-    case 312:   // nick server :server info
+    case RPL_WHOISSERVER:   // nick server :server info
         showWhoisLine(QStringLiteral("%1 is connected to %2 (%3)").arg(nick, params.value(1), params.value(2)));
         break;
-    case 317: {   // nick idle-seconds [signon] :text
+    case RPL_WHOISIDLE: {   // nick idle-seconds [signon] :text
         QString text = nick + QStringLiteral(" has been idle ") + Duration(params.value(1).toLongLong());
         if (params.size() > 3)
             text += QStringLiteral(", signed on ") + LocalTime(params.value(2));
         showWhoisLine(text);
         break;
     }
-    case 330:   // nick account :is logged in as
+    case RPL_WHOISACCOUNT:   // nick account :is logged in as
         showWhoisLine(QStringLiteral("%1 is logged in as %2").arg(nick, params.value(1)));
         break;
-    case 313:   // nick :is an IRC operator
-    case 338:   // nick [host] [address] :is actually using host
-    case 671:   // nick :is using a secure connection
-    case 276:   // nick :has client certificate fingerprint ...
-    case 307:   // nick :is a registered nick
-    case 320:   // nick :any further text of the server
-    case 335:   // nick :is a bot
-    case 378:   // nick :is connecting from ...
-    case 379:   // nick :is using modes ...
+    case RPL_WHOISOPERATOR:   // nick :is an IRC operator
+    case RPL_WHOISACTUALLY:   // nick [host] [address] :is actually using host
+    case RPL_WHOISSECURE:   // nick :is using a secure connection
+    case RPL_WHOISCERTFP:   // nick :has client certificate fingerprint ...
+    case RPL_WHOISREGNICK:   // nick :is a registered nick
+    case RPL_WHOISSPECIAL:   // nick :any further text of the server
+    case RPL_WHOISBOT:   // nick :is a bot
+    case RPL_WHOISHOST:   // nick :is connecting from ...
+    case RPL_WHOISMODES:   // nick :is using modes ...
         showWhoisLine(params.join(QLatin1Char(' ')));
         break;
-    case 318:   // nick :End of WHOIS list
-    case 369:   // nick :End of WHOWAS
+    case RPL_ENDOFWHOIS:   // nick :End of WHOIS list
+    case RPL_ENDOFWHOWAS:   // nick :End of WHOWAS
         showWhoisLine(last);
         break;
-    case 301:   // nick :away message
+    case RPL_AWAY:   // nick :away message
         if (WindowView *window = m_session->messWins->find(nick))
             appendEvent(window->output(), LineEvent::Away, {.nick = nick, .text = last}, CLR_NOTICE);
         else
             showWhoisLine(nick + QStringLiteral(" is away: ") + last);
         break;
-    case 305:   // no longer away
-    case 306:   // marked as away
+    case RPL_UNAWAY:   // no longer away
+    case RPL_NOWAWAY:   // marked as away
         AppendLine(consoleOutput(), QStringLiteral("*** ") + last, CLR_NOTICE);
-        if (m_session->away != (numeric == 306)) {
-            m_session->away = numeric == 306;
+        if (m_session->away != (numeric == RPL_NOWAWAY)) {
+            m_session->away = numeric == RPL_NOWAWAY;
             Q_EMIT onAwayChanged(m_session->away);
         }
         break;
-    case IrcNumeric::RPL_TOPIC:
+    case RPL_TOPIC:
         showTopicReply(params);
         break;
-    case IrcNumeric::RPL_CHANNELMODEIS:   // "#c +ntk key": shown above the nick list
+    case RPL_CHANNELMODEIS:   // "#c +ntk key": shown above the nick list
         if (ChannelView *window = channelWindow(params.value(0))) {
             m_session->channelModes.insert(params.value(0).toLower(), params.mid(1).join(u' '));
             window->setChannelModes(params.mid(1).join(u' '));
             updateTopicEditable(params.value(0));
         }
         break;
-    case 333:
+    case RPL_TOPICWHOTIME:
         showTopicSetter(params);
         break;
-    case IrcNumeric::RPL_ENDOFNAMES:
+    case RPL_ENDOFNAMES:
         showMemberCount(params.value(0));
         break;
-    case 321:   // the list begins (not every server says so)
-    case 322: {   // channel users :topic
+    case RPL_LISTSTART:   // the list begins (not every server says so)
+    case RPL_LIST: {   // channel users :topic
         ChannelListView *list = m_windows->channelList();
         if (!list)
             break;
@@ -136,11 +137,11 @@ void ClientManager::handleNumericReply(qint32 numeric, const QStringList &params
             list->beginList(QString());
             m_session->listing = true;
         }
-        if (numeric == 322)
+        if (numeric == RPL_LIST)
             list->addChannel(params.value(0), params.value(1).toInt(), params.value(2));
         break;
     }
-    case 323:
+    case RPL_LISTEND:
         if (ChannelListView *list = m_windows->channelList())
             list->endList();
         m_session->listing = false;

@@ -10,6 +10,7 @@
 #include "protocol/BotEngine.h"
 #include "protocol/DccEngine.h"
 #include "protocol/IrcEngine.h"
+#include "protocol/IrcNumerics.h"
 #include "text/HighlightWords.h"
 
 #include <QDir>
@@ -19,7 +20,6 @@
 
 namespace {
 constexpr int ErrorColour = 4;   // red, for error lines: not a setting
-constexpr int NickInUse = 433;
 const QChar CtcpMarker(1);
 } // namespace
 
@@ -93,7 +93,7 @@ void ClientManager::handleServerError(qint32 code, const QString &description)
 {
     if (!showChannelRefusal(code, description))
         AppendLine(consoleOutput(), QStringLiteral("ERROR %1: %2").arg(code).arg(description), ErrorColour);
-    if (code == NickInUse)
+    if (code == IrcNumeric::ERR_NICKNAMEINUSE)
         retryNickInUse(description);
 }
 
