@@ -15,7 +15,9 @@ const QString CrLf = QStringLiteral("\r\n");
 constexpr int ModesPerLine = 3;   // what every server accepts in one MODE line
 constexpr int NamesAnswerMs = 10000;
 
-bool IsChannelName(const QString &word)
+// A typed word that names a channel: "#" or "&" first. A "+" or "!" word is taken for a nick,
+// as the nick list writes a voiced member ("+alice").
+bool IsTypedChannel(const QString &word)
 {
     return word.size() > 1 && (word.front() == QLatin1Char('#') || word.front() == QLatin1Char('&'));
 }
@@ -32,9 +34,9 @@ std::pair<QString, QString> SplitFirst(const QString &text)
 std::optional<ClientManager::ChannelAndRest> ClientManager::channelAndRest(const CommandArgs &args) const
 {
     const auto [first, remainder] = SplitFirst(args.rest);
-    if (IsChannelName(first))
+    if (IsTypedChannel(first))
         return ChannelAndRest{first, remainder};
-    if (IsChannelName(args.target))
+    if (IsTypedChannel(args.target))
         return ChannelAndRest{args.target, args.rest.trimmed()};
     return std::nullopt;
 }
@@ -139,8 +141,8 @@ bool ClientManager::cmdInvite(const CommandArgs &args)
     const auto [typedNick, rest] = SplitFirst(args.rest);
     const QString nick = bareNick(typedNick);
     const QString typedChannel = SplitFirst(rest).first;
-    const QString channel = IsChannelName(typedChannel) ? typedChannel
-                            : IsChannelName(args.target) && typedChannel.isEmpty() ? args.target
+    const QString channel = IsTypedChannel(typedChannel) ? typedChannel
+                            : IsTypedChannel(args.target) && typedChannel.isEmpty() ? args.target
                                                                                    : QString();
     if (nick.isEmpty() || channel.isEmpty())
         return false;

@@ -203,6 +203,7 @@ void ClientManager::createConnection()
     applyIgnores();
     route(&IrcEngine::onUntrustedCertificate, &ClientManager::handleUntrustedCertificate);
     route(&IrcEngine::onNickAway, &ClientManager::handleNickAway);
+    route(&IrcEngine::onHostChanged, &ClientManager::handleHostChanged);
     route(&IrcEngine::onEchoMessage, &ClientManager::handleEchoMessage);
     route(&IrcEngine::onEndMOTD, &ClientManager::joinRequestedChannels);
     route(&IrcEngine::onNetsplit, &ClientManager::handleNetsplit);
@@ -403,9 +404,29 @@ bool ClientManager::SendFromScriptToWindow(const QString &szKey, const QString &
 void ClientManager::AppendLine(OutputView *view, const QString &text, int colourIndex, Activity activity,
                                const QDateTime &time) const
 {
+    AppendLine(view, ThemedLine{text}, colourIndex, activity, time);
+}
+
+LineTheme ClientManager::lineTheme() const
+{
+    return LineTheme::named(property("Theme").toString());
+}
+
+void ClientManager::appendEvent(OutputView *view, LineEvent event, const LineFields &fields, int colourIndex,
+                                Activity activity, const QDateTime &time) const
+{
+    AppendLine(view, lineTheme().format(event, fields), colourIndex, activity, time);
+}
+
+void ClientManager::AppendLine(OutputView *view, const ThemedLine &line, int colourIndex, Activity activity,
+                               const QDateTime &time) const
+{
     if (!view)
         return;
+    const QString &text = line.text;
     LineStyle style;
+    style.nickColumn = line.nickColumn;
+    style.columnNick = line.columnNick;
     style.colour = PaletteColour(colourIndex);
     style.fontName = FontName;
     style.fontSize = FontSize;

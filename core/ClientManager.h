@@ -6,6 +6,7 @@
 #include "core/RecentSpeakers.h"
 #include "core/ScriptHost.h"
 #include "core/Views.h"
+#include "text/LineTheme.h"
 #include "text/MemberPrefixes.h"
 #include "text/TabCompleter.h"
 
@@ -284,6 +285,14 @@ public:
     // message or DCC chat view's line also goes to its log file.
     void AppendLine(OutputView *view, const QString &text, int colourIndex, Activity activity = Activity::Event,
                     const QDateTime &time = {}) const;
+    // The same for a line a theme made: its nick column goes with it.
+    void AppendLine(OutputView *view, const ThemedLine &line, int colourIndex, Activity activity = Activity::Event,
+                    const QDateTime &time = {}) const;
+    // How lines read now (`[DISPLAY] THEME`; Setup's Apply changes it for the next line).
+    LineTheme lineTheme() const;
+    // An event's line as the theme writes it.
+    void appendEvent(OutputView *view, LineEvent event, const LineFields &fields, int colourIndex,
+                     Activity activity = Activity::Event, const QDateTime &time = {}) const;
 
     // Opens a DCC chat window, registers and shows it, and offers the chat (empty nick: nothing).
     void StartDccChat(const QString &nick);
@@ -296,37 +305,39 @@ public:
     void handleDisconnected(const QString &szHost);
     void handleEndOfMotd();
     void handleServerMessage(const QString &szMessage);
-    void handleServerError(qint32 lpErrCode, const QString &szDescription);
+    void handleServerError(qint32 code, const QString &description);
     void handleConnectFailed(const QString &szReason);
-    void handlePrivateMessage(const QString &szNick, const QString &szMessage);
-    void handleChannelMessage(const QString &szSender, const QString &szChan, const QString &szMessage);
-    void handleNotice(const QString &szSender, const QString &szMessage);
-    void handleNoticeTo(const QString &szSender, const QString &szTarget, const QString &szMessage);
-    void handleInvite(const QString &szNick, const QString &szChan);
-    void handleTopicChanged(const QString &szTopic, const QString &szChan, const QString &szNick);
-    void handleNotifyReply(const QString &szNickList);
+    void handlePrivateMessage(const QString &nick, const QString &message);
+    void handleChannelMessage(const QString &sender, const QString &channel, const QString &message);
+    void handleNotice(const QString &sender, const QString &message);
+    void handleNoticeTo(const QString &sender, const QString &target, const QString &message);
+    void handleInvite(const QString &nick, const QString &channel);
+    void handleTopicChanged(const QString &topic, const QString &channel, const QString &nick);
+    void handleNotifyReply(const QString &nicks);
     // IRC session: channel membership and modes.
-    void handleNamesList(const QString &szChan, const QString &szNicks);
-    void handleJoin(const QString &szNick, const QString &szChan);
-    void handlePart(const QString &szNick, const QString &szChan, const QString &szReason = {});
-    void handleQuit(const QString &szNick, const QString &szReason = {});
-    void handleKick(const QString &szNick, const QString &szChan, const QString &szKicker,
-                           const QString &szComments);
-    void handleNickChanged(const QString &szOriginalNick, const QString &szNewNick);
+    void handleNamesList(const QString &channel, const QString &nicks);
+    void handleJoin(const QString &nick, const QString &channel);
+    void handlePart(const QString &nick, const QString &channel, const QString &reason = {});
+    void handleQuit(const QString &nick, const QString &reason = {});
+    void handleKick(const QString &nick, const QString &channel, const QString &kicker,
+                           const QString &comment);
+    void handleNickChanged(const QString &oldNick, const QString &newNick);
     // A netsplit or netjoin batch: the members go or come without a line each; each channel
     // it touches gets one line naming the servers and the nicks.
-    void handleNetsplit(const QString &szServer1, const QString &szServer2, const QStringList &nicks);
-    void handleNetjoin(const QString &szServer1, const QString &szServer2, const QStringList &nicks,
+    void handleNetsplit(const QString &server1, const QString &server2, const QStringList &nicks);
+    void handleNetjoin(const QString &server1, const QString &server2, const QStringList &nicks,
                        const QStringList &channels);
-    void handleChannelMode(const QString &szSetter, const QString &szChan, const QString &szMode,
-                           const QString &szParams);
+    void handleChannelMode(const QString &setter, const QString &channel, const QString &change,
+                           const QString &arguments);
     // IRC session: replies laid out for the user (whois, away, topic on joining, channel list).
-    void handleNumericReply(qint32 lpNumeric, const QStringList &params);
+    void handleNumericReply(qint32 numeric, const QStringList &params);
     // IRC session: CTCP queries and DCC offers.
-    void handleCtcp(const QString &szNick, const QString &szCommand, const QString &szExtras);
+    void handleCtcp(const QString &nick, const QString &query, const QString &extras);
     // IRC session: secure connections and IRCv3.
     void handleUntrustedCertificate(const QString &szHost, const QString &szDetails, const QString &szFingerprint);
     void handleNickAway(const QString &szNick, bool bAway);
+    // CHGHOST: the channels shared with the nick say so.
+    void handleHostChanged(const QString &nick, const QString &user, const QString &host);
     void handleEchoMessage(const QString &szTarget, const QString &szMessage);
     // True when the server echoes the user's messages: the windows then show them when the echo comes.
     bool echoesOwnMessages() const;
@@ -433,15 +444,19 @@ private:
 
     // A private line from szNick into its window; a new sender past the window limit is shown in
     // the console instead, marked, with one note while the limit holds.
-    void showPrivateLine(const QString &szNick, const QString &line, int colour);
+    void showPrivateLine(const QString &nick, const ThemedLine &line, int colour);
     // False when the sender is past its rate: the line is counted, not shown.
-    bool takePrivateLine(const QString &szNick);
+    bool takePrivateLine(const QString &nick);
     void showFoldedLines(NetworkSession *session, const QString &nick);
-    void retryNickInUse(const QString &szDescription);
-    bool openJoinedChannel(const QString &szChan);
+    void retryNickInUse(const QString &description);
+    // An error reply about a channel with a window (a refused topic or mode change) shows there.
+    bool showChannelRefusal(qint32 code, const QString &description);
+    // A private window follows its partner's nick change (key, caption and the line to it).
+    void followNickInPrivateWindow(const QString &oldNick, const QString &newNick, const ThemedLine &line);
+    bool openJoinedChannel(const QString &channel);
     // The member ranks of the current server ("ov" / "@+" until its features say otherwise).
     MemberPrefixes rankOrder() const;
-    void updateTopicEditable(const QString &szChan);
+    void updateTopicEditable(const QString &channel);
     void nameAfterServer();
 
     // CTCP.
@@ -521,6 +536,8 @@ private:
     void showWhoisLine(const QString &text);
     void showTopicReply(const QStringList &params);
     void showTopicSetter(const QStringList &params);
+    // After joining, once the names are in: the member counts (themes that show them).
+    void showMemberCount(const QString &channel);
 
     class SessionScope;
     WindowFactory *m_windows;

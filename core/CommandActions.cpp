@@ -123,8 +123,7 @@ bool ClientManager::cmdQuery(const CommandArgs &args)
     if (window && !text.isEmpty()) {
         Send(QStringLiteral("PRIVMSG ") + nick + QStringLiteral(" :") + text + CrLf);
         if (!echoesOwnMessages())   // else shown when the server's echo comes
-            AppendLine(window->output(), QStringLiteral("[[") + m_session->nick + QStringLiteral("]]   ") + text,
-                       CLR_MESSAGE);
+            appendEvent(window->output(), LineEvent::OwnMessage, {.nick = m_session->nick, .text = text}, CLR_MESSAGE);
     }
     return true;
 }

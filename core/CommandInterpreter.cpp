@@ -79,8 +79,6 @@ namespace {
 
 using C = ClientManager;
 constexpr const char *Action = "PRIVMSG {target} :{ctcp}ACTION {rest}{ctcp}";
-// The user's own action reads like one received: "*", the nick, two blanks, the text.
-constexpr const char *ActionEcho = "*{me}  {rest}";
 constexpr const char *ActionUsage = "Usage: /me <text> (in a channel or private window)";
 
 } // namespace
@@ -89,85 +87,85 @@ constexpr const char *ActionUsage = "Usage: /me <text> (in a channel or private 
 std::span<const ClientManager::CommandRow> ClientManager::commandTable()
 {
     static const std::vector<CommandRow> table = {
-        {"/join", Takes::All, "JOIN :{rest}", "**{me}** ->JOIN {rest}", &C::CLR_JOIN, nullptr,
+        {"/join", Takes::All, "JOIN :{rest}", LineEvent::OwnJoin, &C::CLR_JOIN, nullptr,
          "Usage: /join <channel>", "joins a channel (several: #a,#b)"},
-        {"/part", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdPart, "Usage: /part [#channel] [reason]",
+        {"/part", Takes::AllOptional, nullptr, {}, nullptr, &C::cmdPart, "Usage: /part [#channel] [reason]",
          "leaves a channel (this window's by default) and closes its window"},
-        {"/msg", Takes::WordThenText, "PRIVMSG {word} :{rest}", "[PRIVATE] **{word}**   {rest}", &C::CLR_MESSAGE,
+        {"/msg", Takes::WordThenText, "PRIVMSG {word} :{rest}", LineEvent::OwnPrivate, &C::CLR_MESSAGE,
          nullptr, "Usage: /msg <nick> <text>", "sends a private message without opening a window"},
-        {"/query", Takes::All, nullptr, nullptr, nullptr, &C::cmdQuery, "Usage: /query <nick> [text]",
+        {"/query", Takes::All, nullptr, {}, nullptr, &C::cmdQuery, "Usage: /query <nick> [text]",
          "opens (or shows) a private window, and sends the text there"},
-        {"/me", Takes::TextForTarget, Action, ActionEcho, &C::CLR_ACTION, nullptr, ActionUsage,
+        {"/me", Takes::TextForTarget, Action, LineEvent::OwnAction, &C::CLR_ACTION, nullptr, ActionUsage,
          "describes what you do, to this window's channel or nick"},
-        {"/action", Takes::TextForTarget, Action, ActionEcho, &C::CLR_ACTION, nullptr,
+        {"/action", Takes::TextForTarget, Action, LineEvent::OwnAction, &C::CLR_ACTION, nullptr,
          "Usage: /action <text> (in a channel or private window)", "the same as /me"},
-        {"/notice", Takes::WordThenText, "NOTICE {word} :{rest}", "[NOTICE]**{word}**   {rest}", &C::CLR_CTCP,
+        {"/notice", Takes::WordThenText, "NOTICE {word} :{rest}", LineEvent::OwnNotice, &C::CLR_CTCP,
          nullptr, "Usage: /notice <nick> <text>", "sends a notice"},
-        {"/ctcp", Takes::WordThenText, "PRIVMSG {word} :{ctcp}{rest}{ctcp}", " **{word}**   {rest}", &C::CLR_CTCP,
+        {"/ctcp", Takes::WordThenText, "PRIVMSG {word} :{ctcp}{rest}{ctcp}", LineEvent::OwnCtcp, &C::CLR_CTCP,
          nullptr, "Usage: /ctcp <nick> <query>", "sends a CTCP query (VERSION, TIME, CLIENTINFO ...)"},
-        {"/ping", Takes::All, nullptr, nullptr, nullptr, &C::cmdPing, "Usage: /ping <nick>",
+        {"/ping", Takes::All, nullptr, {}, nullptr, &C::cmdPing, "Usage: /ping <nick>",
          "measures the round trip to a nick, in milliseconds"},
-        {"/whois", Takes::All, "WHOIS :{rest}", nullptr, nullptr, nullptr, "Usage: /whois <nick>",
+        {"/whois", Takes::All, "WHOIS :{rest}", {}, nullptr, nullptr, "Usage: /whois <nick>",
          "shows who a nick is"},
-        {"/whowas", Takes::All, "WHOWAS :{rest}", nullptr, nullptr, nullptr, "Usage: /whowas <nick>",
+        {"/whowas", Takes::All, "WHOWAS :{rest}", {}, nullptr, nullptr, "Usage: /whowas <nick>",
          "shows who a nick that left was"},
-        {"/who", Takes::All, "WHO :{rest}", nullptr, nullptr, nullptr, "Usage: /who <mask>",
+        {"/who", Takes::All, "WHO :{rest}", {}, nullptr, nullptr, "Usage: /who <mask>",
          "lists the users that match a mask or channel"},
-        {"/nick", Takes::AllTrimmed, "NICK :{rest}", nullptr, nullptr, nullptr, "Usage: /nick <new nick>",
+        {"/nick", Takes::AllTrimmed, "NICK :{rest}", {}, nullptr, nullptr, "Usage: /nick <new nick>",
          "changes your nick"},
         // Without a text the user is back: the server clears the away message.
-        {"/away", Takes::AllOptional, "AWAY :{rest}", nullptr, nullptr, nullptr, "Usage: /away [message]",
+        {"/away", Takes::AllOptional, "AWAY :{rest}", {}, nullptr, nullptr, "Usage: /away [message]",
          "marks you away with the message; without one, back"},
-        {"/topic", Takes::WordThenText, "TOPIC {word} :{rest}", "[TOPIC]** {rest}", &C::CLR_MODE, nullptr,
+        {"/topic", Takes::WordThenText, "TOPIC {word} :{rest}", {}, nullptr, nullptr,
          "Usage: /topic <channel> <text>", "sets a channel's topic"},
-        {"/mode", Takes::All, "MODE {rest}", "[Mode]** {rest}", &C::CLR_MODE, nullptr,
+        {"/mode", Takes::All, "MODE {rest}", {}, nullptr, nullptr,
          "Usage: /mode <channel or nick> <modes> [parameters]", "changes channel or user modes"},
-        {"/kick", Takes::All, nullptr, nullptr, nullptr, &C::cmdKick, "Usage: /kick [#channel] <nick> [reason]",
+        {"/kick", Takes::All, nullptr, {}, nullptr, &C::cmdKick, "Usage: /kick [#channel] <nick> [reason]",
          "removes a nick from the channel"},
-        {"/ban", Takes::All, nullptr, nullptr, nullptr, &C::cmdBan, "Usage: /ban [#channel] <nick or mask>",
+        {"/ban", Takes::All, nullptr, {}, nullptr, &C::cmdBan, "Usage: /ban [#channel] <nick or mask>",
          "bans a nick (by its host when known) or a mask"},
-        {"/unban", Takes::All, nullptr, nullptr, nullptr, &C::cmdUnban, "Usage: /unban [#channel] <nick or mask>",
+        {"/unban", Takes::All, nullptr, {}, nullptr, &C::cmdUnban, "Usage: /unban [#channel] <nick or mask>",
          "lifts a ban"},
-        {"/op", Takes::All, nullptr, nullptr, nullptr, &C::cmdOp, "Usage: /op [#channel] <nick> [nick ...]",
+        {"/op", Takes::All, nullptr, {}, nullptr, &C::cmdOp, "Usage: /op [#channel] <nick> [nick ...]",
          "gives channel operator status"},
-        {"/deop", Takes::All, nullptr, nullptr, nullptr, &C::cmdDeop, "Usage: /deop [#channel] <nick> [nick ...]",
+        {"/deop", Takes::All, nullptr, {}, nullptr, &C::cmdDeop, "Usage: /deop [#channel] <nick> [nick ...]",
          "takes channel operator status"},
-        {"/voice", Takes::All, nullptr, nullptr, nullptr, &C::cmdVoice, "Usage: /voice [#channel] <nick> [nick ...]",
+        {"/voice", Takes::All, nullptr, {}, nullptr, &C::cmdVoice, "Usage: /voice [#channel] <nick> [nick ...]",
          "gives voice"},
-        {"/devoice", Takes::All, nullptr, nullptr, nullptr, &C::cmdDevoice,
+        {"/devoice", Takes::All, nullptr, {}, nullptr, &C::cmdDevoice,
          "Usage: /devoice [#channel] <nick> [nick ...]", "takes voice"},
-        {"/invite", Takes::All, nullptr, nullptr, nullptr, &C::cmdInvite, "Usage: /invite <nick> [#channel]",
+        {"/invite", Takes::All, nullptr, {}, nullptr, &C::cmdInvite, "Usage: /invite <nick> [#channel]",
          "invites a nick to a channel (this window's by default)"},
-        {"/names", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdNames, "Usage: /names [#channel]",
+        {"/names", Takes::AllOptional, nullptr, {}, nullptr, &C::cmdNames, "Usage: /names [#channel]",
          "lists the members of a channel"},
-        {"/list", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdList, "Usage: /list [filter]",
+        {"/list", Takes::AllOptional, nullptr, {}, nullptr, &C::cmdList, "Usage: /list [filter]",
          "lists the server's channels in a window; double-click one to join"},
-        {"/notify", Takes::All, nullptr, nullptr, nullptr, &C::cmdNotify, "Usage: /notify <nick> [nick ...]",
+        {"/notify", Takes::All, nullptr, {}, nullptr, &C::cmdNotify, "Usage: /notify <nick> [nick ...]",
          "watches for nicks coming online"},
-        {"/ignore", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdIgnore, "Usage: /ignore [nick or mask]",
+        {"/ignore", Takes::AllOptional, nullptr, {}, nullptr, &C::cmdIgnore, "Usage: /ignore [nick or mask]",
          "drops messages, notices, CTCPs and DCC offers of a sender; alone: lists them"},
-        {"/unignore", Takes::AllTrimmed, nullptr, nullptr, nullptr, &C::cmdUnignore,
+        {"/unignore", Takes::AllTrimmed, nullptr, {}, nullptr, &C::cmdUnignore,
          "Usage: /unignore <nick or mask>", "stops ignoring a sender"},
-        {"/dcc", Takes::All, nullptr, nullptr, nullptr, &C::cmdDcc, "Usage: /dcc <nick>", "sends files to a nick"},
-        {"/chat", Takes::All, nullptr, nullptr, nullptr, &C::cmdChat, "Usage: /chat <nick>",
+        {"/dcc", Takes::All, nullptr, {}, nullptr, &C::cmdDcc, "Usage: /dcc <nick>", "sends files to a nick"},
+        {"/chat", Takes::All, nullptr, {}, nullptr, &C::cmdChat, "Usage: /chat <nick>",
          "offers a DCC chat to a nick"},
-        {"/quote", Takes::All, "{rest}", nullptr, nullptr, nullptr, "Usage: /quote <IRC line>",
+        {"/quote", Takes::All, "{rest}", {}, nullptr, nullptr, "Usage: /quote <IRC line>",
          "sends a line to the server as typed"},
-        {"/raw", Takes::All, "{rest}", nullptr, nullptr, nullptr, "Usage: /raw <IRC line>", "the same as /quote"},
-        {"/clear", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdClear, "Usage: /clear",
+        {"/raw", Takes::All, "{rest}", {}, nullptr, nullptr, "Usage: /raw <IRC line>", "the same as /quote"},
+        {"/clear", Takes::AllOptional, nullptr, {}, nullptr, &C::cmdClear, "Usage: /clear",
          "empties this window"},
-        {"/close", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdClose, "Usage: /close",
+        {"/close", Takes::AllOptional, nullptr, {}, nullptr, &C::cmdClose, "Usage: /close",
          "closes this window (a channel's is left)"},
-        {"/server", Takes::All, nullptr, nullptr, nullptr, &C::cmdServer,
+        {"/server", Takes::All, nullptr, {}, nullptr, &C::cmdServer,
          "Usage: /server [-new] [-tls] <host> [port or +port]",
          "connects this network to another server (+port or -tls: over TLS; -new: a connection beside it)"},
-        {"/connect", Takes::All, nullptr, nullptr, nullptr, &C::cmdConnect, "Usage: /connect <network>",
+        {"/connect", Takes::All, nullptr, {}, nullptr, &C::cmdConnect, "Usage: /connect <network>",
          "connects a network of the Network List by its name"},
-        {"/newserver", Takes::All, nullptr, nullptr, nullptr, &C::cmdNewServer,
+        {"/newserver", Takes::All, nullptr, {}, nullptr, &C::cmdNewServer,
          "Usage: /newserver [-tls] <host> [port or +port]", "opens a connection to a server beside the others"},
-        {"/quit", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdQuit, "Usage: /quit [reason]",
+        {"/quit", Takes::AllOptional, nullptr, {}, nullptr, &C::cmdQuit, "Usage: /quit [reason]",
          "disconnects, with the reason or your quit message"},
-        {"/help", Takes::AllOptional, nullptr, nullptr, nullptr, &C::cmdHelp, "Usage: /help [command]",
+        {"/help", Takes::AllOptional, nullptr, {}, nullptr, &C::cmdHelp, "Usage: /help [command]",
          "lists the commands, or tells what one does"},
     };
     return table;
@@ -195,7 +193,7 @@ void ClientManager::submitInput(OutputView *box, const QString &text, const QStr
 {
     SessionScope scope(*this, sessionOfOutput(box));
     if (!text.startsWith(u'/') && !echoesOwnMessages())
-        AppendLine(box, QStringLiteral("[[") + m_session->nick + QStringLiteral("]]   ") + text, CLR_MESSAGE);
+        appendEvent(box, LineEvent::OwnMessage, {.nick = m_session->nick, .text = text}, CLR_MESSAGE);
     ProcessUserCommands(box, text, target);
 }
 
@@ -222,7 +220,9 @@ void ClientManager::ProcessUserCommands(OutputView *thebox, const QString &szLin
         // An action the server echoes back (echo-message) is shown when the echo comes, once.
         const bool echoedByServer = row->takes == Takes::TextForTarget && echoesOwnMessages();
         if (row->echo && !echoedByServer)
-            AppendLine(thebox, Expand(row->echo, m_session->nick, args.word, args.rest, args.target), this->*(row->colour));
+            appendEvent(thebox, *row->echo,
+                        {.nick = m_session->nick, .text = args.rest, .channel = args.target, .other = args.word},
+                        this->*(row->colour));
         if (row->action && !(this->*(row->action))(args))
             AppendLine(thebox, QString::fromUtf8(row->usage), CLR_NOTICE);
         return;

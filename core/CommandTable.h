@@ -22,14 +22,14 @@ struct ClientManager::CommandArgs
     OutputView *box = nullptr;   // the calling window's output
 };
 
-// One row of the command table. Templates name {word}, {rest}, {me} (NickName), {target} and
+// One row of the command table. The line template names {word}, {rest}, {me} (NickName), {target} and
 // {ctcp} (the CTCP marker, code 1); a line is sent with CR LF appended.
 struct ClientManager::CommandRow
 {
     const char *command;
     Takes takes;
     const char *line;                   // nullptr: nothing sent by the table
-    const char *echo;                   // nullptr: no echo
+    std::optional<LineEvent> echo;      // the line the command writes where it was typed; none: no echo
     int ClientManager::*colour;        // of the echo
     bool (ClientManager::*action)(const CommandArgs &args);   // nullptr: none; false: usage
     const char *usage;                  // written when the arguments are missing

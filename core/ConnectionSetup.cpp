@@ -195,12 +195,13 @@ void ClientManager::handleEchoMessage(const QString &szTarget, const QString &sz
                                                                 : m_session->messWins->find(szTarget);
     if (!window)
         return;
-    if (szMessage.startsWith(marker + QStringLiteral("ACTION")))
-        AppendLine(window->output(),
-                   QStringLiteral("*") + m_session->nick + QLatin1Char(' ')
-                       + szMessage.mid(8, qMax(0, szMessage.size() - 9)),
-                   CLR_ACTION);
-    else if (!szMessage.startsWith(marker))
-        AppendLine(window->output(), QStringLiteral("[[") + m_session->nick + QStringLiteral("]]   ") + szMessage,
-                   CLR_MESSAGE);
+    if (szMessage.startsWith(marker + QStringLiteral("ACTION"))) {
+        QString text = szMessage.mid(7);
+        if (text.endsWith(marker))
+            text.chop(1);
+        appendEvent(window->output(), LineEvent::OwnAction,
+                    {.nick = m_session->nick, .text = text.startsWith(u' ') ? text.mid(1) : text}, CLR_ACTION);
+    } else if (!szMessage.startsWith(marker)) {
+        appendEvent(window->output(), LineEvent::OwnMessage, {.nick = m_session->nick, .text = szMessage}, CLR_MESSAGE);
+    }
 }

@@ -46,30 +46,30 @@ const std::array<AnsweredQuery, 6> AnsweredQueries = {{
 
 } // namespace
 
-void ClientManager::handleCtcp(const QString &szNick, const QString &szCommand, const QString &szExtras)
+void ClientManager::handleCtcp(const QString &nick, const QString &query, const QString &extras)
 {
-    const QString command = szCommand.toUpper();
-    if (answerQuery(szNick, command))
+    const QString command = query.toUpper();
+    if (answerQuery(nick, command))
         return;
     const bool scriptsOn = m_scripts && m_scripts->isEnabled();
     if (command == QLatin1String("DCC")) {
-        handleDccOffer(szNick, szExtras);
+        handleDccOffer(nick, extras);
     } else if (command == QLatin1String("ACTION") || command == QStringLiteral("ACTION") + CtcpMarker) {
-        showPrivateAction(szNick, szExtras);
+        showPrivateAction(nick, extras);
         if (m_scripts)
-            m_scripts->onCTCPCommand(szNick, szCommand, szExtras);
+            m_scripts->onCTCPCommand(nick, query, extras);
     } else if (command == QLatin1String("PING") && !scriptsOn) {
         // A time-stamped ping: the time stamp goes back as it came.
-        if (takeCtcpAllowance(m_ctcpReplies, m_ctcpFloodNoted, szNick, command)) {
-            AppendLine(consoleOutput(), QStringLiteral("[PING] ") + szNick, CLR_CTCP);
-            SendCtcpReply(szNick, command, szExtras.endsWith(CtcpMarker) ? szExtras.chopped(1) : szExtras);
+        if (takeCtcpAllowance(m_ctcpReplies, m_ctcpFloodNoted, nick, command)) {
+            AppendLine(consoleOutput(), QStringLiteral("[PING] ") + nick, CLR_CTCP);
+            SendCtcpReply(nick, command, extras.endsWith(CtcpMarker) ? extras.chopped(1) : extras);
         }
     } else if (command == QStringLiteral("LOGIN") + CtcpMarker) {
         // Logins have an allowance of their own: the bot's throttle limits them further.
-        if (takeCtcpAllowance(m_loginQueries, m_loginFloodNoted, szNick, QStringLiteral("LOGIN")))
-            beginBotLogin(szNick);
+        if (takeCtcpAllowance(m_loginQueries, m_loginFloodNoted, nick, QStringLiteral("LOGIN")))
+            beginBotLogin(nick);
     } else if (m_scripts) {
-        m_scripts->onCTCPCommand(szNick, szCommand, szExtras);
+        m_scripts->onCTCPCommand(nick, query, extras);
     }
 }
 
@@ -94,7 +94,9 @@ bool ClientManager::answerQuery(const QString &nick, const QString &query)
 // A private action shows in the conversation's window like one in a channel.
 void ClientManager::showPrivateAction(const QString &nick, const QString &text)
 {
-    showPrivateLine(nick, QStringLiteral("*") + nick + QStringLiteral("  ") + (text.endsWith(CtcpMarker) ? text.chopped(1) : text),
+    showPrivateLine(nick,
+                    lineTheme().format(LineEvent::Action,
+                                       {.nick = nick, .text = text.endsWith(CtcpMarker) ? text.chopped(1) : text}),
                     CLR_ACTION);
 }
 

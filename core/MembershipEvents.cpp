@@ -3,36 +3,18 @@
 
 #include "core/ClientManager.h"
 
+#include "core/ChannelNames.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
 #include "protocol/IrcEngine.h"
 #include "text/Common.h"
 #include "text/MemberPrefixes.h"
 
-#include <algorithm>
 
 namespace {
 
 const QString Blank = QStringLiteral(" ");
 constexpr int ErrorColour = 4;   // red
-
-// " (reason)", or nothing without one.
-QString InBrackets(const QString &reason)
-{
-    return reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QStringLiteral(")");
-}
-
-// A name a channel window may be opened for: a channel prefix, then no blank, comma, bell or
-// other control character, and of a length servers use (they allow 50 to 200).
-bool IsChannelName(const QString &name)
-{
-    constexpr qsizetype MaxChannelName = 200;
-    if (name.size() < 2 || name.size() > MaxChannelName || !QStringLiteral("#&+!").contains(name.front()))
-        return false;
-    return std::none_of(name.cbegin(), name.cend(), [](QChar c) {
-        return c == QLatin1Char(' ') || c == QLatin1Char(',') || c.category() == QChar::Other_Control;
-    });
-}
 
 bool IsOwnNick(const QString &nick, const QString &ownNick)
 {
@@ -41,96 +23,102 @@ bool IsOwnNick(const QString &nick, const QString &ownNick)
 
 } // namespace
 
-void ClientManager::handleNamesList(const QString &szChan, const QString &szNicks)
+void ClientManager::handleNamesList(const QString &channel, const QString &nicks)
 {
     // The list this join's request would ask for is here: the request need not go.
     if (m_session->irc)
-        m_session->irc->cancelAutomatic(QStringLiteral("NAMES ") + szChan);
-    ChannelView *window = channelWindow(szChan);
+        m_session->irc->cancelAutomatic(QStringLiteral("NAMES ") + channel);
+    ChannelView *window = channelWindow(channel);
     // Asked for with "/names": the members are also written out, in the channel or the console.
-    const auto asked = m_session->namesAsked.constFind(szChan.toLower());
+    const auto asked = m_session->namesAsked.constFind(channel.toLower());
     if (asked != m_session->namesAsked.cend()) {
         if (asked->hasExpired())
-            m_session->namesAsked.remove(szChan.toLower());
+            m_session->namesAsked.remove(channel.toLower());
         else
-            AppendLine(window ? window->output() : consoleOutput(),
-                       QStringLiteral("*** Names on ") + szChan + QStringLiteral(": ") + szNicks, CLR_NOTICE);
+            appendEvent(window ? window->output() : consoleOutput(), LineEvent::Names,
+                        {.text = nicks, .channel = channel}, CLR_NOTICE);
     }
     NickListView *list = window ? window->nickList() : nullptr;
     if (!list)
         return;
-    for (const QString &nick : szNicks.split(Blank, Qt::SkipEmptyParts)) {
+    for (const QString &nick : nicks.split(Blank, Qt::SkipEmptyParts)) {
         const QString bare = bareNick(nick);
         if (!bare.isEmpty() && !list->has(bare))
             list->insertFirst(bare, nick);
     }
 }
 
-void ClientManager::handleJoin(const QString &szNick, const QString &szChan)
+void ClientManager::handleJoin(const QString &nick, const QString &channel)
 {
-    if (IsOwnNick(szNick, m_session->nick)) {
-        if (!IsChannelName(szChan))
+    if (IsOwnNick(nick, m_session->nick)) {
+        if (!IsChannelName(channel))
             return;   // no window for what no channel can be called
-        m_session->rememberJoined(szChan, QString());
+        m_session->rememberJoined(channel, QString());
         // A join for a window already open (the server repeating itself) asks for nothing.
-        if (!channelWindow(szChan) && !openJoinedChannel(szChan))
+        if (!channelWindow(channel) && !openJoinedChannel(channel))
             return;
-    } else if (ChannelView *window = channelWindow(szChan)) {
-        if (!window->nickList()->has(szNick))
-            window->nickList()->insertFirst(szNick, szNick);
-        AppendLine(window->output(), QStringLiteral("*** ") + szNick + QStringLiteral(" just joined this channel!"),
-                   CLR_JOIN);
+    } else if (ChannelView *window = channelWindow(channel)) {
+        if (!window->nickList()->has(nick))
+            window->nickList()->insertFirst(nick, nick);
+        const QString userHost = m_session->irc ? m_session->irc->userHostOf(nick) : QString();
+        appendEvent(window->output(), LineEvent::Join, {.nick = nick, .channel = channel, .userHost = userHost},
+                    CLR_JOIN);
     }
     if (m_scripts)
-        m_scripts->onChannelJoin(szChan, szNick);
+        m_scripts->onChannelJoin(channel, nick);
 }
 
 // The window of a channel just joined, and the request for its names list; past the bound of
 // channel windows none, with one console line.
-bool ClientManager::openJoinedChannel(const QString &szChan)
+bool ClientManager::openJoinedChannel(const QString &channel)
 {
     if (m_session->chanWins->size() >= MaxChannelWindows) {
         if (!m_channelWindowsLimited)
             AppendLine(consoleOutput(), QStringLiteral("Joined %1 and further channels without a window: %2 channel "
-                                                       "windows are open").arg(szChan).arg(MaxChannelWindows), CLR_KICK);
+                                                       "windows are open").arg(channel).arg(MaxChannelWindows), CLR_KICK);
         m_channelWindowsLimited = true;
         return false;
     }
     m_channelWindowsLimited = false;
-    ChannelView *window = OpenChannelWindow(szChan);
+    ChannelView *window = OpenChannelWindow(channel);
     if (!window)
         return false;
     if (window->nickList())
         window->nickList()->setPrefixOrder(rankOrder());
-    SendAutomatic(QStringLiteral("NAMES ") + szChan + QStringLiteral("\r\n"));
+    // The modern lines open the conversation; the classic ones begin with the topic.
+    if (lineTheme().style() == LineTheme::Modern) {
+        appendEvent(window->output(), LineEvent::NowTalking, {.channel = channel}, CLR_JOIN);
+        if (!m_session->countsDue.contains(channel.toLower()))
+            m_session->countsDue.append(channel.toLower());
+    }
+    SendAutomatic(QStringLiteral("NAMES ") + channel + QStringLiteral("\r\n"));
     return true;
 }
 
-void ClientManager::handlePart(const QString &szNick, const QString &szChan, const QString &szReason)
+void ClientManager::handlePart(const QString &nick, const QString &channel, const QString &reason)
 {
-    if (!IsOwnNick(szNick, m_session->nick)) {
-        if (ChannelView *window = channelWindow(szChan)) {
-            window->nickList()->remove(szNick);
-            AppendLine(window->output(),
-                       QStringLiteral("*** ") + szNick + QStringLiteral(" just left this channel!") + InBrackets(szReason),
-                       CLR_PART);
+    if (!IsOwnNick(nick, m_session->nick)) {
+        if (ChannelView *window = channelWindow(channel)) {
+            window->nickList()->remove(nick);
+            appendEvent(window->output(), LineEvent::Part, {.nick = nick, .channel = channel, .reason = reason},
+                        CLR_PART);
         }
     }
     if (m_scripts)
-        m_scripts->onChannelPart(szChan, szNick);
+        m_scripts->onChannelPart(channel, nick);
 }
 
-void ClientManager::handleQuit(const QString &szNick, const QString &szReason)
+void ClientManager::handleQuit(const QString &nick, const QString &reason)
 {
     if (m_scripts)
-        m_scripts->onQuit(szNick, szReason);
-    const QString line = QStringLiteral("*** ") + szNick + QStringLiteral(" just quit irc!") + InBrackets(szReason);
+        m_scripts->onQuit(nick, reason);
+    const ThemedLine line = lineTheme().format(LineEvent::Quit, {.nick = nick, .reason = reason});
     AppendLine(consoleOutput(), line, CLR_PART);
     for (int i = 0; i < m_session->chanWins->size(); ++i) {
         auto *window = dynamic_cast<ChannelView *>(m_session->chanWins->at(i));
-        if (!window || !window->nickList()->has(szNick))
+        if (!window || !window->nickList()->has(nick))
             continue;
-        window->nickList()->remove(szNick);
+        window->nickList()->remove(nick);
         AppendLine(window->output(), line, CLR_PART);
     }
 }
@@ -149,7 +137,7 @@ QString FewNames(QStringList nicks)
 }
 } // namespace
 
-void ClientManager::handleNetsplit(const QString &szServer1, const QString &szServer2, const QStringList &nicks)
+void ClientManager::handleNetsplit(const QString &server1, const QString &server2, const QStringList &nicks)
 {
     for (WindowView *view : m_session->chanWins->windows()) {
         auto *window = dynamic_cast<ChannelView *>(view);
@@ -165,15 +153,15 @@ void ClientManager::handleNetsplit(const QString &szServer1, const QString &szSe
         }
         if (!gone.isEmpty())
             AppendLine(window->output(), QStringLiteral("*** Netsplit: %1 \u2194 %2, %3 quits: %4")
-                                             .arg(szServer1, szServer2).arg(gone.size()).arg(FewNames(gone)),
+                                             .arg(server1, server2).arg(gone.size()).arg(FewNames(gone)),
                        CLR_PART);
     }
     if (m_scripts)
         for (const QString &nick : nicks)
-            m_scripts->onQuit(nick, szServer1 + u' ' + szServer2);
+            m_scripts->onQuit(nick, server1 + u' ' + server2);
 }
 
-void ClientManager::handleNetjoin(const QString &szServer1, const QString &szServer2, const QStringList &nicks,
+void ClientManager::handleNetjoin(const QString &server1, const QString &server2, const QStringList &nicks,
                                   const QStringList &channels)
 {
     QHash<QString, QStringList> joinedPerChannel;
@@ -193,7 +181,7 @@ void ClientManager::handleNetjoin(const QString &szServer1, const QString &szSer
             if (!window->nickList()->has(nick))
                 window->nickList()->insertFirst(nick, nick);
         AppendLine(window->output(), QStringLiteral("*** Netsplit over: %1 \u2194 %2, %3 back: %4")
-                                         .arg(szServer1, szServer2).arg(back.size()).arg(FewNames(back)),
+                                         .arg(server1, server2).arg(back.size()).arg(FewNames(back)),
                    CLR_JOIN);
     }
 }
@@ -206,74 +194,95 @@ MemberPrefixes ClientManager::rankOrder() const
 
 // The topic bar can be edited when the user may set the topic: on a +t channel a half-operator
 // or more, else anyone.
-void ClientManager::updateTopicEditable(const QString &szChan)
+void ClientManager::updateTopicEditable(const QString &channel)
 {
-    ChannelView *window = channelWindow(szChan);
+    ChannelView *window = channelWindow(channel);
     if (!window || !window->nickList())
         return;
     const MemberPrefixes ranks = rankOrder();
     const QString own = window->nickList()->prefixes(m_session->nick, ranks);
     window->setTopicEditable(m_session->connected
-                             && ranks.maySetTopic(own, m_session->channelModes.value(szChan.toLower())));
+                             && ranks.maySetTopic(own, m_session->channelModes.value(channel.toLower())));
 }
 
-void ClientManager::handleKick(const QString &szNick, const QString &szChan, const QString &szKicker,
-                                       const QString &szComments)
+void ClientManager::handleKick(const QString &nick, const QString &channel, const QString &kicker,
+                                       const QString &comment)
 {
     if (m_scripts)
-        m_scripts->onKick(szChan, szNick, szKicker, szComments);
-    ChannelView *window = channelWindow(szChan);
+        m_scripts->onKick(channel, nick, kicker, comment);
+    ChannelView *window = channelWindow(channel);
     if (!window)
         return;
-    AppendLine(window->output(), QStringLiteral("*** ") + szNick + QStringLiteral(" was kicked by ") + szKicker
-                                     + QStringLiteral(" (") + szComments + QStringLiteral(")"), CLR_KICK);
-    window->nickList()->remove(szNick);
-    if (!IsOwnNick(szNick.trimmed(), m_session->nick))
+    appendEvent(window->output(), LineEvent::Kick,
+                {.nick = kicker, .channel = channel, .other = nick, .reason = comment}, CLR_KICK);
+    window->nickList()->remove(nick);
+    if (!IsOwnNick(nick.trimmed(), m_session->nick))
         return;
-    AppendLine(consoleOutput(), QStringLiteral("You were kicked from ") + szChan + QStringLiteral(" by ") + szKicker
-                                    + InBrackets(szComments), ErrorColour);
+    appendEvent(consoleOutput(), LineEvent::Kicked, {.nick = kicker, .channel = channel, .reason = comment},
+                ErrorColour);
     // Out of ChanWins first, so that its close handling parts nothing: the user has left.
     // Then the window is closed for good, not kept hidden: a join opens a new one.
     window->hideWindow();
-    m_session->forgetJoined(szChan);
-    m_session->chanWins->remove(szChan);
-    Q_EMIT onKillChannelWindow(szChan);
+    m_session->forgetJoined(channel);
+    m_session->chanWins->remove(channel);
+    Q_EMIT onKillChannelWindow(channel);
     window->closeWindow();
 }
 
-void ClientManager::handleNickChanged(const QString &szOriginalNick, const QString &szNewNick)
+void ClientManager::handleNickChanged(const QString &oldNick, const QString &newNick)
 {
     if (m_scripts)
-        m_scripts->onNickChange(szOriginalNick, szNewNick);
-    const QString line = QStringLiteral("*** ") + szOriginalNick + QStringLiteral(" is now known as ") + szNewNick
-                         + QStringLiteral("!");
+        m_scripts->onNickChange(oldNick, newNick);
+    const ThemedLine line = lineTheme().format(LineEvent::NickChange, {.nick = oldNick, .other = newNick});
     AppendLine(consoleOutput(), line, CLR_NOTICE);
-    if (IsOwnNick(szOriginalNick, m_session->nick)) {
-        m_session->altNick = szOriginalNick;
-        m_session->nick = szNewNick;
+    if (IsOwnNick(oldNick, m_session->nick)) {
+        m_session->altNick = oldNick;
+        m_session->nick = newNick;
     }
     for (int i = 0; i < m_session->chanWins->size(); ++i) {
         auto *window = dynamic_cast<ChannelView *>(m_session->chanWins->at(i));
         NickListView *list = window ? window->nickList() : nullptr;
-        if (!list || !list->has(szOriginalNick))
+        if (!list || !list->has(oldNick))
             continue;
-        const QString prefix = list->prefixes(szOriginalNick, rankOrder());
-        list->remove(szOriginalNick);
-        list->insertFirst(szNewNick, prefix + szNewNick);
+        const QString prefix = list->prefixes(oldNick, rankOrder());
+        list->remove(oldNick);
+        list->insertFirst(newNick, prefix + newNick);
         AppendLine(window->output(), line, CLR_NOTICE);
+    }
+    followNickInPrivateWindow(oldNick, newNick, line);
+}
+
+void ClientManager::followNickInPrivateWindow(const QString &oldNick, const QString &newNick, const ThemedLine &line)
+{
+    WindowView *window = m_session->messWins->find(oldNick);
+    // A window already open for the new nick keeps the conversation with it; this one stays as it is.
+    if (!window || !m_session->messWins->rename(oldNick, newNick))
+        return;
+    window->setTag(newNick);
+    window->setCaption(newNick);   // what the window's lines are sent to
+    AppendLine(window->output(), line, CLR_NOTICE);
+}
+
+void ClientManager::handleHostChanged(const QString &nick, const QString &user, const QString &host)
+{
+    const ThemedLine line = lineTheme().format(LineEvent::HostChange, {.nick = nick, .userHost = user + u'@' + host});
+    for (WindowView *view : m_session->chanWins->windows()) {
+        auto *window = dynamic_cast<ChannelView *>(view);
+        if (window && window->nickList() && window->nickList()->has(nick))
+            AppendLine(window->output(), line, CLR_NOTICE);
     }
 }
 
-void ClientManager::handleChannelMode(const QString &szSetter, const QString &szChan, const QString &szMode,
-                                       const QString &szParams)
+void ClientManager::handleChannelMode(const QString &setter, const QString &channel, const QString &change,
+                                       const QString &arguments)
 {
     if (m_scripts)
-        m_scripts->onMode(szChan, szSetter, szParams.isEmpty() ? szMode : szMode + Blank + szParams);
-    const QString line = QStringLiteral("*** ") + szSetter + QStringLiteral(" set ") + szMode + Blank + szParams
-                         + QStringLiteral(" on ") + szChan;
+        m_scripts->onMode(channel, setter, arguments.isEmpty() ? change : change + Blank + arguments);
+    const ThemedLine line = lineTheme().format(LineEvent::Mode,
+                                               {.nick = setter, .text = change, .channel = channel, .other = arguments});
     AppendLine(consoleOutput(), line, CLR_MODE);
-    ChannelView *window = channelWindow(szChan);
-    if (!window || szMode.isEmpty())
+    ChannelView *window = channelWindow(channel);
+    if (!window || change.isEmpty())
         return;
     AppendLine(window->output(), line, CLR_MODE);
     NickListView *list = window->nickList();
@@ -281,8 +290,8 @@ void ClientManager::handleChannelMode(const QString &szSetter, const QString &sz
     const QString rankModes = m_session->irc ? m_session->irc->prefixModes() : QStringLiteral("ov");
     const QString rankSymbols = m_session->irc ? m_session->irc->prefixSymbols() : QStringLiteral("@+");
     QChar sign = QLatin1Char('+');
-    QStringList params = szParams.split(Blank, Qt::SkipEmptyParts);
-    for (const QChar letter : szMode) {
+    QStringList params = arguments.split(Blank, Qt::SkipEmptyParts);
+    for (const QChar letter : change) {
         if (letter == QLatin1Char('+') || letter == QLatin1Char('-')) {
             sign = letter;
             continue;
@@ -303,10 +312,10 @@ void ClientManager::handleChannelMode(const QString &szSetter, const QString &sz
         list->applyMemberMode(param, sign, letter, MemberPrefixes(rankModes, rankSymbols));
     }
     // The channel's own modes above the nick list follow the change (their letters).
-    QString modes = m_session->channelModes.value(szChan.toLower()).section(Blank, 0, 0);
+    QString modes = m_session->channelModes.value(channel.toLower()).section(Blank, 0, 0);
     const QString before = modes;
     sign = QLatin1Char('+');
-    for (const QChar letter : szMode) {
+    for (const QChar letter : change) {
         if (letter == QLatin1Char('+') || letter == QLatin1Char('-'))
             sign = letter;
         else if (!rankModes.contains(letter) && !QStringLiteral("beI").contains(letter)) {
@@ -318,8 +327,8 @@ void ClientManager::handleChannelMode(const QString &szSetter, const QString &sz
     if (!modes.startsWith(u'+'))
         modes.remove(u'+').prepend(u'+');
     if (modes != before) {
-        m_session->channelModes.insert(szChan.toLower(), modes == QLatin1String("+") ? QString() : modes);
-        window->setChannelModes(m_session->channelModes.value(szChan.toLower()));
+        m_session->channelModes.insert(channel.toLower(), modes == QLatin1String("+") ? QString() : modes);
+        window->setChannelModes(m_session->channelModes.value(channel.toLower()));
     }
-    updateTopicEditable(szChan);
+    updateTopicEditable(channel);
 }

@@ -82,6 +82,7 @@ public:
     bool away = false;
     bool listing = false;               // a channel list is arriving
     QHash<QString, QDeadlineTimer> namesAsked;   // lower-cased channel -> until when "/names" shows
+    QStringList countsDue;                        // lower-cased channels just joined: counts when the names are in
     QStringList monitoredOnline;                  // MONITOR: the notify nicks online now
     QHash<QString, QString> channelModes;        // lower-cased channel -> "+ntk key"
     // A private sender's lines in the current window of time, and those folded past the rate.

@@ -10,6 +10,8 @@
 #include "protocol/IrcNumerics.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 #include <QLocale>
 
 namespace {
@@ -53,77 +55,81 @@ void ClientManager::nameAfterServer()
     m_windows->sessionStateChanged(m_session);
 }
 
-void ClientManager::handleNumericReply(qint32 lpNumeric, const QStringList &params)
+void ClientManager::handleNumericReply(qint32 numeric, const QStringList &params)
 {
     const QString nick = params.value(0);
     const QString last = params.isEmpty() ? QString() : params.last();
-    switch (lpNumeric) {
-    case 311:   // nick user host * :real name
-    case 314:   // the same, of whowas
+    using namespace IrcNumeric;
+    switch (numeric) {
+    case RPL_WHOISUSER:   // nick user host * :real name
+    case RPL_WHOWASUSER:   // the same, of whowas
         showWhoisLine(QStringLiteral("%1 %2 %3@%4 (%5)")
-                                .arg(nick, lpNumeric == 311 ? QStringLiteral("is") : QStringLiteral("was"),
+                                .arg(nick, numeric == RPL_WHOISUSER ? QStringLiteral("is") : QStringLiteral("was"),
                                      params.value(1), params.value(2), params.value(4)));
         break;
-    case 319:   // nick :channels
+    case RPL_WHOISCHANNELS:   // nick :channels
         showWhoisLine(nick + QStringLiteral(" is on ") + last.trimmed());
         break;
-    case 312:   // nick server :server info
+    case RPL_WHOISSERVER:   // nick server :server info
         showWhoisLine(QStringLiteral("%1 is connected to %2 (%3)").arg(nick, params.value(1), params.value(2)));
         break;
-    case 317: {   // nick idle-seconds [signon] :text
+    case RPL_WHOISIDLE: {   // nick idle-seconds [signon] :text
         QString text = nick + QStringLiteral(" has been idle ") + Duration(params.value(1).toLongLong());
         if (params.size() > 3)
             text += QStringLiteral(", signed on ") + LocalTime(params.value(2));
         showWhoisLine(text);
         break;
     }
-    case 330:   // nick account :is logged in as
+    case RPL_WHOISACCOUNT:   // nick account :is logged in as
         showWhoisLine(QStringLiteral("%1 is logged in as %2").arg(nick, params.value(1)));
         break;
-    case 313:   // nick :is an IRC operator
-    case 338:   // nick [host] [address] :is actually using host
-    case 671:   // nick :is using a secure connection
-    case 276:   // nick :has client certificate fingerprint ...
-    case 307:   // nick :is a registered nick
-    case 320:   // nick :any further text of the server
-    case 335:   // nick :is a bot
-    case 378:   // nick :is connecting from ...
-    case 379:   // nick :is using modes ...
+    case RPL_WHOISOPERATOR:   // nick :is an IRC operator
+    case RPL_WHOISACTUALLY:   // nick [host] [address] :is actually using host
+    case RPL_WHOISSECURE:   // nick :is using a secure connection
+    case RPL_WHOISCERTFP:   // nick :has client certificate fingerprint ...
+    case RPL_WHOISREGNICK:   // nick :is a registered nick
+    case RPL_WHOISSPECIAL:   // nick :any further text of the server
+    case RPL_WHOISBOT:   // nick :is a bot
+    case RPL_WHOISHOST:   // nick :is connecting from ...
+    case RPL_WHOISMODES:   // nick :is using modes ...
         showWhoisLine(params.join(QLatin1Char(' ')));
         break;
-    case 318:   // nick :End of WHOIS list
-    case 369:   // nick :End of WHOWAS
+    case RPL_ENDOFWHOIS:   // nick :End of WHOIS list
+    case RPL_ENDOFWHOWAS:   // nick :End of WHOWAS
         showWhoisLine(last);
         break;
-    case 301:   // nick :away message
+    case RPL_AWAY:   // nick :away message
         if (WindowView *window = m_session->messWins->find(nick))
-            AppendLine(window->output(), QStringLiteral("*** ") + nick + QStringLiteral(" is away: ") + last, CLR_NOTICE);
+            appendEvent(window->output(), LineEvent::Away, {.nick = nick, .text = last}, CLR_NOTICE);
         else
             showWhoisLine(nick + QStringLiteral(" is away: ") + last);
         break;
-    case 305:   // no longer away
-    case 306:   // marked as away
+    case RPL_UNAWAY:   // no longer away
+    case RPL_NOWAWAY:   // marked as away
         AppendLine(consoleOutput(), QStringLiteral("*** ") + last, CLR_NOTICE);
-        if (m_session->away != (lpNumeric == 306)) {
-            m_session->away = lpNumeric == 306;
+        if (m_session->away != (numeric == RPL_NOWAWAY)) {
+            m_session->away = numeric == RPL_NOWAWAY;
             Q_EMIT onAwayChanged(m_session->away);
         }
         break;
-    case IrcNumeric::RPL_TOPIC:
+    case RPL_TOPIC:
         showTopicReply(params);
         break;
-    case IrcNumeric::RPL_CHANNELMODEIS:   // "#c +ntk key": shown above the nick list
+    case RPL_CHANNELMODEIS:   // "#c +ntk key": shown above the nick list
         if (ChannelView *window = channelWindow(params.value(0))) {
             m_session->channelModes.insert(params.value(0).toLower(), params.mid(1).join(u' '));
             window->setChannelModes(params.mid(1).join(u' '));
             updateTopicEditable(params.value(0));
         }
         break;
-    case 333:
+    case RPL_TOPICWHOTIME:
         showTopicSetter(params);
         break;
-    case 321:   // the list begins (not every server says so)
-    case 322: {   // channel users :topic
+    case RPL_ENDOFNAMES:
+        showMemberCount(params.value(0));
+        break;
+    case RPL_LISTSTART:   // the list begins (not every server says so)
+    case RPL_LIST: {   // channel users :topic
         ChannelListView *list = m_windows->channelList();
         if (!list)
             break;
@@ -131,11 +137,11 @@ void ClientManager::handleNumericReply(qint32 lpNumeric, const QStringList &para
             list->beginList(QString());
             m_session->listing = true;
         }
-        if (lpNumeric == 322)
+        if (numeric == RPL_LIST)
             list->addChannel(params.value(0), params.value(1).toInt(), params.value(2));
         break;
     }
-    case 323:
+    case RPL_LISTEND:
         if (ChannelListView *list = m_windows->channelList())
             list->endList();
         m_session->listing = false;
@@ -158,20 +164,38 @@ void ClientManager::showTopicReply(const QStringList &params)
     const QString channel = params.value(0), topic = params.value(1);
     ChannelView *window = channelWindow(channel);
     if (!window) {
-        AppendLine(consoleOutput(), QStringLiteral("*** Topic of ") + channel + QStringLiteral(": ") + topic, CLR_MODE);
+        appendEvent(consoleOutput(), LineEvent::TopicElsewhere, {.text = topic, .channel = channel}, CLR_MODE);
         return;
     }
     window->setCaption(QStringLiteral("[") + channel + QStringLiteral("] ") + topic);
     window->setTopic(topic);
-    AppendLine(window->output(), QStringLiteral("*** Topic: ") + topic, CLR_MODE);
+    appendEvent(window->output(), LineEvent::Topic, {.text = topic, .channel = channel}, CLR_MODE);
 }
 
 // "#c setter time": who set the topic (a nick or a full prefix) and when, in local time.
 void ClientManager::showTopicSetter(const QStringList &params)
 {
     const QString channel = params.value(0);
-    const QString line = QStringLiteral("*** Topic set by ") + IrcMessage::nickOf(params.value(1))
-                         + QStringLiteral(" on ") + LocalTime(params.value(2));
     ChannelView *window = channelWindow(channel);
-    AppendLine(window ? window->output() : consoleOutput(), line, CLR_MODE);
+    appendEvent(window ? window->output() : consoleOutput(), LineEvent::TopicSetBy,
+                {.nick = IrcMessage::nickOf(params.value(1)), .text = LocalTime(params.value(2)), .channel = channel},
+                CLR_MODE);
+}
+
+// "#c :End of NAMES list": a channel just joined tells how many are in it, once.
+void ClientManager::showMemberCount(const QString &channel)
+{
+    if (!m_session->countsDue.removeOne(channel.toLower()))
+        return;
+    ChannelView *window = channelWindow(channel);
+    NickListView *list = window ? window->nickList() : nullptr;
+    if (!list)
+        return;
+    const MemberPrefixes ranks = rankOrder();
+    const QStringList members = list->keys();
+    const auto operators = std::count_if(members.cbegin(), members.cend(), [&](const QString &nick) {
+        return ranks.isOperator(list->prefixes(nick, ranks));
+    });
+    appendEvent(window->output(), LineEvent::MemberCount,
+                {.text = MemberCounts(int(operators), int(members.size())), .channel = channel}, CLR_JOIN);
 }

@@ -2,6 +2,7 @@
 
 #include "core/ClientManager.h"
 
+#include "core/ChannelNames.h"
 #include "core/NetworkList.h"
 #include "core/SessionScope.h"
 #include "core/Views.h"
@@ -9,6 +10,7 @@
 #include "protocol/BotEngine.h"
 #include "protocol/DccEngine.h"
 #include "protocol/IrcEngine.h"
+#include "protocol/IrcNumerics.h"
 #include "text/HighlightWords.h"
 
 #include <QDir>
@@ -18,13 +20,7 @@
 
 namespace {
 constexpr int ErrorColour = 4;   // red, for error lines: not a setting
-constexpr int NickInUse = 433;
 const QChar CtcpMarker(1);
-
-bool IsChannelTarget(const QString &target)
-{
-    return target.size() > 1 && QStringLiteral("#&+!").contains(target.front());
-}
 } // namespace
 
 void ClientManager::handleConnected(const QString &)
@@ -63,6 +59,7 @@ void ClientManager::forgetSessionState()
     m_session->listing = false;
     m_session->pingsSent.clear();
     m_session->namesAsked.clear();
+    m_session->countsDue.clear();
     m_session->monitoredOnline.clear();
     // Nobody is known to be online any more.
     Q_EMIT onUpdateNotifyWindow(QString());
@@ -87,24 +84,44 @@ void ClientManager::handleEndOfMotd()
     }
 }
 
-void ClientManager::handleServerMessage(const QString &szMessage)
+void ClientManager::handleServerMessage(const QString &message)
 {
-    AppendLine(consoleOutput(), szMessage, CLR_MESSAGE);
+    AppendLine(consoleOutput(), message, CLR_MESSAGE);
 }
 
-void ClientManager::handleServerError(qint32 lpErrCode, const QString &szDescription)
+void ClientManager::handleServerError(qint32 code, const QString &description)
 {
-    AppendLine(consoleOutput(), QStringLiteral("ERROR %1: %2").arg(lpErrCode).arg(szDescription), ErrorColour);
-    if (lpErrCode == NickInUse)
-        retryNickInUse(szDescription);
+    if (!showChannelRefusal(code, description))
+        AppendLine(consoleOutput(), QStringLiteral("ERROR %1: %2").arg(code).arg(description), ErrorColour);
+    if (code == IrcNumeric::ERR_NICKNAMEINUSE)
+        retryNickInUse(description);
+}
+
+// The reply names the channel first ("#c You're not channel operator"), or after a nick (441,
+// 443): when that channel has a window, the user reads why there, where the change was asked.
+bool ClientManager::showChannelRefusal(qint32 code, const QString &description)
+{
+    const QStringList words = description.split(u' ', Qt::SkipEmptyParts);
+    for (int i = 0; i < 2 && i < words.size(); ++i) {
+        ChannelView *window = IsChannelName(words.at(i)) ? channelWindow(words.at(i)) : nullptr;
+        if (!window)
+            continue;
+        const QString reason = words.mid(i + 1).join(u' ');
+        const QString about = words.mid(0, i).join(u' ');
+        appendEvent(window->output(), LineEvent::Refusal,
+                    {.text = QString::number(code), .channel = words.at(i), .other = about, .reason = reason},
+                    ErrorColour, Activity::Message);
+        return true;
+    }
+    return false;
 }
 
 // A nick in use. Once registered, it was the user's own /nick: the current nick stays. While
 // registering: the alternative nick (swapped in, as the nick pair always was), then the first
 // nick with digits, and then the user is asked to choose one.
-void ClientManager::retryNickInUse(const QString &szDescription)
+void ClientManager::retryNickInUse(const QString &description)
 {
-    const QString wanted = szDescription.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    const QString wanted = description.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
     if (m_session->irc && m_session->irc->isRegistered()) {
         AppendLine(consoleOutput(), QStringLiteral("The nick %1 is in use: you are still %2").arg(wanted, m_session->nick),
                    ErrorColour);
@@ -133,16 +150,16 @@ void ClientManager::handleConnectFailed(const QString &szReason)
     AppendLine(consoleOutput(), QStringLiteral("Could not connect to %1: %2").arg(server, szReason), ErrorColour);
 }
 
-void ClientManager::handlePrivateMessage(const QString &szNick, const QString &szMessage)
+void ClientManager::handlePrivateMessage(const QString &nick, const QString &message)
 {
     if (m_scripts)
-        m_scripts->onPrivateMessage(szNick, szMessage);
-    showPrivateLine(szNick, QStringLiteral("<") + szNick + QStringLiteral(">   ") + szMessage, CLR_MESSAGE);
+        m_scripts->onPrivateMessage(nick, message);
+    showPrivateLine(nick, lineTheme().format(LineEvent::Message, {.nick = nick, .text = message}), CLR_MESSAGE);
 }
 
-bool ClientManager::takePrivateLine(const QString &szNick)
+bool ClientManager::takePrivateLine(const QString &nick)
 {
-    const QString key = szNick.toLower();
+    const QString key = nick.toLower();
     NetworkSession::SenderRate &rate = m_session->privateRates[key];
     if (rate.windowEnds.hasExpired()) {
         showFoldedLines(m_session, key);
@@ -176,14 +193,14 @@ void ClientManager::showFoldedLines(NetworkSession *session, const QString &nick
         session->privateRates.erase(rate);
 }
 
-void ClientManager::showPrivateLine(const QString &szNick, const QString &line, int colour)
+void ClientManager::showPrivateLine(const QString &nick, const ThemedLine &line, int colour)
 {
-    if (!takePrivateLine(szNick))
+    if (!takePrivateLine(nick))
         return;
-    WindowView *window = m_session->messWins->find(szNick);
+    WindowView *window = m_session->messWins->find(nick);
     if (!window && m_session->messWins->size() < MaxSenderWindows && m_newPrivateWindows.tryTake()) {
         m_privateWindowsLimited = false;
-        window = OpenMessageWindow(szNick, true);   // never takes the focus from what the user types in
+        window = OpenMessageWindow(nick, true);   // never takes the focus from what the user types in
     }
     if (window) {
         AppendLine(window->output(), line, colour, Activity::Message);
@@ -194,73 +211,78 @@ void ClientManager::showPrivateLine(const QString &szNick, const QString &line, 
         AppendLine(consoleOutput(), QStringLiteral("Too many new private senders: their messages are shown here, "
                                                    "marked (private), until the flood eases"), ErrorColour);
     }
-    AppendLine(consoleOutput(), QStringLiteral("(private) ") + line, colour, Activity::Message);
+    // Marked before the nick: the line keeps no nick column.
+    AppendLine(consoleOutput(), QStringLiteral("(private) ") + line.text, colour, Activity::Message);
 }
 
-void ClientManager::handleChannelMessage(const QString &szSender, const QString &szChan, const QString &szMessage)
+void ClientManager::handleChannelMessage(const QString &sender, const QString &channel, const QString &message)
 {
-    const bool highlighted = ContainsHighlight(szMessage, HighLight, m_session->nick);
-    const bool action = szMessage.startsWith(CtcpMarker + QStringLiteral("ACTION"));
-    QString line;
+    const bool highlighted = ContainsHighlight(message, HighLight, m_session->nick);
+    const bool action = message.startsWith(CtcpMarker + QStringLiteral("ACTION"));
+    ThemedLine line;
     int colour = CLR_MESSAGE;
     if (action) {
-        // "\1ACTION text\1": from the blank after ACTION, without the closing marker.
-        line = QStringLiteral("*") + szSender + QStringLiteral(" ") + szMessage.mid(7, qMax(0, szMessage.size() - 8));
+        // "\1ACTION text\1": the text after ACTION and its blank, without the closing marker.
+        QString text = message.mid(7);
+        if (text.endsWith(CtcpMarker))
+            text.chop(1);
+        if (text.startsWith(u' '))
+            text.remove(0, 1);
+        line = lineTheme().format(LineEvent::Action, {.nick = sender, .text = text});
         colour = CLR_ACTION;
     } else {
-        line = QStringLiteral("<") + szSender + QStringLiteral(">   ") + szMessage;
+        line = lineTheme().format(LineEvent::Message, {.nick = sender, .text = message});
         colour = highlighted ? CLR_HIGHLIGHT : CLR_MESSAGE;
     }
     // A channel without a window (never joined, or kicked) shows nothing and marks no tab.
-    ChannelView *window = channelWindow(szChan);
+    ChannelView *window = channelWindow(channel);
     if (window) {
-        m_session->recentSpeakers.spoke(szChan, szSender);
+        m_session->recentSpeakers.spoke(channel, sender);
         AppendLine(window->output(), line, colour, highlighted ? Activity::Highlight : Activity::Message);
     }
     if (window && highlighted) {
         m_windows->playSound(QDir(m_programDirectory).filePath(QStringLiteral("tarv2.wav")));
-        Q_EMIT onHighLightEvent(szChan);
+        Q_EMIT onHighLightEvent(channel);
     }
     if (m_scripts)
-        m_scripts->onChannelMessage(szSender, szChan, szMessage);
+        m_scripts->onChannelMessage(sender, channel, message);
 }
 
 // A notice to a channel goes to that channel's window; others to the console.
-void ClientManager::handleNoticeTo(const QString &szSender, const QString &szTarget, const QString &szMessage)
+void ClientManager::handleNoticeTo(const QString &sender, const QString &target, const QString &message)
 {
     if (m_scripts)
-        m_scripts->onNotice(szSender, szTarget, szMessage);
-    if (ChannelView *window = IsChannelTarget(szTarget) ? channelWindow(szTarget) : nullptr) {
-        AppendLine(window->output(), QStringLiteral("[") + szSender + QStringLiteral("] ") + szMessage, CLR_NOTICE,
-                   Activity::Message);
+        m_scripts->onNotice(sender, target, message);
+    if (ChannelView *window = IsChannelName(target) ? channelWindow(target) : nullptr) {
+        appendEvent(window->output(), LineEvent::ChannelNotice, {.nick = sender, .text = message, .channel = target},
+                    CLR_NOTICE, Activity::Message);
         return;
     }
-    handleNotice(szSender, szMessage);
+    handleNotice(sender, message);
 }
 
-void ClientManager::handleNotice(const QString &szSender, const QString &szMessage)
+void ClientManager::handleNotice(const QString &sender, const QString &message)
 {
-    if (showPingReply(szSender, szMessage))
+    if (showPingReply(sender, message))
         return;
-    AppendLine(consoleOutput(), QStringLiteral("[") + szSender + QStringLiteral("] ") + szMessage, CLR_NOTICE);
+    appendEvent(consoleOutput(), LineEvent::Notice, {.nick = sender, .text = message}, CLR_NOTICE);
 }
 
-void ClientManager::handleInvite(const QString &szNick, const QString &szChan)
+void ClientManager::handleInvite(const QString &nick, const QString &channel)
 {
-    AppendLine(consoleOutput(), QStringLiteral("*** ") + szNick + QStringLiteral(" invited you to ") + szChan
-                                    + QStringLiteral("!"), CLR_NOTICE);
+    appendEvent(consoleOutput(), LineEvent::Invite, {.nick = nick, .channel = channel}, CLR_NOTICE);
 }
 
-void ClientManager::handleTopicChanged(const QString &szTopic, const QString &szChan, const QString &szNick)
+void ClientManager::handleTopicChanged(const QString &topic, const QString &channel, const QString &nick)
 {
     if (m_scripts)
-        m_scripts->onTopic(szChan, szNick, szTopic);
-    ChannelView *window = channelWindow(szChan);
+        m_scripts->onTopic(channel, nick, topic);
+    ChannelView *window = channelWindow(channel);
     if (!window)
         return;
-    window->setCaption(QStringLiteral("[") + szChan + QStringLiteral("] ") + szTopic);
-    window->setTopic(szTopic);
-    AppendLine(window->output(), QStringLiteral("*** ") + szNick + QStringLiteral(" set topic to ") + szTopic, CLR_MODE);
+    window->setCaption(QStringLiteral("[") + channel + QStringLiteral("] ") + topic);
+    window->setTopic(topic);
+    appendEvent(window->output(), LineEvent::TopicChange, {.nick = nick, .text = topic, .channel = channel}, CLR_MODE);
 }
 
 void ClientManager::handleMonitorChange(const QStringList &nicks, bool online)
@@ -273,9 +295,9 @@ void ClientManager::handleMonitorChange(const QStringList &nicks, bool online)
     handleNotifyReply(m_session->monitoredOnline.join(u' '));
 }
 
-void ClientManager::handleNotifyReply(const QString &szNickList)
+void ClientManager::handleNotifyReply(const QString &nicks)
 {
-    Q_EMIT onUpdateNotifyWindow(szNickList);
+    Q_EMIT onUpdateNotifyWindow(nicks);
     if (m_scripts)
-        m_scripts->onNotifyList(szNickList);
+        m_scripts->onNotifyList(nicks);
 }

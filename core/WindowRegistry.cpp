@@ -26,6 +26,18 @@ bool WindowRegistry::remove(const QString &key)
     return true;
 }
 
+bool WindowRegistry::rename(const QString &oldKey, const QString &newKey)
+{
+    WindowView *view = find(oldKey);
+    WindowView *holder = find(newKey);
+    if (!view || (holder && holder != view))
+        return false;
+    m_byKey.remove(folded(oldKey));
+    m_byKey.insert(folded(newKey), view);
+    m_entries[indexOfView(view)].key = newKey;
+    return true;
+}
+
 WindowView *WindowRegistry::find(const QString &key) const
 {
     return m_byKey.value(folded(key));

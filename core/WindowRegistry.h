@@ -24,6 +24,9 @@ public:
     // False (and nothing added) when the key is present or the window is null.
     bool add(const QString &key, WindowView *window);
     bool remove(const QString &key);
+    // The window of `oldKey` goes by `newKey`, in its place; false (nothing changed) when
+    // `oldKey` is missing or another window has `newKey`.
+    bool rename(const QString &oldKey, const QString &newKey);
     WindowView *find(const QString &key) const;   // nullptr when missing
     WindowView *at(int index) const;               // 0-based; nullptr when out of range
     int size() const;

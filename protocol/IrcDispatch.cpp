@@ -389,9 +389,11 @@ bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
         m_namesListed.insert(channel.toLower());
         return raise([=, this] { Q_EMIT onBeginNickList(channel, nicks); });
     }
-    case RPL_ENDOFNAMES:   // after the list itself there is nothing more to read
-        if (m_namesListed.remove(message.params.value(1).toLower()))
-            return true;
+    case RPL_ENDOFNAMES:   // after a list: its end, for what counts the members; its text says nothing more
+        if (m_namesListed.remove(message.params.value(1).toLower())) {
+            const QStringList params = message.params.mid(1);
+            return raise([=, this] { Q_EMIT onNumericReply(numeric, params); }, Held::Droppable);
+        }
         break;
     case RPL_ENDOFMOTD:   // its line, as the lines before it, then the event
         return raise([=, this] { Q_EMIT onServerMessage(text); }, Held::Droppable) && raise([=, this] { Q_EMIT onEndMOTD(); });

@@ -50,8 +50,8 @@ class StsPolicyStore;
 //                                word after code 1, with the closing code 1 when no blank follows
 //   NOTICE                       onNotice; a CTCP reply loses its framing codes
 //   MODE on a channel            onChanMode per sign run; a user mode is onServerMessage
-//   303 onNotifyNicks, 353 onBeginNickList, 366 onServerMessage only when no names list came
-//   before it (after a list it says nothing more), 376 onServerMessage then onEndMOTD,
+//   303 onNotifyNicks, 353 onBeginNickList, 366 onServerMessage when no names list came
+//   before it, else onNumericReply (the list is complete), 376 onServerMessage then onEndMOTD,
 //   422 onError then onEndMOTD,
 //   the replies the client lays out itself (isStructuredReply: whois, away, topic, channel
 //   list) onNumericReply(numeric, the reply's parameters after our nick),
@@ -60,7 +60,7 @@ class StsPolicyStore;
 //   our nick; other commands as "nick COMMAND params").
 //   IRCv3 additions: 730/731/734 onMonitorOnline/Offline/ListFull, netsplit and netjoin
 //   batches onNetsplit/onNetjoin, chathistory batches onHistoryBatch, TAGMSG +typing onTyping,
-//   SETNAME onRealNameChanged, others' INVITE also onOtherInvited, 354/315 of our own WHOX
+//   SETNAME onRealNameChanged, CHGHOST onHostChanged, others' INVITE also onOtherInvited, 354/315 of our own WHOX
 //   onWhoxReply/onWhoxEnd, our messages from other clients (znc.in/self-message) onSelfMessage.
 //
 // PRIVMSG and NOTICE (CTCP and DCC offers included) from a sender that matches one of the
@@ -321,6 +321,8 @@ Q_SIGNALS:
     // validity, fingerprint and the problem, one a line; szFingerprint normalized).
     void onUntrustedCertificate(QString szHost, QString szDetails, QString szFingerprint);
     void onNickAway(QString szNick, bool bAway);
+    // CHGHOST: a user's new user name and host.
+    void onHostChanged(QString nick, QString user, QString host);
     // The server's echo of a message we sent (echo-message).
     void onEchoMessage(QString szTarget, QString szMessage);
     // MONITOR: nicks on the list that are online (730) or offline (731); the list is full at

@@ -117,8 +117,9 @@ bool IrcEngine::handleAway(const IrcMessage &message)
 
 bool IrcEngine::handleChghost(const IrcMessage &message)
 {
-    m_users.setHost(senderOf(message), message.params.value(0), message.params.value(1));
-    return true;
+    const QString nick = senderOf(message), user = message.params.value(0), host = message.params.value(1);
+    m_users.setHost(nick, user, host);
+    return raise([=, this] { Q_EMIT onHostChanged(nick, user, host); });
 }
 
 bool IrcEngine::handleAccount(const IrcMessage &message)

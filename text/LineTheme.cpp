@@ -16,7 +16,7 @@ struct Forms
     const char *modern;
 };
 
-constexpr std::array<Forms, 26> Table = {{
+constexpr std::array<Forms, 28> Table = {{
     {LineEvent::Message, "<{nick}>   {text}", "<{nick}>\t{text}"},
     {LineEvent::OwnMessage, "[[{nick}]]   {text}", "<{nick}>\t{text}"},
     // An action without text: "*" and the nick and one blank, as it always read.
@@ -27,6 +27,7 @@ constexpr std::array<Forms, 26> Table = {{
     {LineEvent::OwnNotice, "[NOTICE]**{other}**   {text}", "->{other}<-\t{text}"},
     {LineEvent::OwnPrivate, "[PRIVATE] **{other}**   {text}", ">{other}<\t{text}"},
     {LineEvent::OwnCtcp, " **{other}**   {text}", ">{other}<\tCTCP {text}"},
+    {LineEvent::OwnJoin, "**{nick}** ->JOIN {text}", "*\tJoining {text}"},
     {LineEvent::Join, "*** {nick} just joined this channel!", "*\t{nick}| ({userHost})| has joined"},
     {LineEvent::Part, "*** {nick} just left this channel!| ({reason})|", "*\t{nick} has left| ({reason})|"},
     {LineEvent::Quit, "*** {nick} just quit irc!| ({reason})|", "*\t{nick} has quit| ({reason})|"},
@@ -45,6 +46,7 @@ constexpr std::array<Forms, 26> Table = {{
     {LineEvent::Names, "*** Names on {channel}: {text}", "*\tUsers on {channel}: {text}"},
     {LineEvent::MemberCount, "*** {channel}: {text}", "*\t{channel}: {text}"},
     {LineEvent::Away, "*** {nick} is away: {text}", "*\t{nick} is away: {text}"},
+    {LineEvent::Refusal, "ERROR {text}: |{other} |{channel} {reason}", "*\t{channel}: |{other}: |{reason}"},
 }};
 
 QString FieldText(QStringView name, const LineFields &fields)

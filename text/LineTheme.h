@@ -16,6 +16,7 @@ enum class LineEvent {
     OwnNotice,       // other: the target; text
     OwnPrivate,      // other: the target of "/msg"; text
     OwnCtcp,         // other: the target; text: the query
+    OwnJoin,         // nick: the own nick; text: the channels asked for
     Join,            // nick; userHost (may be empty); channel
     Part,            // nick; channel; reason (may be empty)
     Quit,            // nick; reason (may be empty)
@@ -33,16 +34,18 @@ enum class LineEvent {
     Names,           // channel; text: the names as the server lists them
     MemberCount,     // channel; text: MemberCounts() once the names are in
     Away,            // nick; text: the away message
+    Refusal,         // an error reply about a channel: text: the numeric; channel; other: what
+                     // it names before the channel (may be empty); reason: the server's text
 };
 
 struct LineFields
 {
-    QString nick;
-    QString text;
-    QString channel;
-    QString other;
-    QString reason;
-    QString userHost;
+    QString nick = {};
+    QString text = {};
+    QString channel = {};
+    QString other = {};
+    QString reason = {};
+    QString userHost = {};
 };
 
 // A line made by a theme. The modern theme's lines begin with a nick column: `nickColumn`
@@ -52,7 +55,7 @@ struct ThemedLine
 {
     QString text;
     int nickColumn = 0;
-    QString columnNick;
+    QString columnNick = {};
     friend bool operator==(const ThemedLine &, const ThemedLine &) = default;
 };
 

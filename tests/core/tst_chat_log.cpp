@@ -89,7 +89,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString logs = folder.filePath(QStringLiteral("logs"));
         ClientFixture f(folder.path(), {"LOG/LOGGING=True", "LOG/LOGFOLDER=" + logs, "CLIENT/SERVERNAME=irc.example.org",
-                                        IdentPortSetting()});
+                                        IdentPortSetting(), "DISPLAY/THEME=classic"});
         ClientManager &c = *f.client;
         FakeChannel *channel = f.join(QStringLiteral("#Road"));
         QVERIFY(channel);

@@ -20,7 +20,7 @@ const QString DccChat = QStringLiteral("(dcc chat)");   // the target column's n
 
 QStringList Settings()
 {
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting(), "COLOR/MESSAGECOLOR=1",
+    return {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting(), "DISPLAY/THEME=classic", "COLOR/MESSAGECOLOR=1",
             "COLOR/JOINCOLOR=2", "COLOR/ACTIONCOLOR=3", "COLOR/NOTICECOLOR=5", "COLOR/MODECOLOR=6",
             "COLOR/CTCPCOLOR=9"};
 }
@@ -52,7 +52,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("sent");
         QTest::addColumn<QString>("echo");   // empty: none
         QTest::addColumn<int>("colour");
-        const int message = 1, join = 2, action = 3, usage = 5, mode = 6, ctcp = 9;
+        const int message = 1, join = 2, action = 3, usage = 5, ctcp = 9;
         QTest::newRow("join") << "" << "/join #a,#b" << QStringList{"JOIN :#a,#b"} << "**tarvex** ->JOIN #a,#b" << join;
         QTest::newRow("command word in capitals") << "#c" << "/JoIn #x" << QStringList{"JOIN :#x"}
                                                   << "**tarvex** ->JOIN #x" << join;
@@ -64,10 +64,9 @@ private Q_SLOTS:
         QTest::newRow("away alone comes back") << "" << "/away" << QStringList{"AWAY :"} << "" << 0;
         QTest::newRow("whowas") << "" << "/whowas bob" << QStringList{"WHOWAS :bob"} << "" << 0;
         QTest::newRow("who") << "" << "/who #c" << QStringList{"WHO :#c"} << "" << 0;
-        QTest::newRow("mode") << "#c" << "/mode #c +o bob" << QStringList{"MODE #c +o bob"} << "[Mode]** #c +o bob"
-                              << mode;
-        QTest::newRow("topic echoes the text only") << "" << "/topic #c new  topic" << QStringList{"TOPIC #c :new  topic"}
-                                                    << "[TOPIC]** new  topic" << mode;
+        // A mode or topic change shows when the server confirms it, not when it is asked for.
+        QTest::newRow("mode") << "#c" << "/mode #c +o bob" << QStringList{"MODE #c +o bob"} << "" << 0;
+        QTest::newRow("topic") << "" << "/topic #c new  topic" << QStringList{"TOPIC #c :new  topic"} << "" << 0;
         QTest::newRow("ctcp as typed") << "" << "/ctcp bob version" << QStringList{"PRIVMSG bob :" + M + "version" + M}
                                        << " **bob**   version" << ctcp;
         QTest::newRow("notice in the ctcp colour") << "" << "/notice bob hi there" << QStringList{"NOTICE bob :hi there"}

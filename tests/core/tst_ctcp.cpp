@@ -27,7 +27,7 @@ const QString Loopback = QString::number(0x7F000001);
 
 QStringList Settings(const QString &saveDir)
 {
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting(), "CLIENT/PINGREPLY=pong!",
+    return {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting(), "DISPLAY/THEME=classic", "CLIENT/PINGREPLY=pong!",
             "CLIENT/USERINFO=Just me", "CLIENT/FINGER=Go away", "COLOR/CTCPCOLOR=9", "DCC/DCCSAVEDIR=" + saveDir};
 }
 
@@ -139,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(window->out.lines, QStringList({"*alice  waves"}));
         QCOMPARE(window->out.styles.first().colour, PaletteColour(f.client->CLR_ACTION));
         f.client->handleCtcp("ALICE", "ACTION" + M, "");
-        QCOMPARE(window->out.last(), "*ALICE  ");
+        QCOMPARE(window->out.last(), "*ALICE ");
         QCOMPARE(f.scripts->calls.filter("onCTCPCommand").size(), 2);   // the scripts still hear of it
     }
 

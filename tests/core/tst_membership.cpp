@@ -14,7 +14,7 @@ namespace {
 
 QStringList Settings()
 {
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/RETRIES=0", IdentPortSetting(),
+    return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/RETRIES=0", IdentPortSetting(), "DISPLAY/THEME=classic",
             "COLOR/JOINCOLOR=2", "COLOR/PARTCOLOR=3", "COLOR/KICKCOLOR=4", "COLOR/MODECOLOR=6", "COLOR/NOTICECOLOR=5"};
 }
 

@@ -20,7 +20,7 @@ QStringList Settings(const QStringList &more = {})
 {
     return QStringList{"CLIENT/NICKNAME=secure", "CLIENT/ALTNICKNAME=secure_", "CLIENT/USERNAME=sec",
                        "CLIENT/REALNAME=Secure Test", "CLIENT/RETRIES=0", "CLIENT/SERVERNAME=127.0.0.1",
-                       IdentPortSetting()}
+                       IdentPortSetting(), "DISPLAY/THEME=classic"}
            + more;
 }
 } // namespace
@@ -135,7 +135,7 @@ private Q_SLOTS:
         f.client->handleEchoMessage("#c", "hello there");
         f.client->handleEchoMessage("#c", QStringLiteral("\x01""ACTION waves\x01"));
         f.client->handleEchoMessage("#nowindow", "lost");
-        QCOMPARE(channel->out.lines, (QStringList{"[[secure]]   hello there", "*secure waves"}));
+        QCOMPARE(channel->out.lines, (QStringList{"[[secure]]   hello there", "*secure  waves"}));
     }
 
     // server-time: the line shows when it was said, not when it arrived.

@@ -18,7 +18,7 @@ const QString Marker = QString(QChar(1));
 
 QStringList Settings()
 {
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/RETRIES=0", IdentPortSetting(),
+    return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/RETRIES=0", IdentPortSetting(), "DISPLAY/THEME=classic",
             "COLOR/MESSAGECOLOR=1", "COLOR/ACTIONCOLOR=2", "COLOR/HIGHLIGHTCOLOR=3", "COLOR/NOTICECOLOR=5",
             "COLOR/MODECOLOR=6"};
 }
@@ -179,7 +179,7 @@ private Q_SLOTS:
                                                     << highlightColour << true;
         QTest::newRow("action") << "zzz" << Marker + "ACTION waves" + Marker << "*alice  waves" << action << false;
         QTest::newRow("empty action") << "zzz" << Marker + "ACTION" + Marker << "*alice " << action << false;
-        QTest::newRow("action without closing code") << "zzz" << Marker + "ACTION waves" << "*alice  wave" << action
+        QTest::newRow("action without closing code") << "zzz" << Marker + "ACTION waves" << "*alice  waves" << action
                                                      << false;
         QTest::newRow("seven characters") << "zzz" << Marker + "ACTION" << "*alice " << action << false;
         QTest::newRow("lower-case action is text") << "zzz" << Marker + "action waves" + Marker

@@ -26,6 +26,26 @@ private Q_SLOTS:
         QCOMPARE(registry.at(0), &second);
     }
 
+    // A renamed window keeps its place; a key another window has, or a missing one, changes nothing.
+    void renameKeepsThePlace()
+    {
+        WindowRegistry registry;
+        FakeMessage alice, bob, carol;
+        registry.add("alice", &alice);
+        registry.add("bob", &bob);
+        registry.add("carol", &carol);
+        QVERIFY(registry.rename("BOB", "robert"));
+        QCOMPARE(registry.keys(), QStringList({"alice", "robert", "carol"}));
+        QCOMPARE(registry.find("Robert"), &bob);
+        QCOMPARE(registry.find("bob"), nullptr);
+        QVERIFY(registry.rename("robert", "Robert"));   // only the letter case changes
+        QCOMPARE(registry.keys(), QStringList({"alice", "Robert", "carol"}));
+        QVERIFY(!registry.rename("alice", "CAROL"));
+        QVERIFY(!registry.rename("nobody", "dave"));
+        QCOMPARE(registry.keys(), QStringList({"alice", "Robert", "carol"}));
+        QCOMPARE(registry.find("carol"), &carol);
+    }
+
     void scriptsReachWindowsByKeyOrOneBasedPosition()
     {
         WindowRegistry registry;

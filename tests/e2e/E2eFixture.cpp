@@ -38,11 +38,12 @@ E2eFixture::E2eFixture(const Settings &settings) : m_settings(settings)
     if (ini.open(QIODevice::WriteOnly)) {
         ini.write(QStringLiteral("[CLIENT]\r\nSERVERNAME=%1\r\nNICKNAME=%2\r\nALTNICKNAME=%2_\r\nHIGHLIGHT=%2\r\n"
                                  "RETRIES=%3\r\nUSERNAME=%2\r\nREALNAME=End To End\r\nQUIT=%4\r\nPINGREPLY=%5\r\n"
-                                 "[IDENTD]\r\nPORT=%7\r\n[DCC]\r\nDCCTIMEOUT=30\r\nDCCSAVEDIR=%6\r\n")
+                                 "[IDENTD]\r\nPORT=%7\r\n[DCC]\r\nDCCTIMEOUT=30\r\nDCCSAVEDIR=%6\r\n[DISPLAY]\r\nTHEME=%8\r\n")
                       .arg(m_relay.address(), settings.nick)
                       .arg(settings.retries)
                       .arg(settings.quitMessage, settings.pingReply, downloads())
                       .arg(FreeLoopbackPort())
+                      .arg(settings.theme)
                       .toUtf8());
     }
     ini.close();

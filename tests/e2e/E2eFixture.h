@@ -33,6 +33,7 @@ public:
         QString pingReply = QStringLiteral("pong-reply");
         bool realQuestions = false;   // the frame's own message boxes instead of `answer`
         bool scripts = false;         // the dialog layer with the script host and editor
+        QString theme = QStringLiteral("classic");   // [DISPLAY] THEME: the lines these tests read
     };
 
     E2eFixture() : E2eFixture(Settings()) {}

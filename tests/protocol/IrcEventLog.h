@@ -35,6 +35,7 @@ public:
         record(&IrcEngine::onNumericReply, "onNumericReply");
         record(&IrcEngine::onUntrustedCertificate, "onUntrustedCertificate");
         record(&IrcEngine::onNickAway, "onNickAway");
+        record(&IrcEngine::onHostChanged, "onHostChanged");
         record(&IrcEngine::onEchoMessage, "onEchoMessage");
         record(&IrcEngine::onMonitorOnline, "onMonitorOnline");
         record(&IrcEngine::onMonitorOffline, "onMonitorOffline");

@@ -116,7 +116,7 @@ void TestIrcEngineLines::lineToEvents_data()
     row("end of MOTD", ":srv 376 me :End of MOTD", {"onServerMessage|End of MOTD", "onEndMOTD"});
     row("end of names alone", ":srv 366 me #c :End of NAMES list", {"onServerMessage|#c End of NAMES list"});
     row("end of names after its list", ":srv 353 me = #C :a\r\n:srv 366 me #c :End of NAMES list",
-        {"onBeginNickList|#C|a"});
+        {"onBeginNickList|#C|a", "onNumericReply|366|#c|End of NAMES list"});
     row("no MOTD", ":srv 422 me :MOTD File is missing", {"onError|422|MOTD File is missing", "onEndMOTD"});
     row("nick in use", ":srv 433 * me :Nickname is already in use", {"onError|433|me Nickname is already in use"});
     row("not an operator", ":srv 482 me #c :You're not channel operator", {"onError|482|#c You're not channel operator"});
@@ -129,6 +129,7 @@ void TestIrcEngineLines::lineToEvents_data()
     row("kick", ":op!u@h KICK #c a :too loud", {"onNickKick|a|#c|op|too loud"});
     row("kick without comment", ":op!u@h KICK #c a", {"onNickKick|a|#c|op|"});
     row("nick change", ":a!u@h NICK :b", {"onNickChanged|a|b"});
+    row("host change", ":a!u@h CHGHOST newuser new.host", {"onHostChanged|a|newuser|new.host"});
     row("topic", ":a!u@h TOPIC #c :new: topic", {"onTopicChanged|new: topic|#c|a"});
     row("invite", ":a!u@h INVITE me :#c", {"onNickInvite|a|#c"});
     row("channel mode", ":op!u@h MODE #c +ov a b", {"onChanMode|op|#c|+ov|a b"});

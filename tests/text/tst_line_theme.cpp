@@ -44,6 +44,7 @@ private Q_SLOTS:
         row("own notice", E::OwnNotice, fields("me", "psst", {}, "bob"), "[NOTICE]**bob**   psst", "->bob<- psst", 7, "");
         row("own /msg", E::OwnPrivate, fields("me", "psst", {}, "bob"), "[PRIVATE] **bob**   psst", ">bob< psst", 5, "");
         row("own ctcp", E::OwnCtcp, fields("me", "VERSION", {}, "bob"), " **bob**   VERSION", ">bob< CTCP VERSION", 5, "");
+        row("own join", E::OwnJoin, fields("me", "#a,#b"), "**me** ->JOIN #a,#b", "* Joining #a,#b", 1, "");
         row("join", E::Join, fields("alice", {}, "#c", {}, {}, "~a@host"), "*** alice just joined this channel!",
             "* alice (~a@host) has joined", 1, "");
         row("join without host", E::Join, fields("alice", {}, "#c"), "*** alice just joined this channel!",
@@ -84,6 +85,10 @@ private Q_SLOTS:
         row("member count", E::MemberCount, fields({}, MemberCounts(3, 41), "#c"),
             "*** #c: 3 ops, 41 total", "* #c: 3 ops, 41 total", 1, "");
         row("away", E::Away, fields("bob", "lunch"), "*** bob is away: lunch", "* bob is away: lunch", 1, "");
+        row("refusal", E::Refusal, fields({}, "482", "#c", {}, "You're not channel operator"),
+            "ERROR 482: #c You're not channel operator", "* #c: You're not channel operator", 1, "");
+        row("refusal naming a nick", E::Refusal, fields({}, "441", "#c", "bob", "They aren't on that channel"),
+            "ERROR 441: bob #c They aren't on that channel", "* #c: bob: They aren't on that channel", 1, "");
         // Field texts are taken as they are: no pattern character in them means anything.
         row("braces and bars in a message", E::Message, fields("a|b", "{text} |x| [y]"), "<a|b>   {text} |x| [y]",
             "<a|b> {text} |x| [y]", 5, "a|b");

@@ -23,11 +23,11 @@ ClientFixture::ClientFixture(const Settings &settings)
     if (ini.open(QIODevice::WriteOnly)) {
         ini.write(QStringLiteral("[CLIENT]\r\nSERVERNAME=%1\r\nNICKNAME=%2\r\nALTNICKNAME=%2_\r\nHIGHLIGHT=%2\r\n"
                                  "RETRIES=%3\r\nUSERNAME=%2\r\nREALNAME=Test User\r\n"
-                                 "[DCC]\r\nDCCTIMEOUT=%4\r\nDCCSAVEDIR=%5\r\n[DISPLAY]\r\nLAYOUT=%6\r\n")
+                                 "[DCC]\r\nDCCTIMEOUT=%4\r\nDCCSAVEDIR=%5\r\n[DISPLAY]\r\nLAYOUT=%6\r\nTHEME=%7\r\n")
                       .arg(address, settings.nick)
                       .arg(settings.retries)
                       .arg(settings.dccTimeOutSeconds)
-                      .arg(m_home.filePath(QStringLiteral("downloads")), settings.layout)
+                      .arg(m_home.filePath(QStringLiteral("downloads")), settings.layout, settings.theme)
                       .toUtf8());
     }
     ini.close();

@@ -22,6 +22,7 @@ public:
         // A script host (without message boxes) on the program directory.
         bool scripting = false;
         QString layout;   // [DISPLAY] LAYOUT; empty: the default
+        QString theme = QStringLiteral("classic");   // [DISPLAY] THEME: the lines these tests read
 
     };
 

@@ -42,7 +42,7 @@ private Q_SLOTS:
         qputenv("TARVEX_HOME", home.path().toLocal8Bit());
         QFile ini(home.filePath(QStringLiteral("tarvex2.ini")));
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[CLIENT]\r\nSERVERNAME=127.0.0.1\r\nNICKNAME=walker\r\nHIGHLIGHT=walker\r\nRETRIES=0\r\n");
+        ini.write("[CLIENT]\r\nSERVERNAME=127.0.0.1\r\nNICKNAME=walker\r\nHIGHLIGHT=walker\r\nRETRIES=0\r\n[DISPLAY]\r\nTHEME=classic\r\n");
         ini.close();
 
         MainWindow frame;
