@@ -236,4 +236,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(TestEventLines)
-#include "TestEventLines.moc"
+#include "tst_event_lines.moc"
