@@ -104,6 +104,9 @@ void DccTransferWindow::setProgressValue(qint64 value)
     const int step = span > 0 ? static_cast<int>(static_cast<long double>(m_value - m_minimum) * BarSteps / span)
                               : (m_ended ? m_bar->value() : 0);
     m_bar->setValue(step);
+    // The bar repaints by itself only for a change of 1% or more since its last paint: its
+    // percentage would stay behind by up to 1%, for good once the transfer ends.
+    m_bar->update();
     if (m_value != before) {
         const qint64 now = m_now();
         m_lastChangeAt = now;

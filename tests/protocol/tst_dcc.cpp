@@ -92,6 +92,7 @@ private Q_SLOTS:
     void offerAddressIsNamedAndReachable_data();
     void offerAddressIsNamedAndReachable();
     void progressFollowsABurstDuringThePause();
+    void progressHasEveryByteBeforeAHangUp_data();
     void progressHasEveryByteBeforeAHangUp();
     void bandwidthLimitIsHeld_data();
     void bandwidthLimitIsHeld();
@@ -759,11 +760,22 @@ void TestDcc::offerAddressIsNamedAndReachable()
     QVERIFY2(peer.waitForConnected(3000), qPrintable(peer.errorString()));
 }
 
-// A sender that writes 20 MB at once and hangs up: the progress has every byte on disk by the
+void TestDcc::progressHasEveryByteBeforeAHangUp_data()
+{
+    QTest::addColumn<qint64>("sent");
+    QTest::addColumn<qint64>("receiveLimit");   // bytes per second; 0: none
+    QTest::newRow("at full speed") << qint64(20000000) << qint64(0);
+    QTest::newRow("under a receive limit") << qint64(3000000) << qint64(2000000);
+}
+
+// A sender that writes a burst at once and hangs up: the progress has every byte on disk by the
 // time the failure is told, though the last report falls inside the interval between reports.
 void TestDcc::progressHasEveryByteBeforeAHangUp()
 {
-    const qint64 sent = 20000000;
+    QFETCH(qint64, sent);
+    QFETCH(qint64, receiveLimit);
+    if (receiveLimit > 0)
+        m_bob->engine.setReceiveLimitRate(receiveLimit);
     QTcpServer sender;
     QVERIFY(sender.listen(QHostAddress::LocalHost));
     connect(&sender, &QTcpServer::newConnection, this, [&] {
@@ -782,7 +794,7 @@ void TestDcc::progressHasEveryByteBeforeAHangUp()
     m_bob->engine.AcceptFile(QStringLiteral("alice"), m_bob->saveDir + QStringLiteral("/cut.bin"), 2 * sent,
                              QStringLiteral("127.0.0.1"), sender.serverPort(), 1024, m_bob->newWindow());
     QTRY_COMPARE_WITH_TIMEOUT(m_bob->failures.size(), 1, 10000);
-    QVERIFY2(m_bob->failures[0].startsWith(QStringLiteral("Peer closed early at 20000000 of ")), qPrintable(m_bob->failures[0]));
+    QVERIFY2(m_bob->failures[0].startsWith(QStringLiteral("Peer closed early at %1 of ").arg(sent)), qPrintable(m_bob->failures[0]));
     QCOMPARE(QFileInfo(m_bob->saveDir + QStringLiteral("/cut.bin.part")).size(), sent);
     QCOMPARE(progressAtFailure, sent);
 }

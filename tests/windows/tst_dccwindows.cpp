@@ -59,6 +59,22 @@ public:
     int done = 0;
 };
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget *widget, int &paints) : QObject(widget), m_paints(paints) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_paints;
+        return false;
+    }
+
+private:
+    int &m_paints;
+};
+
 // The DCC chat and transfer windows with the client's real DCC engine on one side and a second
 // DccEngine (or a silent socket) as the peer, over loopback.
 class TestDccWindows : public QObject
@@ -268,6 +284,36 @@ private Q_SLOTS:
         QCOMPARE(list->rowCount(), 1);
         QVERIFY(list->at(0)->done > 0);
         QCOMPARE(window->progressValue(), list->at(0)->done);
+        window->closeWindow();
+    }
+
+    // Each step of the bar is painted, however small: the bar's own painting waits for a change
+    // of 1%, which left its percentage behind (32% at 33.0%) when a transfer ended.
+    void everyProgressStepIsPainted()
+    {
+        ClientFixture fixture;
+        QVERIFY(fixture.connectToServer());
+        QTemporaryDir files;
+        const qint64 size = 30000000;
+        const QString path = writeFile(files, QStringLiteral("big.bin"), size);
+        Common::SetFilePickerForTests([path] { return QStringList{path}; });
+        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
+        DccTransferWindow *window = onlyTransferWindow(fixture);
+        QVERIFY(window);
+        fixture.frame().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fixture.frame()));
+        QProgressBar *bar = window->progressBar();
+        QTRY_VERIFY(bar->isVisible());
+        window->setProgressRange(0, size);
+        int paints = 0;
+        PaintCounter counter(bar, paints);
+        window->setProgressValue(size * 3299 / 10000);   // 32.99%
+        QTRY_VERIFY(paints > 0);
+        QTest::qWait(100);   // every paint asked for so far is done
+        paints = 0;
+        window->setProgressValue(size * 33 / 100);
+        QTRY_VERIFY_WITH_TIMEOUT(paints > 0, 1000);
+        QCOMPARE(bar->text(), QStringLiteral("33%"));
         window->closeWindow();
     }
 
