@@ -2,6 +2,7 @@
 
 #include "core/ClientManager.h"
 
+#include "core/Ircv3Events.h"
 #include "core/NetworkList.h"
 #include "core/SessionScope.h"
 #include "core/Views.h"
@@ -135,6 +136,8 @@ void ClientManager::handleConnectFailed(const QString &szReason)
 
 void ClientManager::handlePrivateMessage(const QString &szNick, const QString &szMessage)
 {
+    if (!m_ircv3->takeLiveLine(szNick, szNick, szMessage))
+        return;   // history showed it already
     if (m_scripts)
         m_scripts->onPrivateMessage(szNick, szMessage);
     showPrivateLine(szNick, QStringLiteral("<") + szNick + QStringLiteral(">   ") + szMessage, CLR_MESSAGE);
@@ -199,6 +202,8 @@ void ClientManager::showPrivateLine(const QString &szNick, const QString &line, 
 
 void ClientManager::handleChannelMessage(const QString &szSender, const QString &szChan, const QString &szMessage)
 {
+    if (!m_ircv3->takeLiveLine(szChan, szSender, szMessage))
+        return;   // history showed it already
     const bool highlighted = ContainsHighlight(szMessage, HighLight, m_session->nick);
     const bool action = szMessage.startsWith(CtcpMarker + QStringLiteral("ACTION"));
     QString line;
@@ -231,6 +236,8 @@ void ClientManager::handleNoticeTo(const QString &szSender, const QString &szTar
     if (m_scripts)
         m_scripts->onNotice(szSender, szTarget, szMessage);
     if (ChannelView *window = IsChannelTarget(szTarget) ? channelWindow(szTarget) : nullptr) {
+        if (!m_ircv3->takeLiveLine(szTarget, szSender, szMessage))
+            return;   // history showed it already
         AppendLine(window->output(), QStringLiteral("[") + szSender + QStringLiteral("] ") + szMessage, CLR_NOTICE,
                    Activity::Message);
         return;

@@ -1,0 +1,73 @@
+#include "windows/TypingStatus.h"
+
+#include "core/ClientManager.h"
+#include "core/Ircv3Events.h"
+#include "core/NetworkSession.h"
+#include "windows/ChannelWindow.h"
+#include "windows/InputLine.h"
+#include "windows/MainWindow.h"
+#include "windows/QueryWindow.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+
+namespace {
+ChildWindow *ConversationOf(QMdiSubWindow *subWindow)
+{
+    auto *window = subWindow ? qobject_cast<ChildWindow *>(subWindow->widget()) : nullptr;
+    return qobject_cast<ChannelWindow *>(window) || qobject_cast<QueryWindow *>(window) ? window : nullptr;
+}
+} // namespace
+
+TypingStatus::TypingStatus(MainWindow *frame) : QObject(frame), m_frame(frame)
+{
+    connect(frame->clientArea(), &QMdiArea::subWindowActivated, this, &TypingStatus::windowActivated);
+    if (ClientManager *client = frame->client())
+        connect(client->ircv3(), &Ircv3Events::typingChanged, this, &TypingStatus::typingChanged);
+}
+
+void TypingStatus::windowActivated(QMdiSubWindow *subWindow)
+{
+    m_front = ConversationOf(subWindow);
+    if (m_front)
+        watchInput(m_front);
+    show();
+}
+
+void TypingStatus::typingChanged(NetworkSession *session, const QString &conversation)
+{
+    if (m_front && m_frame->sessionOfWindow(m_front) == session
+        && m_front->windowTag().compare(conversation, Qt::CaseInsensitive) == 0)
+        show();
+}
+
+void TypingStatus::show()
+{
+    NetworkSession *session = m_front ? m_frame->sessionOfWindow(m_front) : nullptr;
+    const QString text = session ? session->ircv3.typing.text(m_front->windowTag()) : QString();
+    if (text == m_shown)
+        return;
+    m_shown = text;
+    if (text.isEmpty())
+        m_frame->statusBar()->clearMessage();
+    else
+        m_frame->statusBar()->showMessage(text);
+}
+
+// The user only types in the window in front: its input is watched from its first visit on.
+void TypingStatus::watchInput(ChildWindow *window)
+{
+    if (m_watched.contains(window))
+        return;
+    auto *input = window->findChild<InputLine *>();
+    if (!input)
+        return;
+    m_watched.insert(window);
+    connect(window, &QObject::destroyed, this, [this, window] { m_watched.remove(window); });
+    connect(input, &QLineEdit::textEdited, this, [this, window = QPointer<ChildWindow>(window)](const QString &text) {
+        ClientManager *client = m_frame->client();
+        if (client && window)
+            client->ircv3()->inputChanged(m_frame->sessionOfWindow(window), window->windowTag(), text);
+    });
+}
