@@ -8,6 +8,7 @@
 #include "windows/MainWindow.h"
 #include "windows/QueryWindow.h"
 
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -20,8 +21,15 @@ ChildWindow *ConversationOf(QMdiSubWindow *subWindow)
 }
 } // namespace
 
-TypingStatus::TypingStatus(MainWindow *frame) : QObject(frame), m_frame(frame)
+TypingStatus::TypingStatus(MainWindow *frame) : QObject(frame), m_frame(frame), m_panel(new QLabel)
 {
+    // Beside the connection's panel, which takes the bar's free width (a temporary message
+    // would get none).
+    m_panel->setObjectName(QStringLiteral("typing_status"));
+    m_panel->setTextFormat(Qt::PlainText);
+    m_panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_panel->hide();
+    frame->statusBar()->insertPermanentWidget(1, m_panel);
     connect(frame->clientArea(), &QMdiArea::subWindowActivated, this, &TypingStatus::windowActivated);
     if (ClientManager *client = frame->client())
         connect(client->ircv3(), &Ircv3Events::typingChanged, this, &TypingStatus::typingChanged);
@@ -49,10 +57,8 @@ void TypingStatus::show()
     if (text == m_shown)
         return;
     m_shown = text;
-    if (text.isEmpty())
-        m_frame->statusBar()->clearMessage();
-    else
-        m_frame->statusBar()->showMessage(text);
+    m_panel->setText(QLatin1Char(' ') + text + QLatin1Char(' '));
+    m_panel->setVisible(!text.isEmpty());
 }
 
 // The user only types in the window in front: its input is watched from its first visit on.

@@ -8,11 +8,12 @@
 class ChildWindow;
 class MainWindow;
 class NetworkSession;
+class QLabel;
 class QMdiSubWindow;
 
-// Typing notifications on the frame's side: the status bar tells who is typing in the channel or
-// private window in front ("alice is typing…"), and what the user types in those windows goes to
-// the client, which tells the others.
+// Typing notifications on the frame's side: a panel of the status bar ("typing_status", hidden
+// while empty) tells who is typing in the channel or private window in front ("alice is
+// typing…"), and what the user types in those windows goes to the client, which tells the others.
 class TypingStatus : public QObject
 {
     Q_OBJECT
@@ -31,5 +32,6 @@ private:
     MainWindow *m_frame;
     QPointer<ChildWindow> m_front;   // a channel or private window, else null
     QSet<ChildWindow *> m_watched;
+    QLabel *m_panel;
     QString m_shown;
 };

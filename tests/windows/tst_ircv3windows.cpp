@@ -8,6 +8,7 @@
 #include "windows/InputLine.h"
 #include "windows/NickList.h"
 
+#include <QLabel>
 #include <QMdiArea>
 #include <QStatusBar>
 #include <QTest>
@@ -38,11 +39,14 @@ private Q_SLOTS:
         auto *channel = dynamic_cast<ChannelWindow *>(f.join("#c"));
         QVERIFY(channel);
         QVERIFY(QTest::qWaitFor([&] { return f.frame().clientArea()->activeSubWindow() != nullptr; }));
-        QStatusBar *bar = f.frame().statusBar();
+        auto *panel = f.frame().statusBar()->findChild<QLabel *>("typing_status");
+        QVERIFY(panel);
+        QVERIFY(panel->isHidden());
         f.server().send("@+typing=active :alice!a@h TAGMSG #c");
-        QVERIFY(QTest::qWaitFor([&] { return bar->currentMessage() == QString::fromUtf8("alice is typing\u2026"); }));
+        QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }));
+        QCOMPARE(panel->text().trimmed(), QString::fromUtf8("alice is typing\u2026"));
         f.server().send(":alice!a@h PRIVMSG #c :hello");
-        QVERIFY(QTest::qWaitFor([&] { return bar->currentMessage().isEmpty(); }));
+        QVERIFY(QTest::qWaitFor([&] { return panel->isHidden(); }));
 
         channel->sendrtb()->setFocus();
         QTest::keyClicks(channel->sendrtb(), "hi");
