@@ -457,7 +457,7 @@ void ClientManager::writeLog(OutputView *view, const QString &text, const QDateT
     if (!session)
         session = m_session;
     const IrcEngine *irc = session->irc.get();
-    const QString network = irc && !irc->ServerName().isEmpty() ? irc->ServerName() : session->serverName;
+    const QString network = irc && !irc->serverName().isEmpty() ? irc->serverName() : session->serverName;
     static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
     for (const QString &line : text.split(lineBreak))
         m_log->write(network, target, time, line);
