@@ -15,6 +15,9 @@
 struct Ircv3State {
     static constexpr int LinesKeptPerWindow = 1000;
     static constexpr int MessagesKept = 2000;
+    // Past this many conversations (a flood of private senders) what every window showed is
+    // forgotten at once: at worst a line of history shows a second time.
+    static constexpr int ConversationsKept = 1000;
 
     QHash<QString, IrcHistoryDedup> shownLines;   // folded channel or nick
     QDateTime newestLine;
@@ -28,8 +31,11 @@ struct Ircv3State {
                    const QString &text)
     {
         auto it = shownLines.find(conversation.toLower());
-        if (it == shownLines.end())
+        if (it == shownLines.end()) {
+            if (shownLines.size() >= ConversationsKept)
+                shownLines.clear();
             it = shownLines.insert(conversation.toLower(), IrcHistoryDedup(LinesKeptPerWindow));
+        }
         return it->isNew(msgid, time, sender, text);
     }
     void noteTime(const QDateTime &time)
