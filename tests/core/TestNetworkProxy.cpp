@@ -102,28 +102,40 @@ private Q_SLOTS:
         QCOMPARE(list.find("Local")->proxy.kind, Kind::None);
     }
 
-    // The network's SOCKS5 proxy (with its login) carries the connection; the server's name
-    // reaches it unresolved. A DCC offer then says that DCC goes around the proxy.
+    // The network's proxy (SOCKS5 with its login, or HTTP CONNECT) carries the connection; the
+    // server's name reaches it unresolved. A DCC offer then says that DCC goes around the proxy.
+    void aNetworkConnectsThroughItsProxy_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("described");
+        QTest::newRow("SOCKS5 with a login") << Kind::Socks5 << "SOCKS5 proxy";
+        QTest::newRow("HTTP CONNECT") << Kind::Http << "HTTP proxy";
+    }
     void aNetworkConnectsThroughItsProxy()
     {
+        QFETCH(Kind, kind);
+        QFETCH(QString, described);
         QTemporaryDir folder;
         ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting(),
                                         "DCC/DCCSAVEDIR=" + folder.filePath("downloads")});
         LineServer server;
-        TestProxy proxy(TestProxy::Socks5, quint16(server.port()));
-        proxy.requireLogin("tor-user", "s3cret-proxy");
+        TestProxy proxy(kind == Kind::Socks5 ? TestProxy::Socks5 : TestProxy::HttpConnect, quint16(server.port()));
+        if (kind == Kind::Socks5)
+            proxy.requireLogin("tor-user", "s3cret-proxy");
         QVERIFY(proxy.listen());
         Network network;
         network.name = "Onion";
         network.servers = {{"irc.example.onion", server.port(), false}};
-        network.proxy = {Kind::Socks5, "127.0.0.1", proxy.port(), "tor-user", "s3cret-proxy"};
+        network.proxy = {kind, "127.0.0.1", proxy.port(), "tor-user", "s3cret-proxy"};
+        if (kind == Kind::Http)
+            network.proxy.user = network.proxy.password = QString();
         f.client->connectNetwork(network);
         QVERIFY(server.waitForClient());
         QVERIFY(!server.waitFor(QRegularExpression("^NICK tarvex")).isEmpty());
         QCOMPARE(proxy.targets(), QStringList{QStringLiteral("irc.example.onion:%1").arg(server.port())});
         QCOMPARE(proxy.refusedLogins(), 0);
         QVERIFY(f.console().lines.contains(
-            QStringLiteral("Connecting to irc.example.onion through SOCKS5 proxy 127.0.0.1:%1").arg(proxy.port())));
+            QStringLiteral("Connecting to irc.example.onion through %1 127.0.0.1:%2").arg(described).arg(proxy.port())));
         QVERIFY(!f.console().lines.join('\n').contains("s3cret-proxy"));
 
         server.send(":srv 001 tarvex :Welcome");
