@@ -2,6 +2,7 @@
 
 #include "core/ChatLog.h"
 #include "core/IgnoreList.h"
+#include "core/Ircv3Events.h"
 #include "core/ProgramDir.h"
 #include "core/SessionScope.h"
 #include "core/SettingDescriptors.h"
@@ -48,6 +49,7 @@ ClientManager::ClientManager(WindowFactory *windows, const QString &programDirec
     m_stsPolicies = std::make_unique<StsPolicyStore>(QDir(m_programDirectory).filePath(QStringLiteral("sts.ini")));
     LoadSettings();
     m_ignores = std::make_unique<IgnoreList>(settingsPath());
+    m_ircv3 = std::make_unique<Ircv3Events>(*this);
     StartBotEngine();
     StartIdentEngine();
     CreateDccEngine();
@@ -60,6 +62,7 @@ ClientManager::ClientManager(WindowFactory *windows, const QString &programDirec
 
 ClientManager::~ClientManager()
 {
+    m_ircv3.reset();
     // No component event may reach a half-released client.
     for (QObject *component : {static_cast<QObject *>(m_ident.get()), static_cast<QObject *>(m_dcc.get()),
                                static_cast<QObject *>(m_bot.get())}) {
@@ -213,6 +216,7 @@ void ClientManager::createConnection()
           [](ClientManager *client, const QStringList &nicks) { client->handleMonitorChange(nicks, false); });
     route(&IrcEngine::onNetjoin, &ClientManager::handleNetjoin);
     irc->setStsPolicies(m_stsPolicies.get());
+    m_ircv3->attach(session, irc);
 }
 
 void ClientManager::releaseConnection()
@@ -474,7 +478,7 @@ void ClientManager::writeLog(OutputView *view, const QString &text, const QDateT
     if (!session)
         session = m_session;
     const IrcEngine *irc = session->irc.get();
-    const QString network = irc && !irc->ServerName().isEmpty() ? irc->ServerName() : session->serverName;
+    const QString network = irc && !irc->serverName().isEmpty() ? irc->serverName() : session->serverName;
     static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
     for (const QString &line : text.split(lineBreak))
         m_log->write(network, target, time, line);

@@ -33,6 +33,7 @@ class DccTransferView;
 class IgnoreList;
 class IdentEngine;
 class IrcEngine;
+class Ircv3Events;
 class MessageView;
 class OutputView;
 class RoutedObject;
@@ -51,6 +52,7 @@ class WindowView;
 class ClientManager : public QObject
 {
     Q_OBJECT
+    friend class Ircv3Events;
     Q_CLASSINFO("ScriptTypeName", "CClientManager")
     // Scripts call these by the names of the C++ members they stand in for (see below).
     Q_CLASSINFO("ScriptMember", "ProcessUserCommands=scriptProcessUserCommands")
@@ -213,6 +215,7 @@ public:
     BotEngine *bot() const { return m_bot.get(); }
     IdentEngine *ident() const { return m_ident.get(); }
     ScriptHost *scripts() const { return m_scripts.get(); }
+    Ircv3Events *ircv3() const { return m_ircv3.get(); }
     QString programDirectory() const { return m_programDirectory; }
     CtcpReplyLimiter &ctcpReplyLimiter() { return m_ctcpReplies; }
     // The ignored senders' masks ("/ignore"), as kept in the settings file.
@@ -523,6 +526,8 @@ private:
     bool cmdDevoice(const CommandArgs &args);
     bool cmdInvite(const CommandArgs &args);
     bool cmdNames(const CommandArgs &args);
+    bool cmdSetname(const CommandArgs &args);
+    bool cmdWhois(const CommandArgs &args);
     struct ChannelAndRest {
         QString channel, rest;
     };
@@ -557,6 +562,7 @@ private:
     std::unique_ptr<ScriptHost> m_scripts;
     std::unique_ptr<ChatLog> m_log;
     std::unique_ptr<StsPolicyStore> m_stsPolicies;   // sts.ini: hosts reached only over TLS
+    std::unique_ptr<Ircv3Events> m_ircv3;
 
     QString m_identStatusShown;
     CtcpReplyLimiter m_ctcpReplies;

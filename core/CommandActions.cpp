@@ -4,6 +4,7 @@
 #include "core/ClientManager.h"
 
 #include "core/CommandTable.h"
+#include "core/Ircv3Events.h"
 #include "core/IgnoreList.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
@@ -134,7 +135,7 @@ bool ClientManager::cmdList(const CommandArgs &args)
         list->beginList(args.rest.trimmed());
         m_session->listing = true;
     }
-    Send(QStringLiteral("LIST") + CrLf);
+    m_ircv3->sendLabeled(QStringLiteral("LIST"));
     return true;
 }
 

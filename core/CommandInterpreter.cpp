@@ -5,6 +5,7 @@
 #include "core/SessionScope.h"
 
 #include "core/CommandTable.h"
+#include "core/Ircv3Events.h"
 #include "core/ServerProfile.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
@@ -105,12 +106,14 @@ std::span<const ClientManager::CommandRow> ClientManager::commandTable()
          nullptr, "Usage: /ctcp <nick> <query>", "sends a CTCP query (VERSION, TIME, CLIENTINFO ...)"},
         {"/ping", Takes::All, nullptr, {}, nullptr, &C::cmdPing, "Usage: /ping <nick>",
          "measures the round trip to a nick, in milliseconds"},
-        {"/whois", Takes::All, "WHOIS :{rest}", {}, nullptr, nullptr, "Usage: /whois <nick>",
+        {"/whois", Takes::All, nullptr, {}, nullptr, &C::cmdWhois, "Usage: /whois <nick>",
          "shows who a nick is"},
         {"/whowas", Takes::All, "WHOWAS :{rest}", {}, nullptr, nullptr, "Usage: /whowas <nick>",
          "shows who a nick that left was"},
         {"/who", Takes::All, "WHO :{rest}", {}, nullptr, nullptr, "Usage: /who <mask>",
          "lists the users that match a mask or channel"},
+        {"/setname", Takes::AllTrimmed, nullptr, {}, nullptr, &C::cmdSetname, "Usage: /setname <real name>",
+         "changes your real name while connected (where the server allows it)"},
         {"/nick", Takes::AllTrimmed, "NICK :{rest}", {}, nullptr, nullptr, "Usage: /nick <new nick>",
          "changes your nick"},
         // Without a text the user is back: the server clears the away message.
@@ -194,6 +197,7 @@ void ClientManager::submitInput(OutputView *box, const QString &text, const QStr
     SessionScope scope(*this, sessionOfOutput(box));
     if (!text.startsWith(u'/') && !echoesOwnMessages())
         appendEvent(box, LineEvent::OwnMessage, {.nick = m_session->nick, .text = text}, CLR_MESSAGE);
+    m_ircv3->lineSent(target);
     ProcessUserCommands(box, text, target);
 }
 

@@ -5,6 +5,7 @@
 #include "core/ClientManager.h"
 
 #include "core/IrcUrl.h"
+#include "core/Ircv3Events.h"
 #include "core/SecretStore.h"
 #include "core/ServerProfile.h"
 #include "core/SettingDescriptors.h"
@@ -91,6 +92,7 @@ void ClientManager::setUpSession(const ServerChoice &choice)
                        .arg(choice.name),
                    ErrorColour);
     m_session->irc->setTrustedFingerprint(trusted);
+    m_ircv3->configure();
 }
 
 
@@ -193,7 +195,7 @@ void ClientManager::handleEchoMessage(const QString &szTarget, const QString &sz
     const QChar marker(1);
     WindowView *window = szTarget.startsWith(QLatin1Char('#')) ? static_cast<WindowView *>(channelWindow(szTarget))
                                                                 : m_session->messWins->find(szTarget);
-    if (!window)
+    if (!window || !m_ircv3->takeLiveLine(szTarget, m_session->nick, szMessage))
         return;
     if (szMessage.startsWith(marker + QStringLiteral("ACTION"))) {
         QString text = szMessage.mid(7);

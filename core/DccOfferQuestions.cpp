@@ -173,6 +173,9 @@ void ClientManager::askAboutOffer(const DccOffer &offer)
         question.text += QStringLiteral("\n\nWarning: %1 is not on your network, but the offer points at %2 inside it. "
                                         "Accepting connects to whatever listens there.")
                              .arg(offer.nick, offer.address);
+    if (m_session->irc && m_session->irc->proxy().kind != IrcProxySettings::Kind::None)
+        question.text += QStringLiteral("\n\nDCC does not go through this network's proxy: accepting connects "
+                                        "directly, and %1 sees your address.").arg(offer.nick);
     Resumable resumable;
     if (!chat) {
         const QString folder = saveDirectory();

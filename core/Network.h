@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/IrcProxy.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,4 +28,5 @@ struct Network {
     QList<NetworkChannel> channels;
     QStringList commands;                          // run after connecting, in order
     bool connectAtStart = false;
+    IrcProxySettings proxy;                        // its password is a secret too
 };

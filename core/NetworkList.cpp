@@ -1,5 +1,6 @@
 #include "core/NetworkList.h"
 
+#include "core/NetworkProxy.h"
 #include "core/SecretStore.h"
 #include "core/ServerList.h"
 #include "core/ServerProfile.h"
@@ -21,13 +22,15 @@ const QString ListSection = QStringLiteral("NETWORKLIST");
 const QString NetworkPrefix = QStringLiteral("NETWORK ");
 const QString PasswordKey = QStringLiteral("PASSWORD");
 const QString SaslPasswordKey = QStringLiteral("SASLPASSWORD");
+const QString ProxyPasswordKey = QStringLiteral("PROXYPASSWORD");
 const QStringList SaslMechanisms = {QStringLiteral("PLAIN"), QStringLiteral("EXTERNAL"),
                                     QStringLiteral("SCRAM-SHA-256")};
 const QStringList KnownKeys = {
     QStringLiteral("SERVERS"),  QStringLiteral("NICK"),    QStringLiteral("ALTNICK"),
     QStringLiteral("USERNAME"), QStringLiteral("REALNAME"), PasswordKey,
     QStringLiteral("SASL"),     QStringLiteral("ACCOUNT"), SaslPasswordKey,
-    QStringLiteral("CHANNELS"), QStringLiteral("CONNECTATSTART")};
+    QStringLiteral("CHANNELS"), QStringLiteral("CONNECTATSTART"), QStringLiteral("PROXY"),
+    QStringLiteral("PROXYUSER"), ProxyPasswordKey};
 
 class DesktopSecretStore : public NetworkSecrets
 {
@@ -232,6 +235,8 @@ QString NetworkList::problemOf(const Network &network)
     for (const QString &command : network.commands)
         if (HasLineBreak(command))
             return QStringLiteral("A command of %1 cannot hold a line break.").arg(name);
+    if (const QString proxy = ProxyProblem(network.proxy); !proxy.isEmpty())
+        return QStringLiteral("%1: %2").arg(name, proxy);
     if (!network.sasl.isEmpty() && !SaslMechanisms.contains(network.sasl))
         return QStringLiteral("%1 is not a SASL mechanism the client knows (%2).").arg(network.sasl, SaslMechanisms.join(QStringLiteral(", ")));
     return QString();
@@ -398,6 +403,12 @@ QStringList NetworkList::load(const QString &programDir)
         network.channels = reader.channels();
         network.commands = reader.commands();
         network.connectAtStart = reader.yesNo("CONNECTATSTART");
+        QString proxyProblem;
+        if (const std::optional<IrcProxySettings> proxy = ParseProxyText(reader.text("PROXY"), &proxyProblem))
+            network.proxy = *proxy;
+        else
+            reader.problem(proxyProblem + QStringLiteral("; the network connects directly"));
+        network.proxy.user = reader.text("PROXYUSER");
         reader.reportUnknownKeys(KnownKeys);
         if (!network.sasl.isEmpty() && !SaslMechanisms.contains(network.sasl)) {
             reader.problem(QStringLiteral("SASL=%1 is not a mechanism the client knows; the network logs in without SASL")
@@ -411,6 +422,8 @@ QStringList NetworkList::load(const QString &programDir)
         // A secret in the file is there because no secret service took it.
         const std::optional<QString> password = reader.value(PasswordKey);
         const std::optional<QString> saslPassword = reader.value(SaslPasswordKey);
+        const std::optional<QString> proxyPassword = reader.value(ProxyPasswordKey);
+        network.proxy.password = proxyPassword.value_or(QString());
         network.password = password.value_or(QString());
         network.saslPassword = saslPassword.value_or(QString());
         QString refused;
@@ -423,6 +436,8 @@ QStringList NetworkList::load(const QString &programDir)
             added.password = storedSecret(added.name, PasswordKey);
         if (!saslPassword && !added.sasl.isEmpty())
             added.saslPassword = storedSecret(added.name, SaslPasswordKey);
+        if (!proxyPassword && !added.proxy.user.isEmpty())
+            added.proxy.password = storedSecret(added.name, ProxyPasswordKey);
     }
     m_keepBadFile = !problems.isEmpty();
     return problems;
@@ -482,6 +497,9 @@ bool NetworkList::save(const QString &programDir, QStringList *messages)
         for (int i = 0; i < network.commands.size(); ++i)
             line(QStringLiteral("COMMAND%1").arg(i + 1), network.commands.at(i));
         line(QStringLiteral("CONNECTATSTART"), YesNoText(network.connectAtStart), true);
+        line(QStringLiteral("PROXY"), ProxyText(network.proxy));
+        line(QStringLiteral("PROXYUSER"), network.proxy.user);
+        secret(ProxyPasswordKey, network.proxy.password);
     }
     // Secrets of networks removed or renamed, or cleared, leave the service too.
     for (const auto &[section, key] : std::as_const(m_storedSecrets))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Ircv3State.h"
 #include "core/Network.h"
 #include "core/RecentSpeakers.h"
 
@@ -92,6 +93,7 @@ public:
         int folded = 0;
     };
     QHash<QString, SenderRate> privateRates;     // lower-cased nick
+    Ircv3State ircv3;
 
     // The joined-channel list as the channels of the next registration.
     void rememberJoined(const QString &channel, const QString &key);

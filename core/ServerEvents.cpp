@@ -3,6 +3,7 @@
 #include "core/ClientManager.h"
 
 #include "core/ChannelNames.h"
+#include "core/Ircv3Events.h"
 #include "core/NetworkList.h"
 #include "core/SessionScope.h"
 #include "core/Views.h"
@@ -152,6 +153,8 @@ void ClientManager::handleConnectFailed(const QString &szReason)
 
 void ClientManager::handlePrivateMessage(const QString &nick, const QString &message)
 {
+    if (!m_ircv3->takeLiveLine(nick, nick, message))
+        return;   // history showed it already
     if (m_scripts)
         m_scripts->onPrivateMessage(nick, message);
     showPrivateLine(nick, lineTheme().format(LineEvent::Message, {.nick = nick, .text = message}), CLR_MESSAGE);
@@ -217,6 +220,8 @@ void ClientManager::showPrivateLine(const QString &nick, const ThemedLine &line,
 
 void ClientManager::handleChannelMessage(const QString &sender, const QString &channel, const QString &message)
 {
+    if (!m_ircv3->takeLiveLine(channel, sender, message))
+        return;   // history showed it already
     const bool highlighted = ContainsHighlight(message, HighLight, m_session->nick);
     const bool action = message.startsWith(CtcpMarker + QStringLiteral("ACTION"));
     ThemedLine line;
@@ -254,6 +259,8 @@ void ClientManager::handleNoticeTo(const QString &sender, const QString &target,
     if (m_scripts)
         m_scripts->onNotice(sender, target, message);
     if (ChannelView *window = IsChannelName(target) ? channelWindow(target) : nullptr) {
+        if (!m_ircv3->takeLiveLine(target, sender, message))
+            return;   // history showed it already
         appendEvent(window->output(), LineEvent::ChannelNotice, {.nick = sender, .text = message, .channel = target},
                     CLR_NOTICE, Activity::Message);
         return;

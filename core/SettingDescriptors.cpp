@@ -149,6 +149,10 @@ QList<SettingDescriptor> MakeDescriptors()
         Row{"WindowLayout", "DISPLAY", "LAYOUT", "Windows"}.text(QStringLiteral("tree")),
         Row{"InputHistoryLines", "CLIENT", "INPUTHISTORY", "Lines kept in the input history"}.integer(
             InputHistory::DefaultCapacity, 1, 10000),
+        // Where the server keeps history (chathistory, a bouncer's playback); 0 fetches none.
+        Row{"HistoryLines", "CLIENT", "HISTORYLINES", "Lines of history fetched on joining"}.count(50, 1000),
+        Row{"TypingNotices", "CLIENT", "TYPINGNOTICES", "Tell others when I am typing, and show when they are"}
+            .yesNo(true),
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ServerProfile.h"
 #include "dialogs/DialogParts.h"
+#include "dialogs/ProxyFields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -135,6 +136,7 @@ NetworkEditDialog::NetworkEditDialog(const Network &network, Store store, QWidge
     auto *right = new QVBoxLayout;
     right->addWidget(names);
     right->addWidget(login);
+    right->addWidget(m_proxy = new ProxyFields(network.proxy));
     right->addWidget(commands);
     auto *columns = new QHBoxLayout;
     columns->addLayout(left);
@@ -194,6 +196,7 @@ Network NetworkEditDialog::network() const
         if (!line.trimmed().isEmpty())
             network.commands << line.trimmed();
     network.connectAtStart = m_connectAtStart->isChecked();
+    network.proxy = m_proxy->proxy();
     return network;
 }
 

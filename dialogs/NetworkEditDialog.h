@@ -11,6 +11,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QTableWidget;
+class ProxyFields;
 
 // The edit page of one network: its name, its servers (host, port, TLS; "+6697" in the port
 // also means TLS), the names it uses instead of the [CLIENT] ones, the login, the channels to
@@ -46,6 +47,7 @@ private:
     QComboBox *m_sasl;
     QLineEdit *m_account;
     QLineEdit *m_saslPassword;
+    ProxyFields *m_proxy;
     QPlainTextEdit *m_commands;
     QCheckBox *m_connectAtStart;
 };

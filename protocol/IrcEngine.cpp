@@ -76,7 +76,7 @@ IrcEngine::~IrcEngine()
     Disconnect();
 }
 
-QString IrcEngine::Version() const
+QString IrcEngine::version() const
 {
     return AppVersion::ComponentLine(QStringLiteral("IrcEngine"));
 }

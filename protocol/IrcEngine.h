@@ -30,9 +30,9 @@ class StsPolicyStore;
 //
 // Connection life:
 // - Connect(): a failed attempt (host not found, refused, timed out, other socket error) is
-//   tried again Retries times, RetryDelay apart (each retry noted as onServerMessage); then
+//   tried again retries() times, RetryDelay apart (each retry noted as onServerMessage); then
 //   onConnectFailed reports the last reason, e.g. "Connection refused by irc.example.net:6667".
-// - onConnect(ServerName) when TCP is up; LocalAddress then holds the local IPv4 address in
+// - onConnect(serverName) when TCP is up; localAddress() then holds the local IPv4 address in
 //   host order (0 over IPv6).
 // - The server closing a connection that was up: the reason ("Closed by the server: " + its
 //   ERROR text, or "Connection to X lost") as onServerMessage, then onDisconnect. When that
@@ -94,15 +94,15 @@ class StsPolicyStore;
 class IrcEngine : public RoutedObject
 {
     Q_OBJECT
-    Q_PROPERTY(quint32 LocalAddress READ LocalAddress WRITE setLocalAddress)
-    Q_PROPERTY(quint32 hWnd READ hWnd WRITE sethWnd)
-    Q_PROPERTY(int Retries READ Retries WRITE setRetries)
-    Q_PROPERTY(QString Username READ Username WRITE setUsername)
-    Q_PROPERTY(QString RealName READ RealName WRITE setRealName)
-    Q_PROPERTY(QString NickName READ NickName WRITE setNickName)
-    Q_PROPERTY(int ServerPort READ ServerPort WRITE setServerPort)
-    Q_PROPERTY(QString ServerName READ ServerName WRITE setServerName)
-    Q_PROPERTY(QString Version READ Version)
+    Q_PROPERTY(quint32 LocalAddress READ localAddress WRITE setLocalAddress)
+    Q_PROPERTY(quint32 hWnd READ hWnd WRITE setHWnd)
+    Q_PROPERTY(int Retries READ retries WRITE setRetries)
+    Q_PROPERTY(QString Username READ username WRITE setUsername)
+    Q_PROPERTY(QString RealName READ realName WRITE setRealName)
+    Q_PROPERTY(QString NickName READ nickName WRITE setNickName)
+    Q_PROPERTY(int ServerPort READ serverPort WRITE setServerPort)
+    Q_PROPERTY(QString ServerName READ serverName WRITE setServerName)
+    Q_PROPERTY(QString Version READ version)
 
 public:
     static constexpr qsizetype MaxLineLength = 64 * 1024;
@@ -111,23 +111,23 @@ public:
     explicit IrcEngine(QObject *parent = nullptr);
     ~IrcEngine() override;
 
-    quint32 LocalAddress() const { return m_localAddress; }
+    quint32 localAddress() const { return m_localAddress; }
     void setLocalAddress(quint32 address) { m_localAddress = address; }
     quint32 hWnd() const { return m_hWnd; }
-    void sethWnd(quint32 handle) { m_hWnd = handle; }
-    int Retries() const { return m_retries; }
+    void setHWnd(quint32 handle) { m_hWnd = handle; }
+    int retries() const { return m_retries; }
     void setRetries(int retries) { m_retries = qMax(0, retries); }
-    QString Username() const { return m_username; }
+    QString username() const { return m_username; }
     void setUsername(const QString &name) { m_username = name; }
-    QString RealName() const { return m_realName; }
+    QString realName() const { return m_realName; }
     void setRealName(const QString &name) { m_realName = name; }
-    QString NickName() const { return m_nickName; }
+    QString nickName() const { return m_nickName; }
     void setNickName(const QString &nick) { m_nickName = nick; }
-    int ServerPort() const { return m_serverPort; }
+    int serverPort() const { return m_serverPort; }
     void setServerPort(int port) { m_serverPort = port; }
-    QString ServerName() const { return m_serverName; }
+    QString serverName() const { return m_serverName; }
     void setServerName(const QString &name) { m_serverName = name; }
-    QString Version() const;
+    QString version() const;
     // The host part of the sender's prefix ("nick!user@host") of the CTCP query being raised
     // now (onCTCP); empty when the prefix has none. DCC offers are judged by it.
     QString ctcpSenderHost() const { return m_ctcpSenderHost; }
@@ -292,39 +292,39 @@ public:
     const IrcUserTable &users() const { return m_users; }
 
 Q_SIGNALS:
-    void onConnect(QString szHost);
-    void onDisconnect(QString szHost);
+    void onConnect(QString host);
+    void onDisconnect(QString host);
     void onEndMOTD();
-    void onServerMessage(QString szMessage);
-    void onError(qint32 lpErrCode, QString szDescription);
-    void onPrivMsg(QString szNick, QString szMessage);
-    void onNotice(QString szSender, QString szMessage);
+    void onServerMessage(QString message);
+    void onError(qint32 code, QString description);
+    void onPrivMsg(QString nick, QString message);
+    void onNotice(QString sender, QString message);
     // The same notice with the target it was sent to (a channel, or the own nick).
-    void onNoticeTo(QString szSender, QString szTarget, QString szMessage);
+    void onNoticeTo(QString sender, QString target, QString message);
     // Every line from the server as received (without CR LF), while setReportsRawLines(true).
-    void onRawLine(QString szLine);
-    void onNickInvite(QString szNick, QString szChan);
-    void onTopicChanged(QString szTopic, QString szChan, QString szNick);
-    void onChanMsg(QString szSender, QString szChan, QString szMessage);
-    void onNotifyNicks(QString szNickList);
-    void onBeginNickList(QString szChan, QString szNicks);
-    void onNickJoin(QString szNick, QString szChan);
-    void onNickPart(QString szNick, QString szChan, QString szReason);
-    void onNickQuit(QString szNick, QString szReason);
-    void onNickKick(QString szNick, QString szChan, QString szKicker, QString szComments);
-    void onNickChanged(QString szOriginalNick, QString szNewNick);
-    void onChanMode(QString szSetter, QString szChan, QString szMode, QString szParams);
-    void onCTCP(QString szNick, QString szCommand, QString szExtras);
-    void onConnectFailed(QString szReason);
-    void onNumericReply(qint32 lpNumeric, QStringList params);
-    // The attempt ended: the certificate could not be verified (szDetails: subject, issuer,
-    // validity, fingerprint and the problem, one a line; szFingerprint normalized).
-    void onUntrustedCertificate(QString szHost, QString szDetails, QString szFingerprint);
-    void onNickAway(QString szNick, bool bAway);
+    void onRawLine(QString line);
+    void onNickInvite(QString nick, QString channel);
+    void onTopicChanged(QString topic, QString channel, QString nick);
+    void onChanMsg(QString sender, QString channel, QString message);
+    void onNotifyNicks(QString nickList);
+    void onBeginNickList(QString channel, QString nicks);
+    void onNickJoin(QString nick, QString channel);
+    void onNickPart(QString nick, QString channel, QString reason);
+    void onNickQuit(QString nick, QString reason);
+    void onNickKick(QString nick, QString channel, QString kicker, QString comment);
+    void onNickChanged(QString oldNick, QString newNick);
+    void onChanMode(QString setter, QString channel, QString mode, QString params);
+    void onCTCP(QString nick, QString command, QString extras);
+    void onConnectFailed(QString reason);
+    void onNumericReply(qint32 numeric, QStringList params);
+    // The attempt ended: the certificate could not be verified (details: subject, issuer,
+    // validity, fingerprint and the problem, one a line; fingerprint normalized).
+    void onUntrustedCertificate(QString host, QString details, QString fingerprint);
+    void onNickAway(QString nick, bool away);
     // CHGHOST: a user's new user name and host.
     void onHostChanged(QString nick, QString user, QString host);
     // The server's echo of a message we sent (echo-message).
-    void onEchoMessage(QString szTarget, QString szMessage);
+    void onEchoMessage(QString target, QString message);
     // MONITOR: nicks on the list that are online (730) or offline (731); the list is full at
     // `limit` and these nicks were not added (734).
     void onMonitorOnline(QStringList nicks);
@@ -335,24 +335,24 @@ Q_SIGNALS:
     // each joined (nicks[i] joined channels[i]; no onNickJoin for them); a history batch
     // (chathistory) for a target, its message lines in order with their tags. A batch the server
     // never closes is delivered at IrcBatchTracker::MaxLines lines or its time-out.
-    void onNetsplit(QString szServer1, QString szServer2, QStringList nicks);
-    void onNetjoin(QString szServer1, QString szServer2, QStringList nicks, QStringList channels);
-    void onHistoryBatch(QString szTarget, QList<IrcHistoryLine> lines);
-    void onLabeledReplyDone(QString szLabel);
-    // invite-notify: szInviter invited szInvited (not us) to szChan. The console line
+    void onNetsplit(QString server1, QString server2, QStringList nicks);
+    void onNetjoin(QString server1, QString server2, QStringList nicks, QStringList channels);
+    void onHistoryBatch(QString target, QList<IrcHistoryLine> lines);
+    void onLabeledReplyDone(QString label);
+    // invite-notify: inviter invited invited (not us) to channel. The console line
     // (onServerMessage) is raised as before.
-    void onOtherInvited(QString szInviter, QString szInvited, QString szChan);
+    void onOtherInvited(QString inviter, QString invited, QString channel);
     // SETNAME: a user's new real name.
-    void onRealNameChanged(QString szNick, QString szRealName);
-    // +typing: szState is "active", "paused" or "done".
-    void onTyping(QString szNick, QString szTarget, QString szState);
+    void onRealNameChanged(QString nick, QString realName);
+    // +typing: state is "active", "paused" or "done".
+    void onTyping(QString nick, QString target, QString state);
     // znc.in/self-message without echo-message: a message we sent from another client (a
     // CTCP ACTION keeps its framing).
-    void onSelfMessage(QString szTarget, QString szMessage);
-    // WHOX replies to requestWhox: szAccount is "" when not logged in.
-    void onWhoxReply(QString szChan, QString szNick, QString szUser, QString szHost, bool bAway,
-                     QString szAccount, QString szRealName);
-    void onWhoxEnd(QString szChan);
+    void onSelfMessage(QString target, QString message);
+    // WHOX replies to requestWhox: account is "" when not logged in.
+    void onWhoxReply(QString channel, QString nick, QString user, QString host, bool away,
+                     QString account, QString realName);
+    void onWhoxEnd(QString channel);
 
 private:
     using Handler = bool (IrcEngine::*)(const IrcMessage &);

@@ -25,6 +25,7 @@
 #include "windows/ChannelListWindow.h"
 #include "windows/ChannelWindow.h"
 #include "windows/SplashScreen.h"
+#include "windows/TypingStatus.h"
 #include "windows/QueryWindow.h"
 
 #include <QCloseEvent>
@@ -357,6 +358,7 @@ void MainWindow::connectHostEvents()
     connect(core, &ClientManager::onScriptStatusChange, this, [this] { showScriptStatus(); });
     connect(core, &ClientManager::onHighLightEvent, this,
             [this](const QString &szChannel) { Tab1->setHighlighted(Tab1->indexOfKey(szChannel), true); });
+    new TypingStatus(this);
 }
 
 // ---- Timers --------------------------------------------------------------------------------

@@ -68,6 +68,18 @@ void NickList::remove(const QString &key)
     Q_EMIT membersChanged();
 }
 
+void NickList::setMemberTooltip(const QString &key, const QString &text)
+{
+    if (QListWidgetItem *item = m_rows.value(key.toLower()))
+        item->setToolTip(text);
+}
+
+QString NickList::memberTooltip(const QString &key) const
+{
+    const QListWidgetItem *item = m_rows.value(key.toLower());
+    return item ? item->toolTip() : QString();
+}
+
 QString NickList::text(const QString &key) const
 {
     const QListWidgetItem *item = m_rows.value(key.toLower());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MemberTooltips.h"
 #include "core/Views.h"
 
 #include <QHash>
@@ -9,7 +10,7 @@
 // to case, showing the nick after every prefix the member has ("@+alice"). Rows stay sorted by
 // rank (the server's PREFIX order), then by nick without regard to case. Each nick has its own
 // colour; away members are greyed.
-class NickList : public QListWidget, public NickListView
+class NickList : public QListWidget, public NickListView, public MemberTooltips
 {
     Q_OBJECT
 public:
@@ -23,6 +24,8 @@ public:
     QStringList keys() const override;
     void setAway(const QString &key, bool away) override;
     void setPrefixOrder(const MemberPrefixes &ranks) override;
+    void setMemberTooltip(const QString &key, const QString &text) override;
+    QString memberTooltip(const QString &key) const override;
     const MemberPrefixes &prefixOrder() const { return m_ranks; }
 
     // The bare nick of the selected row ("" when none is selected), of the row of `item`.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ClientManager.h"
+#include "core/MemberTooltips.h"
 #include "core/ScriptHost.h"
 #include "core/Views.h"
 #include "LineServer.h"
@@ -31,7 +32,7 @@ public:
     QList<LineStyle> styles;
 };
 
-class FakeNickList : public NickListView
+class FakeNickList : public NickListView, public MemberTooltips
 {
 public:
     bool has(const QString &nick) const override { return indexOf(nick) >= 0; }
@@ -61,11 +62,18 @@ public:
                 awayKeys.remove(key.toLower());
         }
     }
+    void setMemberTooltip(const QString &key, const QString &text) override
+    {
+        if (indexOf(key) >= 0)
+            tooltips.insert(key.toLower(), text);
+    }
+    QString memberTooltip(const QString &key) const override { return tooltips.value(key.toLower()); }
     // The shown texts, first row first.
     QStringList texts() const;
 
     QList<QPair<QString, QString>> rows;
     QSet<QString> awayKeys;   // lower-cased
+    QHash<QString, QString> tooltips;   // lower-cased key -> tooltip
 
 private:
     int indexOf(const QString &key) const;

@@ -145,7 +145,7 @@ private Q_SLOTS:
             lines.append(args.at(0).toString());
         QCOMPARE(lines.mid(0, 6), lines.mid(6, 6));
         QCOMPARE(lines.at(0), "[Tarvex II] 1.3.82");
-        QCOMPARE(lines.at(1), f.client->irc()->Version());
+        QCOMPARE(lines.at(1), f.client->irc()->version());
         QCOMPARE(lines.at(2), f.client->bot()->property("Version").toString());
         QCOMPARE(lines.at(3), f.client->dcc()->property("Version").toString());
         QCOMPARE(lines.at(4), f.client->ident()->property("Version").toString());
@@ -266,8 +266,8 @@ private Q_SLOTS:
         ClientFixture f(m_folder->path(), settings);
         f.client->hWnd = 4242;   // the main window's handle, given to every session
         QVERIFY(f.connectTo(server));
-        QCOMPARE(f.client->irc()->ServerName(), "127.0.0.1");
-        QCOMPARE(f.client->irc()->ServerPort(), server.port());
+        QCOMPARE(f.client->irc()->serverName(), "127.0.0.1");
+        QCOMPARE(f.client->irc()->serverPort(), server.port());
         QCOMPARE(f.client->serverName(), "127.0.0.1");
 
         // The Setup dialog changed the nick meanwhile: the next attempt reads the file again.
@@ -276,13 +276,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !f.client->isConnected(); }));
         f.client->ConnectToIrc();
         IrcEngine *session = f.client->irc();
-        QCOMPARE(session->ServerName(), "irc.example.invalid");
-        QCOMPARE(session->ServerPort(), 6667);
-        QCOMPARE(session->NickName(), "renamed");
-        QCOMPARE(session->Username(), "tv");
-        QCOMPARE(session->RealName(), "Tarvex Test");
-        QCOMPARE(session->Retries(), 0);
-        QCOMPARE(session->LocalAddress(), quint32(0));
+        QCOMPARE(session->serverName(), "irc.example.invalid");
+        QCOMPARE(session->serverPort(), 6667);
+        QCOMPARE(session->nickName(), "renamed");
+        QCOMPARE(session->username(), "tv");
+        QCOMPARE(session->realName(), "Tarvex Test");
+        QCOMPARE(session->retries(), 0);
+        QCOMPARE(session->localAddress(), quint32(0));
         QCOMPARE(session->hWnd(), quint32(4242));
     }
 
@@ -294,7 +294,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return f.client->isConnected(); }));
         QVERIFY(f.connectTo(second));
         QVERIFY(!first.waitFor(QRegularExpression("^QUIT :See you$")).isEmpty());
-        QCOMPARE(f.client->irc()->ServerPort(), second.port());
+        QCOMPARE(f.client->irc()->serverPort(), second.port());
     }
 
     void failedConnectionIsReportedInRed()

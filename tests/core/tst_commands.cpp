@@ -393,7 +393,7 @@ private Q_SLOTS:
         FakeOutput box;
         f.client->ProcessUserCommands(&box, "/help", QString());
         const QStringList words{"/join", "/part", "/msg", "/query", "/me", "/action", "/notice", "/ctcp", "/ping",
-                                "/whois", "/whowas", "/who", "/nick", "/away", "/topic", "/mode", "/kick", "/ban",
+                                "/whois", "/whowas", "/who", "/setname", "/nick", "/away", "/topic", "/mode", "/kick", "/ban",
                                 "/unban", "/op", "/deop", "/voice", "/devoice", "/invite", "/names", "/list",
                                 "/notify", "/ignore", "/unignore", "/dcc", "/chat", "/quote", "/raw", "/clear",
                                 "/close", "/server", "/connect", "/newserver", "/quit", "/help"};

@@ -65,7 +65,7 @@ private Q_SLOTS:
         });
         QVERIFY2(after.filter("NICK").isEmpty(), qPrintable(after.join('|')));
         QCOMPARE(f.console().lines.filter("choose one with /nick").size(), 1);
-        QCOMPARE(f.client->irc()->NickName(), "tarvex");   // the session's own property is left alone
+        QCOMPARE(f.client->irc()->nickName(), "tarvex");   // the session's own property is left alone
         const QStringList errors = f.console().lines.filter("ERROR 433: ");
         QCOMPARE(f.console().styles.at(f.console().lines.indexOf(errors.first())).colour, PaletteColour(4));
 
@@ -110,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(connected.size(), 1);
         QCOMPARE(connected.first().at(0).toString(), "127.0.0.1");
         QVERIFY(f.client->isConnected());
-        const quint32 local = f.client->irc()->LocalAddress();
+        const quint32 local = f.client->irc()->localAddress();
         QCOMPARE(local, quint32(0x7F000001));
         QCOMPARE(f.client->bot()->property("LocalAddress").toUInt(), local);
         QCOMPARE(f.client->dcc()->property("LocalAddress").toUInt(), local);

@@ -156,8 +156,8 @@ private Q_SLOTS:
                                         "SERVER tls.example.net/PORT=7070", "SERVER tls.example.net/TLS=True"});
         f.client->ProcessUserCommands(&f.console(), typed, QString());
         QVERIFY(f.client->irc());
-        QTEST(f.client->irc()->ServerName(), "host");
-        QTEST(f.client->irc()->ServerPort(), "port");
+        QTEST(f.client->irc()->serverName(), "host");
+        QTEST(f.client->irc()->serverPort(), "port");
         QTEST(f.client->irc()->tls(), "tls");
         f.client->DisconnectFromIrc();
     }

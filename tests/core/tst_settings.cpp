@@ -157,7 +157,7 @@ void TestSettings::tableOrder()
         "CLR_NICK", "CLR_NICKBACK", "CLR_TEXTBACK", "CLR_MESSAGE", "CLR_HIGHLIGHT", "CLR_NOTICE", "FontName",
         "FontSize", "FontBold", "ServerName", "ServerPort", "BOT_DisableDefaultOps", "ShowTimeStamps",
         "TimeStampFormat", "StripCodes", "ScrollbackLines", "LogEnabled", "LogFolder", "Theme",
-        "ColourScheme", "WindowLayout", "InputHistoryLines"};
+        "ColourScheme", "WindowLayout", "InputHistoryLines", "HistoryLines", "TypingNotices"};
     QStringList properties;
     for (const SettingRow &row : SettingsTable())
         properties.append(row.property);
@@ -199,7 +199,8 @@ void TestSettings::readAll()
         {"FontName", "Liberation Mono"}, {"FontSize", 12}, {"FontBold", false}, {"ServerName", "irc.example.org"},
         {"ServerPort", 6667}, {"BOT_DisableDefaultOps", false}, {"ShowTimeStamps", false},
         {"TimeStampFormat", "HH:mm:ss"}, {"StripCodes", true}, {"ScrollbackLines", 250000}, {"LogEnabled", true},
-        {"LogFolder", "/home/t/logs"}, {"Theme", ""}, {"ColourScheme", ""}, {"WindowLayout", "tabs"}, {"InputHistoryLines", 10}};
+        {"LogFolder", "/home/t/logs"}, {"Theme", ""}, {"ColourScheme", ""}, {"WindowLayout", "tabs"},
+        {"InputHistoryLines", 10}, {"HistoryLines", 50}, {"TypingNotices", true}};
     QCOMPARE(values.size(), expected.size());
     for (qsizetype i = 0; i < values.size(); ++i) {
         QCOMPARE(values.at(i).property, expected.at(i).first);

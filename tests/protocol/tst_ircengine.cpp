@@ -31,7 +31,7 @@ struct Session {
     }
     Session(const QString &host, int port, const QString &nick)
     {
-        engine.sethWnd(1);
+        engine.setHWnd(1);
         router.Register(&engine, SocketRouter::SocketMessage);
         engine.setLocalAddress(0);
         engine.setServerPort(port);
@@ -51,7 +51,7 @@ struct Session {
         engine.SendData(QStringLiteral("JOIN %1\r\n").arg(channel));
         return !log.waitFor(QStringLiteral("onBeginNickList|%1|").arg(channel)).isEmpty();
     }
-    QString nick() const { return engine.NickName(); }
+    QString nick() const { return engine.nickName(); }
 
     SocketRouter router;
     IrcEngine engine;
@@ -154,7 +154,7 @@ void TestIrcEngine::connectsAndRegisters()
     Session session(*m_server);
     QVERIFY(session.connectAndWelcome());
     QCOMPARE(session.log.events.first(), QStringLiteral("onConnect|127.0.0.1"));
-    QCOMPARE(session.engine.LocalAddress(), 0x7f000001u);
+    QCOMPARE(session.engine.localAddress(), 0x7f000001u);
     QVERIFY(session.engine.localPort() != 0);
     QCOMPARE(int(session.engine.peerPort()), m_server->port());
     QVERIFY(!session.log.contains(QStringLiteral("onError")));

@@ -16,7 +16,7 @@ struct QueueSession {
     explicit QueueSession(const NgircdServer &server)
     {
         static int sessions = 0;
-        engine.sethWnd(1);
+        engine.setHWnd(1);
         router.Register(&engine, SocketRouter::SocketMessage);
         engine.setServerName(server.host());
         engine.setServerPort(server.port());
@@ -115,7 +115,7 @@ private Q_SLOTS:
     void newestNickRetryWins()
     {
         IrcEngine &engine = m_session->engine;
-        const QString own = engine.NickName();
+        const QString own = engine.nickName();
         engine.queueAutomatic(QStringLiteral("NICK :first") + own);
         QCOMPARE(engine.queueAutomatic(QStringLiteral("NICK :second") + own), IrcEngine::Queued::Merged);
         QVERIFY(m_session->drain());

@@ -104,7 +104,7 @@ private Q_SLOTS:
             QVERIFY(!s.log.waitFor(QStringLiteral("onConnect|"), 10000).isEmpty());
             QVERIFY(!s.log.waitFor(QStringLiteral("onEndMOTD"), 10000).isEmpty());   // registered over TLS
             s.engine.SendData(QStringLiteral("JOIN #secure\r\n"));
-            QVERIFY(!s.log.waitFor(QStringLiteral("onNickJoin|%1|#secure").arg(s.engine.NickName())).isEmpty());
+            QVERIFY(!s.log.waitFor(QStringLiteral("onNickJoin|%1|#secure").arg(s.engine.nickName())).isEmpty());
             return;
         }
         const QString failure = s.log.waitFor(QStringLiteral("onConnectFailed|"), 10000);

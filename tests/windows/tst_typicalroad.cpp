@@ -54,7 +54,7 @@ private Q_SLOTS:
         // The other member, a session of its own.
         SocketRouter router;
         IrcEngine alice;
-        alice.sethWnd(1);
+        alice.setHWnd(1);
         router.Register(&alice, SocketRouter::SocketMessage);
         alice.setServerName(server.host());
         alice.setServerPort(server.port());

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "protocol/IrcHistory.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class ClientManager;
+class IrcEngine;
+class NetworkSession;
+class OutputView;
+class WindowView;
+
+// What the later IRCv3 capabilities add to the windows, for every session of the client:
+// - history: joining a channel or opening a private window fetches its last lines (the
+//   HistoryLines setting; 0: none) where the server offers draft/chathistory; a bouncer with
+//   znc.in/playback replays what came after the newest line seen. History lines show with their
+//   server time, and no line shows twice in a window (its msgid, else time, sender and text);
+// - SETNAME (shown in the console and in the channels the user shares), invite-notify (in the
+//   channel), the sender's account (account-tag, WHOX) in the nick list's tooltip, WHOX filling
+//   the away state on joining, replies (+draft/reply) preceded by what they answer, our own
+//   messages from other clients (znc.in/self-message) in their windows, typing notifications
+//   both ways (the TypingNotices setting), and /whois and /list sent labelled.
+// The client object calls the hooks below with the event's session current.
+class Ircv3Events : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Ircv3Events(ClientManager &client);
+
+    // A new IRC engine of `session`: its events are watched (before it connects).
+    void attach(NetworkSession *session, IrcEngine *irc);
+    // Before the current session's engine connects: history fetching and its network's proxy.
+    void configure();
+
+    // A live message or notice of the current session for the window of `conversation`, before
+    // it is shown: false when that window showed it already (history came first). It also
+    // notes the line for replies, ends its sender's typing, and shows what a reply answers.
+    bool takeLiveLine(const QString &conversation, const QString &sender, const QString &text);
+
+    // The user's input line in the window of `target` changed (typed, not set): typing
+    // notifications go out as the IRCv3 rules ask. A line was sent to `target`: that ends it.
+    void inputChanged(NetworkSession *session, const QString &target, const QString &text);
+    void lineSent(const QString &target);
+
+    // "/setname real name": false when the server lacks the capability (a console line says so).
+    bool setRealName(const QString &realName);
+    // A request sent labelled when the server supports it (its replies then never mix with
+    // another's).
+    void sendLabeled(const QString &line);
+
+    // The text of the tooltip of a nick list row: the member's account and real name as known.
+    static QString memberTooltip(const QString &nick, const QString &account, const QString &realName);
+
+Q_SIGNALS:
+    // Who types in `conversation` of `session` changed; the text is the session's
+    // ircv3.typing.text(conversation).
+    void typingChanged(NetworkSession *session, QString conversation);
+
+private:
+    void watchTyping(NetworkSession *session);
+    // History (HistoryOnJoin.cpp).
+    void fetchHistory(const QString &conversation);
+    void showHistory(const QString &target, const QList<IrcHistoryLine> &lines);
+    void askForPlayback();
+    int historyLines() const;
+    // The other events.
+    void showRealName(const QString &nick, const QString &realName);
+    void showInvite(const QString &inviter, const QString &invited, const QString &channel);
+    void showSelfMessage(const QString &target, const QString &text);
+    void showWhoxReply(const QString &channel, const QString &nick, bool away, const QString &account,
+                       const QString &realName);
+    void noteMember(const QString &channel, const QString &nick);
+    void ownJoin(const QString &nick, const QString &channel);
+    void showTyping(const QString &nick, const QString &target, const QString &state);
+    QString conversationOf(const QString &target, const QString &sender) const;
+    WindowView *windowOf(const QString &conversation) const;
+    QString replyContext(const QString &msgid) const;
+    bool typingEnabled() const;
+
+    ClientManager &m_client;
+    QSet<NetworkSession *> m_typingWatched;
+};
