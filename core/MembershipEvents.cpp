@@ -85,12 +85,9 @@ bool ClientManager::openJoinedChannel(const QString &channel)
         return false;
     if (window->nickList())
         window->nickList()->setPrefixOrder(rankOrder());
-    // The modern lines open the conversation; the classic ones begin with the topic.
-    if (lineTheme().style() == LineTheme::Modern) {
-        appendEvent(window->output(), LineEvent::NowTalking, {.channel = channel}, CLR_JOIN);
-        if (!m_session->countsDue.contains(channel.toLower()))
-            m_session->countsDue.append(channel.toLower());
-    }
+    appendEvent(window->output(), LineEvent::NowTalking, {.channel = channel}, CLR_JOIN);
+    if (!m_session->countsDue.contains(channel.toLower()))
+        m_session->countsDue.append(channel.toLower());
     SendAutomatic(QStringLiteral("NAMES ") + channel + QStringLiteral("\r\n"));
     return true;
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-// Patterns: "{field}" is a field's text; "|...|" is left out when the fields in it are empty;
+// Patterns: null where the theme does not show the event; "{field}" is a field's text; "|...|" is left out when the fields in it are empty;
 // in the modern forms a tab ends the nick column (it shows as one blank), and "{nick}" in the
 // column gives the column the nick's colour.
 struct Forms
@@ -42,9 +42,10 @@ constexpr std::array<Forms, 28> Table = {{
     {LineEvent::TopicSetBy, "*** Topic set by {nick} on {text}", "*\tTopic set by {nick} on {text}"},
     {LineEvent::Invite, "*** {nick} invited you to {channel}!", "*\t{nick} has invited you to {channel}"},
     {LineEvent::HostChange, "*** {nick} has changed host to {userHost}", "*\t{nick} has changed host to {userHost}"},
-    {LineEvent::NowTalking, "*** Now talking on {channel}", "*\tNow talking on {channel}"},
+    // Joining: the classic lines begin with the topic, and the counts are above the nick list.
+    {LineEvent::NowTalking, nullptr, "*\tNow talking on {channel}"},
     {LineEvent::Names, "*** Names on {channel}: {text}", "*\tUsers on {channel}: {text}"},
-    {LineEvent::MemberCount, "*** {channel}: {text}", "*\t{channel}: {text}"},
+    {LineEvent::MemberCount, nullptr, "*\t{channel}: {text}"},
     {LineEvent::Away, "*** {nick} is away: {text}", "*\t{nick} is away: {text}"},
     {LineEvent::Refusal, "ERROR {text}: |{other} |{channel} {reason}", "*\t{channel}: |{other}: |{reason}"},
 }};
@@ -111,9 +112,10 @@ ThemedLine LineTheme::format(LineEvent event, const LineFields &fields) const
     for (const Forms &row : Table)
         if (row.event == event)
             forms = &row;
-    if (!forms)
+    const char *form = !forms ? nullptr : m_style == Classic ? forms->classic : forms->modern;
+    if (!form)
         return {};
-    const QString pattern = QString::fromLatin1(m_style == Classic ? forms->classic : forms->modern);
+    const QString pattern = QString::fromLatin1(form);
     // "|...|" parts are filled in on their own and kept when a field in them had text.
     QString text;
     const QStringList parts = pattern.split(u'|');

@@ -73,6 +73,7 @@ public:
     Style style() const { return m_style; }
     QString name() const;
 
+    // The event's line; an empty one when the theme does not show the event.
     ThemedLine format(LineEvent event, const LineFields &fields) const;
 
 private:

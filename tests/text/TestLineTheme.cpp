@@ -80,10 +80,10 @@ private Q_SLOTS:
             1, "");
         row("host change", E::HostChange, fields("bob", {}, {}, {}, {}, "~b@new.host"),
             "*** bob has changed host to ~b@new.host", "* bob has changed host to ~b@new.host", 1, "");
-        row("now talking", E::NowTalking, fields({}, {}, "#c"), "*** Now talking on #c", "* Now talking on #c", 1, "");
+        row("now talking", E::NowTalking, fields({}, {}, "#c"), "", "* Now talking on #c", 1, "");
         row("names", E::Names, fields({}, "@a +b c", "#c"), "*** Names on #c: @a +b c", "* Users on #c: @a +b c", 1, "");
         row("member count", E::MemberCount, fields({}, MemberCounts(3, 41), "#c"),
-            "*** #c: 3 ops, 41 total", "* #c: 3 ops, 41 total", 1, "");
+            "", "* #c: 3 ops, 41 total", 1, "");
         row("away", E::Away, fields("bob", "lunch"), "*** bob is away: lunch", "* bob is away: lunch", 1, "");
         row("refusal", E::Refusal, fields({}, "482", "#c", {}, "You're not channel operator"),
             "ERROR 482: #c You're not channel operator", "* #c: You're not channel operator", 1, "");
