@@ -16,7 +16,7 @@ struct Forms
     const char *modern;
 };
 
-constexpr std::array<Forms, 28> Table = {{
+constexpr std::array<Forms, 32> Table = {{
     {LineEvent::Message, "<{nick}>   {text}", "<{nick}>\t{text}"},
     {LineEvent::OwnMessage, "[[{nick}]]   {text}", "<{nick}>\t{text}"},
     // An action without text: "*" and the nick and one blank, as it always read.
@@ -36,6 +36,8 @@ constexpr std::array<Forms, 28> Table = {{
      "*\tYou were kicked from {channel} by {nick}| ({reason})|"},
     {LineEvent::NickChange, "*** {nick} is now known as {other}!", "*\t{nick} is now known as {other}"},
     {LineEvent::Mode, "*** {nick} set {text} {other} on {channel}", "*\t{nick} sets mode {text}| {other}|"},
+    {LineEvent::ModeElsewhere, "*** {nick} set {text} {other} on {channel}",
+     "*\t{nick} sets mode {text}| {other}| on {channel}"},
     {LineEvent::TopicChange, "*** {nick} set topic to {text}", "*\t{nick} has changed the topic to: {text}"},
     {LineEvent::Topic, "*** Topic: {text}", "*\tTopic for {channel} is: {text}"},
     {LineEvent::TopicElsewhere, "*** Topic of {channel}: {text}", "*\tTopic for {channel} is: {text}"},
@@ -47,6 +49,9 @@ constexpr std::array<Forms, 28> Table = {{
     {LineEvent::Names, "*** Names on {channel}: {text}", "*\tUsers on {channel}: {text}"},
     {LineEvent::MemberCount, nullptr, "*\t{channel}: {text}"},
     {LineEvent::Away, "*** {nick} is away: {text}", "*\t{nick} is away: {text}"},
+    {LineEvent::AwayState, "*** {text}", "*\t{text}"},
+    {LineEvent::Netsplit, "*** Netsplit: {text}", "*\tNetsplit: {text}"},
+    {LineEvent::NetsplitOver, "*** Netsplit over: {text}", "*\tNetsplit over: {text}"},
     {LineEvent::Refusal, "ERROR {text}: |{other} |{channel} {reason}", "*\t{channel}: |{other}: |{reason}"},
 }};
 
