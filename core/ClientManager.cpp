@@ -419,7 +419,9 @@ LineTheme ClientManager::lineTheme() const
 void ClientManager::appendEvent(OutputView *view, LineEvent event, const LineFields &fields, int colourIndex,
                                 Activity activity, const QDateTime &time) const
 {
-    AppendLine(view, lineTheme().format(event, fields), colourIndex, activity, time);
+    const ThemedLine line = lineTheme().format(event, fields);
+    if (!line.text.isEmpty())   // an event the theme does not show
+        AppendLine(view, line, colourIndex, activity, time);
 }
 
 void ClientManager::AppendLine(OutputView *view, const ThemedLine &line, int colourIndex, Activity activity,

@@ -293,7 +293,7 @@ public:
                     const QDateTime &time = {}) const;
     // How lines read now (`[DISPLAY] THEME`; Setup's Apply changes it for the next line).
     LineTheme lineTheme() const;
-    // An event's line as the theme writes it.
+    // An event's line as the theme writes it (nothing when the theme does not show the event).
     void appendEvent(OutputView *view, LineEvent event, const LineFields &fields, int colourIndex,
                      Activity activity = Activity::Event, const QDateTime &time = {}) const;
 

@@ -21,8 +21,7 @@ const QString CrLf = QStringLiteral("\r\n");
 
 namespace {
 
-QString Expand(const char *pattern, const QString &me, const QString &word, const QString &rest,
-               const QString &target)
+QString Expand(const char *pattern, const QString &word, const QString &rest, const QString &target)
 {
     const QString text = QString::fromUtf8(pattern);
     QString result;
@@ -36,9 +35,7 @@ QString Expand(const char *pattern, const QString &me, const QString &word, cons
         }
         result += text.mid(from, open - from);
         const QStringView name = QStringView(text).mid(open + 1, close - open - 1);
-        if (name == u"me")
-            result += me;
-        else if (name == u"word")
+        if (name == u"word")
             result += word;
         else if (name == u"rest")
             result += rest;
@@ -220,7 +217,7 @@ void ClientManager::ProcessUserCommands(OutputView *thebox, const QString &szLin
             return;
         }
         if (row->line)
-            Send(Expand(row->line, m_session->nick, args.word, args.rest, args.target) + CrLf);
+            Send(Expand(row->line, args.word, args.rest, args.target) + CrLf);
         // An action the server echoes back (echo-message) is shown when the echo comes, once.
         const bool echoedByServer = row->takes == Takes::TextForTarget && echoesOwnMessages();
         if (row->echo && !echoedByServer)

@@ -22,7 +22,7 @@ struct ClientManager::CommandArgs
     OutputView *box = nullptr;   // the calling window's output
 };
 
-// One row of the command table. The line template names {word}, {rest}, {me} (NickName), {target} and
+// One row of the command table. The line template names {word}, {rest}, {target} and
 // {ctcp} (the CTCP marker, code 1); a line is sent with CR LF appended.
 struct ClientManager::CommandRow
 {

@@ -85,12 +85,9 @@ bool ClientManager::openJoinedChannel(const QString &channel)
         return false;
     if (window->nickList())
         window->nickList()->setPrefixOrder(rankOrder());
-    // The modern lines open the conversation; the classic ones begin with the topic.
-    if (lineTheme().style() == LineTheme::Modern) {
-        appendEvent(window->output(), LineEvent::NowTalking, {.channel = channel}, CLR_JOIN);
-        if (!m_session->countsDue.contains(channel.toLower()))
-            m_session->countsDue.append(channel.toLower());
-    }
+    appendEvent(window->output(), LineEvent::NowTalking, {.channel = channel}, CLR_JOIN);
+    if (!m_session->countsDue.contains(channel.toLower()))
+        m_session->countsDue.append(channel.toLower());
     SendAutomatic(QStringLiteral("NAMES ") + channel + QStringLiteral("\r\n"));
     return true;
 }
@@ -152,9 +149,10 @@ void ClientManager::handleNetsplit(const QString &server1, const QString &server
             }
         }
         if (!gone.isEmpty())
-            AppendLine(window->output(), QStringLiteral("*** Netsplit: %1 \u2194 %2, %3 quits: %4")
-                                             .arg(server1, server2).arg(gone.size()).arg(FewNames(gone)),
-                       CLR_PART);
+            appendEvent(window->output(), LineEvent::Netsplit,
+                        {.text = QStringLiteral("%1 \u2194 %2, %3 quits: %4")
+                                     .arg(server1, server2).arg(gone.size()).arg(FewNames(gone))},
+                        CLR_PART);
     }
     if (m_scripts)
         for (const QString &nick : nicks)
@@ -180,9 +178,10 @@ void ClientManager::handleNetjoin(const QString &server1, const QString &server2
         for (const QString &nick : back)
             if (!window->nickList()->has(nick))
                 window->nickList()->insertFirst(nick, nick);
-        AppendLine(window->output(), QStringLiteral("*** Netsplit over: %1 \u2194 %2, %3 back: %4")
-                                         .arg(server1, server2).arg(back.size()).arg(FewNames(back)),
-                   CLR_JOIN);
+        appendEvent(window->output(), LineEvent::NetsplitOver,
+                    {.text = QStringLiteral("%1 \u2194 %2, %3 back: %4")
+                                 .arg(server1, server2).arg(back.size()).arg(FewNames(back))},
+                    CLR_JOIN);
     }
 }
 
@@ -278,13 +277,12 @@ void ClientManager::handleChannelMode(const QString &setter, const QString &chan
 {
     if (m_scripts)
         m_scripts->onMode(channel, setter, arguments.isEmpty() ? change : change + Blank + arguments);
-    const ThemedLine line = lineTheme().format(LineEvent::Mode,
-                                               {.nick = setter, .text = change, .channel = channel, .other = arguments});
-    AppendLine(consoleOutput(), line, CLR_MODE);
+    const LineFields fields{.nick = setter, .text = change, .channel = channel, .other = arguments};
+    appendEvent(consoleOutput(), LineEvent::ModeElsewhere, fields, CLR_MODE);
     ChannelView *window = channelWindow(channel);
     if (!window || change.isEmpty())
         return;
-    AppendLine(window->output(), line, CLR_MODE);
+    appendEvent(window->output(), LineEvent::Mode, fields, CLR_MODE);
     NickListView *list = window->nickList();
     // Member ranks as the server names them ("ov" / "@+" by default), highest first.
     const QString rankModes = m_session->irc ? m_session->irc->prefixModes() : QStringLiteral("ov");

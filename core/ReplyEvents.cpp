@@ -106,7 +106,7 @@ void ClientManager::handleNumericReply(qint32 numeric, const QStringList &params
         break;
     case RPL_UNAWAY:   // no longer away
     case RPL_NOWAWAY:   // marked as away
-        AppendLine(consoleOutput(), QStringLiteral("*** ") + last, CLR_NOTICE);
+        appendEvent(consoleOutput(), LineEvent::AwayState, {.text = last}, CLR_NOTICE);
         if (m_session->away != (numeric == RPL_NOWAWAY)) {
             m_session->away = numeric == RPL_NOWAWAY;
             Q_EMIT onAwayChanged(m_session->away);

@@ -6,7 +6,7 @@
 
 namespace {
 
-// Patterns: "{field}" is a field's text; "|...|" is left out when the fields in it are empty;
+// Patterns: null where the theme does not show the event; "{field}" is a field's text; "|...|" is left out when the fields in it are empty;
 // in the modern forms a tab ends the nick column (it shows as one blank), and "{nick}" in the
 // column gives the column the nick's colour.
 struct Forms
@@ -16,7 +16,7 @@ struct Forms
     const char *modern;
 };
 
-constexpr std::array<Forms, 28> Table = {{
+constexpr std::array<Forms, 32> Table = {{
     {LineEvent::Message, "<{nick}>   {text}", "<{nick}>\t{text}"},
     {LineEvent::OwnMessage, "[[{nick}]]   {text}", "<{nick}>\t{text}"},
     // An action without text: "*" and the nick and one blank, as it always read.
@@ -36,16 +36,22 @@ constexpr std::array<Forms, 28> Table = {{
      "*\tYou were kicked from {channel} by {nick}| ({reason})|"},
     {LineEvent::NickChange, "*** {nick} is now known as {other}!", "*\t{nick} is now known as {other}"},
     {LineEvent::Mode, "*** {nick} set {text} {other} on {channel}", "*\t{nick} sets mode {text}| {other}|"},
+    {LineEvent::ModeElsewhere, "*** {nick} set {text} {other} on {channel}",
+     "*\t{nick} sets mode {text}| {other}| on {channel}"},
     {LineEvent::TopicChange, "*** {nick} set topic to {text}", "*\t{nick} has changed the topic to: {text}"},
     {LineEvent::Topic, "*** Topic: {text}", "*\tTopic for {channel} is: {text}"},
     {LineEvent::TopicElsewhere, "*** Topic of {channel}: {text}", "*\tTopic for {channel} is: {text}"},
     {LineEvent::TopicSetBy, "*** Topic set by {nick} on {text}", "*\tTopic set by {nick} on {text}"},
     {LineEvent::Invite, "*** {nick} invited you to {channel}!", "*\t{nick} has invited you to {channel}"},
     {LineEvent::HostChange, "*** {nick} has changed host to {userHost}", "*\t{nick} has changed host to {userHost}"},
-    {LineEvent::NowTalking, "*** Now talking on {channel}", "*\tNow talking on {channel}"},
+    // Joining: the classic lines begin with the topic, and the counts are above the nick list.
+    {LineEvent::NowTalking, nullptr, "*\tNow talking on {channel}"},
     {LineEvent::Names, "*** Names on {channel}: {text}", "*\tUsers on {channel}: {text}"},
-    {LineEvent::MemberCount, "*** {channel}: {text}", "*\t{channel}: {text}"},
+    {LineEvent::MemberCount, nullptr, "*\t{channel}: {text}"},
     {LineEvent::Away, "*** {nick} is away: {text}", "*\t{nick} is away: {text}"},
+    {LineEvent::AwayState, "*** {text}", "*\t{text}"},
+    {LineEvent::Netsplit, "*** Netsplit: {text}", "*\tNetsplit: {text}"},
+    {LineEvent::NetsplitOver, "*** Netsplit over: {text}", "*\tNetsplit over: {text}"},
     {LineEvent::Refusal, "ERROR {text}: |{other} |{channel} {reason}", "*\t{channel}: |{other}: |{reason}"},
 }};
 
@@ -111,9 +117,10 @@ ThemedLine LineTheme::format(LineEvent event, const LineFields &fields) const
     for (const Forms &row : Table)
         if (row.event == event)
             forms = &row;
-    if (!forms)
+    const char *form = !forms ? nullptr : m_style == Classic ? forms->classic : forms->modern;
+    if (!form)
         return {};
-    const QString pattern = QString::fromLatin1(m_style == Classic ? forms->classic : forms->modern);
+    const QString pattern = QString::fromLatin1(form);
     // "|...|" parts are filled in on their own and kept when a field in them had text.
     QString text;
     const QStringList parts = pattern.split(u'|');

@@ -24,6 +24,7 @@ enum class LineEvent {
     Kicked,          // the user was kicked: nick: the kicker; channel; reason (may be empty)
     NickChange,      // nick: the old nick; other: the new one
     Mode,            // nick: the setter; channel; text: the modes; other: their parameters
+    ModeElsewhere,   // the same, in a window other than the channel's (the console)
     TopicChange,     // nick; channel; text: the new topic
     Topic,           // channel; text: the topic (the reply on joining, in the channel's window)
     TopicElsewhere,  // channel; text: the topic (the reply for a channel without a window)
@@ -34,6 +35,9 @@ enum class LineEvent {
     Names,           // channel; text: the names as the server lists them
     MemberCount,     // channel; text: MemberCounts() once the names are in
     Away,            // nick; text: the away message
+    AwayState,       // text: the server's word that the user is away, or back
+    Netsplit,        // text: the servers and the nicks that went
+    NetsplitOver,    // text: the servers and the nicks that came back
     Refusal,         // an error reply about a channel: text: the numeric; channel; other: what
                      // it names before the channel (may be empty); reason: the server's text
 };
@@ -73,6 +77,7 @@ public:
     Style style() const { return m_style; }
     QString name() const;
 
+    // The event's line; an empty one when the theme does not show the event.
     ThemedLine format(LineEvent event, const LineFields &fields) const;
 
 private:

@@ -97,6 +97,10 @@ private Q_SLOTS:
              "* carol is now known as caz", 1, {});
         both("mode", ":alice!a@h MODE #c +o bob", {}, "#c", "*** alice set +o bob on #c", "* alice sets mode +o bob", 1,
              {});
+        both("mode, in the console", ":alice!a@h MODE #c +o bob", {}, "console", "*** alice set +o bob on #c",
+             "* alice sets mode +o bob on #c", 1, {});
+        both("away", ":srv 306 tarvex :You have been marked as being away", {}, "console",
+             "*** You have been marked as being away", "* You have been marked as being away", 1, {});
         both("kick", ":tarvex!u@h KICK #c bob :flood", {}, "#c", "*** bob was kicked by tarvex (flood)",
              "* tarvex has kicked bob (flood)", 1, {});
         both("topic change", ":bob!b@h TOPIC #c :new topic", {}, "#c", "*** bob set topic to new topic",

@@ -16,7 +16,7 @@ private Q_SLOTS:
     void splitAndJoinFoldIntoOneLinePerChannel()
     {
         QTemporaryDir folder;
-        ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting()});
+        ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting(), "DISPLAY/THEME=classic"});
         LineServer server;
         QVERIFY(f.connectTo(server));
         for (const char *name : {"#one", "#two"}) {

@@ -66,6 +66,8 @@ private Q_SLOTS:
             "* carol is now known as caz", 1, "");
         row("mode", E::Mode, fields("alice", "+o", "#c", "bob"), "*** alice set +o bob on #c",
             "* alice sets mode +o bob", 1, "");
+        row("mode elsewhere", E::ModeElsewhere, fields("alice", "+o", "#c", "bob"), "*** alice set +o bob on #c",
+            "* alice sets mode +o bob on #c", 1, "");
         row("mode without parameters", E::Mode, fields("alice", "+m", "#c"), "*** alice set +m  on #c",
             "* alice sets mode +m", 1, "");
         row("topic change", E::TopicChange, fields("alice", "new & shiny", "#c"), "*** alice set topic to new & shiny",
@@ -80,11 +82,17 @@ private Q_SLOTS:
             1, "");
         row("host change", E::HostChange, fields("bob", {}, {}, {}, {}, "~b@new.host"),
             "*** bob has changed host to ~b@new.host", "* bob has changed host to ~b@new.host", 1, "");
-        row("now talking", E::NowTalking, fields({}, {}, "#c"), "*** Now talking on #c", "* Now talking on #c", 1, "");
+        row("now talking", E::NowTalking, fields({}, {}, "#c"), "", "* Now talking on #c", 1, "");
         row("names", E::Names, fields({}, "@a +b c", "#c"), "*** Names on #c: @a +b c", "* Users on #c: @a +b c", 1, "");
         row("member count", E::MemberCount, fields({}, MemberCounts(3, 41), "#c"),
-            "*** #c: 3 ops, 41 total", "* #c: 3 ops, 41 total", 1, "");
+            "", "* #c: 3 ops, 41 total", 1, "");
         row("away", E::Away, fields("bob", "lunch"), "*** bob is away: lunch", "* bob is away: lunch", 1, "");
+        row("away state", E::AwayState, fields({}, "You have been marked as being away"),
+            "*** You have been marked as being away", "* You have been marked as being away", 1, "");
+        row("netsplit", E::Netsplit, fields({}, "a \u2194 b, 1 quits: x"), "*** Netsplit: a \u2194 b, 1 quits: x",
+            "* Netsplit: a \u2194 b, 1 quits: x", 1, "");
+        row("netsplit over", E::NetsplitOver, fields({}, "a \u2194 b, 1 back: x"), "*** Netsplit over: a \u2194 b, 1 back: x",
+            "* Netsplit over: a \u2194 b, 1 back: x", 1, "");
         row("refusal", E::Refusal, fields({}, "482", "#c", {}, "You're not channel operator"),
             "ERROR 482: #c You're not channel operator", "* #c: You're not channel operator", 1, "");
         row("refusal naming a nick", E::Refusal, fields({}, "441", "#c", "bob", "They aren't on that channel"),

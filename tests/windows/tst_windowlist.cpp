@@ -4,6 +4,7 @@
 #include "ClientFixture.h"
 
 #include "core/NetworkSession.h"
+#include "core/WindowRegistry.h"
 #include "windows/ChannelWindow.h"
 #include "windows/ConsoleWindow.h"
 #include "windows/KeyedTabBar.h"
@@ -107,6 +108,24 @@ private Q_SLOTS:
         Q_EMIT frame.windowTree()->windowChosen(QStringLiteral("#two"));
         auto *two = qobject_cast<ChannelWindow *>(frame.windowOfKey(QStringLiteral("#two")));
         QCOMPARE(frame.clientArea()->activeSubWindow(), two->subWindow());
+    }
+
+    // A private window follows its partner's new nick in the list and its caption, in its place.
+    void privateWindowFollowsTheNick()
+    {
+        ClientFixture fixture;
+        QVERIFY(fixture.connectToServer());
+        MainWindow &frame = fixture.frame();
+        fixture.server().send(QStringLiteral(":alice!a@h PRIVMSG tester :hi"));
+        fixture.server().send(QStringLiteral(":bob!b@h PRIVMSG tester :hi"));
+        QTRY_VERIFY(frame.windowOfKey(QStringLiteral("bob")));
+        auto *query = qobject_cast<QueryWindow *>(frame.windowOfKey(QStringLiteral("alice")));
+        QVERIFY(query);
+        const QString network = fixture.client().activeSession()->name;
+        fixture.server().send(QStringLiteral(":alice!a@h NICK :alicia"));
+        QTRY_COMPARE(TreeRows(*frame.windowTree()), (QStringList{network, "  alicia", "  bob"}));
+        QCOMPARE(query->windowTitle(), QStringLiteral("alicia"));
+        QCOMPARE(fixture.client().messWins()->find(QStringLiteral("alicia")), static_cast<WindowView *>(query));
     }
 
     void orderSurvivesAReconnect()
