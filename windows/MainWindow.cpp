@@ -99,10 +99,10 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     // Load, in order: the client manager, its window handle, the status, the console.
     const QString directory = ProgramDirectory();
     CompleteSettingsFile(ProgramFile(SettingsFileName()));
-    NetClient = std::make_unique<ClientManager>(this, directory, m_dialogs->scriptHostFactory());
-    NetClient->hWnd = NextWindowHandle();
-    setProperty("hWnd", NetClient->hWnd);
-    m_dialogs->clientReady(*NetClient, this);
+    m_client = std::make_unique<ClientManager>(this, directory, m_dialogs->scriptHostFactory());
+    m_client->hWnd = NextWindowHandle();
+    setProperty("hWnd", m_client->hWnd);
+    m_dialogs->clientReady(*m_client, this);
     connectHostEvents();
     applyLayout(layoutSetting());
     applyLooks();
@@ -168,8 +168,8 @@ void MainWindow::applyLooks()
 {
     // The conversation text takes its font from each line's style; the input lines keep their
     // own small font. What follows the setting here is the colour scheme.
-    if (NetClient)
-        ApplyColourScheme(NetClient->property("ColourScheme").toString());
+    if (m_client)
+        ApplyColourScheme(m_client->property("ColourScheme").toString());
 }
 
 ConsoleView *MainWindow::createServerWindow(const QString &network)
@@ -197,12 +197,12 @@ ChannelView *MainWindow::createChannelWindow()
     addChild(window, QSize(640, 380));
     // The member menu, a double click and the topic bar act as if typed in the window.
     connect(window, &ChannelWindow::commandRequested, this, [this, window](const QString &line) {
-        if (NetClient)
-            NetClient->ProcessUserCommands(window->output(), line, window->windowTag());
+        if (m_client)
+            m_client->ProcessUserCommands(window->output(), line, window->windowTag());
     });
     connect(window, &ChannelWindow::topicEdited, this, [this, window](const QString &topic) {
-        if (NetClient)
-            NetClient->ProcessUserCommands(window->output(),
+        if (m_client)
+            m_client->ProcessUserCommands(window->output(),
                                            QStringLiteral("/quote TOPIC %1 :%2").arg(window->windowTag(), topic),
                                            window->windowTag());
     });
@@ -249,8 +249,8 @@ ChannelListView *MainWindow::channelList()
 {
     if (!m_channelList) {
         m_channelList = new ChannelListWindow([this](const QString &channel) {
-            if (NetClient)
-                NetClient->Send(QStringLiteral("JOIN :") + channel + QStringLiteral("\r\n"));
+            if (m_client)
+                m_client->Send(QStringLiteral("JOIN :") + channel + QStringLiteral("\r\n"));
         });
         QMdiSubWindow *subWindow = m_area->addSubWindow(m_channelList);
         subWindow->setAttribute(Qt::WA_DeleteOnClose);
@@ -288,8 +288,8 @@ void MainWindow::noteActivity(OutputView *view, Activity activity, const QString
 
 void MainWindow::applyAttentionSettings()
 {
-    m_activity->setNotificationsEnabled(NetClient->DesktopNotifications);
-    m_activity->setTrayIconEnabled(NetClient->TrayIcon);
+    m_activity->setNotificationsEnabled(m_client->DesktopNotifications);
+    m_activity->setTrayIconEnabled(m_client->TrayIcon);
 }
 
 void MainWindow::playSound(const QString &path)
@@ -300,10 +300,10 @@ void MainWindow::playSound(const QString &path)
         return;
     m_lastSound.start();
     const auto tell = [this](const QString &problem) {
-        if (problem == m_soundProblemShown || !NetClient)
+        if (problem == m_soundProblemShown || !m_client)
             return;
         m_soundProblemShown = problem;
-        NetClient->AppendLine(console()->output(), problem, NetClient->CLR_NOTICE);
+        m_client->AppendLine(console()->output(), problem, m_client->CLR_NOTICE);
     };
     if (!QFileInfo(path).isFile()) {
         tell(QStringLiteral("No highlight sound: %1 is missing").arg(path));
@@ -323,15 +323,15 @@ void MainWindow::playSound(const QString &path)
 
 void MainWindow::connectHostEvents()
 {
-    ClientManager *core = NetClient.get();
+    ClientManager *core = m_client.get();
     // The status bar tells the state of the network the user looks at.
     connect(core, &ClientManager::onConnect, this, [this](const QString &szHost) {
-        if (NetClient->session() == NetClient->activeSession())
+        if (m_client->session() == m_client->activeSession())
             setPanel(QStringLiteral("connected_status"), QStringLiteral(" Connected to ") + szHost + u' ');
         applyAttentionSettings();   // a connection attempt read the settings again
     });
     connect(core, &ClientManager::onDisconnect, this, [this](const QString &) {
-        if (NetClient->session() == NetClient->activeSession())
+        if (m_client->session() == m_client->activeSession())
             setPanel(QStringLiteral("connected_status"), QStringLiteral(" Disconnected "));
     });
     connect(core, &ClientManager::onUpdateNotifyWindow, this,
@@ -342,12 +342,12 @@ void MainWindow::connectHostEvents()
     connect(core, &ClientManager::onBotConnection, this, botCount);
     connect(core, &ClientManager::onBotDisconnection, this, botCount);
     connect(core, &ClientManager::onQueryAppVersion, this, [this](const QString &szInfo) {
-        if (NetClient)
-            NetClient->AppendLine(console()->output(), szInfo, NetClient->CLR_NOTICE);
+        if (m_client)
+            m_client->AppendLine(console()->output(), szInfo, m_client->CLR_NOTICE);
     });
     connect(core, &ClientManager::onSelectFileForDCCSend, this, [this](const QString &szNick) {
-        if (NetClient)
-            Common::PickFilesAndSend(*NetClient, this, szNick);
+        if (m_client)
+            Common::PickFilesAndSend(*m_client, this, szNick);
     });
     connect(core, &ClientManager::onAwayChanged, this, [this](bool away) {
         setPanel(QStringLiteral("away_status"), away ? QStringLiteral(" Away ") : QString());
@@ -363,19 +363,19 @@ void MainWindow::connectHostEvents()
 
 void MainWindow::notifyPoll()
 {
-    if (NetClient)
-        NetClient->pollNotifyLists();
+    if (m_client)
+        m_client->pollNotifyLists();
 }
 
 const QTimer *MainWindow::reconnectTimer() const
 {
-    return NetClient ? &NetClient->activeSession()->reconnectTimer : nullptr;
+    return m_client ? &m_client->activeSession()->reconnectTimer : nullptr;
 }
 
 void MainWindow::setReconnectIntervalForTests(int milliseconds)
 {
-    if (NetClient)
-        NetClient->setReconnectInterval(milliseconds);
+    if (m_client)
+        m_client->setReconnectInterval(milliseconds);
 }
 
 void MainWindow::setQuestionAnswerForTests(std::function<bool(const QString &, const QString &)> answer)
@@ -409,8 +409,8 @@ void MainWindow::shutdown()
 {
     m_shutDown = true;
     NotifyTimer.stop();
-    if (NetClient)
-        NetClient->DisconnectAll();
+    if (m_client)
+        m_client->DisconnectAll();
     if (m_console)
         m_console->closeInFrame();
     m_dialogs->unload(QStringLiteral("BotSetup"));
@@ -422,7 +422,7 @@ void MainWindow::shutdown()
     if (m_splash)
         m_splash->close();
     m_dialogs->unload(QStringLiteral("AddHost_dlg"));
-    if (NetClient)
-        NetClient->CleanHouse();
-    NetClient.reset();
+    if (m_client)
+        m_client->CleanHouse();
+    m_client.reset();
 }

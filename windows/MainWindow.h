@@ -32,7 +32,7 @@ class WindowTree;
 
 // The main frame: toolbar Mainbar, the client area with the child windows, the tab strip Tab1,
 // the status bar StatusBar1, the menus, the notify poll and the automatic reconnect. It creates
-// the one client manager (NetClient) at load and turns its host events into tabs, status texts
+// the one client manager (m_client) at load and turns its host events into tabs, status texts
 // and console lines; it also creates every window the client manager asks for.
 class MainWindow : public QMainWindow, public WindowFactory
 {
@@ -43,7 +43,7 @@ public:
     explicit MainWindow(std::unique_ptr<MainWindowDialogs> dialogs = {}, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    ClientManager *client() const { return NetClient.get(); }
+    ClientManager *client() const { return m_client.get(); }
     MainWindowDialogs *dialogs() const { return m_dialogs.get(); }
 
     // WindowFactory
@@ -170,7 +170,7 @@ private:
     QString layoutSetting() const;   // the WindowLayout setting ([DISPLAY] LAYOUT)
 
     std::unique_ptr<MainWindowDialogs> m_dialogs;
-    std::unique_ptr<ClientManager> NetClient;
+    std::unique_ptr<ClientManager> m_client;
     QMdiArea *m_area = nullptr;
     QToolBar *Mainbar = nullptr;
     KeyedTabBar *Tab1 = nullptr;

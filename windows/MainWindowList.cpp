@@ -168,8 +168,8 @@ void MainWindow::showWindowListMenu(const QString &key, const QPoint &globalPosi
         });
         const QString command = joined ? QStringLiteral("/part ") : QStringLiteral("/join ");
         menu.addAction(joined ? QStringLiteral("&Leave") : QStringLiteral("&Rejoin"), this, [this, channel, command] {
-            if (NetClient)
-                NetClient->ProcessUserCommands(channel->output(), command + channel->windowTag(), channel->windowTag());
+            if (m_client)
+                m_client->ProcessUserCommands(channel->output(), command + channel->windowTag(), channel->windowTag());
         });
     }
     menu.addAction(QStringLiteral("Move &up"), this, [this, window] { moveWindow(window, -1); });
@@ -205,5 +205,5 @@ void MainWindow::applyLayout(const QString &layout)
 
 QString MainWindow::layoutSetting() const
 {
-    return NetClient ? NetClient->property("WindowLayout").toString() : QString();
+    return m_client ? m_client->property("WindowLayout").toString() : QString();
 }

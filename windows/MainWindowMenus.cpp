@@ -57,8 +57,8 @@ QList<QMenu *> MainWindow::buildCommandMenus(QWidget *owner, const MenuNames &na
     item(scripts, QStringLiteral("Reset"), names.reset, [this] { resetScripting(); });
     if (names.frameExtras)
         item(tools, QStringLiteral("&Reconnect"), QStringLiteral("mnuReconnect"), [this] {
-            if (NetClient)
-                NetClient->Reconnect();
+            if (m_client)
+                m_client->Reconnect();
         });
 
     auto *window = new QMenu(names.window, owner);
@@ -116,8 +116,8 @@ void MainWindow::fillWindowMenu(QMenu *menu, bool listWindows)
             menu->addSeparator();
     }
     menu->addAction(QStringLiteral("File &Transfers"), this, [this] {
-        if (NetClient)
-            FileTransfersWindow::showIn(m_area, *NetClient);
+        if (m_client)
+            FileTransfersWindow::showIn(m_area, *m_client);
     });
     // Arranging windows means something only where they float in the frame.
     if (m_layout == QLatin1String("frame")) {

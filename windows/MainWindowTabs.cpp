@@ -50,7 +50,7 @@ void MainWindow::removeTab(const QString &key)
 
 void MainWindow::tabClicked(int index)
 {
-    if (index < 0 || !NetClient || m_shutDown)
+    if (index < 0 || !m_client || m_shutDown)
         return;
     Tab1->setCurrentIndex(index);
     if (Common::HiddenByMinimize) {
@@ -89,9 +89,9 @@ void MainWindow::subWindowActivated(QMdiSubWindow *subWindow)
     if (window) {
         m_activity->focused(window);
         window->activated();
-        if (NetClient && sessionOfWindow(window) && sessionOfWindow(window) != NetClient->activeSession()) {
-            NetClient->setActiveSession(sessionOfWindow(window));
-            const NetworkSession *session = NetClient->activeSession();
+        if (m_client && sessionOfWindow(window) && sessionOfWindow(window) != m_client->activeSession()) {
+            m_client->setActiveSession(sessionOfWindow(window));
+            const NetworkSession *session = m_client->activeSession();
             setPanel(QStringLiteral("connected_status"),
                      session->connected ? QStringLiteral(" Connected to ") + session->serverName + u' '
                                         : QStringLiteral(" Disconnected "));
