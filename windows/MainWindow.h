@@ -30,7 +30,7 @@ class ConsoleWindow;
 class SplashScreen;
 class WindowTree;
 
-// The main frame: toolbar Mainbar, the client area with the child windows, the tab strip Tab1,
+// The main frame: the toolbar (Mainbar), the client area with the child windows, the tab strip Tab1,
 // the status bar StatusBar1, the menus, the notify poll and the automatic reconnect. It creates
 // the one client manager (m_client) at load and turns its host events into tabs, status texts
 // and console lines; it also creates every window the client manager asks for.
@@ -85,7 +85,7 @@ public:
     // Controls, for the conversation windows, scripts and tests.
     KeyedTabBar *tabs() const { return Tab1; }
     QMdiArea *clientArea() const { return m_area; }
-    QToolBar *toolbar() const { return Mainbar; }
+    QToolBar *toolbar() const { return m_toolbar; }
     ActivityTracker *activity() const { return m_activity; }
     QAction *toolbarButton(const QString &key) const;
     QString statusPanel(const QString &key) const;
@@ -172,7 +172,7 @@ private:
     std::unique_ptr<MainWindowDialogs> m_dialogs;
     std::unique_ptr<ClientManager> m_client;
     QMdiArea *m_area = nullptr;
-    QToolBar *Mainbar = nullptr;
+    QToolBar *m_toolbar = nullptr;
     KeyedTabBar *Tab1 = nullptr;
     WindowTree *m_tree = nullptr;
     WindowOrder m_order;
