@@ -59,10 +59,10 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *tabPanel = new QWidget;
     tabPanel->setObjectName(QStringLiteral("TabBar"));
-    Tab1 = new KeyedTabBar(tabPanel);
+    m_tabs = new KeyedTabBar(tabPanel);
     auto *tabLayout = new QVBoxLayout(tabPanel);
     tabLayout->setContentsMargins(0, 0, 0, 0);
-    tabLayout->addWidget(Tab1);   // Tab1 always fills the tab bar's inner area
+    tabLayout->addWidget(m_tabs);   // the tab strip always fills the tab bar's inner area
     auto *centre = new QWidget;
     auto *centreLayout = new QVBoxLayout(centre);
     centreLayout->setContentsMargins(0, 0, 0, 0);
@@ -80,10 +80,10 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     setCentralWidget(split);
     connect(m_tree, &WindowTree::windowChosen, this, [this](const QString &key) { selectTab(key); });
     connect(m_tree, &WindowTree::menuRequested, this, &MainWindow::showWindowListMenu);
-    connect(Tab1, &QTabBar::tabBarClicked, this, &MainWindow::tabClicked);
-    connect(Tab1, &KeyedTabBar::activityChanged, this, &MainWindow::refreshWindowList);
+    connect(m_tabs, &QTabBar::tabBarClicked, this, &MainWindow::tabClicked);
+    connect(m_tabs, &KeyedTabBar::activityChanged, this, &MainWindow::refreshWindowList);
     connect(m_area, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
-    m_activity = new ActivityTracker(this, m_area, Tab1);
+    m_activity = new ActivityTracker(this, m_area, m_tabs);
 
     buildToolbar();
     buildStatusBar();
@@ -356,7 +356,7 @@ void MainWindow::connectHostEvents()
     });
     connect(core, &ClientManager::onScriptStatusChange, this, [this] { showScriptStatus(); });
     connect(core, &ClientManager::onHighLightEvent, this,
-            [this](const QString &szChannel) { Tab1->setHighlighted(Tab1->indexOfKey(szChannel), true); });
+            [this](const QString &szChannel) { m_tabs->setHighlighted(m_tabs->indexOfKey(szChannel), true); });
 }
 
 // ---- Timers --------------------------------------------------------------------------------

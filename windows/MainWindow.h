@@ -30,7 +30,7 @@ class ConsoleWindow;
 class SplashScreen;
 class WindowTree;
 
-// The main frame: the toolbar (Mainbar), the client area with the child windows, the tab strip Tab1,
+// The main frame: the toolbar (Mainbar), the client area with the child windows, the tab strip (Tab1),
 // the status bar StatusBar1, the menus, the notify poll and the automatic reconnect. It creates
 // the one client manager (m_client) at load and turns its host events into tabs, status texts
 // and console lines; it also creates every window the client manager asks for.
@@ -83,7 +83,7 @@ public:
     static QString DisplayText(const QString &text);
 
     // Controls, for the conversation windows, scripts and tests.
-    KeyedTabBar *tabs() const { return Tab1; }
+    KeyedTabBar *tabs() const { return m_tabs; }
     QMdiArea *clientArea() const { return m_area; }
     QToolBar *toolbar() const { return m_toolbar; }
     ActivityTracker *activity() const { return m_activity; }
@@ -173,7 +173,7 @@ private:
     std::unique_ptr<ClientManager> m_client;
     QMdiArea *m_area = nullptr;
     QToolBar *m_toolbar = nullptr;
-    KeyedTabBar *Tab1 = nullptr;
+    KeyedTabBar *m_tabs = nullptr;
     WindowTree *m_tree = nullptr;
     WindowOrder m_order;
     QHash<QString, ChildWindow *> m_byKey;   // folded list key -> window

@@ -63,9 +63,9 @@ void MainWindow::windowOpened(WindowView *view, NetworkSession *session)
     const QIcon icon = kind == WindowOrder::Kind::Channel ? ChannelTabIcon()
                        : kind == WindowOrder::Kind::Private ? MessageTabIcon()
                                                             : QIcon();
-    const int tab = Tab1->insertKeyedTab(position, key, DisplayText(key), icon);
+    const int tab = m_tabs->insertKeyedTab(position, key, DisplayText(key), icon);
     if (kind == WindowOrder::Kind::Server && key == QLatin1String("Console"))
-        Tab1->setTabToolTip(tab, QStringLiteral("Console Window"));
+        m_tabs->setTabToolTip(tab, QStringLiteral("Console Window"));
     connect(window, &QObject::destroyed, this, [this, window] { forgetWindow(window); });
     connect(window, &QWidget::windowTitleChanged, this, [this] { refreshWindowList(); });
     refreshWindowList();
@@ -79,7 +79,7 @@ void MainWindow::forgetWindow(ChildWindow *window)
     m_sessionOf.remove(window);
     const QString key = window->listKey();
     m_byKey.remove(key.toCaseFolded());
-    Tab1->removeKeyedTab(key);
+    m_tabs->removeKeyedTab(key);
     refreshWindowList();
 }
 
@@ -144,7 +144,7 @@ void MainWindow::rebuildWindowList()
         else
             row.caption = window->windowTag();
         row.caption = StripFormatting(row.caption);
-        row.activity = Tab1->activity(Tab1->indexOfKey(row.key));
+        row.activity = m_tabs->activity(m_tabs->indexOfKey(row.key));
         row.greyed = session && !session->connected && entry.kind != WindowOrder::Kind::Dcc;
         rows.append(row);
     }
@@ -184,7 +184,7 @@ bool MainWindow::moveWindow(ChildWindow *window, int step)
     const int from = m_order.indexOf(window);
     if (!m_order.move(window, step))
         return false;
-    Tab1->moveKeyedTab(from, from + step);
+    m_tabs->moveKeyedTab(from, from + step);
     refreshWindowList();
     return true;
 }
@@ -200,7 +200,7 @@ void MainWindow::applyLayout(const QString &layout)
     if (QTabBar *areaTabs = m_area->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly))
         areaTabs->setVisible(false);
     m_tree->setVisible(m_layout == QLatin1String("tree"));
-    Tab1->parentWidget()->setVisible(m_layout != QLatin1String("tree"));
+    m_tabs->parentWidget()->setVisible(m_layout != QLatin1String("tree"));
 }
 
 QString MainWindow::layoutSetting() const

@@ -104,7 +104,7 @@ void MainWindow::fillWindowMenu(QMenu *menu, bool listWindows)
         for (const WindowOrder::Entry &item : m_order.entries()) {
             auto *child = const_cast<ChildWindow *>(static_cast<const ChildWindow *>(item.window));
             QAction *entry = menu->addAction(DisplayText(child->windowTitle()));
-            markActivity(entry, Tab1->activity(Tab1->indexOfKey(child->listKey())));
+            markActivity(entry, m_tabs->activity(m_tabs->indexOfKey(child->listKey())));
             entry->setCheckable(true);
             entry->setChecked(child->subWindow() && child->subWindow() == m_area->activeSubWindow());
             connect(entry, &QAction::triggered, this, [this, target = QPointer<ChildWindow>(child)] {
