@@ -92,9 +92,9 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     for (QMenu *menu : std::as_const(m_frameMenus))
         menuBar()->addMenu(menu);
 
-    NotifyTimer.setObjectName(QStringLiteral("NotifyTimer"));
-    NotifyTimer.setInterval(60000);
-    connect(&NotifyTimer, &QTimer::timeout, this, &MainWindow::notifyPoll);
+    m_notifyTimer.setObjectName(QStringLiteral("NotifyTimer"));
+    m_notifyTimer.setInterval(60000);
+    connect(&m_notifyTimer, &QTimer::timeout, this, &MainWindow::notifyPoll);
 
     // Load, in order: the client manager, its window handle, the status, the console.
     const QString directory = ProgramDirectory();
@@ -116,7 +116,7 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     setPanel(QStringLiteral("connected_status"), QStringLiteral("Disconnected"));
     console();
     m_console->showInFrame();
-    NotifyTimer.start();
+    m_notifyTimer.start();
     resize(900, 620);
 }
 
@@ -408,7 +408,7 @@ void MainWindow::changeEvent(QEvent *event)
 void MainWindow::shutdown()
 {
     m_shutDown = true;
-    NotifyTimer.stop();
+    m_notifyTimer.stop();
     if (m_client)
         m_client->DisconnectAll();
     if (m_console)

@@ -92,7 +92,7 @@ public:
     ConsoleWindow *consoleWindow() const;
     NotifyWindow *notifyWindow() const;
     ChannelListWindow *channelListWindow() const;
-    const QTimer *notifyTimer() const { return &NotifyTimer; }
+    const QTimer *notifyTimer() const { return &m_notifyTimer; }
     // The active network's reconnect timer.
     const QTimer *reconnectTimer() const;
 
@@ -182,7 +182,7 @@ private:
     ActivityTracker *m_activity = nullptr;
     QMap<QString, QLabel *> m_panels;
     QList<QMenu *> m_frameMenus;
-    QTimer NotifyTimer;
+    QTimer m_notifyTimer;
     QTimer m_clock;
     QPointer<ConsoleWindow> m_console;
     QPointer<NotifyWindow> m_notify;
