@@ -47,10 +47,10 @@ ScriptEditor::ScriptEditor(const QString &programDirectory, QWidget *parent)
     setObjectName(QStringLiteral("ScriptEditor"));
     setWindowTitle(QStringLiteral("Script Editor"));
 
-    Tab1 = new QTabBar(this);
-    Tab1->setObjectName(QStringLiteral("Tab1"));
-    Tab1->setTabData(Tab1->addTab(QStringLiteral("Events")), EventsKey);
-    Tab1->setTabData(Tab1->addTab(QStringLiteral("User-Defined Code")), CodeKey);
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("Tab1"));
+    m_tabs->setTabData(m_tabs->addTab(QStringLiteral("Events")), EventsKey);
+    m_tabs->setTabData(m_tabs->addTab(QStringLiteral("User-Defined Code")), CodeKey);
 
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
@@ -82,7 +82,7 @@ ScriptEditor::ScriptEditor(const QString &programDirectory, QWidget *parent)
     layout->setMenuBar(menuBar);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(Tab1);
+    layout->addWidget(m_tabs);
     layout->addWidget(Combo1);
     layout->addWidget(EditBox, 1);
     layout->addWidget(m_findBar);
@@ -91,7 +91,7 @@ ScriptEditor::ScriptEditor(const QString &programDirectory, QWidget *parent)
     m_noProcedure = newDocument(QString());
     loadFiles();
     connect(Combo1, &QComboBox::activated, this, &ScriptEditor::chooseProcedure);
-    connect(Tab1, &QTabBar::currentChanged, this, &ScriptEditor::switchTab);
+    connect(m_tabs, &QTabBar::currentChanged, this, &ScriptEditor::switchTab);
 }
 
 ScriptEditor::~ScriptEditor() = default;
@@ -223,7 +223,7 @@ void ScriptEditor::chooseProcedure(int listPosition)
 
 void ScriptEditor::switchTab(int index)
 {
-    const bool toCode = Tab1->tabData(index).toString() == CodeKey;
+    const bool toCode = m_tabs->tabData(index).toString() == CodeKey;
     if (toCode == ShowingUserCode)
         return;
     ShowingUserCode = toCode;
@@ -234,9 +234,9 @@ void ScriptEditor::switchTab(int index)
 void ScriptEditor::showPlace(int place, int line)
 {
     if (place == 0) {
-        Tab1->setCurrentIndex(1);
+        m_tabs->setCurrentIndex(1);
     } else if (place <= m_bodies.size()) {
-        Tab1->setCurrentIndex(0);
+        m_tabs->setCurrentIndex(0);
         Combo1->setCurrentIndex(place - 1);
         chooseProcedure(place - 1);
     } else {
@@ -407,7 +407,7 @@ void ScriptEditor::showEvent(QShowEvent *event)
     if (m_reloadOnShow) {
         m_reloadOnShow = false;
         Ready = false;
-        Tab1->setCurrentIndex(0);
+        m_tabs->setCurrentIndex(0);
         m_problems->clear();
         m_problems->hide();
         m_findBar->hide();

@@ -95,7 +95,7 @@ private:
     QString m_programDirectory;
     std::function<void()> m_beforeBox;
     std::function<void()> m_afterBox;
-    QTabBar *Tab1;
+    QTabBar *m_tabs;
     QComboBox *Combo1;
     CodeEditor *EditBox;
     ScriptFindBar *m_findBar;
