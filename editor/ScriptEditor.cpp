@@ -52,11 +52,11 @@ ScriptEditor::ScriptEditor(const QString &programDirectory, QWidget *parent)
     m_tabs->setTabData(m_tabs->addTab(QStringLiteral("Events")), EventsKey);
     m_tabs->setTabData(m_tabs->addTab(QStringLiteral("User-Defined Code")), CodeKey);
 
-    Combo1 = new QComboBox(this);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setEditable(true);
-    Combo1->setInsertPolicy(QComboBox::NoInsert);   // typing into the text field changes nothing
-    Combo1->setToolTip(QStringLiteral("Select Function or Event to Edit"));
+    m_procedureList = new QComboBox(this);
+    m_procedureList->setObjectName(QStringLiteral("Combo1"));
+    m_procedureList->setEditable(true);
+    m_procedureList->setInsertPolicy(QComboBox::NoInsert);   // typing into the text field changes nothing
+    m_procedureList->setToolTip(QStringLiteral("Select Function or Event to Edit"));
 
     EditBox = new CodeEditor(this);
     EditBox->setObjectName(QStringLiteral("EditBox"));
@@ -83,14 +83,14 @@ ScriptEditor::ScriptEditor(const QString &programDirectory, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_tabs);
-    layout->addWidget(Combo1);
+    layout->addWidget(m_procedureList);
     layout->addWidget(EditBox, 1);
     layout->addWidget(m_findBar);
     layout->addWidget(m_problems);
 
     m_noProcedure = newDocument(QString());
     loadFiles();
-    connect(Combo1, &QComboBox::activated, this, &ScriptEditor::chooseProcedure);
+    connect(m_procedureList, &QComboBox::activated, this, &ScriptEditor::chooseProcedure);
     connect(m_tabs, &QTabBar::currentChanged, this, &ScriptEditor::switchTab);
 }
 
@@ -166,12 +166,12 @@ void ScriptEditor::loadFiles()
     Ready = false;
     CurrentProc = 0;
     clearDocuments();
-    Combo1->show();
-    Combo1->clear();
+    m_procedureList->show();
+    m_procedureList->clear();
     ProcBodies = ParseRequiredScript(ReadScriptFile(QDir(m_programDirectory).filePath(RequiredFile)));
-    Combo1->addItems(ProcBodies.headers());
-    Combo1->setCurrentIndex(ProcBodies.headers().isEmpty() ? -1 : 0);
-    Combo1->setEditText(ProcBodies.headers().value(0));
+    m_procedureList->addItems(ProcBodies.headers());
+    m_procedureList->setCurrentIndex(ProcBodies.headers().isEmpty() ? -1 : 0);
+    m_procedureList->setEditText(ProcBodies.headers().value(0));
     for (int place = 1; place <= ProcBodies.headers().size(); ++place)
         m_bodies.append(newDocument(ProcBodies.body(place)));
     m_userCode = newDocument(ReadScriptFile(QDir(m_programDirectory).filePath(UserFile)));
@@ -227,7 +227,7 @@ void ScriptEditor::switchTab(int index)
     if (toCode == ShowingUserCode)
         return;
     ShowingUserCode = toCode;
-    Combo1->setVisible(!toCode);
+    m_procedureList->setVisible(!toCode);
     showDocument(toCode ? m_userCode : m_bodies.value(CurrentProc - 1, m_noProcedure));
 }
 
@@ -237,7 +237,7 @@ void ScriptEditor::showPlace(int place, int line)
         m_tabs->setCurrentIndex(1);
     } else if (place <= m_bodies.size()) {
         m_tabs->setCurrentIndex(0);
-        Combo1->setCurrentIndex(place - 1);
+        m_procedureList->setCurrentIndex(place - 1);
         chooseProcedure(place - 1);
     } else {
         return;

@@ -96,7 +96,7 @@ private:
     std::function<void()> m_beforeBox;
     std::function<void()> m_afterBox;
     QTabBar *m_tabs;
-    QComboBox *Combo1;
+    QComboBox *m_procedureList;
     CodeEditor *EditBox;
     ScriptFindBar *m_findBar;
     QListWidget *m_problems;
@@ -107,7 +107,7 @@ private:
     QTextDocument *m_noProcedure = nullptr;   // the "Events" tab of a file without procedures
     int CurrentProc = 0;          // the place shown on the "Events" tab
     bool ShowingUserCode = false;
-    bool Ready = false;           // choosing from Combo1 does nothing while false
+    bool Ready = false;           // choosing from m_procedureList does nothing while false
     bool m_mayClose = false;      // the close question was answered
     bool m_reloadOnShow = false;  // closed: the next show starts from the files again
     QString m_savedRequired;      // the texts as last read or written
