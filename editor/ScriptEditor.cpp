@@ -58,18 +58,18 @@ ScriptEditor::ScriptEditor(const QString &programDirectory, QWidget *parent)
     m_procedureList->setInsertPolicy(QComboBox::NoInsert);   // typing into the text field changes nothing
     m_procedureList->setToolTip(QStringLiteral("Select Function or Event to Edit"));
 
-    EditBox = new CodeEditor(this);
-    EditBox->setObjectName(QStringLiteral("EditBox"));
-    EditBox->setTabChangesFocus(false);   // Tab types a tab character into the script
-    EditBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_editBox = new CodeEditor(this);
+    m_editBox->setObjectName(QStringLiteral("EditBox"));
+    m_editBox->setTabChangesFocus(false);   // Tab types a tab character into the script
+    m_editBox->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont font(QStringLiteral("Monospace"));
     font.setStyleHint(QFont::TypeWriter);
-    EditBox->setFont(font);
-    EditBox->setTabStopDistance(4 * QFontMetricsF(font).horizontalAdvance(u' '));
-    connect(EditBox, &CodeEditor::undoRequested, this, &ScriptEditor::undo);
-    connect(EditBox, &CodeEditor::redoRequested, this, &ScriptEditor::redo);
+    m_editBox->setFont(font);
+    m_editBox->setTabStopDistance(4 * QFontMetricsF(font).horizontalAdvance(u' '));
+    connect(m_editBox, &CodeEditor::undoRequested, this, &ScriptEditor::undo);
+    connect(m_editBox, &CodeEditor::redoRequested, this, &ScriptEditor::redo);
 
-    m_findBar = new ScriptFindBar(EditBox, this);
+    m_findBar = new ScriptFindBar(m_editBox, this);
     m_problems = new QListWidget(this);
     m_problems->setObjectName(QStringLiteral("CheckList"));
     m_problems->setMaximumHeight(110);
@@ -84,7 +84,7 @@ ScriptEditor::ScriptEditor(const QString &programDirectory, QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(m_tabs);
     layout->addWidget(m_procedureList);
-    layout->addWidget(EditBox, 1);
+    layout->addWidget(m_editBox, 1);
     layout->addWidget(m_findBar);
     layout->addWidget(m_problems);
 
@@ -135,7 +135,7 @@ QTextDocument *ScriptEditor::newDocument(const QString &text)
 {
     auto *document = new QTextDocument(this);
     document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-    document->setDefaultFont(EditBox->font());
+    document->setDefaultFont(m_editBox->font());
     document->setPlainText(ToEditorLineEnds(text));
     document->setModified(false);
     (new ScriptHighlighter(document, Names()))->rehighlight();   // coloured now, not at a later turn
@@ -208,9 +208,9 @@ bool ScriptEditor::hasChanges() const
 
 void ScriptEditor::showDocument(QTextDocument *document)
 {
-    EditBox->showDocument(document);
+    m_editBox->showDocument(document);
     // Without any procedure there is nothing on the "Events" tab that could be saved.
-    EditBox->setReadOnly(document == m_noProcedure);
+    m_editBox->setReadOnly(document == m_noProcedure);
 }
 
 void ScriptEditor::chooseProcedure(int listPosition)
@@ -243,8 +243,8 @@ void ScriptEditor::showPlace(int place, int line)
         return;
     }
     if (line > 0)
-        EditBox->markErrorLine(line);
-    EditBox->setFocus();
+        m_editBox->markErrorLine(line);
+    m_editBox->setFocus();
 }
 
 void ScriptEditor::showLine(const QString &file, int line)
@@ -332,7 +332,7 @@ void ScriptEditor::redo()
 void ScriptEditor::askForLine()
 {
     // The lines of the text shown, numbered as its margin numbers them.
-    const int last = EditBox->document()->blockCount();
+    const int last = m_editBox->document()->blockCount();
     const QString text = ShowingUserCode ? UserFile
                          : CurrentProc > 0 ? ProcedureName(ProcBodies.headers().value(CurrentProc - 1))
                                            : QString();
@@ -340,11 +340,11 @@ void ScriptEditor::askForLine()
                                           : QStringLiteral("Go to line of %1 (1 - %2):").arg(text).arg(last);
     bool ok = false;
     const int line = askModal([&] {
-        return QInputDialog::getInt(this, EditorTitle, prompt, EditBox->currentLine(), 1, last, 1, &ok);
+        return QInputDialog::getInt(this, EditorTitle, prompt, m_editBox->currentLine(), 1, last, 1, &ok);
     });
     if (ok)
-        EditBox->goToLine(line);
-    EditBox->setFocus();
+        m_editBox->goToLine(line);
+    m_editBox->setFocus();
 }
 
 bool ScriptEditor::SaveScripts()

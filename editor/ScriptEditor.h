@@ -21,7 +21,7 @@ class QTextDocument;
 // and the whole of user.scp (tab "User-Defined Code"). It never touches the running scripts:
 // saved edits take effect at the next script reset.
 //
-// Each procedure body and the user code is a document of its own, shown in turn in EditBox, so
+// Each procedure body and the user code is a document of its own, shown in turn in m_editBox, so
 // every text keeps its cursor and its edits. Undo and redo go back and forward through the edits
 // of all of them in the order they were made, bringing each into view. The text area numbers its
 // lines, marks the current one and colours the script; "Check" parses both texts as they would
@@ -97,7 +97,7 @@ private:
     std::function<void()> m_afterBox;
     QTabBar *m_tabs;
     QComboBox *m_procedureList;
-    CodeEditor *EditBox;
+    CodeEditor *m_editBox;
     ScriptFindBar *m_findBar;
     QListWidget *m_problems;
 
