@@ -168,12 +168,12 @@ void ScriptEditor::loadFiles()
     clearDocuments();
     m_procedureList->show();
     m_procedureList->clear();
-    ProcBodies = ParseRequiredScript(ReadScriptFile(QDir(m_programDirectory).filePath(RequiredFile)));
-    m_procedureList->addItems(ProcBodies.headers());
-    m_procedureList->setCurrentIndex(ProcBodies.headers().isEmpty() ? -1 : 0);
-    m_procedureList->setEditText(ProcBodies.headers().value(0));
-    for (int place = 1; place <= ProcBodies.headers().size(); ++place)
-        m_bodies.append(newDocument(ProcBodies.body(place)));
+    m_blocks = ParseRequiredScript(ReadScriptFile(QDir(m_programDirectory).filePath(RequiredFile)));
+    m_procedureList->addItems(m_blocks.headers());
+    m_procedureList->setCurrentIndex(m_blocks.headers().isEmpty() ? -1 : 0);
+    m_procedureList->setEditText(m_blocks.headers().value(0));
+    for (int place = 1; place <= m_blocks.headers().size(); ++place)
+        m_bodies.append(newDocument(m_blocks.body(place)));
     m_userCode = newDocument(ReadScriptFile(QDir(m_programDirectory).filePath(UserFile)));
     CurrentProc = 1;
     ShowingUserCode = false;
@@ -184,7 +184,7 @@ void ScriptEditor::loadFiles()
 
 ScriptBlocks ScriptEditor::blocksWithEdits() const
 {
-    ScriptBlocks blocks = ProcBodies;
+    ScriptBlocks blocks = m_blocks;
     for (int place = 1; place <= m_bodies.size(); ++place)
         blocks.setBody(place, ToFileLineEnds(m_bodies.at(place - 1)->toPlainText()));
     return blocks;
@@ -334,7 +334,7 @@ void ScriptEditor::askForLine()
     // The lines of the text shown, numbered as its margin numbers them.
     const int last = m_editBox->document()->blockCount();
     const QString text = ShowingUserCode ? UserFile
-                         : CurrentProc > 0 ? ProcedureName(ProcBodies.headers().value(CurrentProc - 1))
+                         : CurrentProc > 0 ? ProcedureName(m_blocks.headers().value(CurrentProc - 1))
                                            : QString();
     const QString prompt = text.isEmpty() ? QStringLiteral("Go to line (1 - %1):").arg(last)
                                           : QStringLiteral("Go to line of %1 (1 - %2):").arg(text).arg(last);

@@ -101,7 +101,7 @@ private:
     ScriptFindBar *m_findBar;
     QListWidget *m_problems;
 
-    ScriptBlocks ProcBodies;      // headers and the kept outside lines of required.scp
+    ScriptBlocks m_blocks;      // headers and the kept outside lines of required.scp
     QList<QTextDocument *> m_bodies;   // the body of place k at k - 1
     QTextDocument *m_userCode = nullptr;
     QTextDocument *m_noProcedure = nullptr;   // the "Events" tab of a file without procedures
