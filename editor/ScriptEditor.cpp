@@ -164,7 +164,7 @@ void ScriptEditor::clearDocuments()
 void ScriptEditor::loadFiles()
 {
     Ready = false;
-    CurrentProc = 0;
+    m_currentPlace = 0;
     clearDocuments();
     m_procedureList->show();
     m_procedureList->clear();
@@ -175,7 +175,7 @@ void ScriptEditor::loadFiles()
     for (int place = 1; place <= m_blocks.headers().size(); ++place)
         m_bodies.append(newDocument(m_blocks.body(place)));
     m_userCode = newDocument(ReadScriptFile(QDir(m_programDirectory).filePath(UserFile)));
-    CurrentProc = 1;
+    m_currentPlace = 1;
     ShowingUserCode = false;
     showDocument(m_bodies.value(0, m_noProcedure));
     markSaved();
@@ -217,7 +217,7 @@ void ScriptEditor::chooseProcedure(int listPosition)
 {
     if (!Ready || listPosition < 0 || listPosition >= m_bodies.size())
         return;
-    CurrentProc = listPosition + 1;
+    m_currentPlace = listPosition + 1;
     showDocument(m_bodies.at(listPosition));
 }
 
@@ -228,7 +228,7 @@ void ScriptEditor::switchTab(int index)
         return;
     ShowingUserCode = toCode;
     m_procedureList->setVisible(!toCode);
-    showDocument(toCode ? m_userCode : m_bodies.value(CurrentProc - 1, m_noProcedure));
+    showDocument(toCode ? m_userCode : m_bodies.value(m_currentPlace - 1, m_noProcedure));
 }
 
 void ScriptEditor::showPlace(int place, int line)
@@ -334,7 +334,7 @@ void ScriptEditor::askForLine()
     // The lines of the text shown, numbered as its margin numbers them.
     const int last = m_editBox->document()->blockCount();
     const QString text = ShowingUserCode ? UserFile
-                         : CurrentProc > 0 ? ProcedureName(m_blocks.headers().value(CurrentProc - 1))
+                         : m_currentPlace > 0 ? ProcedureName(m_blocks.headers().value(m_currentPlace - 1))
                                            : QString();
     const QString prompt = text.isEmpty() ? QStringLiteral("Go to line (1 - %1):").arg(last)
                                           : QStringLiteral("Go to line of %1 (1 - %2):").arg(text).arg(last);

@@ -105,7 +105,7 @@ private:
     QList<QTextDocument *> m_bodies;   // the body of place k at k - 1
     QTextDocument *m_userCode = nullptr;
     QTextDocument *m_noProcedure = nullptr;   // the "Events" tab of a file without procedures
-    int CurrentProc = 0;          // the place shown on the "Events" tab
+    int m_currentPlace = 0;          // the place shown on the "Events" tab
     bool ShowingUserCode = false;
     bool Ready = false;           // choosing from m_procedureList does nothing while false
     bool m_mayClose = false;      // the close question was answered
