@@ -176,7 +176,7 @@ void ScriptEditor::loadFiles()
         m_bodies.append(newDocument(m_blocks.body(place)));
     m_userCode = newDocument(ReadScriptFile(QDir(m_programDirectory).filePath(UserFile)));
     m_currentPlace = 1;
-    ShowingUserCode = false;
+    m_showingUserCode = false;
     showDocument(m_bodies.value(0, m_noProcedure));
     markSaved();
     Ready = true;
@@ -224,9 +224,9 @@ void ScriptEditor::chooseProcedure(int listPosition)
 void ScriptEditor::switchTab(int index)
 {
     const bool toCode = m_tabs->tabData(index).toString() == CodeKey;
-    if (toCode == ShowingUserCode)
+    if (toCode == m_showingUserCode)
         return;
-    ShowingUserCode = toCode;
+    m_showingUserCode = toCode;
     m_procedureList->setVisible(!toCode);
     showDocument(toCode ? m_userCode : m_bodies.value(m_currentPlace - 1, m_noProcedure));
 }
@@ -333,7 +333,7 @@ void ScriptEditor::askForLine()
 {
     // The lines of the text shown, numbered as its margin numbers them.
     const int last = m_editBox->document()->blockCount();
-    const QString text = ShowingUserCode ? UserFile
+    const QString text = m_showingUserCode ? UserFile
                          : m_currentPlace > 0 ? ProcedureName(m_blocks.headers().value(m_currentPlace - 1))
                                            : QString();
     const QString prompt = text.isEmpty() ? QStringLiteral("Go to line (1 - %1):").arg(last)
