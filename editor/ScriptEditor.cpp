@@ -163,7 +163,7 @@ void ScriptEditor::clearDocuments()
 
 void ScriptEditor::loadFiles()
 {
-    Ready = false;
+    m_ready = false;
     m_currentPlace = 0;
     clearDocuments();
     m_procedureList->show();
@@ -179,7 +179,7 @@ void ScriptEditor::loadFiles()
     m_showingUserCode = false;
     showDocument(m_bodies.value(0, m_noProcedure));
     markSaved();
-    Ready = true;
+    m_ready = true;
 }
 
 ScriptBlocks ScriptEditor::blocksWithEdits() const
@@ -215,7 +215,7 @@ void ScriptEditor::showDocument(QTextDocument *document)
 
 void ScriptEditor::chooseProcedure(int listPosition)
 {
-    if (!Ready || listPosition < 0 || listPosition >= m_bodies.size())
+    if (!m_ready || listPosition < 0 || listPosition >= m_bodies.size())
         return;
     m_currentPlace = listPosition + 1;
     showDocument(m_bodies.at(listPosition));
@@ -406,7 +406,7 @@ void ScriptEditor::showEvent(QShowEvent *event)
 {
     if (m_reloadOnShow) {
         m_reloadOnShow = false;
-        Ready = false;
+        m_ready = false;
         m_tabs->setCurrentIndex(0);
         m_problems->clear();
         m_problems->hide();

@@ -107,7 +107,7 @@ private:
     QTextDocument *m_noProcedure = nullptr;   // the "Events" tab of a file without procedures
     int m_currentPlace = 0;          // the place shown on the "Events" tab
     bool m_showingUserCode = false;
-    bool Ready = false;           // choosing from m_procedureList does nothing while false
+    bool m_ready = false;           // choosing from m_procedureList does nothing while false
     bool m_mayClose = false;      // the close question was answered
     bool m_reloadOnShow = false;  // closed: the next show starts from the files again
     QString m_savedRequired;      // the texts as last read or written
