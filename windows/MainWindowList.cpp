@@ -15,6 +15,7 @@
 #include "windows/ToolbarIcons.h"
 #include "windows/WindowTree.h"
 
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -192,15 +193,30 @@ bool MainWindow::moveWindow(ChildWindow *window, int step)
 void MainWindow::applyLayout(const QString &layout)
 {
     const QString chosen = layout.trimmed().toLower();
+    const QString previous = m_layout;
     m_layout = chosen == QLatin1String("tabs") || chosen == QLatin1String("frame") ? chosen : QStringLiteral("tree");
     const bool frameLayout = m_layout == QLatin1String("frame");
+    QMdiSubWindow *shown = m_area->activeSubWindow();
     // One conversation fills the area in the tree and tab layouts: the area's own tabs stay
     // hidden, and nothing but the user changes which window is shown.
     m_area->setViewMode(frameLayout ? QMdiArea::SubWindowView : QMdiArea::TabbedView);
     if (QTabBar *areaTabs = m_area->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly))
         areaTabs->setVisible(false);
     m_tree->setVisible(m_layout == QLatin1String("tree"));
-    m_tabs->parentWidget()->setVisible(m_layout != QLatin1String("tree"));
+    QWidget *tabPanel = m_tabs->parentWidget();
+    tabPanel->setVisible(m_layout != QLatin1String("tree"));
+    // Tabs added while the strip was hidden left the panel's layout with an empty strip's height.
+    if (tabPanel->isVisible()) {
+        m_tabs->updateGeometry();
+        tabPanel->layout()->invalidate();
+    }
+    // Hiding the list or the tabs moves the focus on to another window, which would then come
+    // forward: the window in front keeps its place and takes the focus.
+    if (shown && !previous.isEmpty() && previous != m_layout) {
+        m_area->setActiveSubWindow(shown);
+        if (QWidget *window = shown->widget())
+            window->setFocus();
+    }
 }
 
 QString MainWindow::layoutSetting() const
