@@ -65,20 +65,27 @@ void MainWindow::showManual()
 
 void MainWindow::openManual(const QString &manual)
 {
+    // A box closing hands the focus back through the area, which would bring another window
+    // forward: the window in front stays.
+    const auto tell = [this](QMessageBox::Icon icon, const QString &text) {
+        QPointer<QMdiSubWindow> shown = m_area->activeSubWindow();
+        QMessageBox box(icon, QStringLiteral("Contents"), text, QMessageBox::Ok, this);
+        box.exec();
+        if (shown)
+            m_area->setActiveSubWindow(shown);
+    };
     if (manual.isEmpty() || !QFileInfo(manual).isFile()) {
         const QString where = manual.isEmpty() ? QStringLiteral("This copy of the program has no shared data folder beside it, "
                                                                 "so it has no manual either.")
                                                : QStringLiteral("It should be at %1.").arg(QDir::toNativeSeparators(manual));
-        QMessageBox::information(this, QStringLiteral("Contents"),
-                                 QStringLiteral("The manual is not installed. %1\n\n"
-                                                "README.md and docs/ of the source describe the program too.")
-                                     .arg(where));
+        tell(QMessageBox::Information, QStringLiteral("The manual is not installed. %1\n\n"
+                                                      "README.md and docs/ of the source describe the program too.")
+                                           .arg(where));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
-        QMessageBox::warning(this, QStringLiteral("Contents"),
-                             QStringLiteral("No program to show the manual could be started. Open %1 in a web browser.")
-                                 .arg(QDir::toNativeSeparators(manual)));
+        tell(QMessageBox::Warning, QStringLiteral("No program to show the manual could be started. Open %1 in a web browser.")
+                                       .arg(QDir::toNativeSeparators(manual)));
 }
 
 void MainWindow::toolbarClicked(const QString &key, bool pressed)
