@@ -430,6 +430,7 @@ private:
     // Opened by someone else (a message): it shows in the background.
     MessageView *OpenMessageWindow(const QString &nick, bool inBackground = false);
     ChannelView *channelWindow(const QString &channel) const;
+    bool hasConversationWindow(const QString &target) const;
     DccTransferView *transferWindow(QObject *targfrm) const;
     WindowView *dccWindow(QObject *targfrm) const;
     OutputView *consoleOutput() const;
