@@ -510,20 +510,12 @@ bool IrcEngine::isIgnored(const IrcMessage &message) const
 // Hosts of nicks, for ban masks: from every "nick!user@host" prefix and from whois replies.
 void IrcEngine::learnUserHost(const IrcMessage &message, int numeric)
 {
-    QString nick, userHost;
     if (numeric == RPL_WHOISUSER && message.params.size() >= 4) {
-        nick = message.params.at(1);
-        userHost = message.params.at(2) + QLatin1Char('@') + message.params.at(3);
+        if (!message.params.at(1).isEmpty())
+            m_users.setHost(message.params.at(1), message.params.at(2), message.params.at(3));
     } else if (!numeric) {
-        const qsizetype bang = message.prefix.indexOf(QLatin1Char('!'));
-        if (bang <= 0 || !message.prefix.contains(QLatin1Char('@')))
-            return;
-        nick = message.prefix.left(bang);
-        userHost = message.prefix.mid(bang + 1);
+        m_users.seen(message.prefix);
     }
-    if (nick.isEmpty())
-        return;
-    m_users.setHost(nick, userHost.section(QLatin1Char('@'), 0, 0), userHost.section(QLatin1Char('@'), 1));
 }
 
 QString IrcEngine::userHostOf(const QString &nick) const
