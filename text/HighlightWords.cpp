@@ -1,5 +1,7 @@
 #include "text/HighlightWords.h"
 
+#include <algorithm>
+
 namespace {
 bool IsWordCharacter(QChar c)
 {
@@ -19,6 +21,11 @@ char16_t AsciiLower(char16_t c)
     return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
 }
 
+char16_t AsciiUpper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
+}
+
 // Where `word` next occurs in `text` from `from` on, in any letter case. Qt's search folds
 // every character through the Unicode tables; where both texts are ASCII (nearly all chat
 // lines and nicks), comparing lower-case ASCII letters gives the same answer many times faster.
@@ -28,10 +35,15 @@ qsizetype FindFolded(QStringView text, bool asciiText, QStringView word, bool as
         return text.indexOf(word, from, Qt::CaseInsensitive);
     const char16_t *chars = text.utf16();
     const char16_t *wanted = word.utf16();
-    const char16_t first = AsciiLower(wanted[0]);
-    for (qsizetype at = from, last = text.size() - word.size(); at <= last; ++at) {
-        if (AsciiLower(chars[at]) != first)
-            continue;
+    const QChar lower(AsciiLower(wanted[0])), upper(AsciiUpper(wanted[0]));
+    const qsizetype last = text.size() - word.size();
+    for (qsizetype at = from; at <= last; ++at) {
+        // To the word's first letter in either case, by Qt's vectorised search for one character.
+        const qsizetype nextLower = text.indexOf(lower, at);
+        const qsizetype nextUpper = upper == lower ? -1 : text.indexOf(upper, at);
+        at = nextLower < 0 ? nextUpper : nextUpper < 0 ? nextLower : std::min(nextLower, nextUpper);
+        if (at < 0 || at > last)
+            return -1;
         qsizetype i = 1;
         while (i < word.size() && AsciiLower(chars[at + i]) == AsciiLower(wanted[i]))
             ++i;
