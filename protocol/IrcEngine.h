@@ -21,6 +21,7 @@
 
 class IrcMessage;
 class QSslSocket;
+class QTcpSocket;
 class StsPolicyStore;
 
 // The IRC session: one connection to one server. It registers with NICK and USER once the TCP
@@ -460,7 +461,9 @@ private:
     bool m_fetchesHistory = false;
 
     // Connection
-    QSslSocket *m_socket = nullptr;
+    // A plain QTcpSocket without TLS: creating a QSslSocket loads the TLS library (megabytes).
+    QTcpSocket *m_socket = nullptr;
+    QSslSocket *tlsSocket() const;   // m_socket when it is a TLS one, else null
     quint64 m_generation = 0;        // bumped per socket: notifications of an old one are ignored
     QTimer m_connectTimer;
     QTimer m_retryTimer;

@@ -2,16 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-bool IsAscii(QStringView text)
-{
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
-} // namespace
-
 void LineStore::append(QStringView text, const QList<StyleRun> &runs, QRgb colour, int font, qint64 time, int column)
 {
     if (m_end % BlockLines == 0) {
@@ -31,13 +21,17 @@ void LineStore::append(QStringView text, const QList<StyleRun> &runs, QRgb colou
         block.exceptions.push_back({quint16(block.records.size()), time, colour});
     block.records.push_back({quint32(block.text.size()), quint32(block.runs.size()), timeOffset, colourAt, quint16(font),
                              quint16(std::clamp<qsizetype>(column, 0, std::min<qsizetype>(text.size(), 0xFFFF)))});
-    if (IsAscii(text)) {
-        const qsizetype at = block.text.size();
-        block.text.resize(at + text.size());
-        char *out = block.text.data() + at;
-        for (const QChar c : text)
-            *out++ = char(c.unicode());
-    } else {
+    // ASCII (nearly every line) is copied and checked in one pass; other text is put back as UTF-8.
+    const qsizetype at = block.text.size();
+    block.text.resize(at + text.size());
+    char *out = block.text.data() + at;
+    char16_t seen = 0;
+    for (const QChar c : text) {
+        seen |= c.unicode();
+        *out++ = char(c.unicode());
+    }
+    if (seen >= 0x80) {
+        block.text.truncate(at);
         block.text.append(text.toUtf8());
     }
     block.runs.insert(block.runs.end(), runs.begin(), runs.end());

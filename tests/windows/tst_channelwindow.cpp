@@ -9,6 +9,8 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -303,6 +305,33 @@ private Q_SLOTS:
 
         bar.setTopic(QString());
         QVERIFY(bar.label()->text().contains(QStringLiteral("No topic")));
+    }
+
+    // Each sub-window's system menu keeps its icons, the later ones the first one's pixmaps.
+    void subWindowsShareSystemMenuIcons()
+    {
+        QMdiArea area;
+        QList<QMdiSubWindow *> subWindows;
+        for (int i = 0; i < 3; ++i) {
+            auto *window = new ChannelWindow(nullptr);
+            QMdiSubWindow *subWindow = area.addSubWindow(window);
+            window->attachTo(subWindow);
+            subWindows.append(subWindow);
+        }
+        const QList<QAction *> first = subWindows.first()->systemMenu()->actions();
+        int withIcons = 0;
+        for (QMdiSubWindow *subWindow : subWindows.mid(1)) {
+            const QList<QAction *> actions = subWindow->systemMenu()->actions();
+            QCOMPARE(actions.size(), first.size());
+            for (qsizetype i = 0; i < actions.size(); ++i) {
+                QCOMPARE(actions[i]->icon().isNull(), first[i]->icon().isNull());
+                if (!actions[i]->icon().isNull()) {
+                    QCOMPARE(actions[i]->icon().cacheKey(), first[i]->icon().cacheKey());
+                    ++withIcons;
+                }
+            }
+        }
+        QVERIFY(withIcons > 0);
     }
 
     void topicBarEditsWhenAllowed()
