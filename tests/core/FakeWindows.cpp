@@ -212,7 +212,7 @@ FakeMessage *ClientFixture::message(const QString &nick) const
     return dynamic_cast<FakeMessage *>(client->messWins()->find(nick));
 }
 
-bool ClientFixture::connectTo(LineServer &server, bool welcome)
+bool ClientFixture::connectTo(FakeIrcServer &server, bool welcome)
 {
     client->ProcessUserCommands(&console(), QStringLiteral("/server 127.0.0.1 %1").arg(server.port()), QString());
     if (!client->irc() || !server.waitForClient())
@@ -224,11 +224,11 @@ bool ClientFixture::connectTo(LineServer &server, bool welcome)
     if (!welcome)
         return true;
     // The server registers the client, which may send its own lines from then on.
-    server.send(":srv 001 " + client->nickName().toUtf8() + " :Welcome");
+    server.sendLine(":srv 001 " + client->nickName().toUtf8() + " :Welcome");
     return QTest::qWaitFor([this] { return console().lines.contains(QStringLiteral("Welcome")); }, 5000);
 }
 
-QStringList ClientFixture::sentBy(LineServer &server, const std::function<void()> &action)
+QStringList ClientFixture::sentBy(FakeIrcServer &server, const std::function<void()> &action)
 {
     static int markers = 0;
     // The closing marker is an automatic request: it leaves after every line the action queued.
@@ -239,12 +239,12 @@ QStringList ClientFixture::sentBy(LineServer &server, const std::function<void()
         else
             client->Send(marker + QStringLiteral("\r\n"));
         server.waitFor(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(marker) + QStringLiteral("$")));
-        return server.all.lastIndexOf(marker);
+        return server.lines().lastIndexOf(marker);
     };
     const qsizetype from = sync(false) + 1;
     action();
     const qsizetype to = sync(true);
-    return to < from ? QStringList() : server.all.mid(from, to - from);
+    return to < from ? QStringList() : server.lines().mid(from, to - from);
 }
 
 FakeChannel *ClientFixture::join(const QString &name)

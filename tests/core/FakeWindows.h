@@ -3,7 +3,7 @@
 #include "core/ClientManager.h"
 #include "core/ScriptHost.h"
 #include "core/Views.h"
-#include "LineServer.h"
+#include "tests/support/FakeIrcServer.h"
 
 #include <QList>
 #include <QObject>
@@ -305,9 +305,9 @@ struct ClientFixture
     // Connects with "/server 127.0.0.1 <port>" typed in the console and waits until the server
     // has the client's NICK line; flood control is opened up for the tests.
     // `welcome`: the server then registers the client (001) and the test waits for that.
-    bool connectTo(LineServer &server, bool welcome = true);
+    bool connectTo(FakeIrcServer &server, bool welcome = true);
     // The lines the client sent to server while action ran (a marker line brackets them).
-    QStringList sentBy(LineServer &server, const std::function<void()> &action);
+    QStringList sentBy(FakeIrcServer &server, const std::function<void()> &action);
     // Opens a channel window as the user's own join and the names reply after it do.
     FakeChannel *join(const QString &name);
 

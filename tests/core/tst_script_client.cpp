@@ -4,7 +4,7 @@
 #include "core/ScriptManager.h"
 #include "core/WindowRegistry.h"
 #include "FakeWindows.h"
-#include "LineServer.h"
+#include "tests/support/FakeIrcServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -228,7 +228,7 @@ End Sub
     const QString file = QDir(m_dir->path()).filePath("file.txt");
     startClient();
     ClientManager &client = *m_fixture->client;
-    LineServer server;
+    FakeIrcServer server;
     QVERIFY(m_fixture->connectTo(server));
     m_fixture->join("#tarvex");
     QVERIFY(client.ResetScriptEngine());
@@ -264,7 +264,7 @@ End Sub
 
     // The released session's socket lingers until the server closes it: let it go.
     m_fixture.reset();
-    server.dropClient();
+    server.closeClient();
     QTest::qWait(200);
 }
 
@@ -278,7 +278,7 @@ void TestScriptClient::exampleScriptsRunInTheClient()
     }
     startClient();
     ClientManager &client = *m_fixture->client;
-    LineServer server;
+    FakeIrcServer server;
     QVERIFY(m_fixture->connectTo(server));
     QVERIFY(client.ResetScriptEngine());
     QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join('\n')));
@@ -306,7 +306,7 @@ void TestScriptClient::exampleScriptsRunInTheClient()
 
     // The released session's socket lingers until the server closes it: let it go.
     m_fixture.reset();
-    server.dropClient();
+    server.closeClient();
     QTest::qWait(200);
 }
 

@@ -4,7 +4,7 @@
 #include "core/ScriptManager.h"
 #include "core/WindowRegistry.h"
 #include "FakeWindows.h"
-#include "LineServer.h"
+#include "tests/support/FakeIrcServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,14 +159,14 @@ void TestScriptClientExtras::eventsFromTheServer()
     QFETCH(QString, expected);
     writeFile("user.scp", EventScript);
     startClient();
-    LineServer server;
+    FakeIrcServer server;
     QVERIFY(m_fixture->connectTo(server));
     QVERIFY(m_fixture->client->ResetScriptEngine());
-    server.send(":tarvex!tv@h JOIN :#tarvex");
-    server.send(":srv 353 tarvex = #tarvex :tarvex @alice bob");
-    server.send(":srv 366 tarvex #tarvex :End of /NAMES list.");
+    server.sendLine(":tarvex!tv@h JOIN :#tarvex");
+    server.sendLine(":srv 353 tarvex = #tarvex :tarvex @alice bob");
+    server.sendLine(":srv 366 tarvex #tarvex :End of /NAMES list.");
     QTRY_VERIFY(m_fixture->channel("#tarvex"));
-    server.send(line);
+    server.sendLine(line);
     QTRY_COMPARE(seen(), expected);
     QVERIFY(m_boxes.isEmpty());
 }
@@ -176,12 +176,12 @@ void TestScriptClientExtras::connectAndDisconnectEvents()
     writeFile("user.scp", EventScript);
     startClient();
     QVERIFY(m_fixture->client->ResetScriptEngine());
-    LineServer server;
+    FakeIrcServer server;
     QVERIFY(m_fixture->connectTo(server));
-    server.send(":srv 005 tarvex NETWORK=TestNet :are supported by this server");
-    server.send(":srv 376 tarvex :End of /MOTD command.");
+    server.sendLine(":srv 005 tarvex NETWORK=TestNet :are supported by this server");
+    server.sendLine(":srv 376 tarvex :End of /MOTD command.");
     QTRY_VERIFY(seen().startsWith(QStringLiteral("connect|")));
-    server.dropClient();
+    server.closeClient();
     QTRY_VERIFY(seen().contains(QStringLiteral("\ndisconnect|")));
 }
 
@@ -190,7 +190,7 @@ void TestScriptClientExtras::overriddenCommandGoesToTheScripts()
     writeFile("user.scp", QByteArray(EventScript) + "BOT.OverrideCommand \"/op\"\n");
     startClient();
     ClientManager &client = *m_fixture->client;
-    LineServer server;
+    FakeIrcServer server;
     QVERIFY(m_fixture->connectTo(server));
     FakeChannel *channel = m_fixture->join("#tarvex");
     QVERIFY(channel);

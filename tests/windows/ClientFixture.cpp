@@ -17,6 +17,8 @@ public:
 
 ClientFixture::ClientFixture(const Settings &settings)
 {
+    // The client dials port 6667: the server takes a loopback address of its own there.
+    m_server.listenOnOwnAddress(6667);
     const QString address = m_server.address();
     qputenv("TARVEX_HOME", m_home.path().toLocal8Bit());
     QFile ini(m_home.filePath(QStringLiteral("tarvex2.ini")));
@@ -47,13 +49,13 @@ bool ClientFixture::connectToServer()
     if (m_server.waitForLine(QStringLiteral("USER ")).isEmpty())
         return false;
     // The server registers the client, which may send its own lines from then on.
-    m_server.send(QStringLiteral(":srv 001 %1 :Welcome").arg(client().nickName()));
+    m_server.sendLine(QStringLiteral(":srv 001 %1 :Welcome").arg(client().nickName()));
     return QTest::qWaitFor([this] { return client().irc() && client().irc()->isRegistered(); }, 5000);
 }
 
 ChannelView *ClientFixture::join(const QString &channel)
 {
-    m_server.send(QStringLiteral(":%1!u@localhost JOIN :%2").arg(client().nickName(), channel));
+    m_server.sendLine(QStringLiteral(":%1!u@localhost JOIN :%2").arg(client().nickName(), channel));
     ChannelView *window = nullptr;
     QTest::qWaitFor([&] { return (window = client().chanWins()->findAs<ChannelView>(channel)) != nullptr; }, 5000);
     return window;

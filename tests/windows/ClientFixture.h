@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeIrcServer.h"
+#include "tests/support/FakeIrcServer.h"
 
 #include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
