@@ -2,7 +2,6 @@
 
 #include "core/WindowRegistry.h"
 #include "protocol/IrcEngine.h"
-#include "text/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -153,26 +152,11 @@ QString FakeScriptHost::name(QObject *object)
     return object->property("hWnd").toString();
 }
 
-int FreeLoopbackPort()
+QStringList OfflineClientSettings(int retries)
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-QString IdentPortSetting()
-{
-    return QStringLiteral("IDENTD/PORT=%1").arg(FreeLoopbackPort());
-}
-
-void WriteSettings(const QString &path, const QStringList &settings)
-{
-    IniFile ini(path);
-    for (const QString &setting : settings) {
-        const qsizetype slash = setting.indexOf(QLatin1Char('/'));
-        const qsizetype equals = setting.indexOf(QLatin1Char('='));
-        ini.write(setting.left(slash), setting.mid(slash + 1, equals - slash - 1), setting.mid(equals + 1));
-    }
+    return {QStringLiteral("CLIENT/NICKNAME=tarvex"), QStringLiteral("CLIENT/ALTNICKNAME=tarvex_"),
+            QStringLiteral("CLIENT/USERNAME=tv"), QStringLiteral("CLIENT/RETRIES=%1").arg(retries),
+            QStringLiteral("CLIENT/SERVERNAME=irc.example.invalid"), IdentPortSetting()};
 }
 
 ClientFixture::ClientFixture(const QString &programDirectory, const QStringList &settings, bool withScriptHost,

@@ -4,6 +4,8 @@
 #include "core/ScriptHost.h"
 #include "core/Views.h"
 #include "tests/support/FakeIrcServer.h"
+#include "tests/support/LoopbackPorts.h"
+#include "tests/support/ProgramHome.h"
 
 #include <QList>
 #include <QObject>
@@ -287,6 +289,10 @@ private:
     static QString name(QObject *object);
 };
 
+// The settings of a client that dials no server by itself: nick "tarvex" (else "tarvex_"), user
+// "tv", a free ident port.
+QStringList OfflineClientSettings(int retries = 0);
+
 // A client manager on fake windows with a settings file in a temporary folder.
 struct ClientFixture
 {
@@ -315,11 +321,3 @@ struct ClientFixture
     FakeMessage *message(const QString &nick) const;
     FakeOutput &console() { return windows.consoleWindow.out; }
 };
-
-// A loopback port that nothing listens on right now.
-int FreeLoopbackPort();
-// The ident responder's port for a test client: a free one, never the privileged 113.
-QString IdentPortSetting();
-
-// Writes "SECTION/KEY=value" lines into an INI file.
-void WriteSettings(const QString &path, const QStringList &settings);

@@ -6,21 +6,12 @@
 #include "FakeWindows.h"
 #include "tests/support/FakeIrcServer.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 namespace {
-
-QStringList Settings()
-{
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/USERNAME=tv", "CLIENT/RETRIES=0",
-            "CLIENT/SERVERNAME=irc.example.invalid", IdentPortSetting()};
-}
 
 const char *const EventScript = R"(Dim seen
 Sub Note(text)
@@ -90,15 +81,15 @@ private:
     void startClient();
     QString seen() { return m_fixture->client->scripts()->runImmediate(QStringLiteral("? seen")); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ProgramHome> m_home;
     std::unique_ptr<ClientFixture> m_fixture;
     QStringList m_boxes;
 };
 
 void TestScriptClientExtras::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    m_home = std::make_unique<ProgramHome>();
+    QVERIFY(m_home->isValid());
     m_boxes.clear();
 }
 
@@ -109,9 +100,7 @@ void TestScriptClientExtras::cleanup()
 
 void TestScriptClientExtras::writeFile(const QString &name, const QByteArray &bytes)
 {
-    QFile file(QDir(m_dir->path()).filePath(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(bytes).replace("\n", "\r\n"));
+    QVERIFY(m_home->writeScript(name, bytes));
 }
 
 void TestScriptClientExtras::startClient()
@@ -120,7 +109,7 @@ void TestScriptClientExtras::startClient()
     ui.warning = [this](const QString &, const QString &text, const ScriptManager::ErrorPlace &place) {
         m_boxes.append(text + " (" + place.description + ")");
     };
-    m_fixture = std::make_unique<ClientFixture>(m_dir->path(), Settings(), true, ScriptManager::factory(ui));
+    m_fixture = std::make_unique<ClientFixture>(m_home->path(), OfflineClientSettings(), true, ScriptManager::factory(ui));
 }
 
 void TestScriptClientExtras::immediateRunsInTheClientsContext()

@@ -4,7 +4,6 @@
 #include "protocol/IrcEngine.h"
 #include "windows/MainWindowDialogs.h"
 
-#include <QFile>
 #include <QTest>
 
 namespace {
@@ -19,20 +18,12 @@ ClientFixture::ClientFixture(const Settings &settings)
 {
     // The client dials port 6667: the server takes a loopback address of its own there.
     m_server.listenOnOwnAddress(6667);
-    const QString address = m_server.address();
-    qputenv("TARVEX_HOME", m_home.path().toLocal8Bit());
-    QFile ini(m_home.filePath(QStringLiteral("tarvex2.ini")));
-    if (ini.open(QIODevice::WriteOnly)) {
-        ini.write(QStringLiteral("[CLIENT]\r\nSERVERNAME=%1\r\nNICKNAME=%2\r\nALTNICKNAME=%2_\r\nHIGHLIGHT=%2\r\n"
-                                 "RETRIES=%3\r\nUSERNAME=%2\r\nREALNAME=Test User\r\n"
-                                 "[DCC]\r\nDCCTIMEOUT=%4\r\nDCCSAVEDIR=%5\r\n[DISPLAY]\r\nLAYOUT=%6\r\n")
-                      .arg(address, settings.nick)
-                      .arg(settings.retries)
-                      .arg(settings.dccTimeOutSeconds)
-                      .arg(m_home.filePath(QStringLiteral("downloads")), settings.layout)
-                      .toUtf8());
-    }
-    ini.close();
+    m_home.writeSettings(UserSettings(m_server.address(), settings.nick, settings.retries)
+                         + QStringList{QStringLiteral("CLIENT/REALNAME=Test User"),
+                                       QStringLiteral("DCC/DCCTIMEOUT=%1").arg(settings.dccTimeOutSeconds),
+                                       QStringLiteral("DCC/DCCSAVEDIR=") + m_home.downloads(),
+                                       QStringLiteral("DISPLAY/LAYOUT=") + settings.layout});
+    m_home.makeCurrent();
     m_frame = std::make_unique<MainWindow>(settings.scripting ? std::make_unique<ScriptedDialogs>() : nullptr);
     m_frame->setQuestionAnswerForTests([](const QString &, const QString &) { return false; });
     m_frame->resize(900, 620);
