@@ -225,10 +225,13 @@ QStringList ClientFixture::sentBy(FakeIrcServer &server, const std::function<voi
         server.waitFor(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(marker) + QStringLiteral("$")));
         return server.lines().lastIndexOf(marker);
     };
-    const qsizetype from = sync(false) + 1;
+    const qsizetype opening = sync(false);
     action();
-    const qsizetype to = sync(true);
-    return to < from ? QStringList() : server.lines().mid(from, to - from);
+    const qsizetype closing = sync(true);
+    // A marker that never came (a client that holds its lines) must not pass for "nothing sent".
+    if (opening < 0 || closing < 0)
+        return {QStringLiteral("(a marker did not arrive)")};
+    return server.lines().mid(opening + 1, closing - opening - 1);
 }
 
 FakeChannel *ClientFixture::join(const QString &name)

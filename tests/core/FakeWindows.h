@@ -312,7 +312,8 @@ struct ClientFixture
     // has the client's NICK line; flood control is opened up for the tests.
     // `welcome`: the server then registers the client (001) and the test waits for that.
     bool connectTo(FakeIrcServer &server, bool welcome = true);
-    // The lines the client sent to server while action ran (a marker line brackets them).
+    // The lines the client sent to server while action ran (a marker line brackets them; the
+    // one line "(a marker did not arrive)" when one did not).
     QStringList sentBy(FakeIrcServer &server, const std::function<void()> &action);
     // Opens a channel window as the user's own join and the names reply after it do.
     FakeChannel *join(const QString &name);

@@ -58,11 +58,15 @@ private Q_SLOTS:
             server.sendLine(inUse);
             QVERIFY(!server.waitFor(QRegularExpression("^NICK :tarvex[0-9]{3}$")).isEmpty());
         }
-        const QStringList after = f.sentBy(server, [&] {
-            for (int i = 0; i < 50; ++i)
-                server.sendLine(inUse);
-            QVERIFY(QTest::qWaitFor([&] { return f.console().lines.filter("ERROR 433: ").size() == 53; }));
-        });
+        // Not registered, the client holds every line of its own (the markers of sentBy too); it
+        // answers a ping at once, after what it sent for the errors.
+        const qsizetype from = server.lines().size();
+        for (int i = 0; i < 50; ++i)
+            server.sendLine(inUse);
+        QVERIFY(QTest::qWaitFor([&] { return f.console().lines.filter("ERROR 433: ").size() == 53; }));
+        server.sendLine("PING :after-the-errors");
+        QVERIFY(!server.waitFor(QRegularExpression("^PONG :after-the-errors$")).isEmpty());
+        const QStringList after = server.lines().mid(from);
         QVERIFY2(after.filter("NICK").isEmpty(), qPrintable(after.join('|')));
         QCOMPARE(f.console().lines.filter("choose one with /nick").size(), 1);
         QCOMPARE(f.client->irc()->NickName(), "tarvex");   // the session's own property is left alone
