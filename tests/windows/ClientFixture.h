@@ -7,7 +7,6 @@
 #include "core/WindowRegistry.h"
 #include "windows/MainWindow.h"
 
-
 #include <memory>
 
 // A main window with its own program directory (TARVEX_HOME in a temporary folder) whose
