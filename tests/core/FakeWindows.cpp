@@ -152,11 +152,17 @@ QString FakeScriptHost::name(QObject *object)
     return object->property("hWnd").toString();
 }
 
+QStringList ClientSettings(const QStringList &more)
+{
+    return QStringList{QStringLiteral("CLIENT/NICKNAME=tarvex"), QStringLiteral("CLIENT/RETRIES=0"), IdentPortSetting()}
+           + more;
+}
+
 QStringList OfflineClientSettings(int retries)
 {
-    return {QStringLiteral("CLIENT/NICKNAME=tarvex"), QStringLiteral("CLIENT/ALTNICKNAME=tarvex_"),
-            QStringLiteral("CLIENT/USERNAME=tv"), QStringLiteral("CLIENT/RETRIES=%1").arg(retries),
-            QStringLiteral("CLIENT/SERVERNAME=irc.example.invalid"), IdentPortSetting()};
+    return ClientSettings({QStringLiteral("CLIENT/ALTNICKNAME=tarvex_"), QStringLiteral("CLIENT/USERNAME=tv"),
+                           QStringLiteral("CLIENT/RETRIES=%1").arg(retries),
+                           QStringLiteral("CLIENT/SERVERNAME=irc.example.invalid")});
 }
 
 ClientFixture::ClientFixture(const QString &programDirectory, const QStringList &settings, bool withScriptHost,

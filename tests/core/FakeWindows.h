@@ -289,8 +289,10 @@ private:
     static QString name(QObject *object);
 };
 
-// The settings of a client that dials no server by itself: nick "tarvex" (else "tarvex_"), user
-// "tv", a free ident port.
+// A test client's settings: nick "tarvex", no retries, a free ident port, then `more`.
+QStringList ClientSettings(const QStringList &more = {});
+// The settings of a client that dials no server by itself: ClientSettings() with the
+// alternative nick "tarvex_", user "tv" and `retries`.
 QStringList OfflineClientSettings(int retries = 0);
 
 // A client manager on fake windows with a settings file in a temporary folder.

@@ -23,9 +23,9 @@ namespace {
 
 QStringList BaseSettings()
 {
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/USERNAME=tv", "CLIENT/REALNAME=Tarvex Test",
-            "CLIENT/QUIT=See you", "CLIENT/RETRIES=0", "CLIENT/SERVERNAME=irc.example.invalid",
-            IdentPortSetting(), "IDENTD/IDENTNAME=tvident", "IDENTD/IDENTSYS=UNIX"};
+    return ClientSettings({"CLIENT/ALTNICKNAME=tarvex_", "CLIENT/USERNAME=tv", "CLIENT/REALNAME=Tarvex Test",
+                           "CLIENT/QUIT=See you", "CLIENT/SERVERNAME=irc.example.invalid", "IDENTD/IDENTNAME=tvident",
+                           "IDENTD/IDENTSYS=UNIX"});
 }
 
 } // namespace

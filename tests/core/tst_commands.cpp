@@ -20,9 +20,8 @@ const QString DccChat = QStringLiteral("(dcc chat)");   // the target column's n
 
 QStringList Settings()
 {
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting(), "COLOR/MESSAGECOLOR=1",
-            "COLOR/JOINCOLOR=2", "COLOR/ACTIONCOLOR=3", "COLOR/NOTICECOLOR=5", "COLOR/MODECOLOR=6",
-            "COLOR/CTCPCOLOR=9"};
+    return ClientSettings({"COLOR/MESSAGECOLOR=1", "COLOR/JOINCOLOR=2", "COLOR/ACTIONCOLOR=3", "COLOR/NOTICECOLOR=5",
+                           "COLOR/MODECOLOR=6", "COLOR/CTCPCOLOR=9"});
 }
 
 std::optional<QString> Target(const QString &column)

@@ -27,8 +27,8 @@ const QString Loopback = QString::number(0x7F000001);
 
 QStringList Settings(const QString &saveDir)
 {
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting(), "CLIENT/PINGREPLY=pong!",
-            "CLIENT/USERINFO=Just me", "CLIENT/FINGER=Go away", "COLOR/CTCPCOLOR=9", "DCC/DCCSAVEDIR=" + saveDir};
+    return ClientSettings({"CLIENT/PINGREPLY=pong!", "CLIENT/USERINFO=Just me", "CLIENT/FINGER=Go away",
+                           "COLOR/CTCPCOLOR=9", "DCC/DCCSAVEDIR=" + saveDir});
 }
 
 } // namespace

@@ -70,8 +70,8 @@ private Q_SLOTS:
         QFETCH(bool, unasked);
         QTemporaryDir folder;
         const QString saveDir = folder.filePath("downloads");
-        QStringList settings{"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting(), "DCC/DCCSAVEDIR=" + saveDir,
-                             "DCC/DCCAUTOACCEPTMASKS=alice!*@127.0.0.*"};
+        QStringList settings = ClientSettings({"DCC/DCCSAVEDIR=" + saveDir,
+                                               "DCC/DCCAUTOACCEPTMASKS=alice!*@127.0.0.*"});
         if (enabled)
             settings << "DCC/DCCAUTOACCEPT=True";
         ClientFixture f(folder.path(), settings);

@@ -16,7 +16,7 @@ private Q_SLOTS:
     void splitAndJoinFoldIntoOneLinePerChannel()
     {
         QTemporaryDir folder;
-        ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting()});
+        ClientFixture f(folder.path(), ClientSettings());
         FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         for (const char *name : {"#one", "#two"}) {
@@ -47,7 +47,7 @@ private Q_SLOTS:
     void aConnectionTakesTheNameOfItsServersNetwork()
     {
         QTemporaryDir folder;
-        ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting()});
+        ClientFixture f(folder.path(), ClientSettings());
         FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         QCOMPARE(f.client->networkName(), QString("127.0.0.1"));
@@ -59,7 +59,7 @@ private Q_SLOTS:
     void notifyListUsesMonitorWithinTheServersLimit()
     {
         QTemporaryDir folder;
-        ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting()});
+        ClientFixture f(folder.path(), ClientSettings());
         FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         server.sendLine(":srv 005 tarvex MONITOR=2 :are supported");
@@ -102,7 +102,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, echo);
         QFETCH(QString, shown);
         QTemporaryDir folder;
-        ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting()});
+        ClientFixture f(folder.path(), ClientSettings());
         FakeIrcServer server;
         QVERIFY(f.connectTo(server, false));
         server.sendLine(":srv CAP * LS :echo-message");

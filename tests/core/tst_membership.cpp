@@ -14,8 +14,8 @@ namespace {
 
 QStringList Settings()
 {
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/RETRIES=0", IdentPortSetting(),
-            "COLOR/JOINCOLOR=2", "COLOR/PARTCOLOR=3", "COLOR/KICKCOLOR=4", "COLOR/MODECOLOR=6", "COLOR/NOTICECOLOR=5"};
+    return ClientSettings({"CLIENT/ALTNICKNAME=tarvex_", "COLOR/JOINCOLOR=2", "COLOR/PARTCOLOR=3", "COLOR/KICKCOLOR=4",
+                           "COLOR/MODECOLOR=6", "COLOR/NOTICECOLOR=5"});
 }
 
 } // namespace

@@ -18,9 +18,8 @@ const QString Marker = QString(QChar(1));
 
 QStringList Settings()
 {
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/RETRIES=0", IdentPortSetting(),
-            "COLOR/MESSAGECOLOR=1", "COLOR/ACTIONCOLOR=2", "COLOR/HIGHLIGHTCOLOR=3", "COLOR/NOTICECOLOR=5",
-            "COLOR/MODECOLOR=6"};
+    return ClientSettings({"CLIENT/ALTNICKNAME=tarvex_", "COLOR/MESSAGECOLOR=1", "COLOR/ACTIONCOLOR=2",
+                           "COLOR/HIGHLIGHTCOLOR=3", "COLOR/NOTICECOLOR=5", "COLOR/MODECOLOR=6"});
 }
 
 // Waits until the console shows a line containing text.

@@ -152,8 +152,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QTemporaryDir folder;
-        ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", IdentPortSetting(), "CLIENT/RETRIES=0",
-                                        "SERVER tls.example.net/PORT=7070", "SERVER tls.example.net/TLS=True"});
+        ClientFixture f(folder.path(), ClientSettings({"SERVER tls.example.net/PORT=7070",
+                                                       "SERVER tls.example.net/TLS=True"}));
         f.client->ProcessUserCommands(&f.console(), typed, QString());
         QVERIFY(f.client->irc());
         QTEST(f.client->irc()->ServerName(), "host");
