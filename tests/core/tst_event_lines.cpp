@@ -2,7 +2,7 @@
 // window: the forms, the nick column, the joining block and the theme switched while running.
 
 #include "FakeWindows.h"
-#include "LineServer.h"
+#include "tests/support/FakeIrcServer.h"
 
 #include "core/SettingsNotifier.h"
 #include "core/WindowRegistry.h"
@@ -30,9 +30,9 @@ struct InChannel
     {
         if (!f.connectTo(server))
             return false;
-        server.send(":tarvex!u@h JOIN #c");
-        server.send(":srv 353 tarvex = #c :@tarvex bob carol");
-        server.send(":srv 366 tarvex #c :End of /NAMES list.");
+        server.sendLine(":tarvex!u@h JOIN #c");
+        server.sendLine(":srv 353 tarvex = #c :@tarvex bob carol");
+        server.sendLine(":srv 366 tarvex #c :End of /NAMES list.");
         return QTest::qWaitFor([this] { return f.channel("#c") && f.channel("#c")->nickList()->has("carol"); }, 5000);
     }
 
@@ -46,7 +46,7 @@ struct InChannel
     }
 
     ClientFixture f;
-    LineServer server;
+    FakeIrcServer server;
 };
 
 } // namespace
@@ -133,7 +133,7 @@ private Q_SLOTS:
         InChannel c(m_folder->path(), theme);
         QVERIFY(c.join());
         if (typed.isEmpty())
-            c.server.send(received);
+            c.server.sendLine(received);
         else
             c.f.client->submitInput(&c.f.channel("#c")->out, typed, "#c");
         QTRY_VERIFY_WITH_TIMEOUT(c.output(window) && c.output(window)->last() == line, 5000);
@@ -162,18 +162,18 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         InChannel c(m_folder->path(), theme);
         QVERIFY(c.f.connectTo(c.server));
-        c.server.send(":tarvex!u@h JOIN #c");
-        c.server.send(":srv 332 tarvex #c :the topic");
-        c.server.send(":srv 333 tarvex #c alice!a@h 1700000000");
-        c.server.send(":srv 353 tarvex = #c :@alice bob tarvex");
-        c.server.send(":srv 366 tarvex #c :End of /NAMES list.");
-        c.server.send(":bob!b@h PRIVMSG #c :after");   // the last line of the block has come before this
+        c.server.sendLine(":tarvex!u@h JOIN #c");
+        c.server.sendLine(":srv 332 tarvex #c :the topic");
+        c.server.sendLine(":srv 333 tarvex #c alice!a@h 1700000000");
+        c.server.sendLine(":srv 353 tarvex = #c :@alice bob tarvex");
+        c.server.sendLine(":srv 366 tarvex #c :End of /NAMES list.");
+        c.server.sendLine(":bob!b@h PRIVMSG #c :after");   // the last line of the block has come before this
         QTRY_VERIFY_WITH_TIMEOUT(c.output("#c") && c.output("#c")->last().endsWith(u"after"), 5000);
         QCOMPARE(c.output("#c")->lines.mid(0, c.output("#c")->lines.size() - 1), lines);
         // A later names reply (as "/names" asks for) counts nobody again.
-        c.server.send(":srv 353 tarvex = #c :@alice bob tarvex");
-        c.server.send(":srv 366 tarvex #c :End of /NAMES list.");
-        c.server.send(":bob!b@h PRIVMSG #c :again");
+        c.server.sendLine(":srv 353 tarvex = #c :@alice bob tarvex");
+        c.server.sendLine(":srv 366 tarvex #c :End of /NAMES list.");
+        c.server.sendLine(":bob!b@h PRIVMSG #c :again");
         QTRY_VERIFY_WITH_TIMEOUT(c.output("#c")->last().endsWith(u"again"), 5000);
         QCOMPARE(c.output("#c")->lines.size(), lines.size() + 2);
     }
@@ -183,10 +183,10 @@ private Q_SLOTS:
     {
         InChannel c(m_folder->path(), "modern");
         QVERIFY(c.join());
-        c.server.send(":bob!b@h PRIVMSG #c :one");
+        c.server.sendLine(":bob!b@h PRIVMSG #c :one");
         QTRY_COMPARE_WITH_TIMEOUT(c.output("#c")->last(), QStringLiteral("<bob> one"), 5000);
         SettingsNotifier::instance()->apply(c.f.client.get(), {{QStringLiteral("Theme"), QStringLiteral("classic")}});
-        c.server.send(":bob!b@h PRIVMSG #c :two");
+        c.server.sendLine(":bob!b@h PRIVMSG #c :two");
         QTRY_COMPARE_WITH_TIMEOUT(c.output("#c")->last(), QStringLiteral("<bob>   two"), 5000);
         QCOMPARE(c.output("#c")->lines.filter("one"), QStringList{"<bob> one"});
     }
@@ -196,11 +196,11 @@ private Q_SLOTS:
     {
         InChannel c(m_folder->path(), "modern");
         QVERIFY(c.join());
-        c.server.send(":tarvex!u@h JOIN #other");
+        c.server.sendLine(":tarvex!u@h JOIN #other");
         QTRY_VERIFY_WITH_TIMEOUT(c.f.channel("#other"), 5000);
         const QStringList otherBefore = c.output("#other")->lines;
-        c.server.send(":bob!b@h CHGHOST newb new.host");
-        c.server.send(":carol!c@h PRIVMSG #c :marker");
+        c.server.sendLine(":bob!b@h CHGHOST newb new.host");
+        c.server.sendLine(":carol!c@h PRIVMSG #c :marker");
         QTRY_VERIFY_WITH_TIMEOUT(c.output("#c")->last().endsWith(u"marker"), 5000);
         QVERIFY(c.output("#c")->lines.contains("* bob has changed host to newb@new.host"));
         QCOMPARE(c.output("#other")->lines, otherBefore);
@@ -212,10 +212,10 @@ private Q_SLOTS:
     {
         InChannel c(m_folder->path(), "classic");
         QVERIFY(c.join());
-        c.server.send(":bob!b@h PRIVMSG tarvex :hi");
+        c.server.sendLine(":bob!b@h PRIVMSG tarvex :hi");
         QTRY_VERIFY_WITH_TIMEOUT(c.f.message("bob"), 5000);
         FakeMessage *window = c.f.message("bob");
-        c.server.send(":bob!b@h NICK :robert");
+        c.server.sendLine(":bob!b@h NICK :robert");
         QTRY_COMPARE_WITH_TIMEOUT(window->caption(), QStringLiteral("robert"), 5000);
         QCOMPARE(window->tag(), QStringLiteral("robert"));
         QCOMPARE(c.f.client->messWins()->find("robert"), window);
@@ -224,12 +224,12 @@ private Q_SLOTS:
         const QStringList sent = c.f.sentBy(c.server, [&] { c.f.client->submitInput(&window->out, "still there?", window->caption()); });
         QCOMPARE(sent, QStringList{"PRIVMSG robert :still there?"});
 
-        c.server.send(":carol!c@h PRIVMSG tarvex :hello");
-        c.server.send(":caz!c@h PRIVMSG tarvex :hello too");
+        c.server.sendLine(":carol!c@h PRIVMSG tarvex :hello");
+        c.server.sendLine(":caz!c@h PRIVMSG tarvex :hello too");
         QTRY_VERIFY_WITH_TIMEOUT(c.f.message("carol") && c.f.message("caz"), 5000);
         FakeMessage *carol = c.f.message("carol");
-        c.server.send(":carol!c@h NICK :caz");
-        c.server.send(":robert!b@h PRIVMSG #c :marker");
+        c.server.sendLine(":carol!c@h NICK :caz");
+        c.server.sendLine(":robert!b@h PRIVMSG #c :marker");
         QTRY_VERIFY_WITH_TIMEOUT(c.output("#c")->last().endsWith(u"marker"), 5000);
         QCOMPARE(c.f.client->messWins()->find("carol"), carol);
         QCOMPARE(carol->caption(), QStringLiteral("carol"));

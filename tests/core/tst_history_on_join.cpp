@@ -47,19 +47,19 @@ private Q_SLOTS:
         QFETCH(QByteArray, historyTags);
         QTemporaryDir folder;
         ClientFixture f(folder.path(), Settings(50));
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(RegisterWithCapabilities(f, server, HistoryCaps, "CHATHISTORY=100").contains("draft/chathistory"));
-        server.send(":tarvex!tv@localhost JOIN #c");
+        server.sendLine(":tarvex!tv@localhost JOIN #c");
         QCOMPARE(server.waitFor(QRegularExpression("^CHATHISTORY ")), QString("CHATHISTORY LATEST #c * 50"));
         FakeChannel *channel = f.channel("#c");
         QVERIFY(channel);
-        server.send("@" + liveTags + " :carol!c@h PRIVMSG #c :third");
-        server.send("BATCH +h1 chathistory #c");
-        server.send("@batch=h1;msgid=m1;time=2026-12-25T10:00:01.000Z :alice!a@h PRIVMSG #c :first");
-        server.send("@batch=h1;msgid=m2;time=2026-12-25T10:00:02.000Z :bob!b@h PRIVMSG #c :\x01" "ACTION waves\x01");
-        server.send("@batch=h1;" + historyTags + " :carol!c@h PRIVMSG #c :third");
-        server.send("BATCH -h1");
-        server.send(":dave!d@h PRIVMSG #c :live after");
+        server.sendLine("@" + liveTags + " :carol!c@h PRIVMSG #c :third");
+        server.sendLine("BATCH +h1 chathistory #c");
+        server.sendLine("@batch=h1;msgid=m1;time=2026-12-25T10:00:01.000Z :alice!a@h PRIVMSG #c :first");
+        server.sendLine("@batch=h1;msgid=m2;time=2026-12-25T10:00:02.000Z :bob!b@h PRIVMSG #c :\x01" "ACTION waves\x01");
+        server.sendLine("@batch=h1;" + historyTags + " :carol!c@h PRIVMSG #c :third");
+        server.sendLine("BATCH -h1");
+        server.sendLine(":dave!d@h PRIVMSG #c :live after");
         QVERIFY(QTest::qWaitFor([&] { return channel->out.lines.join('\n').contains("live after"); }));
         const QStringList said = channel->out.lines.filter(QRegularExpression("first|waves|third"));
         QCOMPARE(said, QStringList({"<carol>   third", "<alice>   first", "*bob waves"}));
@@ -72,14 +72,14 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         ClientFixture f(folder.path(), Settings(20));
-        LineServer server;
+        FakeIrcServer server;
         RegisterWithCapabilities(f, server, HistoryCaps);
         f.client->ProcessUserCommands(&f.console(), "/query bob", QString());
         QCOMPARE(server.waitFor(QRegularExpression("^CHATHISTORY ")), QString("CHATHISTORY LATEST bob * 20"));
-        server.send("BATCH +p chathistory bob");
-        server.send("@batch=p;msgid=x1;time=2026-12-25T09:00:00.000Z :bob!b@h PRIVMSG tarvex :are you there?");
-        server.send("@batch=p;msgid=x2;time=2026-12-25T09:01:00.000Z :tarvex!t@h PRIVMSG bob :yes");
-        server.send("BATCH -p");
+        server.sendLine("BATCH +p chathistory bob");
+        server.sendLine("@batch=p;msgid=x1;time=2026-12-25T09:00:00.000Z :bob!b@h PRIVMSG tarvex :are you there?");
+        server.sendLine("@batch=p;msgid=x2;time=2026-12-25T09:01:00.000Z :tarvex!t@h PRIVMSG bob :yes");
+        server.sendLine("BATCH -p");
         FakeMessage *bob = f.message("bob");
         QVERIFY(bob);
         QVERIFY(QTest::qWaitFor([&] { return bob->out.lines.contains("[[tarvex]]   yes"); }));
@@ -91,10 +91,10 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         ClientFixture f(folder.path(), Settings(0));
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(!RegisterWithCapabilities(f, server, HistoryCaps).contains("chathistory"));
         const QStringList sent = f.sentBy(server, [&] {
-            server.send(":tarvex!tv@localhost JOIN #c");
+            server.sendLine(":tarvex!tv@localhost JOIN #c");
             QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") != nullptr; }));
         });
         QVERIFY(sent.filter(QRegularExpression("^CHATHISTORY")).isEmpty());
@@ -106,36 +106,36 @@ private Q_SLOTS:
         QTemporaryDir folder;
         ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=1", IdentPortSetting(), "DISPLAY/THEME=classic"});
         f.client->setReconnectInterval(50);
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(RegisterWithCapabilities(f, server, "znc.in/playback server-time batch").contains("znc.in/playback"));
         QCOMPARE(server.waitFor(QRegularExpression("^PRIVMSG \\*playback ")), QString("PRIVMSG *playback :play * 0"));
-        server.send(":tarvex!tv@localhost JOIN #c");
+        server.sendLine(":tarvex!tv@localhost JOIN #c");
         QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") != nullptr; }));
-        server.send("@time=2026-12-25T10:00:05.000Z :alice!a@h PRIVMSG #c :before the break");
-        server.send("@time=2026-12-25T10:00:07.000Z :alice!a@h PRIVMSG #c :last one");
+        server.sendLine("@time=2026-12-25T10:00:05.000Z :alice!a@h PRIVMSG #c :before the break");
+        server.sendLine("@time=2026-12-25T10:00:07.000Z :alice!a@h PRIVMSG #c :last one");
         QVERIFY(QTest::qWaitFor([&] { return f.channel("#c")->out.lines.contains("<alice>   last one"); }));
-        server.dropClient();
+        server.closeClient();
         QVERIFY(QTest::qWaitFor([&] { return server.connections() == 2; }, 10000));
         RegisterAgain(f, server);
         const QString play = server.waitFor(QRegularExpression("^PRIVMSG \\*playback "));
         QCOMPARE(play, QStringLiteral("PRIVMSG *playback :play * %1").arg(Msecs("2026-12-25T10:00:07.000Z") / 1000));
         // The bouncer replays from that second on: the line seen already shows no second time.
-        server.send("@time=2026-12-25T10:00:07.000Z :alice!a@h PRIVMSG #c :last one");
-        server.send("@time=2026-12-25T10:00:09.000Z :alice!a@h PRIVMSG #c :while away");
+        server.sendLine("@time=2026-12-25T10:00:07.000Z :alice!a@h PRIVMSG #c :last one");
+        server.sendLine("@time=2026-12-25T10:00:09.000Z :alice!a@h PRIVMSG #c :while away");
         FakeChannel *channel = f.channel("#c");
         QVERIFY(QTest::qWaitFor([&] { return channel->out.lines.contains("<alice>   while away"); }));
         QCOMPARE(channel->out.lines.count("<alice>   last one"), 1);
     }
 
 private:
-    static void RegisterAgain(ClientFixture &f, LineServer &server)
+    static void RegisterAgain(ClientFixture &f, FakeIrcServer &server)
     {
         server.waitFor(QRegularExpression("^USER "));
-        server.send(":srv CAP * LS :znc.in/playback server-time batch");
+        server.sendLine(":srv CAP * LS :znc.in/playback server-time batch");
         const QString request = server.waitFor(QRegularExpression("^CAP REQ"));
-        server.send(":srv CAP tarvex ACK :" + request.mid(9).toUtf8());
-        server.send(":srv 001 tarvex :Welcome");
-        server.send(":srv 376 tarvex :End of MOTD");
+        server.sendLine(":srv CAP tarvex ACK :" + request.mid(9).toUtf8());
+        server.sendLine(":srv 001 tarvex :Welcome");
+        server.sendLine(":srv 376 tarvex :End of MOTD");
         QVERIFY(QTest::qWaitFor([&] { return f.client->irc() && f.client->irc()->isRegistered(); }));
     }
 };
