@@ -145,6 +145,7 @@ private Q_SLOTS:
         QCOMPARE(frame.tabs()->keys(), before);
         QTRY_VERIFY(frame.windowTree()->itemOf(QStringLiteral("#one"))->foreground(0).color()
                     == frame.windowTree()->palette().color(QPalette::Disabled, QPalette::Text));
+        QVERIFY(frame.windowTree()->itemOf(QStringLiteral("#one"))->font(0).italic());
         QVERIFY(fixture.connectToServer());
         fixture.server().sendLine(QStringLiteral(":srv 376 tester :End of MOTD"));
         QVERIFY(!fixture.server().waitForLine(QStringLiteral("JOIN #one")).isEmpty());
@@ -152,6 +153,7 @@ private Q_SLOTS:
         fixture.server().sendLine(QStringLiteral(":tester!t@h JOIN #one"));
         QVERIFY(fixture.sync());
         QCOMPARE(frame.tabs()->keys(), before);
+        QTRY_VERIFY(!frame.windowTree()->itemOf(QStringLiteral("#one"))->font(0).italic());
     }
 
     // A private message to a frame in the background changes no window's state, size or place.
