@@ -6,9 +6,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 void WriteSettings(const QString &path, const QStringList &settings)
 {
     IniFile ini(path);
+    // Colour numbers in these settings are the colour code's, as a file the client wrote says.
+    if (std::any_of(settings.cbegin(), settings.cend(), [](const QString &s) { return s.startsWith(u"COLOR/"); }))
+        ini.write(QStringLiteral("COLOR"), QStringLiteral("PALETTE"), QStringLiteral("irc"));
     for (const QString &setting : settings) {
         const qsizetype slash = setting.indexOf(QLatin1Char('/'));
         const qsizetype equals = setting.indexOf(QLatin1Char('='));
