@@ -303,8 +303,17 @@ private Q_SLOTS:
         QCOMPARE(channel.size(), 1);
         QCOMPARE(channel.at(0).at(0).toString(), QStringLiteral("#help"));
 
+        QVERIFY(!bar.label()->font().italic());
+
+        // No topic: the words in italics, shown as they are (no markup in the label).
         bar.setTopic(QString());
-        QVERIFY(bar.label()->text().contains(QStringLiteral("No topic")));
+        QCOMPARE(bar.label()->text(), QStringLiteral("No topic"));
+        QCOMPARE(bar.label()->textFormat(), Qt::PlainText);
+        QVERIFY(bar.label()->font().italic());
+        // A topic again: formatted, upright.
+        bar.setTopic(QStringLiteral("back"));
+        QCOMPARE(bar.label()->textFormat(), Qt::RichText);
+        QVERIFY(!bar.label()->font().italic());
     }
 
     // Each sub-window's system menu keeps its icons, the later ones the first one's pixmaps.
