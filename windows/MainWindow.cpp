@@ -112,8 +112,10 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
         applyLooks();
         applyLayout(layoutSetting());
         applyAttentionSettings();
+        showAutoReconnect();
     });
     applyAttentionSettings();
+    showAutoReconnect();
     setPanel(QStringLiteral("connected_status"), QStringLiteral("Disconnected"));
     console();
     m_console->showInFrame();

@@ -150,6 +150,7 @@ private:
     void selectTabAt(int index);
     void stepTab(int step);
     void applyAttentionSettings();
+    void showAutoReconnect();
     void connectHostEvents();
     QMdiSubWindow *addChild(ChildWindow *window, const QSize &size);
     void subWindowActivated(QMdiSubWindow *subWindow);

@@ -117,7 +117,17 @@ void MainWindow::toolbarClicked(const QString &key, bool pressed)
         else if (m_notify)
             m_notify->hideNotify();
     }
-    // "reconnect" only changes its own pressed state.
+    else if (key == QLatin1String("reconnect")) {
+        m_client->setAutoReconnect(pressed);
+        showAutoReconnect();
+    }
+}
+
+// Pressed while a lost connection is tried again: auto reconnect on and Retries above 0.
+void MainWindow::showAutoReconnect()
+{
+    if (QAction *button = toolbarButton(QStringLiteral("reconnect")))
+        button->setChecked(m_client->autoReconnect() && m_client->Retries > 0);
 }
 
 QString MainWindow::promptNick(const QString &message, const QString &title)

@@ -380,6 +380,30 @@ private Q_SLOTS:
         QCOMPARE(fixture.server().connections(), connections + 1);
     }
 
+    // The toolbar's Auto Reconnect shows whether a lost connection is tried again, and switches it.
+    void autoReconnectButtonSwitchesReconnecting()
+    {
+        ClientFixture::Settings settings;
+        settings.retries = 2;
+        ClientFixture fixture(settings);
+        MainWindow &frame = fixture.frame();
+        QAction *button = frame.toolbarButton(QStringLiteral("reconnect"));
+        QVERIFY(button->isChecked());
+        QVERIFY(fixture.connectToServer());
+        frame.setReconnectIntervalForTests(300);
+
+        button->trigger();   // off: a lost connection waits for the user
+        QVERIFY(!button->isChecked());
+        const int connections = fixture.server().connections();
+        fixture.server().abortClient();
+        QTRY_COMPARE(frame.statusPanel(QStringLiteral("connected_status")), QStringLiteral(" Disconnected "));
+        QVERIFY(!frame.reconnectTimer()->isActive());
+
+        button->trigger();   // on again: the lost connection is tried again
+        QVERIFY(button->isChecked());
+        QTRY_COMPARE(fixture.server().connections(), connections + 1);
+    }
+
     void noReconnectWithoutRetries()
     {
         ClientFixture fixture;   // Retries 0
