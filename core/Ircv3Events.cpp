@@ -83,6 +83,7 @@ bool Ircv3Events::takeLiveLine(const QString &conversation, const QString &sende
     const QDateTime time = irc->lineTime();
     session->ircv3.typing.spoke(sender, conversation);
     session->ircv3.noteTime(time);
+    session->ircv3.held.liveMessage(conversation);
     // Only where history is fetched can a line come twice.
     const bool fetching = irc->hasCapability(QStringLiteral("draft/chathistory"))
                           || irc->hasCapability(QStringLiteral("znc.in/playback"));

@@ -3,10 +3,12 @@
 // reconnect starting at the newest line seen.
 #include "Ircv3Session.h"
 
+#include "core/Ircv3Events.h"
 #include "core/WindowRegistry.h"
 #include "protocol/IrcEngine.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,9 +32,10 @@ class TestHistoryOnJoin : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    // A live line that came while the history was on its way is in the batch too: shown once,
-    // whether the two copies share an msgid or only their time, sender and text.
-    void joiningShowsTheLastLinesOnce_data()
+    // Live lines that come while the history is on its way wait for it and then follow it in
+    // order. One of them is in the batch too: shown once, whether the two copies share an msgid
+    // or only their time, sender and text.
+    void joiningShowsTheLastLinesFirstAndOnce_data()
     {
         QTest::addColumn<QByteArray>("liveTags");
         QTest::addColumn<QByteArray>("historyTags");
@@ -41,7 +44,7 @@ private Q_SLOTS:
         QTest::newRow("same time, sender and text") << QByteArray("time=2026-12-25T10:00:03.000Z")
                                                     << QByteArray("msgid=m3;time=2026-12-25T10:00:03.000Z");
     }
-    void joiningShowsTheLastLinesOnce()
+    void joiningShowsTheLastLinesFirstAndOnce()
     {
         QFETCH(QByteArray, liveTags);
         QFETCH(QByteArray, historyTags);
@@ -50,10 +53,16 @@ private Q_SLOTS:
         LineServer server;
         QVERIFY(RegisterWithCapabilities(f, server, HistoryCaps, "CHATHISTORY=100").contains("draft/chathistory"));
         server.send(":tarvex!tv@localhost JOIN #c");
+        server.send(":srv 332 tarvex #c :the topic");
         QCOMPARE(server.waitFor(QRegularExpression("^CHATHISTORY ")), QString("CHATHISTORY LATEST #c * 50"));
         FakeChannel *channel = f.channel("#c");
         QVERIFY(channel);
         server.send("@" + liveTags + " :carol!c@h PRIVMSG #c :third");
+        server.send(":erin!e@h JOIN #c");
+        server.send("@time=2026-12-25T10:00:04.000Z :erin!e@h PRIVMSG #c :meanwhile");
+        QVERIFY(QTest::qWaitFor([&] { return channel->nickList()->has("erin"); }));
+        QTest::qWait(50);
+        QVERIFY(channel->out.lines.filter(QRegularExpression("third|meanwhile|erin")).isEmpty());
         server.send("BATCH +h1 chathistory #c");
         server.send("@batch=h1;msgid=m1;time=2026-12-25T10:00:01.000Z :alice!a@h PRIVMSG #c :first");
         server.send("@batch=h1;msgid=m2;time=2026-12-25T10:00:02.000Z :bob!b@h PRIVMSG #c :\x01" "ACTION waves\x01");
@@ -61,11 +70,88 @@ private Q_SLOTS:
         server.send("BATCH -h1");
         server.send(":dave!d@h PRIVMSG #c :live after");
         QVERIFY(QTest::qWaitFor([&] { return channel->out.lines.join('\n').contains("live after"); }));
-        const QStringList said = channel->out.lines.filter(QRegularExpression("first|waves|third"));
-        QCOMPARE(said, QStringList({"<carol>   third", "<alice>   first", "*bob waves"}));
+        const QStringList said = channel->out.lines.filter(QRegularExpression("topic|first|waves|third|erin|meanwhile|live"));
+        QCOMPARE(said.size(), 7);
+        QVERIFY(said.at(0).contains("the topic"));   // the join's replies are no live lines
+        QCOMPARE(said.mid(1, 3), QStringList({"<alice>   first", "*bob waves", "<carol>   third"}));
+        QVERIFY(said.at(4).contains("erin") && said.at(4).contains("just joined"));
+        QCOMPARE(said.mid(5), QStringList({"<erin>   meanwhile", "<dave>   live after"}));
         const int first = int(channel->out.lines.indexOf("<alice>   first"));
         QCOMPARE(channel->out.styles.at(first).time, Msecs("2026-12-25T10:00:01.000Z"));
         QCOMPARE(channel->out.styles.at(first + 1).time, Msecs("2026-12-25T10:00:02.000Z"));
+        // A held line keeps the time it was said.
+        const int meanwhile = int(channel->out.lines.indexOf("<erin>   meanwhile"));
+        QCOMPARE(channel->out.styles.at(meanwhile).time, Msecs("2026-12-25T10:00:04.000Z"));
+    }
+
+    // When no history comes, what waited for it shows all the same: the server refuses, never
+    // answers, or the connection ends.
+    void heldLinesShowWithoutHistory_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("refused for the channel") << QByteArray(":srv FAIL CHATHISTORY MESSAGE_ERROR LATEST #c :Later")
+                                                 << false;
+        QTest::newRow("refused, no target named") << QByteArray(":srv FAIL CHATHISTORY INVALID_PARAMS :Bad") << false;
+        QTest::newRow("no answer") << QByteArray() << false;
+        QTest::newRow("disconnected") << QByteArray() << true;
+    }
+    void heldLinesShowWithoutHistory()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, dropped);
+        QTemporaryDir folder;
+        ClientFixture f(folder.path(), Settings(50));
+        LineServer server;
+        RegisterWithCapabilities(f, server, HistoryCaps);
+        server.send(":tarvex!tv@localhost JOIN #c");
+        server.waitFor(QRegularExpression("^CHATHISTORY "));
+        FakeChannel *channel = f.channel("#c");
+        QVERIFY(channel);
+        server.send(":carol!c@h PRIVMSG #c :one");
+        server.send(":carol!c@h PRIVMSG #c :two");
+        QTest::qWait(100);
+        QVERIFY(!channel->out.lines.contains("<carol>   one"));
+        if (!answer.isEmpty())
+            server.send(answer);
+        if (dropped)
+            server.dropClient();
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(QTest::qWaitFor([&] { return channel->out.lines.contains("<carol>   two"); },
+                                Ircv3Events::HistoryWaitMs + 2000));
+        if (!answer.isEmpty() || dropped)
+            QVERIFY(waited.elapsed() < Ircv3Events::HistoryWaitMs);
+        const int one = int(channel->out.lines.indexOf("<carol>   one"));
+        QVERIFY(one >= 0);
+        QCOMPARE(channel->out.lines.at(one + 1), QString("<carol>   two"));
+        if (dropped)
+            QVERIFY(one < channel->out.lines.indexOf(QRegularExpression(".*[Dd]isconnected.*")));
+    }
+
+    // A window that closes while its lines wait takes them with it; its successor shows its own.
+    void aClosedWindowDropsWhatItHeld()
+    {
+        QTemporaryDir folder;
+        ClientFixture f(folder.path(), Settings(50));
+        LineServer server;
+        RegisterWithCapabilities(f, server, HistoryCaps);
+        server.send(":tarvex!tv@localhost JOIN #c");
+        server.waitFor(QRegularExpression("^CHATHISTORY "));
+        server.send(":carol!c@h PRIVMSG #c :held");
+        QTest::qWait(100);
+        QVERIFY(f.channel("#c"));
+        f.channel("#c")->closeWindow();
+        QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") == nullptr; }));
+        server.send(":tarvex!tv@localhost JOIN #d");
+        QVERIFY(QTest::qWaitFor([&] { return f.channel("#d") != nullptr; }));
+        server.send(":dave!d@h PRIVMSG #d :here");
+        server.send("BATCH +h chathistory #c");
+        server.send("BATCH -h");
+        server.send("BATCH +i chathistory #d");
+        server.send("BATCH -i");
+        QVERIFY(QTest::qWaitFor([&] { return f.channel("#d")->out.lines.contains("<dave>   here"); }));
+        QVERIFY(!f.channel("#d")->out.lines.contains("<carol>   held"));
     }
 
     void aPrivateWindowFetchesItsConversation()
