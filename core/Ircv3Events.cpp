@@ -6,6 +6,7 @@
 #include "core/ClientManager.h"
 #include "core/MemberTooltips.h"
 #include "core/NetworkSession.h"
+#include "core/SettingsNotifier.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
 #include "protocol/IrcEngine.h"
@@ -32,6 +33,24 @@ Ircv3Events::Ircv3Events(ClientManager &client) : m_client(client)
 {
     // A private window opened by the user or by a message fetches what was said before.
     connect(&client, &ClientManager::onNewMessageWindow, this, [this](const QString &nick) { fetchHistory(nick); });
+    connect(SettingsNotifier::instance(), &SettingsNotifier::settingChanged, this, [this](const QString &property) {
+        if (property == QLatin1String("TypingNotices") && !typingEnabled())
+            stopTyping();
+    });
+}
+
+// Typing notifications switched off: the others learn at once that the user stopped, and
+// nobody's typing shows any more.
+void Ircv3Events::stopTyping()
+{
+    for (NetworkSession *session : m_client.sessions()) {
+        const QStringList targets = session->ircv3.typingSent.keys();
+        session->ircv3.typingSent.clear();
+        if (session->irc && session->connected)
+            for (const QString &target : targets)
+                session->irc->sendTyping(target, QStringLiteral("done"));
+        session->ircv3.typing.clear();
+    }
 }
 
 void Ircv3Events::attach(NetworkSession *session, IrcEngine *irc)

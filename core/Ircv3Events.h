@@ -73,6 +73,7 @@ Q_SIGNALS:
 
 private:
     void watchTyping(NetworkSession *session);
+    void stopTyping();
     // History (HistoryOnJoin.cpp).
     void fetchHistory(const QString &conversation);
     void showHistory(const QString &target, const QList<IrcHistoryLine> &lines);
