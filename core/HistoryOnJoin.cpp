@@ -4,6 +4,7 @@
 
 #include "core/Ircv3Events.h"
 
+#include "core/ChannelNames.h"
 #include "core/ClientManager.h"
 #include "core/NetworkProxy.h"
 #include "core/NetworkSession.h"
@@ -117,20 +118,21 @@ void Ircv3Events::showHistory(const QString &target, const QList<IrcHistoryLine>
         if (!session->ircv3.isNewLine(target, line.msgid, line.time, line.sender, line.text))
             continue;
         const bool own = line.sender.compare(session->nick, Qt::CaseInsensitive) == 0;
-        QString text;
+        const LineTheme theme = m_client.lineTheme();
+        ThemedLine text;
         int colour = m_client.CLR_MESSAGE;
         if (line.command.compare(QLatin1String("NOTICE"), Qt::CaseInsensitive) == 0) {
-            text = QStringLiteral("[") + line.sender + QStringLiteral("] ") + line.text;
+            text = theme.format(IsChannelName(target) ? LineEvent::ChannelNotice : LineEvent::Notice,
+                                {.nick = line.sender, .text = line.text, .channel = target});
             colour = m_client.CLR_NOTICE;
         } else if (line.text.startsWith(CtcpMarker + QStringLiteral("ACTION"))) {
-            text = QStringLiteral("*") + line.sender + u' ' + line.text.mid(8).remove(CtcpMarker);
+            text = theme.format(own ? LineEvent::OwnAction : LineEvent::Action,
+                                {.nick = line.sender, .text = line.text.mid(8).remove(CtcpMarker)});
             colour = m_client.CLR_ACTION;
         } else if (line.text.startsWith(CtcpMarker)) {
             continue;   // other CTCP queries are no conversation
         } else {
-            text = (own ? QStringLiteral("[[") + line.sender + QStringLiteral("]]   ")
-                        : QStringLiteral("<") + line.sender + QStringLiteral(">   "))
-                   + line.text;
+            text = theme.format(own ? LineEvent::OwnMessage : LineEvent::Message, {.nick = line.sender, .text = line.text});
         }
         const QString context = replyContext(line.tags.value(QStringLiteral("+draft/reply")));
         if (!context.isEmpty())

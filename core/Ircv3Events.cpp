@@ -169,13 +169,12 @@ void Ircv3Events::showSelfMessage(const QString &target, const QString &text)
         window = m_client.OpenMessageWindow(target, true);
     if (!window || !takeLiveLine(target, session->nick, text))
         return;
-    const bool action = text.startsWith(CtcpMarker + QStringLiteral("ACTION"));
-    if (action)
-        m_client.AppendLine(window->output(), QStringLiteral("*") + session->nick + u' ' + text.mid(8).remove(CtcpMarker),
-                            m_client.CLR_ACTION);
+    if (text.startsWith(CtcpMarker + QStringLiteral("ACTION")))
+        m_client.appendEvent(window->output(), LineEvent::OwnAction,
+                             {.nick = session->nick, .text = text.mid(8).remove(CtcpMarker)}, m_client.CLR_ACTION);
     else if (!text.startsWith(CtcpMarker))
-        m_client.AppendLine(window->output(), QStringLiteral("[[") + session->nick + QStringLiteral("]]   ") + text,
-                            m_client.CLR_MESSAGE);
+        m_client.appendEvent(window->output(), LineEvent::OwnMessage, {.nick = session->nick, .text = text},
+                             m_client.CLR_MESSAGE);
 }
 
 void Ircv3Events::showWhoxReply(const QString &channel, const QString &nick, bool away, const QString &account,

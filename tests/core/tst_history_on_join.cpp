@@ -16,9 +16,9 @@
 namespace {
 const QByteArray HistoryCaps = "draft/chathistory batch message-tags server-time";
 
-QStringList Settings(int historyLines = 50)
+QStringList Settings(int historyLines = 50, const QString &theme = QStringLiteral("classic"))
 {
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting(), "DISPLAY/THEME=classic",
+    return {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting(), "DISPLAY/THEME=" + theme,
             QStringLiteral("CLIENT/HISTORYLINES=%1").arg(historyLines)};
 }
 
@@ -73,7 +73,7 @@ private Q_SLOTS:
         const QStringList said = channel->out.lines.filter(QRegularExpression("topic|first|waves|third|erin|meanwhile|live"));
         QCOMPARE(said.size(), 7);
         QVERIFY(said.at(0).contains("the topic"));   // the join's replies are no live lines
-        QCOMPARE(said.mid(1, 3), QStringList({"<alice>   first", "*bob waves", "<carol>   third"}));
+        QCOMPARE(said.mid(1, 3), QStringList({"<alice>   first", "*bob  waves", "<carol>   third"}));
         QVERIFY(said.at(4).contains("erin") && said.at(4).contains("just joined"));
         QCOMPARE(said.mid(5), QStringList({"<erin>   meanwhile", "<dave>   live after"}));
         const int first = int(channel->out.lines.indexOf("<alice>   first"));
@@ -154,10 +154,22 @@ private Q_SLOTS:
         QVERIFY(!f.channel("#d")->out.lines.contains("<carol>   held"));
     }
 
+    // Fetched lines read as live ones do, in either theme.
+    void aPrivateWindowFetchesItsConversation_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("classic") << "classic"
+                                 << QStringList{"<bob>   are you there?", "[[tarvex]]   yes", "*tarvex  waves", "[bob] psst"};
+        QTest::newRow("modern") << "modern"
+                                << QStringList{"<bob> are you there?", "<tarvex> yes", "* tarvex waves", "-bob- psst"};
+    }
     void aPrivateWindowFetchesItsConversation()
     {
+        QFETCH(QString, theme);
+        QFETCH(QStringList, lines);
         QTemporaryDir folder;
-        ClientFixture f(folder.path(), Settings(20));
+        ClientFixture f(folder.path(), Settings(20, theme));
         LineServer server;
         RegisterWithCapabilities(f, server, HistoryCaps);
         f.client->ProcessUserCommands(&f.console(), "/query bob", QString());
@@ -165,11 +177,13 @@ private Q_SLOTS:
         server.send("BATCH +p chathistory bob");
         server.send("@batch=p;msgid=x1;time=2026-12-25T09:00:00.000Z :bob!b@h PRIVMSG tarvex :are you there?");
         server.send("@batch=p;msgid=x2;time=2026-12-25T09:01:00.000Z :tarvex!t@h PRIVMSG bob :yes");
+        server.send("@batch=p;msgid=x3;time=2026-12-25T09:02:00.000Z :tarvex!t@h PRIVMSG bob :\x01" "ACTION waves\x01");
+        server.send("@batch=p;msgid=x4;time=2026-12-25T09:03:00.000Z :bob!b@h NOTICE tarvex :psst");
         server.send("BATCH -p");
         FakeMessage *bob = f.message("bob");
         QVERIFY(bob);
-        QVERIFY(QTest::qWaitFor([&] { return bob->out.lines.contains("[[tarvex]]   yes"); }));
-        QVERIFY(bob->out.lines.contains("<bob>   are you there?"));
+        QVERIFY(QTest::qWaitFor([&] { return bob->out.lines.size() >= lines.size(); }));
+        QCOMPARE(bob->out.lines.mid(bob->out.lines.size() - lines.size()), lines);
     }
 
     // HISTORYLINES=0: the client neither asks for the capability nor for any history.
