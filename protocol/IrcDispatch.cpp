@@ -433,7 +433,21 @@ bool IrcEngine::handleOther(const IrcMessage &message)
     words.append(message.command);
     words.append(message.params);
     const QString text = words.join(QLatin1Char(' '));
-    return raise([=, this] { Q_EMIT onServerMessage(text); }, Held::Droppable);
+    if (!raise([=, this] { Q_EMIT onServerMessage(text); }, Held::Droppable))
+        return false;
+    // A refused history request ("FAIL CHATHISTORY code [subcommand target] :why"): its
+    // history is an empty one, and an empty target when the reply names none.
+    if (message.command.compare(QLatin1String("FAIL"), Qt::CaseInsensitive) == 0
+        && message.params.value(0).compare(QLatin1String("CHATHISTORY"), Qt::CaseInsensitive) == 0) {
+        static const QStringList subcommands = {QStringLiteral("LATEST"), QStringLiteral("BEFORE"),
+                                                QStringLiteral("AFTER"), QStringLiteral("AROUND"),
+                                                QStringLiteral("BETWEEN")};
+        const QStringList context = message.params.mid(2, message.params.size() - 3);
+        const QString target = context.size() >= 2 && subcommands.contains(context.at(0).toUpper()) ? context.at(1)
+                                                                                                    : QString();
+        return raise([=, this] { Q_EMIT onHistoryBatch(target, {}); });
+    }
+    return true;
 }
 
 // One event per sign run: "+o-v a b" gives ("+o", "a") and ("-v", "b"). A mode string with one

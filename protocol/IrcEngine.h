@@ -335,7 +335,9 @@ Q_SIGNALS:
     // left every channel; no onNickQuit is raised for them); a netjoin, the nicks and the channel
     // each joined (nicks[i] joined channels[i]; no onNickJoin for them); a history batch
     // (chathistory) for a target, its message lines in order with their tags. A batch the server
-    // never closes is delivered at IrcBatchTracker::MaxLines lines or its time-out.
+    // never closes is delivered at IrcBatchTracker::MaxLines lines or its time-out. A history
+    // request the server refuses (FAIL CHATHISTORY) gives an empty batch for the target it
+    // names, or for an empty target when it names none.
     void onNetsplit(QString server1, QString server2, QStringList nicks);
     void onNetjoin(QString server1, QString server2, QStringList nicks, QStringList channels);
     void onHistoryBatch(QString target, QList<IrcHistoryLine> lines);

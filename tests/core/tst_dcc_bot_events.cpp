@@ -164,7 +164,7 @@ private Q_SLOTS:
         c.handleDccFailed("Peer closed early at 10 of 100 bytes", transfer);
         QCOMPARE(transfer->failure, "Peer closed early at 10 of 100 bytes");
         QVERIFY(!transfer->watchdogRunning);
-        QCOMPARE(m_fixture->console().last(), "[DCC] [alice] DCC GET: Peer closed early at 10 of 100 bytes");
+        QCOMPARE(m_fixture->console().last(), "* DCC: [alice] DCC GET: Peer closed early at 10 of 100 bytes");
         QCOMPARE(m_fixture->console().styles.last().colour, PaletteColour(4));
     }
 

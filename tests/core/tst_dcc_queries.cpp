@@ -48,7 +48,7 @@ private Q_SLOTS:
         f.client->handleCtcp("mallory", "DCC", extras);
         QVERIFY(f.windows.questions.isEmpty());
         QVERIFY(f.client->dccWins()->isEmpty());
-        QCOMPARE(f.console().lines, QStringList{"[DCC] Ignored a malformed DCC query from mallory: " + problem});
+        QCOMPARE(f.console().lines, QStringList{"* DCC: Ignored a malformed DCC query from mallory: " + problem});
     }
 };
 

@@ -117,6 +117,17 @@ private Q_SLOTS:
              "ERROR 482: #c You're not channel operator", "* #c: You're not channel operator", 1, {});
         both("refusal naming a nick", ":srv 441 tarvex zed #c :They aren't on that channel", {}, "#c",
              "ERROR 441: zed #c They aren't on that channel", "* #c: zed: They aren't on that channel", 1, {});
+        both("whois", ":srv 311 tarvex bob ~b b.host * :Bob B", {}, "console", "[whois] bob is ~b@b.host (Bob B)",
+             "* bob is ~b@b.host (Bob B)", 1, {});
+        both("ping answered", ":bob!b@h PRIVMSG tarvex :\x01PING 123\x01", {}, "console", "[PING] bob",
+             "* CTCP PING from bob", 1, {});
+        both("version answered", ":bob!b@h PRIVMSG tarvex :\x01VERSION\x01", {}, "console", "[VERSION] bob",
+             "* CTCP VERSION from bob", 1, {});
+        both("own /ping", {}, "/ping bob", "#c", "[PING] bob?", ">bob< CTCP PING", 5, {});
+        both("own /join", {}, "/join #d", "#c", "**tarvex** ->JOIN #d", "* Joining #d", 1, {});
+        both("dcc offer refused", ":bob!b@h PRIVMSG tarvex :\x01" "DCC SEND f.bin 1 70000 5\x01", {}, "console",
+             "[DCC] Ignored a malformed DCC query from bob: port 70000 is not a port number (0 to 65535)",
+             "* DCC: Ignored a malformed DCC query from bob: port 70000 is not a port number (0 to 65535)", 1, {});
         both("error of no channel", ":srv 401 tarvex zed :No such nick/channel", {}, "console",
              "ERROR 401: zed No such nick/channel", "ERROR 401: zed No such nick/channel", 0, {});
     }

@@ -5,6 +5,7 @@
 
 #include "core/Ircv3Events.h"
 #include "core/NetworkSession.h"
+#include "core/SettingsNotifier.h"
 #include "core/WindowRegistry.h"
 #include "protocol/IrcEngine.h"
 
@@ -168,34 +169,47 @@ private Q_SLOTS:
     }
 
     // Active at most every 3 s while typing, done when the line is cleared, nothing for a
-    // command, and nothing at all with the setting off.
+    // command, and nothing at all with the setting off. Switched off in Setup while typing: a
+    // done at once, then nothing.
     void typingGoesOutAsTheRulesAsk_data()
     {
         QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("switchedOffAfter");   // keystrokes before Apply switches it off; -1: never
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("on") << true << QStringList{"@+typing=active TAGMSG #c", "@+typing=done TAGMSG #c"};
-        QTest::newRow("off") << false << QStringList{};
+        QTest::newRow("on") << true << -1 << QStringList{"@+typing=active TAGMSG #c", "@+typing=done TAGMSG #c"};
+        QTest::newRow("off") << false << -1 << QStringList{};
+        QTest::newRow("switched off while typing")
+            << true << 2 << QStringList{"@+typing=active TAGMSG #c", "@+typing=done TAGMSG #c"};
     }
     void typingGoesOutAsTheRulesAsk()
     {
         QFETCH(bool, enabled);
+        QFETCH(int, switchedOffAfter);
         QFETCH(QStringList, expected);
         QTemporaryDir folder;
         ClientFixture f(folder.path(), Settings(enabled));
         FakeIrcServer server;
         RegisterWithCapabilities(f, server, AllCaps);
         f.join("#c");
+        server.sendLine("@+typing=active :alice!a@h TAGMSG #c");
         NetworkSession *session = f.client->session();
+        QVERIFY(QTest::qWaitFor([&] { return !session->ircv3.typing.text("#c").isEmpty() || !enabled; }));
         const auto type = [&](const char *text) {
             f.client->ircv3()->inputChanged(session, "#c", text);
             // Each change leaves on its own, as keys come (a waiting state would be replaced).
             QVERIFY(QTest::qWaitFor([&] { return f.client->irc()->automaticWaiting() == 0; }));
         };
+        int typed = 0;
         const QStringList sent = f.sentBy(server, [&] {
-            for (const char *text : {"h", "he", "hel", "", "/join #d"})
+            for (const char *text : {"h", "he", "hel", "", "/join #d"}) {
+                if (typed++ == switchedOffAfter)
+                    SettingsNotifier::instance()->apply(f.client.get(), {{"TypingNotices", false}});
                 type(text);
+            }
         });
         QCOMPARE(sent.filter("TAGMSG"), expected);
+        if (switchedOffAfter >= 0)   // and what others type shows no more
+            QCOMPARE(session->ircv3.typing.text("#c"), QString());
     }
 
     void whoisAndListAreLabelled_data()

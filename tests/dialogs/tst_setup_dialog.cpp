@@ -358,6 +358,49 @@ private Q_SLOTS:
         QCOMPARE(reloaded.property("NickCompletionSuffix").toString(), QStringLiteral(","));
     }
 
+    // The Misc page's numbers and switch: the defaults of a file without their keys, then what
+    // Apply writes and hands the running client at once.
+    void miscPageWritesItsNumbersAndSwitch_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("shown");
+        QTest::addColumn<QVariant>("entered");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("input history") << "InputHistoryLines" << "InputHistoryLines" << "INPUTHISTORY"
+                                       << QVariant(10) << QVariant(25) << "25";
+        QTest::newRow("history fetched") << "HistoryLines" << "HistoryLines" << "HISTORYLINES" << QVariant(50)
+                                         << QVariant(0) << "0";
+        QTest::newRow("typing notices") << "TypingNoticesCheck" << "TypingNotices" << "TYPINGNOTICES"
+                                        << QVariant(true) << QVariant(false) << "False";
+    }
+    void miscPageWritesItsNumbersAndSwitch()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, property);
+        QFETCH(QString, key);
+        QFETCH(QVariant, shown);
+        QFETCH(QVariant, entered);
+        QFETCH(QString, written);
+        open();
+        QWidget *field = m_dialog->findChild<QWidget *>(control);
+        QVERIFY(field);
+        QVERIFY(!LabelOf(m_dialog.get(), field).isEmpty() || qobject_cast<QCheckBox *>(field));
+        if (auto *box = qobject_cast<QSpinBox *>(field)) {
+            QCOMPARE(box->value(), shown.toInt());
+            box->setValue(entered.toInt());
+        } else {
+            auto *check = qobject_cast<QCheckBox *>(field);
+            QVERIFY(check && !check->text().isEmpty());
+            QCOMPARE(check->isChecked(), shown.toBool());
+            check->setChecked(entered.toBool());
+        }
+        click("Command1");
+        QCOMPARE(ini("CLIENT", key), written);
+        QCOMPARE(m_settings->property(property.toLatin1().constData()), entered);
+    }
+
     void dccConnectionsPageWritesItsKeys()
     {
         open();
