@@ -1,6 +1,7 @@
 #include "windows/ChildWindow.h"
 
 #include "core/ClientManager.h"
+#include "windows/AreaLayout.h"
 #include "windows/InputLine.h"
 #include "windows/MainWindow.h"
 #include "windows/RichTextView.h"
@@ -42,7 +43,9 @@ void ChildWindow::attachTo(QMdiSubWindow *subWindow)
 
 void ChildWindow::showInFrame()
 {
-    if (m_subWindow)
+    if (QMdiArea *area = m_subWindow ? m_subWindow->mdiArea() : nullptr)
+        AreaLayout::of(area)->show(m_subWindow);
+    else if (m_subWindow)
         m_subWindow->show();
     show();
 }
@@ -149,8 +152,19 @@ void ChildWindow::resizeEvent(QResizeEvent *event)
         return;
     layoutControls(!m_laidOut);
     m_laidOut = true;
-    if (m_subWindow)
-        Common::LastWindowState = m_subWindow->isMaximized() ? Qt::WindowMaximized : Qt::WindowNoState;
+    recordWindowState(m_subWindow ? m_subWindow->windowState() : Qt::WindowNoState);
+}
+
+void ChildWindow::recordWindowState(Qt::WindowStates state)
+{
+    // A window that cannot be resized, or one filling the area because the layout says so,
+    // tells nothing about the state the user gives windows.
+    if (!m_subWindow || m_subWindow->minimumSize() == m_subWindow->maximumSize())
+        return;
+    const QMdiArea *area = m_subWindow->mdiArea();
+    if (area && AreaLayout::of(const_cast<QMdiArea *>(area))->fillsArea())
+        return;
+    Common::LastWindowState = state.testFlag(Qt::WindowMaximized) ? Qt::WindowMaximized : Qt::WindowNoState;
 }
 
 void ChildWindow::windowStateChanged(Qt::WindowStates state)
@@ -166,7 +180,7 @@ void ChildWindow::windowStateChanged(Qt::WindowStates state)
         }
         return;
     }
-    Common::LastWindowState = state.testFlag(Qt::WindowMaximized) ? Qt::WindowMaximized : Qt::WindowNoState;
+    recordWindowState(state);
 }
 
 void ChildWindow::setUpInput(InputLine *input, QWidget *output)

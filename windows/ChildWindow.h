@@ -79,6 +79,8 @@ protected:
 
 private:
     void windowStateChanged(Qt::WindowStates state);
+    // Keeps the state for the next window that comes back from its tab (Common::LastWindowState).
+    void recordWindowState(Qt::WindowStates state);
 
     QPointer<MainWindow> m_frame;
     QPointer<QMdiSubWindow> m_subWindow;

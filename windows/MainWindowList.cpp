@@ -7,6 +7,7 @@
 #include "core/NetworkSession.h"
 #include "text/CaptionText.h"
 #include "text/IrcFormatting.h"
+#include "windows/AreaLayout.h"
 #include "windows/ChannelWindow.h"
 #include "windows/ChildWindow.h"
 #include "windows/ConsoleWindow.h"
@@ -199,6 +200,7 @@ void MainWindow::applyLayout(const QString &layout)
     m_area->setViewMode(frameLayout ? QMdiArea::SubWindowView : QMdiArea::TabbedView);
     if (QTabBar *areaTabs = m_area->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly))
         areaTabs->setVisible(false);
+    AreaLayout::of(m_area)->setFillsArea(!frameLayout);
     m_tree->setVisible(m_layout == QLatin1String("tree"));
     Tab1->parentWidget()->setVisible(m_layout != QLatin1String("tree"));
 }

@@ -4,6 +4,7 @@
 #include "core/NetworkSession.h"
 #include "core/WindowRegistry.h"
 #include "windows/ActivityTracker.h"
+#include "windows/AreaLayout.h"
 #include "windows/ChildWindow.h"
 #include "windows/KeyedTabBar.h"
 #include "windows/RichTextView.h"
@@ -61,10 +62,8 @@ void MainWindow::tabClicked(int index)
     if (!window || !window->subWindow())
         return;   // a tab without a window: nothing to bring up
     QMdiSubWindow *subWindow = window->subWindow();
-    if (Common::LastWindowState == Qt::WindowMaximized)
-        subWindow->showMaximized();
-    else
-        subWindow->showNormal();
+    // Brought up as the layout shows a window: a window already shown keeps its state.
+    AreaLayout::of(m_area)->show(subWindow);
     window->show();
     m_area->setActiveSubWindow(subWindow);
     window->focusInput();

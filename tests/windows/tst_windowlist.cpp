@@ -6,6 +6,8 @@
 #include "core/NetworkSession.h"
 #include "windows/ChannelWindow.h"
 #include "windows/ConsoleWindow.h"
+#include "windows/DccTransferWindow.h"
+#include "windows/FileTransfersWindow.h"
 #include "windows/KeyedTabBar.h"
 #include "windows/QueryWindow.h"
 #include "windows/WindowOrder.h"
@@ -13,6 +15,8 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -45,6 +49,37 @@ struct WindowState {
     bool visible = false;
     bool operator==(const WindowState &) const = default;
 };
+
+QList<WindowState> States(const QMdiArea &area)
+{
+    QList<WindowState> list;
+    for (QMdiSubWindow *sub : area.subWindowList())
+        list.append({sub->geometry(), sub->windowState() & ~Qt::WindowActive, sub->isVisible()});
+    return list;
+}
+
+// Where a layout shows one window at a time, every window fills the area, whatever its kind.
+bool EveryWindowFills(const QMdiArea &area)
+{
+    for (QMdiSubWindow *sub : area.subWindowList())
+        if (sub->isVisible() && (!sub->isMaximized() || sub->geometry() != area.viewport()->rect()))
+            return false;
+    return true;
+}
+
+QMdiSubWindow *Topmost(const QMdiArea &area)
+{
+    QMdiSubWindow *top = nullptr;
+    for (QMdiSubWindow *sub : area.subWindowList(QMdiArea::StackingOrder))
+        if (sub->isVisible())
+            top = sub;
+    return top;
+}
+
+bool InsideTheArea(const QMdiArea &area, const QMdiSubWindow *sub)
+{
+    return sub->isVisible() && area.viewport()->rect().contains(sub->geometry());
+}
 
 } // namespace
 
@@ -160,12 +195,7 @@ private Q_SLOTS:
         frame.clientArea()->setActiveSubWindow(channel->subWindow());
         // The area activates and maximizes its windows through queued events.
         QTest::qWait(50);
-        const auto states = [&] {
-            QList<WindowState> list;
-            for (QMdiSubWindow *sub : frame.clientArea()->subWindowList())
-                list.append({sub->geometry(), sub->windowState() & ~Qt::WindowActive, sub->isVisible()});
-            return list;
-        };
+        const auto states = [&] { return States(*frame.clientArea()); };
         const QList<WindowState> before = states();
 
         fixture.server().send(QStringLiteral(":dave!d@h PRIVMSG tester :are you there?"));
@@ -174,7 +204,79 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(frame.clientArea()->activeSubWindow(), channel->subWindow());
         QCOMPARE(states().mid(0, before.size()), before);
+        QCOMPARE(Topmost(*frame.clientArea()), channel->subWindow());   // the new one stays behind
         QVERIFY(channel->subWindow()->isMaximized() || layout != QLatin1String("frame"));
+    }
+
+    // A transfer window (of a fixed size) and the File Transfers window: in the layouts of one
+    // window at a time they fill the area like any other; in the frame they appear inside the
+    // area and change no other window. Back in a conversation, it fills the area again.
+    void transferWindowsKeepTheLayout_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("tree") << "tree";
+        QTest::newRow("tabs") << "tabs";
+        QTest::newRow("frame") << "frame";
+    }
+
+    void transferWindowsKeepTheLayout()
+    {
+        QFETCH(QString, layout);
+        const bool floating = layout == QLatin1String("frame");
+        ClientFixture::Settings settings;
+        settings.layout = layout;
+        ClientFixture fixture(settings);
+        MainWindow &frame = fixture.frame();
+        QMdiArea &area = *frame.clientArea();
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(fixture.connectToServer());
+        QVERIFY(fixture.join(QStringLiteral("#one")));
+        auto *channel = qobject_cast<ChannelWindow *>(fixture.join(QStringLiteral("#two"))->windowObject());
+        if (floating)
+            channel->subWindow()->showMaximized();   // the user's choice, which must stay
+        area.setActiveSubWindow(channel->subWindow());
+        QTest::qWait(50);
+        QVERIFY(floating || EveryWindowFills(area));
+        const QList<WindowState> before = States(area);
+
+        QTemporaryDir files;
+        QFile file(files.filePath(QStringLiteral("song.ogg")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(2048));
+        file.close();
+        fixture.client().SendFilesTo(QStringLiteral("bob"), {file.fileName()});
+        DccTransferWindow *transfer = nullptr;
+        QTRY_VERIFY((transfer = frame.findChild<DccTransferWindow *>()) && transfer->subWindow()->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(area.activeSubWindow(), transfer->subWindow());
+        if (floating) {
+            QCOMPARE(States(area).mid(0, before.size()), before);
+            QVERIFY(InsideTheArea(area, transfer->subWindow()));
+            QVERIFY(!transfer->subWindow()->isMaximized());
+        } else {
+            QVERIFY(EveryWindowFills(area));
+        }
+
+        const QList<WindowState> withTransfer = States(area);
+        FileTransfersWindow *list = FileTransfersWindow::showIn(&area, fixture.client());
+        auto *listWindow = qobject_cast<QMdiSubWindow *>(list->parentWidget());
+        QTest::qWait(50);
+        QCOMPARE(area.activeSubWindow(), listWindow);
+        if (floating) {
+            QCOMPARE(States(area).mid(0, withTransfer.size()), withTransfer);
+            QVERIFY(InsideTheArea(area, listWindow));
+        } else {
+            QVERIFY(EveryWindowFills(area));
+        }
+
+        const QList<WindowState> withList = States(area);
+        frame.selectTab(channel->listKey());
+        QTest::qWait(50);
+        QCOMPARE(area.activeSubWindow(), channel->subWindow());
+        if (floating)
+            QCOMPARE(States(area), withList);
+        else
+            QVERIFY(EveryWindowFills(area));
     }
 };
 
