@@ -36,6 +36,15 @@ void MainWindow::selectTab(const QString &key)
     tabClicked(index);
 }
 
+void MainWindow::bringUpWindow(const QString &key)
+{
+    // Unlike a focus change (selectTab), a click on an entry always brings its window to the
+    // front: the tab may be current behind a window without one of its own (File Transfers).
+    const int index = Tab1->indexOfKey(key);
+    if (index >= 0 && !m_showingBehind)
+        tabClicked(index);
+}
+
 void MainWindow::clearHighlight(const QString &key)
 {
     // Marks are read by a user who sees the frame, not by a focus change behind it.

@@ -15,6 +15,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -277,6 +278,49 @@ private Q_SLOTS:
             QCOMPARE(States(area), withList);
         else
             QVERIFY(EveryWindowFills(area));
+    }
+
+    // With a window in front that has no tab of its own (File Transfers), the entry of the
+    // conversation still selected in the list brings that conversation back.
+    void theSelectedEntryBringsItsWindowBack_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("click in the list") << "list";
+        QTest::newRow("Window menu") << "menu";
+    }
+
+    void theSelectedEntryBringsItsWindowBack()
+    {
+        QFETCH(QString, way);
+        ClientFixture fixture;
+        MainWindow &frame = fixture.frame();
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(fixture.connectToServer());
+        auto *channel = qobject_cast<ChannelWindow *>(fixture.join(QStringLiteral("#one"))->windowObject());
+        QTRY_COMPARE(frame.clientArea()->activeSubWindow(), channel->subWindow());
+        QTRY_VERIFY(frame.windowTree()->itemOf(QStringLiteral("#one")));
+        FileTransfersWindow *list = FileTransfersWindow::showIn(frame.clientArea(), fixture.client());
+        QCOMPARE(frame.clientArea()->activeSubWindow(), list->parentWidget());
+        QCOMPARE(frame.tabs()->keyAt(frame.tabs()->currentIndex()), QStringLiteral("#one"));
+
+        if (way == QLatin1String("list")) {
+            WindowTree *tree = frame.windowTree();
+            const QRect entry = tree->visualItemRect(tree->itemOf(QStringLiteral("#one")));
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, entry.center());
+        } else {
+            QMenu menu;
+            frame.fillWindowMenu(&menu);
+            QAction *entry = nullptr;
+            for (QAction *action : menu.actions())
+                if (action->text() == QStringLiteral("[#one]"))
+                    entry = action;
+            QVERIFY(entry);
+            entry->trigger();
+        }
+        QCOMPARE(frame.clientArea()->activeSubWindow(), channel->subWindow());
+        QCOMPARE(Topmost(*frame.clientArea()), channel->subWindow());
+        QVERIFY(channel->subWindow()->isMaximized());
     }
 };
 
