@@ -1,6 +1,7 @@
 #include "windows/ChildWindow.h"
 
 #include "core/ClientManager.h"
+#include "text/CaptionText.h"
 #include "windows/AreaLayout.h"
 #include "windows/InputLine.h"
 #include "windows/MainWindow.h"
@@ -37,6 +38,7 @@ ClientManager *ChildWindow::client() const
 void ChildWindow::attachTo(QMdiSubWindow *subWindow)
 {
     m_subWindow = subWindow;
+    subWindow->setWindowTitle(PlainCaption(windowTitle()));
     connect(subWindow, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates, Qt::WindowStates state) { windowStateChanged(state); });
 }
@@ -165,6 +167,15 @@ void ChildWindow::recordWindowState(Qt::WindowStates state)
     if (area && AreaLayout::of(const_cast<QMdiArea *>(area))->fillsArea())
         return;
     Common::LastWindowState = state.testFlag(Qt::WindowMaximized) ? Qt::WindowMaximized : Qt::WindowNoState;
+}
+
+void ChildWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The sub-window has just taken the caption as it is: its title bar shows it without the
+    // formatting codes a topic brings, which would show as boxes. Scripts read it unchanged.
+    if (event->type() == QEvent::WindowTitleChange && m_subWindow)
+        m_subWindow->setWindowTitle(PlainCaption(windowTitle()));
 }
 
 void ChildWindow::windowStateChanged(Qt::WindowStates state)

@@ -75,6 +75,7 @@ protected:
     void setUpInput(class InputLine *input, QWidget *output);
 
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

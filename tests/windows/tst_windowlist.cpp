@@ -280,6 +280,21 @@ private Q_SLOTS:
             QVERIFY(EveryWindowFills(area));
     }
 
+    // A topic's formatting codes stay out of the sub-window's title bar; scripts read the
+    // caption as the client set it.
+    void titleBarsShowNoFormattingCodes()
+    {
+        ClientFixture::Settings settings;
+        settings.layout = QStringLiteral("frame");
+        ClientFixture fixture(settings);
+        QVERIFY(fixture.connectToServer());
+        auto *channel = qobject_cast<ChannelWindow *>(fixture.join(QStringLiteral("#one"))->windowObject());
+        fixture.server().send(QStringLiteral(":bob!b@h TOPIC #one :Tom & Jerry \x02" "bold\x02 \x03" "4red"));
+        QTRY_VERIFY(channel->windowTitle().contains(QStringLiteral("Jerry")));
+        QCOMPARE(channel->subWindow()->windowTitle(), QStringLiteral("[#one] Tom & Jerry bold red"));
+        QVERIFY(channel->windowTitle().contains(QChar(0x02)));
+    }
+
     // With a window in front that has no tab of its own (File Transfers), the entry of the
     // conversation still selected in the list brings that conversation back.
     void theSelectedEntryBringsItsWindowBack_data()
