@@ -32,6 +32,7 @@ AreaLayout::AreaLayout(QMdiArea *area)
     // The area would otherwise restore the window the user leaves and maximize the next.
     area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
     area->viewport()->installEventFilter(this);
+    area->installEventFilter(this);
     for (QMdiSubWindow *subWindow : area->subWindowList())
         subWindow->installEventFilter(this);
 }
@@ -45,6 +46,8 @@ void AreaLayout::setFillsArea(bool fills)
         else if (!fills)
             release(subWindow);
     }
+    if (fills)
+        fitMaximized();
 }
 
 void AreaLayout::show(QMdiSubWindow *subWindow)
@@ -108,8 +111,23 @@ void AreaLayout::keepInside(QMdiSubWindow *subWindow)
         subWindow->setGeometry(place);
 }
 
+void AreaLayout::fitMaximized()
+{
+    const QRect room = m_area->viewport()->rect();
+    for (QMdiSubWindow *subWindow : m_area->subWindowList())
+        if (subWindow->isMaximized() && subWindow->geometry() != room)
+            subWindow->setGeometry(room);
+}
+
 bool AreaLayout::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_area) {
+        // The area fits only its active window to a new size (its room settles after the
+        // event): the others follow once it has.
+        if (event->type() == QEvent::Resize && m_fills)
+            QMetaObject::invokeMethod(this, &AreaLayout::fitMaximized, Qt::QueuedConnection);
+        return false;
+    }
     if (watched == m_area->viewport()) {
         // Polished before its first show (a sub-window is not one yet while it is added).
         if (event->type() == QEvent::ChildPolished)

@@ -33,6 +33,7 @@ private:
     void fill(QMdiSubWindow *subWindow);
     void release(QMdiSubWindow *subWindow);
     void keepInside(QMdiSubWindow *subWindow);
+    void fitMaximized();
 
     QMdiArea *m_area;
     bool m_fills = false;

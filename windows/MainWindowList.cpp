@@ -198,8 +198,11 @@ void MainWindow::applyLayout(const QString &layout)
     // One conversation fills the area in the tree and tab layouts: the area's own tabs stay
     // hidden, and nothing but the user changes which window is shown.
     m_area->setViewMode(frameLayout ? QMdiArea::SubWindowView : QMdiArea::TabbedView);
-    if (QTabBar *areaTabs = m_area->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly))
+    if (QTabBar *areaTabs = m_area->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+        // The area keeps room for its tabs even while they are hidden: tabs of no height take none.
+        areaTabs->setStyleSheet(QStringLiteral("QTabBar::tab { height: 0px; min-height: 0px; padding: 0px; margin: 0px; border: none; }"));
         areaTabs->setVisible(false);
+    }
     AreaLayout::of(m_area)->setFillsArea(!frameLayout);
     m_tree->setVisible(m_layout == QLatin1String("tree"));
     Tab1->parentWidget()->setVisible(m_layout != QLatin1String("tree"));

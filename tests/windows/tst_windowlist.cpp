@@ -239,6 +239,8 @@ private Q_SLOTS:
         area.setActiveSubWindow(channel->subWindow());
         QTest::qWait(50);
         QVERIFY(floating || EveryWindowFills(area));
+        // The area's own tabs stay hidden and take no room: the window reaches its top.
+        QCOMPARE(area.viewport()->geometry(), area.contentsRect());
         const QList<WindowState> before = States(area);
 
         QTemporaryDir files;
