@@ -12,9 +12,31 @@ constexpr const char *FixedSizeProperty = "fixedSizeInFrame";
 // Set once the layout has placed a sub-window: later shows keep what the user made of it.
 constexpr const char *PlacedProperty = "placedInArea";
 
-bool IsFixed(const QMdiSubWindow *subWindow)
+bool IsFixed(const QWidget *widget)
 {
-    return subWindow->minimumSize() == subWindow->maximumSize();
+    return widget->minimumSize() == widget->maximumSize();
+}
+
+// A window of a fixed size may grow while it fills the area: its frame and its contents,
+// which would otherwise sit in the middle of the area.
+void LiftFixedSize(QWidget *widget)
+{
+    if (!widget || !IsFixed(widget) || widget->property(FixedSizeProperty).isValid())
+        return;
+    widget->setProperty(FixedSizeProperty, widget->minimumSize());
+    widget->setMinimumSize(0, 0);
+    widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+// Back in the frame: the window has its fixed size again. False for a window that had none.
+bool RestoreFixedSize(QWidget *widget)
+{
+    const QVariant fixed = widget ? widget->property(FixedSizeProperty) : QVariant();
+    if (!fixed.isValid())
+        return false;
+    widget->setProperty(FixedSizeProperty, QVariant());
+    widget->setFixedSize(fixed.toSize());
+    return true;
 }
 } // namespace
 
@@ -76,24 +98,20 @@ void AreaLayout::show(QMdiSubWindow *subWindow)
 void AreaLayout::fill(QMdiSubWindow *subWindow)
 {
     subWindow->setProperty(PlacedProperty, true);
-    if (IsFixed(subWindow) && !subWindow->property(FixedSizeProperty).isValid()) {
-        subWindow->setProperty(FixedSizeProperty, subWindow->size());
-        subWindow->setMinimumSize(0, 0);
-        subWindow->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    }
+    LiftFixedSize(subWindow);
+    LiftFixedSize(subWindow->widget());
     if (!subWindow->isMaximized())
         subWindow->setWindowState((subWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
 }
 
 void AreaLayout::release(QMdiSubWindow *subWindow)
 {
-    const QVariant fixed = subWindow->property(FixedSizeProperty);
-    if (!fixed.isValid())
+    if (!subWindow->property(FixedSizeProperty).isValid())
         return;
-    subWindow->setProperty(FixedSizeProperty, QVariant());
     if (subWindow->isMaximized())
         subWindow->showNormal();
-    subWindow->setFixedSize(fixed.toSize());
+    RestoreFixedSize(subWindow->widget());
+    RestoreFixedSize(subWindow);
     keepInside(subWindow);
 }
 

@@ -258,6 +258,7 @@ private Q_SLOTS:
             QVERIFY(!transfer->subWindow()->isMaximized());
         } else {
             QVERIFY(EveryWindowFills(area));
+            QCOMPARE(transfer->geometry(), transfer->subWindow()->contentsRect());   // from the top left
         }
 
         const QList<WindowState> withTransfer = States(area);
@@ -276,10 +277,18 @@ private Q_SLOTS:
         frame.selectTab(channel->listKey());
         QTest::qWait(50);
         QCOMPARE(area.activeSubWindow(), channel->subWindow());
-        if (floating)
+        if (floating) {
             QCOMPARE(States(area), withList);
-        else
-            QVERIFY(EveryWindowFills(area));
+            return;
+        }
+        QVERIFY(EveryWindowFills(area));
+        // Switched to the frame, the transfer window has its fixed size again.
+        frame.applyLayout(QStringLiteral("frame"));
+        QVERIFY(!transfer->subWindow()->isMaximized());
+        QCOMPARE(transfer->subWindow()->minimumSize(), transfer->subWindow()->maximumSize());
+        QCOMPARE(transfer->minimumSize(), transfer->maximumSize());
+        QVERIFY(transfer->width() < area.viewport()->width());
+        QVERIFY(InsideTheArea(area, transfer->subWindow()));
     }
 
     // A topic's formatting codes stay out of the sub-window's title bar; scripts read the
