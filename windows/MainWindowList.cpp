@@ -64,11 +64,19 @@ void MainWindow::windowOpened(WindowView *view, NetworkSession *session)
     const QIcon icon = kind == WindowOrder::Kind::Channel ? ChannelTabIcon()
                        : kind == WindowOrder::Kind::Private ? MessageTabIcon()
                                                             : QIcon();
-    const int tab = Tab1->insertKeyedTab(position, key, DisplayText(key), icon);
+    // A DCC window's tab reads its caption ("DCC Send ..."), not the number that keys it.
+    const auto tabText = [kind, window] {
+        return DisplayText(kind == WindowOrder::Kind::Dcc ? window->windowTitle() : window->listKey());
+    };
+    const int tab = Tab1->insertKeyedTab(position, key, tabText(), icon);
     if (kind == WindowOrder::Kind::Server && key == QLatin1String("Console"))
         Tab1->setTabToolTip(tab, QStringLiteral("Console Window"));
     connect(window, &QObject::destroyed, this, [this, window] { forgetWindow(window); });
-    connect(window, &QWidget::windowTitleChanged, this, [this] { refreshWindowList(); });
+    connect(window, &QWidget::windowTitleChanged, this, [this, window, kind, tabText] {
+        if (kind == WindowOrder::Kind::Dcc)
+            Tab1->setTabText(Tab1->indexOfKey(window->listKey()), tabText());
+        refreshWindowList();
+    });
     refreshWindowList();
 }
 

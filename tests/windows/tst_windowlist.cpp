@@ -252,6 +252,10 @@ private Q_SLOTS:
         QTRY_VERIFY((transfer = frame.findChild<DccTransferWindow *>()) && transfer->subWindow()->isVisible());
         QTest::qWait(50);
         QCOMPARE(area.activeSubWindow(), transfer->subWindow());
+        // Its tab reads its caption, as the list does, not the number that keys it.
+        QTRY_COMPARE(frame.tabs()->tabText(frame.tabs()->indexOfKey(transfer->listKey())),
+                     MainWindow::DisplayText(transfer->windowTitle()));
+        QVERIFY(transfer->windowTitle().contains(QStringLiteral("bob")));
         if (floating) {
             QCOMPARE(States(area).mid(0, before.size()), before);
             QVERIFY(InsideTheArea(area, transfer->subWindow()));
