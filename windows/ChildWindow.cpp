@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -141,8 +142,19 @@ bool ChildWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (event->type() == QEvent::FocusIn)
+    if (event->type() == QEvent::FocusIn) {
+        // The text takes the keyboard when the window comes up (the area gives it to its first
+        // control): the input line takes it on. A click or Tab into the text keeps it there.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (watched == m_conversation && reason != Qt::MouseFocusReason && reason != Qt::TabFocusReason
+            && reason != Qt::BacktabFocusReason)
+            if (QWidget *input = inputWidget(); input && input->isEnabled())
+                QMetaObject::invokeMethod(input, [target = QPointer<QWidget>(input), view = m_conversation] {
+                    if (target && view && view->hasFocus())
+                        target->setFocus(Qt::OtherFocusReason);
+                }, Qt::QueuedConnection);
         controlFocused();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -11,6 +11,7 @@
 #include "windows/WindowTree.h"
 #include "windows/WindowsCommon.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -97,6 +98,10 @@ void MainWindow::subWindowActivated(QMdiSubWindow *subWindow)
     if (window) {
         m_activity->focused(window);
         window->activated();
+        // The window shown takes the keyboard, unless the user already works in it.
+        QWidget *focused = QApplication::focusWidget();
+        if (isActiveWindow() && (!focused || !window->isAncestorOf(focused)))
+            window->focusInput();
         if (NetClient && sessionOfWindow(window) && sessionOfWindow(window) != NetClient->activeSession()) {
             NetClient->setActiveSession(sessionOfWindow(window));
             const NetworkSession *session = NetClient->activeSession();

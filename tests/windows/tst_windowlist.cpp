@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -293,6 +294,31 @@ private Q_SLOTS:
         QCOMPARE(transfer->minimumSize(), transfer->maximumSize());
         QVERIFY(transfer->width() < area.viewport()->width());
         QVERIFY(InsideTheArea(area, transfer->subWindow()));
+    }
+
+    // The keyboard goes to the input line of the window shown, in every layout, from the start.
+    void theShownWindowHasTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("tree") << "tree";
+        QTest::newRow("tabs") << "tabs";
+        QTest::newRow("frame") << "frame";
+    }
+
+    void theShownWindowHasTheKeyboard()
+    {
+        QFETCH(QString, layout);
+        ClientFixture::Settings settings;
+        settings.layout = layout;
+        ClientFixture fixture(settings);
+        MainWindow &frame = fixture.frame();
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        auto *console = frame.consoleWindow();
+        QTRY_COMPARE(QApplication::focusWidget(), console->inputWidget());
+        QVERIFY(fixture.connectToServer());
+        auto *channel = qobject_cast<ChannelWindow *>(fixture.join(QStringLiteral("#one"))->windowObject());
+        QTRY_COMPARE(QApplication::focusWidget(), channel->inputWidget());
     }
 
     // A topic's formatting codes stay out of the sub-window's title bar; scripts read the
