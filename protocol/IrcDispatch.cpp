@@ -121,6 +121,7 @@ const QHash<QString, IrcEngine::Handler> &IrcEngine::commandHandlers()
 {
     static const QHash<QString, Handler> handlers = {
         {QStringLiteral("PING"), &IrcEngine::handlePing},
+        {QStringLiteral("PONG"), &IrcEngine::handlePong},
         {QStringLiteral("ERROR"), &IrcEngine::handleError},
         {QStringLiteral("PRIVMSG"), &IrcEngine::handlePrivmsg},
         {QStringLiteral("NOTICE"), &IrcEngine::handleNotice},
@@ -220,6 +221,17 @@ bool IrcEngine::handlePing(const IrcMessage &message)
     writeLine(message.params.isEmpty() ? QByteArray("PONG\r\n")
                                        : "PONG :" + message.params.last().toUtf8() + "\r\n");
     return true;
+}
+
+bool IrcEngine::handlePong(const IrcMessage &message)
+{
+    // The answer to the session's own keep-alive PING tells the user nothing; the answer to a
+    // PING the user sent shows like any other line.
+    if (!m_keepAliveToken.isEmpty() && !message.params.isEmpty() && message.params.last() == m_keepAliveToken) {
+        m_keepAliveToken.clear();
+        return true;
+    }
+    return handleOther(message);
 }
 
 bool IrcEngine::handleError(const IrcMessage &message)

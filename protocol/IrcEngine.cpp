@@ -225,6 +225,7 @@ void IrcEngine::dropSocket()
     m_registrationTimer.stop();
     m_idleTimer.stop();
     m_pingSent = false;
+    m_keepAliveToken.clear();
     m_caps.reset();
     m_currentNick.clear();
     m_users.clear();

@@ -395,6 +395,7 @@ private:
 
     // Handlers of server lines; each returns false when a handler of its event released us.
     bool handlePing(const IrcMessage &message);
+    bool handlePong(const IrcMessage &message);
     bool handleError(const IrcMessage &message);
     bool handlePrivmsg(const IrcMessage &message);
     bool handleNotice(const IrcMessage &message);
@@ -478,6 +479,7 @@ private:
     QTimer m_registrationTimer;
     QTimer m_idleTimer;
     bool m_pingSent = false;         // the idle PING is out; the next idle time-out ends the link
+    QString m_keepAliveToken;        // what the idle PING sent, until its PONG comes back
     QString m_certificateFailure;    // why the TLS handshake was refused
     QString m_untrustedDetails, m_untrustedFingerprint;   // a certificate the user may accept
     std::unique_ptr<CapNegotiator> m_caps;

@@ -100,7 +100,8 @@ void IrcEngine::idleTimeout()
         return;
     if (!m_pingSent) {
         m_pingSent = true;
-        writeLine("PING :" + m_serverName.toUtf8() + "\r\n");
+        m_keepAliveToken = m_serverName;
+        writeLine("PING :" + m_keepAliveToken.toUtf8() + "\r\n");
         m_idleTimer.start(m_pingAnswerMs);
         return;
     }

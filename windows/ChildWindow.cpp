@@ -1,6 +1,8 @@
 #include "windows/ChildWindow.h"
 
 #include "core/ClientManager.h"
+#include "text/CaptionText.h"
+#include "windows/AreaLayout.h"
 #include "windows/InputLine.h"
 #include "windows/MainWindow.h"
 #include "windows/RichTextView.h"
@@ -9,6 +11,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -69,13 +72,16 @@ void ChildWindow::attachTo(QMdiSubWindow *subWindow)
 {
     m_subWindow = subWindow;
     ShareSystemMenuIcons(subWindow);
+    subWindow->setWindowTitle(PlainCaption(windowTitle()));
     connect(subWindow, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates, Qt::WindowStates state) { windowStateChanged(state); });
 }
 
 void ChildWindow::showInFrame()
 {
-    if (m_subWindow)
+    if (QMdiArea *area = m_subWindow ? m_subWindow->mdiArea() : nullptr)
+        AreaLayout::of(area)->show(m_subWindow);
+    else if (m_subWindow)
         m_subWindow->show();
     show();
 }
@@ -169,8 +175,19 @@ bool ChildWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (event->type() == QEvent::FocusIn)
+    if (event->type() == QEvent::FocusIn) {
+        // The text takes the keyboard when the window comes up (the area gives it to its first
+        // control): the input line takes it on. A click or Tab into the text keeps it there.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (watched == m_conversation && reason != Qt::MouseFocusReason && reason != Qt::TabFocusReason
+            && reason != Qt::BacktabFocusReason)
+            if (QWidget *input = inputWidget(); input && input->isEnabled())
+                QMetaObject::invokeMethod(input, [target = QPointer<QWidget>(input), view = m_conversation] {
+                    if (target && view && view->hasFocus())
+                        target->setFocus(Qt::OtherFocusReason);
+                }, Qt::QueuedConnection);
         controlFocused();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -182,8 +199,28 @@ void ChildWindow::resizeEvent(QResizeEvent *event)
         return;
     layoutControls(!m_laidOut);
     m_laidOut = true;
-    if (m_subWindow)
-        Common::LastWindowState = m_subWindow->isMaximized() ? Qt::WindowMaximized : Qt::WindowNoState;
+    recordWindowState(m_subWindow ? m_subWindow->windowState() : Qt::WindowNoState);
+}
+
+void ChildWindow::recordWindowState(Qt::WindowStates state)
+{
+    // A window that cannot be resized, or one filling the area because the layout says so,
+    // tells nothing about the state the user gives windows.
+    if (!m_subWindow || m_subWindow->minimumSize() == m_subWindow->maximumSize())
+        return;
+    const QMdiArea *area = m_subWindow->mdiArea();
+    if (area && AreaLayout::of(const_cast<QMdiArea *>(area))->fillsArea())
+        return;
+    Common::LastWindowState = state.testFlag(Qt::WindowMaximized) ? Qt::WindowMaximized : Qt::WindowNoState;
+}
+
+void ChildWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The sub-window has just taken the caption as it is: its title bar shows it without the
+    // formatting codes a topic brings, which would show as boxes. Scripts read it unchanged.
+    if (event->type() == QEvent::WindowTitleChange && m_subWindow)
+        m_subWindow->setWindowTitle(PlainCaption(windowTitle()));
 }
 
 void ChildWindow::windowStateChanged(Qt::WindowStates state)
@@ -199,7 +236,7 @@ void ChildWindow::windowStateChanged(Qt::WindowStates state)
         }
         return;
     }
-    Common::LastWindowState = state.testFlag(Qt::WindowMaximized) ? Qt::WindowMaximized : Qt::WindowNoState;
+    recordWindowState(state);
 }
 
 void ChildWindow::setUpInput(InputLine *input, QWidget *output)

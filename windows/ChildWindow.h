@@ -75,10 +75,13 @@ protected:
     void setUpInput(class InputLine *input, QWidget *output);
 
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void windowStateChanged(Qt::WindowStates state);
+    // Keeps the state for the next window that comes back from its tab (Common::LastWindowState).
+    void recordWindowState(Qt::WindowStates state);
 
     QPointer<MainWindow> m_frame;
     QPointer<QMdiSubWindow> m_subWindow;

@@ -1,5 +1,7 @@
 #include "windows/FileTransfersWindow.h"
 
+#include "windows/AreaLayout.h"
+
 #include "core/TransferList.h"
 
 #include <QApplication>
@@ -116,8 +118,9 @@ FileTransfersWindow *FileTransfersWindow::showIn(QMdiArea *area, ClientManager &
         subWindow->setAttribute(Qt::WA_DeleteOnClose);
         subWindow->resize(window->size());
     }
-    window->parentWidget()->show();
-    area->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(window->parentWidget()));
+    auto *subWindow = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    AreaLayout::of(area)->show(subWindow);
+    area->setActiveSubWindow(subWindow);
     return window;
 }
 

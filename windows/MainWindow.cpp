@@ -79,7 +79,7 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     split->setCollapsible(1, false);
     split->setSizes({170, 730});
     setCentralWidget(split);
-    connect(m_tree, &WindowTree::windowChosen, this, [this](const QString &key) { selectTab(key); });
+    connect(m_tree, &WindowTree::windowChosen, this, &MainWindow::bringUpWindow);
     connect(m_tree, &WindowTree::menuRequested, this, &MainWindow::showWindowListMenu);
     connect(m_tabs, &QTabBar::tabBarClicked, this, &MainWindow::tabClicked);
     connect(m_tabs, &KeyedTabBar::activityChanged, this, &MainWindow::refreshWindowList);

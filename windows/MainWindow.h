@@ -98,6 +98,7 @@ public:
 
     // Tabs, as the conversation windows use them.
     void selectTab(const QString &key);      // selects it; a change of selection is a tab click
+    void bringUpWindow(const QString &key);  // an entry of the list or the Window menu: always a tab click
     void clearHighlight(const QString &key);
     void removeTab(const QString &key);
     void tabClicked(int index);

@@ -7,6 +7,7 @@
 #include "core/NetworkSession.h"
 #include "text/CaptionText.h"
 #include "text/IrcFormatting.h"
+#include "windows/AreaLayout.h"
 #include "windows/ChannelWindow.h"
 #include "windows/ChildWindow.h"
 #include "windows/ConsoleWindow.h"
@@ -64,11 +65,21 @@ void MainWindow::windowOpened(WindowView *view, NetworkSession *session)
     const QIcon icon = kind == WindowOrder::Kind::Channel ? ChannelTabIcon()
                        : kind == WindowOrder::Kind::Private ? MessageTabIcon()
                                                             : QIcon();
-    const int tab = m_tabs->insertKeyedTab(position, key, DisplayText(key), icon);
+    // A tab reads its window's name with the network that tells it apart, or a DCC window's
+    // caption ("DCC Send ..."), not the number that keys it. A private window renamed after its
+    // partner's new nick keeps its key.
+    const QString suffix = kind == WindowOrder::Kind::Dcc ? QString() : key.mid(window->windowTag().size());
+    const auto tabText = [kind, window, suffix] {
+        return DisplayText(kind == WindowOrder::Kind::Dcc ? window->windowTitle() : window->windowTag() + suffix);
+    };
+    const int tab = m_tabs->insertKeyedTab(position, key, tabText(), icon);
     if (kind == WindowOrder::Kind::Server && key == QLatin1String("Console"))
         m_tabs->setTabToolTip(tab, QStringLiteral("Console Window"));
     connect(window, &QObject::destroyed, this, [this, window] { forgetWindow(window); });
-    connect(window, &QWidget::windowTitleChanged, this, [this] { refreshWindowList(); });
+    connect(window, &QWidget::windowTitleChanged, this, [this, key, tabText] {
+        m_tabs->setTabText(m_tabs->indexOfKey(key), tabText());
+        refreshWindowList();
+    });
     refreshWindowList();
 }
 
@@ -200,8 +211,12 @@ void MainWindow::applyLayout(const QString &layout)
     // One conversation fills the area in the tree and tab layouts: the area's own tabs stay
     // hidden, and nothing but the user changes which window is shown.
     m_area->setViewMode(frameLayout ? QMdiArea::SubWindowView : QMdiArea::TabbedView);
-    if (QTabBar *areaTabs = m_area->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly))
+    if (QTabBar *areaTabs = m_area->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+        // The area keeps room for its tabs even while they are hidden: tabs of no height take none.
+        areaTabs->setStyleSheet(QStringLiteral("QTabBar::tab { height: 0px; min-height: 0px; padding: 0px; margin: 0px; border: none; }"));
         areaTabs->setVisible(false);
+    }
+    AreaLayout::of(m_area)->setFillsArea(!frameLayout);
     m_tree->setVisible(m_layout == QLatin1String("tree"));
     QWidget *tabPanel = m_tabs->parentWidget();
     tabPanel->setVisible(m_layout != QLatin1String("tree"));

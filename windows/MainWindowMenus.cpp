@@ -109,7 +109,7 @@ void MainWindow::fillWindowMenu(QMenu *menu, bool listWindows)
             entry->setChecked(child->subWindow() && child->subWindow() == m_area->activeSubWindow());
             connect(entry, &QAction::triggered, this, [this, target = QPointer<ChildWindow>(child)] {
                 if (target)
-                    selectTab(target->listKey());
+                    bringUpWindow(target->listKey());
             });
         }
         if (!menu->isEmpty())

@@ -4,12 +4,14 @@
 #include "core/NetworkSession.h"
 #include "core/WindowRegistry.h"
 #include "windows/ActivityTracker.h"
+#include "windows/AreaLayout.h"
 #include "windows/ChildWindow.h"
 #include "windows/KeyedTabBar.h"
 #include "windows/RichTextView.h"
 #include "windows/WindowTree.h"
 #include "windows/WindowsCommon.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -33,6 +35,15 @@ void MainWindow::selectTab(const QString &key)
         return;
     m_tabs->setCurrentIndex(index);
     tabClicked(index);
+}
+
+void MainWindow::bringUpWindow(const QString &key)
+{
+    // Unlike a focus change (selectTab), a click on an entry always brings its window to the
+    // front: the tab may be current behind a window without one of its own (File Transfers).
+    const int index = m_tabs->indexOfKey(key);
+    if (index >= 0 && !m_showingBehind)
+        tabClicked(index);
 }
 
 void MainWindow::clearHighlight(const QString &key)
@@ -61,10 +72,8 @@ void MainWindow::tabClicked(int index)
     if (!window || !window->subWindow())
         return;   // a tab without a window: nothing to bring up
     QMdiSubWindow *subWindow = window->subWindow();
-    if (Common::LastWindowState == Qt::WindowMaximized)
-        subWindow->showMaximized();
-    else
-        subWindow->showNormal();
+    // Brought up as the layout shows a window: a window already shown keeps its state.
+    AreaLayout::of(m_area)->show(subWindow);
     window->show();
     m_area->setActiveSubWindow(subWindow);
     window->focusInput();
@@ -89,6 +98,10 @@ void MainWindow::subWindowActivated(QMdiSubWindow *subWindow)
     if (window) {
         m_activity->focused(window);
         window->activated();
+        // The window shown takes the keyboard, unless the user already works in it.
+        QWidget *focused = QApplication::focusWidget();
+        if (isActiveWindow() && (!focused || !window->isAncestorOf(focused)))
+            window->focusInput();
         if (m_client && sessionOfWindow(window) && sessionOfWindow(window) != m_client->activeSession()) {
             m_client->setActiveSession(sessionOfWindow(window));
             const NetworkSession *session = m_client->activeSession();

@@ -403,6 +403,10 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitFor([&] { return s.lines().count("PING :127.0.0.1") == 2; }));
             QVERIFY(!s.log.contains(QStringLiteral("onDisconnect|")));
             QVERIFY(s.engine->isConnected());
+            // The keep-alive's answer is not shown; that of a PING the user sent is, after it.
+            s.send(":srv PONG srv :127.0.0.1");
+            s.send(":srv PONG srv :mine");
+            QCOMPARE(s.log.waitFor(QStringLiteral("onServerMessage|srv PONG")), QStringLiteral("onServerMessage|srv PONG srv mine"));
             return;
         }
         const QString reason = s.log.waitFor(QStringLiteral("onServerMessage|No answer from 127.0.0.1"));

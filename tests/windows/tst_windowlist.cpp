@@ -7,6 +7,8 @@
 #include "core/WindowRegistry.h"
 #include "windows/ChannelWindow.h"
 #include "windows/ConsoleWindow.h"
+#include "windows/DccTransferWindow.h"
+#include "windows/FileTransfersWindow.h"
 #include "windows/KeyedTabBar.h"
 #include "windows/QueryWindow.h"
 #include "windows/WindowOrder.h"
@@ -14,6 +16,10 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -46,6 +52,37 @@ struct WindowState {
     bool visible = false;
     bool operator==(const WindowState &) const = default;
 };
+
+QList<WindowState> States(const QMdiArea &area)
+{
+    QList<WindowState> list;
+    for (QMdiSubWindow *sub : area.subWindowList())
+        list.append({sub->geometry(), sub->windowState() & ~Qt::WindowActive, sub->isVisible()});
+    return list;
+}
+
+// Where a layout shows one window at a time, every window fills the area, whatever its kind.
+bool EveryWindowFills(const QMdiArea &area)
+{
+    for (QMdiSubWindow *sub : area.subWindowList())
+        if (sub->isVisible() && (!sub->isMaximized() || sub->geometry() != area.viewport()->rect()))
+            return false;
+    return true;
+}
+
+QMdiSubWindow *Topmost(const QMdiArea &area)
+{
+    QMdiSubWindow *top = nullptr;
+    for (QMdiSubWindow *sub : area.subWindowList(QMdiArea::StackingOrder))
+        if (sub->isVisible())
+            top = sub;
+    return top;
+}
+
+bool InsideTheArea(const QMdiArea &area, const QMdiSubWindow *sub)
+{
+    return sub->isVisible() && area.viewport()->rect().contains(sub->geometry());
+}
 
 } // namespace
 
@@ -126,6 +163,9 @@ private Q_SLOTS:
         QTRY_COMPARE(TreeRows(*frame.windowTree()), (QStringList{network, "  alicia", "  bob"}));
         QCOMPARE(query->windowTitle(), QStringLiteral("alicia"));
         QCOMPARE(fixture.client().messWins()->find(QStringLiteral("alicia")), static_cast<WindowView *>(query));
+        // Its tab, in its place, reads the new nick.
+        QCOMPARE(frame.tabs()->tabText(1), QStringLiteral("alicia"));
+        QCOMPARE(frame.tabs()->tabText(2), QStringLiteral("bob"));
     }
 
     void orderSurvivesAReconnect()
@@ -181,12 +221,7 @@ private Q_SLOTS:
         frame.clientArea()->setActiveSubWindow(channel->subWindow());
         // The area activates and maximizes its windows through queued events.
         QTest::qWait(50);
-        const auto states = [&] {
-            QList<WindowState> list;
-            for (QMdiSubWindow *sub : frame.clientArea()->subWindowList())
-                list.append({sub->geometry(), sub->windowState() & ~Qt::WindowActive, sub->isVisible()});
-            return list;
-        };
+        const auto states = [&] { return States(*frame.clientArea()); };
         const QList<WindowState> before = states();
 
         fixture.server().sendLine(QStringLiteral(":dave!d@h PRIVMSG tester :are you there?"));
@@ -195,7 +230,177 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(frame.clientArea()->activeSubWindow(), channel->subWindow());
         QCOMPARE(states().mid(0, before.size()), before);
+        QCOMPARE(Topmost(*frame.clientArea()), channel->subWindow());   // the new one stays behind
         QVERIFY(channel->subWindow()->isMaximized() || layout != QLatin1String("frame"));
+    }
+
+    // A transfer window (of a fixed size) and the File Transfers window: in the layouts of one
+    // window at a time they fill the area like any other; in the frame they appear inside the
+    // area and change no other window. Back in a conversation, it fills the area again.
+    void transferWindowsKeepTheLayout_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("tree") << "tree";
+        QTest::newRow("tabs") << "tabs";
+        QTest::newRow("frame") << "frame";
+    }
+
+    void transferWindowsKeepTheLayout()
+    {
+        QFETCH(QString, layout);
+        const bool floating = layout == QLatin1String("frame");
+        ClientFixture::Settings settings;
+        settings.layout = layout;
+        ClientFixture fixture(settings);
+        MainWindow &frame = fixture.frame();
+        QMdiArea &area = *frame.clientArea();
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(fixture.connectToServer());
+        QVERIFY(fixture.join(QStringLiteral("#one")));
+        auto *channel = qobject_cast<ChannelWindow *>(fixture.join(QStringLiteral("#two"))->windowObject());
+        if (floating)
+            channel->subWindow()->showMaximized();   // the user's choice, which must stay
+        area.setActiveSubWindow(channel->subWindow());
+        QTest::qWait(50);
+        QVERIFY(floating || EveryWindowFills(area));
+        // The area's own tabs stay hidden and take no room: the window reaches its top.
+        QCOMPARE(area.viewport()->geometry(), area.contentsRect());
+        const QList<WindowState> before = States(area);
+
+        QTemporaryDir files;
+        QFile file(files.filePath(QStringLiteral("song.ogg")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(2048));
+        file.close();
+        fixture.client().SendFilesTo(QStringLiteral("bob"), {file.fileName()});
+        DccTransferWindow *transfer = nullptr;
+        QTRY_VERIFY((transfer = frame.findChild<DccTransferWindow *>()) && transfer->subWindow()->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(area.activeSubWindow(), transfer->subWindow());
+        // Its tab reads its caption, as the list does, not the number that keys it.
+        QTRY_COMPARE(frame.tabs()->tabText(frame.tabs()->indexOfKey(transfer->listKey())),
+                     MainWindow::DisplayText(transfer->windowTitle()));
+        QVERIFY(transfer->windowTitle().contains(QStringLiteral("bob")));
+        if (floating) {
+            QCOMPARE(States(area).mid(0, before.size()), before);
+            QVERIFY(InsideTheArea(area, transfer->subWindow()));
+            QVERIFY(!transfer->subWindow()->isMaximized());
+        } else {
+            QVERIFY(EveryWindowFills(area));
+            QCOMPARE(transfer->geometry(), transfer->subWindow()->contentsRect());   // from the top left
+        }
+
+        const QList<WindowState> withTransfer = States(area);
+        FileTransfersWindow *list = FileTransfersWindow::showIn(&area, fixture.client());
+        auto *listWindow = qobject_cast<QMdiSubWindow *>(list->parentWidget());
+        QTest::qWait(50);
+        QCOMPARE(area.activeSubWindow(), listWindow);
+        if (floating) {
+            QCOMPARE(States(area).mid(0, withTransfer.size()), withTransfer);
+            QVERIFY(InsideTheArea(area, listWindow));
+        } else {
+            QVERIFY(EveryWindowFills(area));
+        }
+
+        const QList<WindowState> withList = States(area);
+        frame.selectTab(channel->listKey());
+        QTest::qWait(50);
+        QCOMPARE(area.activeSubWindow(), channel->subWindow());
+        if (floating) {
+            QCOMPARE(States(area), withList);
+            return;
+        }
+        QVERIFY(EveryWindowFills(area));
+        // Switched to the frame, the transfer window has its fixed size again.
+        frame.applyLayout(QStringLiteral("frame"));
+        QVERIFY(!transfer->subWindow()->isMaximized());
+        QCOMPARE(transfer->subWindow()->minimumSize(), transfer->subWindow()->maximumSize());
+        QCOMPARE(transfer->minimumSize(), transfer->maximumSize());
+        QVERIFY(transfer->width() < area.viewport()->width());
+        QVERIFY(InsideTheArea(area, transfer->subWindow()));
+    }
+
+    // The keyboard goes to the input line of the window shown, in every layout, from the start.
+    void theShownWindowHasTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("tree") << "tree";
+        QTest::newRow("tabs") << "tabs";
+        QTest::newRow("frame") << "frame";
+    }
+
+    void theShownWindowHasTheKeyboard()
+    {
+        QFETCH(QString, layout);
+        ClientFixture::Settings settings;
+        settings.layout = layout;
+        ClientFixture fixture(settings);
+        MainWindow &frame = fixture.frame();
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        auto *console = frame.consoleWindow();
+        QTRY_COMPARE(QApplication::focusWidget(), console->inputWidget());
+        QVERIFY(fixture.connectToServer());
+        auto *channel = qobject_cast<ChannelWindow *>(fixture.join(QStringLiteral("#one"))->windowObject());
+        QTRY_COMPARE(QApplication::focusWidget(), channel->inputWidget());
+    }
+
+    // A topic's formatting codes stay out of the sub-window's title bar; scripts read the
+    // caption as the client set it.
+    void titleBarsShowNoFormattingCodes()
+    {
+        ClientFixture::Settings settings;
+        settings.layout = QStringLiteral("frame");
+        ClientFixture fixture(settings);
+        QVERIFY(fixture.connectToServer());
+        auto *channel = qobject_cast<ChannelWindow *>(fixture.join(QStringLiteral("#one"))->windowObject());
+        fixture.server().sendLine(QStringLiteral(":bob!b@h TOPIC #one :Tom & Jerry \x02" "bold\x02 \x03" "4red"));
+        QTRY_VERIFY(channel->windowTitle().contains(QStringLiteral("Jerry")));
+        QCOMPARE(channel->subWindow()->windowTitle(), QStringLiteral("[#one] Tom & Jerry bold red"));
+        QVERIFY(channel->windowTitle().contains(QChar(0x02)));
+    }
+
+    // With a window in front that has no tab of its own (File Transfers), the entry of the
+    // conversation still selected in the list brings that conversation back.
+    void theSelectedEntryBringsItsWindowBack_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("click in the list") << "list";
+        QTest::newRow("Window menu") << "menu";
+    }
+
+    void theSelectedEntryBringsItsWindowBack()
+    {
+        QFETCH(QString, way);
+        ClientFixture fixture;
+        MainWindow &frame = fixture.frame();
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(fixture.connectToServer());
+        auto *channel = qobject_cast<ChannelWindow *>(fixture.join(QStringLiteral("#one"))->windowObject());
+        QTRY_COMPARE(frame.clientArea()->activeSubWindow(), channel->subWindow());
+        QTRY_VERIFY(frame.windowTree()->itemOf(QStringLiteral("#one")));
+        FileTransfersWindow *list = FileTransfersWindow::showIn(frame.clientArea(), fixture.client());
+        QCOMPARE(frame.clientArea()->activeSubWindow(), list->parentWidget());
+        QCOMPARE(frame.tabs()->keyAt(frame.tabs()->currentIndex()), QStringLiteral("#one"));
+
+        if (way == QLatin1String("list")) {
+            WindowTree *tree = frame.windowTree();
+            const QRect entry = tree->visualItemRect(tree->itemOf(QStringLiteral("#one")));
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, entry.center());
+        } else {
+            QMenu menu;
+            frame.fillWindowMenu(&menu);
+            QAction *entry = nullptr;
+            for (QAction *action : menu.actions())
+                if (action->text() == QStringLiteral("[#one]"))
+                    entry = action;
+            QVERIFY(entry);
+            entry->trigger();
+        }
+        QCOMPARE(frame.clientArea()->activeSubWindow(), channel->subWindow());
+        QCOMPARE(Topmost(*frame.clientArea()), channel->subWindow());
+        QVERIFY(channel->subWindow()->isMaximized());
     }
 };
 
