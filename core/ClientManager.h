@@ -6,6 +6,7 @@
 #include "core/RecentSpeakers.h"
 #include "core/ScriptHost.h"
 #include "core/Views.h"
+#include "protocol/IrcEvents.h"
 #include "text/LineTheme.h"
 #include "text/MemberPrefixes.h"
 #include "text/TabCompleter.h"
@@ -310,10 +311,11 @@ public:
     void handleServerMessage(const QString &szMessage);
     void handleServerError(qint32 code, const QString &description);
     void handleConnectFailed(const QString &szReason);
-    void handlePrivateMessage(const QString &nick, const QString &message);
-    void handleChannelMessage(const QString &sender, const QString &channel, const QString &message);
+    void handlePrivateMessage(const IrcMessageEvent &event);
+    void handleChannelMessage(const IrcMessageEvent &event);
+    // A notice shown in the console (or as the answer to our CTCP PING).
     void handleNotice(const QString &sender, const QString &message);
-    void handleNoticeTo(const QString &sender, const QString &target, const QString &message);
+    void handleNoticeTo(const IrcMessageEvent &event);
     void handleInvite(const QString &nick, const QString &channel);
     void handleTopicChanged(const QString &topic, const QString &channel, const QString &nick);
     void handleNotifyReply(const QString &nicks);
@@ -335,13 +337,13 @@ public:
     // IRC session: replies laid out for the user (whois, away, topic on joining, channel list).
     void handleNumericReply(qint32 numeric, const QStringList &params);
     // IRC session: CTCP queries and DCC offers.
-    void handleCtcp(const QString &nick, const QString &query, const QString &extras);
+    void handleCtcp(const IrcCtcpEvent &event);
     // IRC session: secure connections and IRCv3.
     void handleUntrustedCertificate(const QString &szHost, const QString &szDetails, const QString &szFingerprint);
     void handleNickAway(const QString &szNick, bool bAway);
     // CHGHOST: the channels shared with the nick say so.
     void handleHostChanged(const QString &nick, const QString &user, const QString &host);
-    void handleEchoMessage(const QString &szTarget, const QString &szMessage);
+    void handleEchoMessage(const IrcMessageEvent &event);
     // True when the server echoes the user's messages: the windows then show them when the echo comes.
     bool echoesOwnMessages() const;
     // DCC component.
@@ -471,9 +473,9 @@ private:
     void showPrivateAction(const QString &nick, const QString &text);
     bool showPingReply(const QString &nick, const QString &text);
     // DCC queries: offers (asked about without waiting), resumes, answers to passive offers.
-    void handleDccOffer(const QString &nick, const QString &szExtras);
+    void handleDccOffer(const IrcCtcpEvent &query);
     bool takeDccAnswer(const DccOffer &offer);
-    void askAboutOffer(const DccOffer &offer);
+    void askAboutOffer(const DccOffer &offer, const QString &senderHost);
     void acceptChat(const DccOffer &offer);
     // resumePath: a partial file to append to from `position`, or "" for a new file.
     void acceptFile(const DccOffer &offer, const QString &resumePath, qint64 position);

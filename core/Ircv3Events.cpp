@@ -73,14 +73,14 @@ void Ircv3Events::watchTyping(NetworkSession *session)
     connect(session, &QObject::destroyed, this, [this, session] { m_typingWatched.remove(session); });
 }
 
-bool Ircv3Events::takeLiveLine(const QString &conversation, const QString &sender, const QString &text)
+bool Ircv3Events::takeLiveLine(const QString &conversation, const QString &sender, const IrcMessageEvent &message)
 {
     NetworkSession *session = m_client.session();
     IrcEngine *irc = session->irc.get();
     if (!irc)
         return true;
-    const QString msgid = irc->lineMsgid();
-    const QDateTime time = irc->lineTime();
+    const QString msgid = message.msgid(), &text = message.text;
+    const QDateTime time = message.serverTime();
     session->ircv3.typing.spoke(sender, conversation);
     session->ircv3.noteTime(time);
     // Only where history is fetched can a line come twice.
@@ -91,7 +91,7 @@ bool Ircv3Events::takeLiveLine(const QString &conversation, const QString &sende
     if (IsChannel(conversation))
         noteMember(conversation, sender);
     if (WindowView *window = windowOf(conversation)) {
-        const QString context = replyContext(irc->lineReplyTo());
+        const QString context = replyContext(message.replyTo());
         if (!context.isEmpty())
             m_client.AppendLine(window->output(), context, m_client.CLR_NOTICE, Activity::None);
     }
@@ -139,15 +139,16 @@ void Ircv3Events::showInvite(const QString &inviter, const QString &invited, con
 }
 
 // Said from another client of ours: in the window of the channel, or of the nick it went to.
-void Ircv3Events::showSelfMessage(const QString &target, const QString &text)
+void Ircv3Events::showSelfMessage(const IrcMessageEvent &message)
 {
+    const QString &target = message.target, &text = message.text;
     NetworkSession *session = m_client.session();
     WindowView *window = nullptr;
     if (IsChannel(target))
         window = m_client.channelWindow(target);
     else if (!(window = session->messWins->find(target)))
         window = m_client.OpenMessageWindow(target, true);
-    if (!window || !takeLiveLine(target, session->nick, text))
+    if (!window || !takeLiveLine(target, session->nick, message))
         return;
     const bool action = text.startsWith(CtcpMarker + QStringLiteral("ACTION"));
     if (action)

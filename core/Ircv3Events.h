@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/IrcEvents.h"
 #include "protocol/IrcHistory.h"
 
 #include <QDateTime>
@@ -36,10 +37,11 @@ public:
     // Before the current session's engine connects: history fetching and its network's proxy.
     void configure();
 
-    // A live message or notice of the current session for the window of `conversation`, before
-    // it is shown: false when that window showed it already (history came first). It also
-    // notes the line for replies, ends its sender's typing, and shows what a reply answers.
-    bool takeLiveLine(const QString &conversation, const QString &sender, const QString &text);
+    // A live message or notice of the current session by `sender` for the window of
+    // `conversation`, before it is shown: false when that window showed it already (history
+    // came first). It also notes the line for replies, ends its sender's typing, and shows
+    // what a reply answers.
+    bool takeLiveLine(const QString &conversation, const QString &sender, const IrcMessageEvent &message);
 
     // The user's input line in the window of `target` changed (typed, not set): typing
     // notifications go out as the IRCv3 rules ask. A line was sent to `target`: that ends it.
@@ -70,7 +72,7 @@ private:
     // The other events.
     void showRealName(const QString &nick, const QString &realName);
     void showInvite(const QString &inviter, const QString &invited, const QString &channel);
-    void showSelfMessage(const QString &target, const QString &text);
+    void showSelfMessage(const IrcMessageEvent &message);
     void showWhoxReply(const QString &channel, const QString &nick, bool away, const QString &account,
                        const QString &realName);
     void noteMember(const QString &channel, const QString &nick);

@@ -24,11 +24,6 @@ bool isSafeTarget(const QString &target)
 }
 } // namespace
 
-QString IrcEngine::lineTag(const QString &name) const
-{
-    return m_lineTags.value(name);
-}
-
 bool IrcEngine::sendSetName(const QString &realName)
 {
     if (!hasCapability(QStringLiteral("setname")) || realName.contains(QLatin1Char('\r'))

@@ -182,7 +182,6 @@ bool IrcEngine::dispatchTimed(const IrcMessage &message)
     m_lineTime = message.tags.contains(QStringLiteral("time"))
                      ? QDateTime::fromString(message.tags.value(QStringLiteral("time")), Qt::ISODateWithMs)
                      : QDateTime();
-    m_lineTags = message.tags;
     const QString account = message.tags.value(QStringLiteral("account"));
     if (!account.isEmpty() && message.prefix.contains(QLatin1Char('!')))
         m_users.setAccount(IrcMessage::nickOf(message.prefix), account);
@@ -190,7 +189,6 @@ bool IrcEngine::dispatchTimed(const IrcMessage &message)
     const bool alive = dispatchMessage(message);
     if (alive && generation == m_generation) {
         m_lineTime = QDateTime();
-        m_lineTags.clear();
     }
     return alive;
 }
@@ -218,6 +216,26 @@ QString IrcEngine::senderOf(const IrcMessage &message) const
     return message.prefix.isEmpty() ? m_serverName : IrcMessage::nickOf(message.prefix);
 }
 
+IrcEvent IrcEngine::baseEventOf(const IrcMessage &message) const
+{
+    IrcEvent event;
+    event.sender.nick = senderOf(message);
+    event.sender.prefix = message.prefix;
+    const qsizetype bang = message.prefix.indexOf(QLatin1Char('!'));
+    const qsizetype at = message.prefix.lastIndexOf(QLatin1Char('@'));
+    if (bang > 0 && at > bang)
+        event.sender.user = message.prefix.mid(bang + 1, at - bang - 1);
+    if (at >= 0)
+        event.sender.host = message.prefix.mid(at + 1);
+    event.sender.account = message.tags.value(QStringLiteral("account"));
+    event.target = message.params.value(0);
+    event.text = message.params.value(1);
+    event.tags = message.tags;
+    event.timeFromServer = m_lineTime.isValid();
+    event.time = event.timeFromServer ? m_lineTime : QDateTime::currentDateTimeUtc();
+    return event;
+}
+
 bool IrcEngine::handlePing(const IrcMessage &message)
 {
     // Answered at once, past the queue: the server must not wait behind a long paste.
@@ -237,56 +255,46 @@ bool IrcEngine::handlePrivmsg(const IrcMessage &message)
 {
     if (isIgnored(message))
         return true;
-    const QString nick = senderOf(message);
-    const QString target = message.params.value(0);
-    const QString text = message.params.value(1);
-    const bool toChannel = isChannel(target);
+    auto event = eventOf<IrcMessageEvent>(message);
+    const QString &nick = event.sender.nick, &target = event.target, &text = event.text;
     if (hasCapability(QStringLiteral("echo-message")) && isOwnNick(nick))
-        return raise([=, this] { Q_EMIT onEchoMessage(target, text); });
+        return raise([=, this] { Q_EMIT onEchoMessage(event); });
     if (hasCapability(QStringLiteral("znc.in/self-message")) && isOwnNick(nick) && !isOwnNick(target))
-        return raise([=, this] { Q_EMIT onSelfMessage(target, text); });
+        return raise([=, this] { Q_EMIT onSelfMessage(event); });
+    const bool toChannel = isChannel(target);
     const bool isCtcp = text.startsWith(QLatin1Char(CtcpMarker));
     const bool isAction = isCtcp && QStringView(text).mid(1, 6) == QLatin1String("ACTION")
                           && (text.size() == 7 || text.at(7) == QLatin1Char(' ')
                               || text.at(7) == QLatin1Char(CtcpMarker));
     if (isCtcp && !(toChannel && isAction)) {
+        auto query = eventOf<IrcCtcpEvent>(message);
         // The word after the marker; without arguments it keeps the closing marker.
         const qsizetype blank = text.indexOf(QLatin1Char(' '));
-        const QString command = blank < 0 ? text.mid(1) : text.mid(1, blank - 1);
-        const QString extras = blank < 0 ? QString() : text.mid(blank + 1);
-        const qsizetype at = message.prefix.lastIndexOf(QLatin1Char('@'));
-        const QString host = at < 0 ? QString() : message.prefix.mid(at + 1);
-        const QString prefix = message.prefix;
-        return raise([=, this] {
-            m_ctcpSenderHost = host;
-            m_ctcpSenderPrefix = prefix;
-            Q_EMIT onCTCP(nick, command, extras);
-        }, Held::Droppable);
+        query.command = blank < 0 ? text.mid(1) : text.mid(1, blank - 1);
+        query.extras = blank < 0 ? QString() : text.mid(blank + 1);
+        return raise([=, this] { Q_EMIT onCTCP(query); }, Held::Droppable);
     }
     if (toChannel)
-        return raise([=, this] { Q_EMIT onChanMsg(nick, target, text); }, Held::Droppable);
-    return raise([=, this] { Q_EMIT onPrivMsg(nick, text); }, Held::Droppable);
+        return raise([=, this] { Q_EMIT onChanMsg(event); }, Held::Droppable);
+    return raise([=, this] { Q_EMIT onPrivMsg(event); }, Held::Droppable);
 }
 
 bool IrcEngine::handleNotice(const IrcMessage &message)
 {
     if (isIgnored(message))
         return true;
-    const QString sender = senderOf(message);
-    if (hasCapability(QStringLiteral("echo-message")) && isOwnNick(sender))
+    auto event = eventOf<IrcMessageEvent>(message);
+    if (hasCapability(QStringLiteral("echo-message")) && isOwnNick(event.sender.nick))
         return true;   // our own notice: shown when it was sent
-    QString text = message.params.value(message.params.size() - 1);
+    QString &text = event.text;
+    text = message.params.value(message.params.size() - 1);
     if (text.startsWith(QLatin1Char(CtcpMarker))) {
         // A CTCP reply: shown as its plain text.
         text.remove(0, 1);
         if (text.endsWith(QLatin1Char(CtcpMarker)))
             text.chop(1);
     }
-    const QString target = message.params.value(0);
-    return raise([=, this] {
-        Q_EMIT onNotice(sender, text);
-        Q_EMIT onNoticeTo(sender, target, text);
-    }, Held::Droppable);
+    return raise([=, this] { Q_EMIT onNotice(event); }, Held::Droppable);
 }
 
 bool IrcEngine::handleJoin(const IrcMessage &message)

@@ -4,6 +4,7 @@
 #include "core/ScriptManager.h"
 #include "core/WindowRegistry.h"
 #include "FakeWindows.h"
+#include "TestEvents.h"
 #include "LineServer.h"
 
 #include <QDir>
@@ -127,7 +128,7 @@ void TestScriptClient::unknownCommandsReachTheirProcedure()
     startClient();
     ClientManager &client = *m_fixture->client;
     m_fixture->join("#tarvex");
-    client.handlePrivateMessage("bob", "hi");   // opens the message window of bob
+    client.handlePrivateMessage(TestEvents::privateMessage("bob", "hi"));   // opens the message window of bob
     QVERIFY(m_fixture->message("bob"));
     client.ResetScriptEngine();
 
@@ -293,8 +294,8 @@ void TestScriptClient::exampleScriptsRunInTheClient()
     QCOMPARE(greeting, QStringList({"PRIVMSG #tarvex :Welcome to #tarvex, carol!"}));
 
     const QStringList time = m_fixture->sentBy(server, [&] {
-        client.handleChannelMessage("bob", "#tarvex", "!TIME ");
-        client.handleChannelMessage("bob", "#tarvex", "what time is it?");
+        client.handleChannelMessage(TestEvents::channelMessage("bob", "#tarvex", "!TIME "));
+        client.handleChannelMessage(TestEvents::channelMessage("bob", "#tarvex", "what time is it?"));
     });
     QCOMPARE(time.size(), 1);
     QVERIFY2(time.first().startsWith("PRIVMSG #tarvex :bob: it is "), qPrintable(time.first()));

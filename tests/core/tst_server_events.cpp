@@ -1,6 +1,7 @@
 // Connection events and the text the server sends: the console, channel and private windows.
 
 #include "FakeWindows.h"
+#include "TestEvents.h"
 
 #include "core/WindowRegistry.h"
 #include "protocol/BotEngine.h"
@@ -202,7 +203,7 @@ private Q_SLOTS:
         QSignalSpy highlights(f.client.get(), &ClientManager::onHighLightEvent);
         f.scripts->calls.clear();
 
-        f.client->handleChannelMessage("alice", "#c", message);
+        f.client->handleChannelMessage(TestEvents::channelMessage("alice", "#c", message));
         QCOMPARE(channel->out.lines, QStringList({line}));
         QCOMPARE(channel->out.styles.first().colour, PaletteColour(colour));
         QCOMPARE(highlights.size(), highlighted ? 1 : 0);
@@ -220,7 +221,7 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         f.client->HighLight = "";
         QSignalSpy highlights(f.client.get(), &ClientManager::onHighLightEvent);
-        f.client->handleChannelMessage("alice", "#nowhere", "hello");
+        f.client->handleChannelMessage(TestEvents::channelMessage("alice", "#nowhere", "hello"));
         QCOMPARE(highlights.size(), 0);
         QVERIFY(f.windows.sounds.isEmpty());
         QCOMPARE(f.scripts->calls, QStringList({"onChannelMessage(alice|#nowhere|hello)"}));
@@ -230,8 +231,8 @@ private Q_SLOTS:
     {
         ClientFixture &f = *m_fixture;
         QSignalSpy opened(f.client.get(), &ClientManager::onNewMessageWindow);
-        f.client->handlePrivateMessage("Bob", "one");
-        f.client->handlePrivateMessage("BOB", "two");
+        f.client->handlePrivateMessage(TestEvents::privateMessage("Bob", "one"));
+        f.client->handlePrivateMessage(TestEvents::privateMessage("BOB", "two"));
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().at(0).toString(), "Bob");
         QCOMPARE(f.client->messWins()->size(), 1);

@@ -2,6 +2,7 @@
 // script time limit with the usual script error, even when its loop body runs no statement.
 #include "core/ScriptManager.h"
 #include "FakeWindows.h"
+#include "TestEvents.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,7 +48,7 @@ private Q_SLOTS:
 
         QElapsedTimer timer;
         timer.start();
-        client.handleChannelMessage(QStringLiteral("bob"), QStringLiteral("#tarvex"), QStringLiteral("hi"));
+        client.handleChannelMessage(TestEvents::channelMessage(QStringLiteral("bob"), QStringLiteral("#tarvex"), QStringLiteral("hi")));
         qInfo("stopped after %lld ms (limit %d ms)", qlonglong(timer.elapsed()), ScriptManager::RunTimeLimitMs);
         QCOMPARE(boxes, QStringList{QStringLiteral("Script Error|There was an error in your script! ") + loop});
         QCOMPARE(places.first().line, 2);

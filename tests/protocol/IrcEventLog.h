@@ -1,6 +1,7 @@
 #pragma once
 
-// Records every event of an IrcEngine as one text ("onChanMsg|nick|#chan|text"), in order.
+// Records every event of an IrcEngine as one text ("onChanMsg|nick|#chan|text"), in order; an
+// event struct as its own fields.
 
 #include "protocol/IrcEngine.h"
 
@@ -17,11 +18,14 @@ public:
         record(&IrcEngine::onEndMOTD, "onEndMOTD");
         record(&IrcEngine::onServerMessage, "onServerMessage");
         record(&IrcEngine::onError, "onError");
-        record(&IrcEngine::onPrivMsg, "onPrivMsg");
-        record(&IrcEngine::onNotice, "onNotice");
+        recordEvent(&IrcEngine::onPrivMsg, "onPrivMsg",
+                    [](const IrcMessageEvent &e) { return QStringList{e.sender.nick, e.text}; });
+        recordEvent(&IrcEngine::onNotice, "onNotice",
+                    [](const IrcMessageEvent &e) { return QStringList{e.sender.nick, e.text}; });
         record(&IrcEngine::onNickInvite, "onNickInvite");
         record(&IrcEngine::onTopicChanged, "onTopicChanged");
-        record(&IrcEngine::onChanMsg, "onChanMsg");
+        recordEvent(&IrcEngine::onChanMsg, "onChanMsg",
+                    [](const IrcMessageEvent &e) { return QStringList{e.sender.nick, e.target, e.text}; });
         record(&IrcEngine::onNotifyNicks, "onNotifyNicks");
         record(&IrcEngine::onBeginNickList, "onBeginNickList");
         record(&IrcEngine::onNickJoin, "onNickJoin");
@@ -30,13 +34,15 @@ public:
         record(&IrcEngine::onNickKick, "onNickKick");
         record(&IrcEngine::onNickChanged, "onNickChanged");
         record(&IrcEngine::onChanMode, "onChanMode");
-        record(&IrcEngine::onCTCP, "onCTCP");
+        recordEvent(&IrcEngine::onCTCP, "onCTCP",
+                    [](const IrcCtcpEvent &e) { return QStringList{e.sender.nick, e.command, e.extras}; });
         record(&IrcEngine::onConnectFailed, "onConnectFailed");
         record(&IrcEngine::onNumericReply, "onNumericReply");
         record(&IrcEngine::onUntrustedCertificate, "onUntrustedCertificate");
         record(&IrcEngine::onNickAway, "onNickAway");
         record(&IrcEngine::onHostChanged, "onHostChanged");
-        record(&IrcEngine::onEchoMessage, "onEchoMessage");
+        recordEvent(&IrcEngine::onEchoMessage, "onEchoMessage",
+                    [](const IrcMessageEvent &e) { return QStringList{e.target, e.text}; });
         record(&IrcEngine::onMonitorOnline, "onMonitorOnline");
         record(&IrcEngine::onMonitorOffline, "onMonitorOffline");
         record(&IrcEngine::onMonitorListFull, "onMonitorListFull");
@@ -47,7 +53,8 @@ public:
         record(&IrcEngine::onOtherInvited, "onOtherInvited");
         record(&IrcEngine::onRealNameChanged, "onRealNameChanged");
         record(&IrcEngine::onTyping, "onTyping");
-        record(&IrcEngine::onSelfMessage, "onSelfMessage");
+        recordEvent(&IrcEngine::onSelfMessage, "onSelfMessage",
+                    [](const IrcMessageEvent &e) { return QStringList{e.target, e.text}; });
         record(&IrcEngine::onWhoxReply, "onWhoxReply");
         record(&IrcEngine::onWhoxEnd, "onWhoxEnd");
     }
@@ -98,6 +105,15 @@ private:
             QStringList parts{QString::fromLatin1(name)};
             (parts.append(text(args)), ...);
             events.append(parts.join(QLatin1Char('|')));
+        });
+    }
+
+    // An event struct, recorded as the fields that tell it apart.
+    template <typename Event, typename Fields>
+    void recordEvent(void (IrcEngine::*signal)(const Event &), const char *name, Fields fields)
+    {
+        connect(m_engine, signal, this, [this, name, fields](const Event &event) {
+            events.append((QStringList{QString::fromLatin1(name)} + fields(event)).join(QLatin1Char('|')));
         });
     }
 
