@@ -175,12 +175,12 @@ void ClientManager::handleUntrustedCertificate(const QString &szHost, const QStr
     QTimer::singleShot(0, this, [this] { Reconnect(); });
 }
 
-void ClientManager::handleNickAway(const QString &szNick, bool bAway)
+void ClientManager::handleNickAway(const IrcAwayEvent &event)
 {
     for (const QString &key : m_session->chanWins->keys()) {
         if (ChannelView *window = channelWindow(key))
             if (window->nickList())
-                window->nickList()->setAway(szNick, bAway);
+                window->nickList()->setAway(event.sender.nick, event.away);
     }
 }
 

@@ -57,8 +57,8 @@ void Ircv3Events::attach(NetworkSession *session, IrcEngine *irc)
                             const QString &account, const QString &realName) {
                 m_client.withSession(session, [&] { showWhoxReply(channel, nick, away, account, realName); });
             });
-    connect(irc, &IrcEngine::onNickChanged, this, [session](const QString &oldNick, const QString &newNick) {
-        session->ircv3.typing.renamed(oldNick, newNick);
+    connect(irc, &IrcEngine::onNickChanged, this, [session](const IrcNickEvent &change) {
+        session->ircv3.typing.renamed(change.sender.nick, change.newNick);
     });
     connect(irc, &IrcEngine::onDisconnect, this, [session] { session->ircv3.typing.clear(); });
 }
@@ -193,8 +193,9 @@ QString Ircv3Events::memberTooltip(const QString &nick, const QString &account, 
 
 // Our own join: the channel's history, and its members' away and account state by WHOX. A
 // member's join tells their account (extended-join, account-tag).
-void Ircv3Events::ownJoin(const QString &nick, const QString &channel)
+void Ircv3Events::ownJoin(const IrcJoinEvent &join)
 {
+    const QString &nick = join.sender.nick, &channel = join.target;
     NetworkSession *session = m_client.session();
     if (nick.compare(session->nick, Qt::CaseInsensitive) != 0) {
         noteMember(channel, nick);

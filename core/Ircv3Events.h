@@ -76,7 +76,7 @@ private:
     void showWhoxReply(const QString &channel, const QString &nick, bool away, const QString &account,
                        const QString &realName);
     void noteMember(const QString &channel, const QString &nick);
-    void ownJoin(const QString &nick, const QString &channel);
+    void ownJoin(const IrcJoinEvent &join);
     void showTyping(const QString &nick, const QString &target, const QString &state);
     QString conversationOf(const QString &target, const QString &sender) const;
     WindowView *windowOf(const QString &conversation) const;

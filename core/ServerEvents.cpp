@@ -283,8 +283,9 @@ void ClientManager::handleInvite(const QString &nick, const QString &channel)
     appendEvent(consoleOutput(), LineEvent::Invite, {.nick = nick, .channel = channel}, CLR_NOTICE);
 }
 
-void ClientManager::handleTopicChanged(const QString &topic, const QString &channel, const QString &nick)
+void ClientManager::handleTopicChanged(const IrcTopicEvent &event)
 {
+    const QString &topic = event.text, &channel = event.target, &nick = event.sender.nick;
     if (m_scripts)
         m_scripts->onTopic(channel, nick, topic);
     ChannelView *window = channelWindow(channel);

@@ -299,56 +299,60 @@ bool IrcEngine::handleNotice(const IrcMessage &message)
 
 bool IrcEngine::handleJoin(const IrcMessage &message)
 {
-    const QString nick = senderOf(message), channel = message.params.value(0);
+    auto event = eventOf<IrcJoinEvent>(message);
+    event.text.clear();
     if (hasCapability(QStringLiteral("extended-join")) && message.params.size() > 1)
-        m_users.setAccount(nick, message.params.at(1));
-    return raise([=, this] { Q_EMIT onNickJoin(nick, channel); });
+        m_users.setAccount(event.sender.nick, message.params.at(1));
+    return raise([=, this] { Q_EMIT onNickJoin(event); });
 }
 
 bool IrcEngine::handlePart(const IrcMessage &message)
 {
-    const QString nick = senderOf(message), channel = message.params.value(0);
-    const QString reason = message.params.value(1);
-    return raise([=, this] { Q_EMIT onNickPart(nick, channel, reason); });
+    const auto event = eventOf<IrcPartEvent>(message);
+    return raise([=, this] { Q_EMIT onNickPart(event); });
 }
 
 bool IrcEngine::handleQuit(const IrcMessage &message)
 {
-    const QString nick = senderOf(message);
-    const QString reason = message.params.value(0);
-    m_users.forget(nick);
-    return raise([=, this] { Q_EMIT onNickQuit(nick, reason); });
+    auto event = eventOf<IrcQuitEvent>(message);
+    event.target.clear();
+    event.text = message.params.value(0);
+    m_users.forget(event.sender.nick);
+    return raise([=, this] { Q_EMIT onNickQuit(event); });
 }
 
 bool IrcEngine::handleKick(const IrcMessage &message)
 {
-    const QString kicker = senderOf(message), channel = message.params.value(0);
-    const QString nick = message.params.value(1), comment = message.params.value(2);
-    return raise([=, this] { Q_EMIT onNickKick(nick, channel, kicker, comment); });
+    auto event = eventOf<IrcKickEvent>(message);
+    event.kicked = message.params.value(1);
+    event.text = message.params.value(2);
+    return raise([=, this] { Q_EMIT onNickKick(event); });
 }
 
 bool IrcEngine::handleNick(const IrcMessage &message)
 {
-    const QString oldNick = senderOf(message), newNick = message.params.value(0);
-    if (isOwnNick(oldNick))
-        m_currentNick = newNick;
-    m_users.renamed(oldNick, newNick);
-    return raise([=, this] { Q_EMIT onNickChanged(oldNick, newNick); });
+    auto event = eventOf<IrcNickEvent>(message);
+    event.target.clear();
+    event.newNick = message.params.value(0);
+    if (isOwnNick(event.sender.nick))
+        m_currentNick = event.newNick;
+    m_users.renamed(event.sender.nick, event.newNick);
+    return raise([=, this] { Q_EMIT onNickChanged(event); });
 }
 
 bool IrcEngine::handleMode(const IrcMessage &message)
 {
-    const QString target = message.params.value(0);
-    if (!isChannel(target))
+    if (!isChannel(message.params.value(0)))
         return handleOther(message);   // a user mode
-    return raiseChannelModes(senderOf(message), target, message.params.mid(1));
+    auto event = eventOf<IrcModeEvent>(message);
+    event.text.clear();
+    return raiseChannelModes(event, message.params.mid(1));
 }
 
 bool IrcEngine::handleTopic(const IrcMessage &message)
 {
-    const QString nick = senderOf(message), channel = message.params.value(0);
-    const QString topic = message.params.value(1);
-    return raise([=, this] { Q_EMIT onTopicChanged(topic, channel, nick); });
+    const auto event = eventOf<IrcTopicEvent>(message);
+    return raise([=, this] { Q_EMIT onTopicChanged(event); });
 }
 
 bool IrcEngine::handleInvite(const IrcMessage &message)
@@ -450,14 +454,15 @@ bool IrcEngine::handleOther(const IrcMessage &message)
 
 // One event per sign run: "+o-v a b" gives ("+o", "a") and ("-v", "b"). A mode string with one
 // sign keeps all its parameters as sent.
-bool IrcEngine::raiseChannelModes(const QString &setter, const QString &channel, const QStringList &params)
+bool IrcEngine::raiseChannelModes(IrcModeEvent event, const QStringList &params)
 {
     const QString modes = params.value(0);
     const QStringList arguments = params.mid(1);
     const qsizetype signs = modes.count(QLatin1Char('+')) + modes.count(QLatin1Char('-'));
     if (signs <= 1) {
-        const QString joined = arguments.join(QLatin1Char(' '));
-        return raise([=, this] { Q_EMIT onChanMode(setter, channel, modes, joined); });
+        event.modes = modes;
+        event.params = arguments.join(QLatin1Char(' '));
+        return raise([=, this] { Q_EMIT onChanMode(event); });
     }
     struct Run {
         QString modes;
@@ -482,8 +487,9 @@ bool IrcEngine::raiseChannelModes(const QString &setter, const QString &channel,
     for (const Run &run : std::as_const(runs)) {
         if (run.modes.size() < 2)
             continue;   // a sign without letters
-        const QString runModes = run.modes, joined = run.arguments.join(QLatin1Char(' '));
-        if (!raise([=, this] { Q_EMIT onChanMode(setter, channel, runModes, joined); }))
+        event.modes = run.modes;
+        event.params = run.arguments.join(QLatin1Char(' '));
+        if (!raise([=, this] { Q_EMIT onChanMode(event); }))
             return false;
     }
     return true;

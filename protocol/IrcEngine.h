@@ -42,9 +42,10 @@ class StsPolicyStore;
 // - Disconnect(): queued lines still go out at once (a QUIT reaches the server), the socket
 //   lingers briefly on its own to deliver them, and no further event of this session follows.
 //
-// Server lines to events (nick = the sender's nick, or the server's name). The message events
-// carry a struct of protocol/IrcEvents.h, filled once from the line: its sender (nick, user,
-// host, account), target, text, tags and time, and the event's own fields.
+// Server lines to events (nick = the sender's nick, or the server's name). The message and
+// membership events (messages, notices, CTCP, join, part, quit, kick, nick, mode, topic, away,
+// host) carry a struct of protocol/IrcEvents.h, filled once from the line: its sender (nick,
+// user, host, account), target, text, tags and time, and the event's own fields.
 //   JOIN/PART/QUIT/NICK/KICK/INVITE/TOPIC  onNickJoin/Part/Quit/Changed, onNickKick, onNickInvite,
 //                                          onTopicChanged (the user's own ones too); a part or
 //                                          quit carries its reason (empty without one)
@@ -291,25 +292,25 @@ Q_SIGNALS:
     // Every line from the server as received (without CR LF), while setReportsRawLines(true).
     void onRawLine(QString line);
     void onNickInvite(QString nick, QString channel);
-    void onTopicChanged(QString topic, QString channel, QString nick);
+    void onTopicChanged(const IrcTopicEvent &event);
     void onChanMsg(const IrcMessageEvent &event);
     void onNotifyNicks(QString nickList);
     void onBeginNickList(QString channel, QString nicks);
-    void onNickJoin(QString nick, QString channel);
-    void onNickPart(QString nick, QString channel, QString reason);
-    void onNickQuit(QString nick, QString reason);
-    void onNickKick(QString nick, QString channel, QString kicker, QString comment);
-    void onNickChanged(QString oldNick, QString newNick);
-    void onChanMode(QString setter, QString channel, QString mode, QString params);
+    void onNickJoin(const IrcJoinEvent &event);
+    void onNickPart(const IrcPartEvent &event);
+    void onNickQuit(const IrcQuitEvent &event);
+    void onNickKick(const IrcKickEvent &event);
+    void onNickChanged(const IrcNickEvent &event);
+    void onChanMode(const IrcModeEvent &event);
     void onCTCP(const IrcCtcpEvent &event);
     void onConnectFailed(QString reason);
     void onNumericReply(qint32 numeric, QStringList params);
     // The attempt ended: the certificate could not be verified (details: subject, issuer,
     // validity, fingerprint and the problem, one a line; fingerprint normalized).
     void onUntrustedCertificate(QString host, QString details, QString fingerprint);
-    void onNickAway(QString nick, bool away);
+    void onNickAway(const IrcAwayEvent &event);
     // CHGHOST: a user's new user name and host.
-    void onHostChanged(QString nick, QString user, QString host);
+    void onHostChanged(const IrcHostEvent &event);
     // The server's echo of a message we sent (echo-message).
     void onEchoMessage(const IrcMessageEvent &event);
     // MONITOR: nicks on the list that are online (730) or offline (731); the list is full at
@@ -412,7 +413,8 @@ private:
     void sendMonitorLines(const QString &sign, const QStringList &nicks);
     bool handleOther(const IrcMessage &message);
 
-    bool raiseChannelModes(const QString &setter, const QString &channel, const QStringList &params);
+    // The event carries the line; its modes and params are set per sign run.
+    bool raiseChannelModes(IrcModeEvent event, const QStringList &params);
     bool isIgnored(const IrcMessage &message) const;
     void learnUserHost(const IrcMessage &message, int numeric);
     void readServerFeatures(const IrcMessage &message);

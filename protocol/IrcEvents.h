@@ -48,5 +48,56 @@ struct IrcCtcpEvent : IrcEvent
     QString extras;
 };
 
+// The sender joined the target channel.
+struct IrcJoinEvent : IrcEvent {};
+// The sender left the target channel; the text is the reason.
+struct IrcPartEvent : IrcEvent {};
+// The sender quit; the text is the reason.
+struct IrcQuitEvent : IrcEvent {};
+
+// The sender kicked `kicked` from the target channel; the text is the comment.
+struct IrcKickEvent : IrcEvent
+{
+    QString kicked;
+};
+
+// The sender is now called `newNick`.
+struct IrcNickEvent : IrcEvent
+{
+    QString newNick;
+};
+
+// One sign run of a channel's mode change ("+o") by the sender and its parameters, blank-separated.
+struct IrcModeEvent : IrcEvent
+{
+    QString modes;
+    QString params;
+};
+
+// The sender set the target channel's topic to the text.
+struct IrcTopicEvent : IrcEvent {};
+
+// The sender went away (the text is the message) or came back (away-notify).
+struct IrcAwayEvent : IrcEvent
+{
+    bool away = false;
+};
+
+// The sender's user name and host changed (CHGHOST).
+struct IrcHostEvent : IrcEvent
+{
+    QString newUser;
+    QString newHost;
+};
+
 Q_DECLARE_METATYPE(IrcMessageEvent)
 Q_DECLARE_METATYPE(IrcCtcpEvent)
+Q_DECLARE_METATYPE(IrcJoinEvent)
+Q_DECLARE_METATYPE(IrcPartEvent)
+Q_DECLARE_METATYPE(IrcQuitEvent)
+Q_DECLARE_METATYPE(IrcKickEvent)
+Q_DECLARE_METATYPE(IrcNickEvent)
+Q_DECLARE_METATYPE(IrcModeEvent)
+Q_DECLARE_METATYPE(IrcTopicEvent)
+Q_DECLARE_METATYPE(IrcAwayEvent)
+Q_DECLARE_METATYPE(IrcHostEvent)

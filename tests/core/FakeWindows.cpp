@@ -1,4 +1,5 @@
 #include "FakeWindows.h"
+#include "TestEvents.h"
 
 #include "core/WindowRegistry.h"
 #include "protocol/IrcEngine.h"
@@ -249,7 +250,7 @@ QStringList ClientFixture::sentBy(LineServer &server, const std::function<void()
 
 FakeChannel *ClientFixture::join(const QString &name)
 {
-    client->handleJoin(client->nickName(), name);
+    client->handleJoin(TestEvents::joined(client->nickName(), name));
     client->handleNamesList(name, QString());   // the server's names reply: no request waits
     return channel(name);
 }

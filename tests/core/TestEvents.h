@@ -47,4 +47,55 @@ inline IrcCtcpEvent ctcpQuery(const QString &nick, const QString &command, const
     return event;
 }
 
+// The membership events, their fields in the order the engine's signals used to give them.
+inline IrcJoinEvent joined(const QString &nick, const QString &channel)
+{
+    return eventFrom<IrcJoinEvent>(nick, channel);
+}
+
+inline IrcPartEvent parted(const QString &nick, const QString &channel, const QString &reason = {})
+{
+    return eventFrom<IrcPartEvent>(nick, channel, reason);
+}
+
+inline IrcQuitEvent quit(const QString &nick, const QString &reason = {})
+{
+    return eventFrom<IrcQuitEvent>(nick, {}, reason);
+}
+
+inline IrcKickEvent kicked(const QString &nick, const QString &channel, const QString &kicker, const QString &comment)
+{
+    auto event = eventFrom<IrcKickEvent>(kicker, channel, comment);
+    event.kicked = nick;
+    return event;
+}
+
+inline IrcNickEvent renamed(const QString &oldNick, const QString &newNick)
+{
+    auto event = eventFrom<IrcNickEvent>(oldNick, {});
+    event.newNick = newNick;
+    return event;
+}
+
+inline IrcModeEvent modeChanged(const QString &setter, const QString &channel, const QString &modes,
+                                const QString &params)
+{
+    auto event = eventFrom<IrcModeEvent>(setter, channel);
+    event.modes = modes;
+    event.params = params;
+    return event;
+}
+
+inline IrcTopicEvent topicChanged(const QString &topic, const QString &channel, const QString &nick)
+{
+    return eventFrom<IrcTopicEvent>(nick, channel, topic);
+}
+
+inline IrcAwayEvent away(const QString &nick, bool isAway)
+{
+    auto event = eventFrom<IrcAwayEvent>(nick, {});
+    event.away = isAway;
+    return event;
+}
+
 } // namespace TestEvents

@@ -288,8 +288,8 @@ void TestScriptClient::exampleScriptsRunInTheClient()
     m_fixture->join("#tarvex");
     QVERIFY(channel()->out.last().startsWith("Scripts are on here"));
     const QStringList greeting = m_fixture->sentBy(server, [&] {
-        client.handleJoin("carol", "#tarvex");
-        client.handleJoin("Carol", "#tarvex");
+        client.handleJoin(TestEvents::joined("carol", "#tarvex"));
+        client.handleJoin(TestEvents::joined("Carol", "#tarvex"));
     });
     QCOMPARE(greeting, QStringList({"PRIVMSG #tarvex :Welcome to #tarvex, carol!"}));
 
@@ -300,7 +300,7 @@ void TestScriptClient::exampleScriptsRunInTheClient()
     QCOMPARE(time.size(), 1);
     QVERIFY2(time.first().startsWith("PRIVMSG #tarvex :bob: it is "), qPrintable(time.first()));
 
-    const QStringList part = m_fixture->sentBy(server, [&] { client.handlePart("carol", "#tarvex"); });
+    const QStringList part = m_fixture->sentBy(server, [&] { client.handlePart(TestEvents::parted("carol", "#tarvex")); });
     QVERIFY(part.isEmpty());
     QCOMPARE(channel()->out.last(), QStringLiteral("carol has left #tarvex."));
     QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join('\n')));

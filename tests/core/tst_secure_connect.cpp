@@ -122,9 +122,9 @@ private Q_SLOTS:
         FakeChannel *channel = f.join("#c");
         QVERIFY(channel);
         channel->nickList()->insertFirst("bob", "+bob");
-        f.client->handleNickAway("BOB", true);
+        f.client->handleNickAway(TestEvents::away("BOB", true));
         QCOMPARE(channel->nicks.awayKeys, QSet<QString>{"bob"});
-        f.client->handleNickAway("bob", false);
+        f.client->handleNickAway(TestEvents::away("bob", false));
         QVERIFY(channel->nicks.awayKeys.isEmpty());
     }
 

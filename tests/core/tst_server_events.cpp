@@ -263,11 +263,11 @@ private Q_SLOTS:
     {
         ClientFixture &f = *m_fixture;
         FakeChannel *channel = f.join("#c");
-        f.client->handleTopicChanged("new topic", "#C", "alice");
+        f.client->handleTopicChanged(TestEvents::topicChanged("new topic", "#C", "alice"));
         QCOMPARE(channel->caption(), "[#C] new topic");
         QCOMPARE(channel->out.lines, QStringList({"*** alice set topic to new topic"}));
         QCOMPARE(channel->out.styles.first().colour, PaletteColour(6));
-        f.client->handleTopicChanged("elsewhere", "#none", "alice");   // no window: ignored
+        f.client->handleTopicChanged(TestEvents::topicChanged("elsewhere", "#none", "alice"));   // no window: ignored
         QCOMPARE(f.client->chanWins()->size(), 1);
     }
 

@@ -55,7 +55,7 @@ private Q_SLOTS:
         QVERIFY2(places.first().description.startsWith(QStringLiteral("Script stopped")), qPrintable(places.first().description));
         QVERIFY(fixture.channel(QStringLiteral("#tarvex"))->out.last().contains(QStringLiteral("hi")));
         // The client goes on: later events are handled, the scripts stay on.
-        client.handleJoin(QStringLiteral("carol"), QStringLiteral("#tarvex"));
+        client.handleJoin(TestEvents::joined(QStringLiteral("carol"), QStringLiteral("#tarvex")));
         QVERIFY(fixture.channel(QStringLiteral("#tarvex"))->nicks.has(QStringLiteral("carol")));
         QVERIFY(client.scripts()->isEnabled());
     }

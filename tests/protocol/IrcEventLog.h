@@ -23,24 +23,33 @@ public:
         recordEvent(&IrcEngine::onNotice, "onNotice",
                     [](const IrcMessageEvent &e) { return QStringList{e.sender.nick, e.text}; });
         record(&IrcEngine::onNickInvite, "onNickInvite");
-        record(&IrcEngine::onTopicChanged, "onTopicChanged");
+        recordEvent(&IrcEngine::onTopicChanged, "onTopicChanged",
+                    [](const IrcTopicEvent &e) { return QStringList{e.text, e.target, e.sender.nick}; });
         recordEvent(&IrcEngine::onChanMsg, "onChanMsg",
                     [](const IrcMessageEvent &e) { return QStringList{e.sender.nick, e.target, e.text}; });
         record(&IrcEngine::onNotifyNicks, "onNotifyNicks");
         record(&IrcEngine::onBeginNickList, "onBeginNickList");
-        record(&IrcEngine::onNickJoin, "onNickJoin");
-        record(&IrcEngine::onNickPart, "onNickPart");
-        record(&IrcEngine::onNickQuit, "onNickQuit");
-        record(&IrcEngine::onNickKick, "onNickKick");
-        record(&IrcEngine::onNickChanged, "onNickChanged");
-        record(&IrcEngine::onChanMode, "onChanMode");
+        recordEvent(&IrcEngine::onNickJoin, "onNickJoin",
+                    [](const IrcJoinEvent &e) { return QStringList{e.sender.nick, e.target}; });
+        recordEvent(&IrcEngine::onNickPart, "onNickPart",
+                    [](const IrcPartEvent &e) { return QStringList{e.sender.nick, e.target, e.text}; });
+        recordEvent(&IrcEngine::onNickQuit, "onNickQuit",
+                    [](const IrcQuitEvent &e) { return QStringList{e.sender.nick, e.text}; });
+        recordEvent(&IrcEngine::onNickKick, "onNickKick",
+                    [](const IrcKickEvent &e) { return QStringList{e.kicked, e.target, e.sender.nick, e.text}; });
+        recordEvent(&IrcEngine::onNickChanged, "onNickChanged",
+                    [](const IrcNickEvent &e) { return QStringList{e.sender.nick, e.newNick}; });
+        recordEvent(&IrcEngine::onChanMode, "onChanMode",
+                    [](const IrcModeEvent &e) { return QStringList{e.sender.nick, e.target, e.modes, e.params}; });
         recordEvent(&IrcEngine::onCTCP, "onCTCP",
                     [](const IrcCtcpEvent &e) { return QStringList{e.sender.nick, e.command, e.extras}; });
         record(&IrcEngine::onConnectFailed, "onConnectFailed");
         record(&IrcEngine::onNumericReply, "onNumericReply");
         record(&IrcEngine::onUntrustedCertificate, "onUntrustedCertificate");
-        record(&IrcEngine::onNickAway, "onNickAway");
-        record(&IrcEngine::onHostChanged, "onHostChanged");
+        recordEvent(&IrcEngine::onNickAway, "onNickAway",
+                    [](const IrcAwayEvent &e) { return QStringList{e.sender.nick, text(e.away)}; });
+        recordEvent(&IrcEngine::onHostChanged, "onHostChanged",
+                    [](const IrcHostEvent &e) { return QStringList{e.sender.nick, e.newUser, e.newHost}; });
         recordEvent(&IrcEngine::onEchoMessage, "onEchoMessage",
                     [](const IrcMessageEvent &e) { return QStringList{e.target, e.text}; });
         record(&IrcEngine::onMonitorOnline, "onMonitorOnline");

@@ -109,7 +109,7 @@ private Q_SLOTS:
         frame.close();
         QVERIFY(!frame.client());
         QTRY_COMPARE_WITH_TIMEOUT(aliceSeesQuit.size(), 1, 10000);
-        QCOMPARE(aliceSeesQuit.first().at(0).toString(), QStringLiteral("walker"));
+        QCOMPARE(aliceSeesQuit.first().at(0).value<IrcQuitEvent>().sender.nick, QStringLiteral("walker"));
         QVERIFY(aliceSeesPart.isEmpty());
         alice.Disconnect();
     }
