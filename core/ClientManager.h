@@ -316,7 +316,7 @@ public:
     // A notice shown in the console (or as the answer to our CTCP PING).
     void handleNotice(const QString &sender, const QString &message);
     void handleNoticeTo(const IrcMessageEvent &event);
-    void handleInvite(const QString &nick, const QString &channel);
+    void handleInvite(const IrcInviteEvent &event);
     void handleTopicChanged(const IrcTopicEvent &event);
     void handleNotifyReply(const QString &nicks);
     // IRC session: channel membership and modes.

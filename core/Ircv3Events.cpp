@@ -112,8 +112,9 @@ QString Ircv3Events::replyContext(const QString &msgid) const
     return arrow + QStringLiteral(" in reply to ") + shortened;
 }
 
-void Ircv3Events::showRealName(const QString &nick, const QString &realName)
+void Ircv3Events::showRealName(const IrcRealNameEvent &change)
 {
+    const QString &nick = change.sender.nick, &realName = change.text;
     const NetworkSession *session = m_client.session();
     const bool own = nick.compare(session->nick, Qt::CaseInsensitive) == 0;
     const QString line = own ? QStringLiteral("*** Your real name is now \"%1\"").arg(realName)
@@ -131,8 +132,9 @@ void Ircv3Events::showRealName(const QString &nick, const QString &realName)
     }
 }
 
-void Ircv3Events::showInvite(const QString &inviter, const QString &invited, const QString &channel)
+void Ircv3Events::showInvite(const IrcInviteEvent &invite)
 {
+    const QString &inviter = invite.sender.nick, &invited = invite.invited, &channel = invite.target;
     if (ChannelView *window = m_client.channelWindow(channel))
         m_client.AppendLine(window->output(), QStringLiteral("*** %1 invited %2 to %3").arg(inviter, invited, channel),
                             m_client.CLR_NOTICE);
@@ -208,10 +210,11 @@ void Ircv3Events::ownJoin(const IrcJoinEvent &join)
         session->irc->requestWhox(channel);
 }
 
-void Ircv3Events::showTyping(const QString &nick, const QString &target, const QString &state)
+void Ircv3Events::showTyping(const IrcTypingEvent &typing)
 {
+    const QString &nick = typing.sender.nick;
     if (typingEnabled())
-        m_client.session()->ircv3.typing.received(nick, conversationOf(target, nick), state);
+        m_client.session()->ircv3.typing.received(nick, conversationOf(typing.target, nick), typing.state);
 }
 
 QString Ircv3Events::conversationOf(const QString &target, const QString &sender) const

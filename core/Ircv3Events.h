@@ -70,14 +70,14 @@ private:
     void askForPlayback();
     int historyLines() const;
     // The other events.
-    void showRealName(const QString &nick, const QString &realName);
-    void showInvite(const QString &inviter, const QString &invited, const QString &channel);
+    void showRealName(const IrcRealNameEvent &change);
+    void showInvite(const IrcInviteEvent &invite);
     void showSelfMessage(const IrcMessageEvent &message);
     void showWhoxReply(const QString &channel, const QString &nick, bool away, const QString &account,
                        const QString &realName);
     void noteMember(const QString &channel, const QString &nick);
     void ownJoin(const IrcJoinEvent &join);
-    void showTyping(const QString &nick, const QString &target, const QString &state);
+    void showTyping(const IrcTypingEvent &typing);
     QString conversationOf(const QString &target, const QString &sender) const;
     WindowView *windowOf(const QString &conversation) const;
     QString replyContext(const QString &msgid) const;

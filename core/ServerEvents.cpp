@@ -278,9 +278,9 @@ void ClientManager::handleNotice(const QString &sender, const QString &message)
     appendEvent(consoleOutput(), LineEvent::Notice, {.nick = sender, .text = message}, CLR_NOTICE);
 }
 
-void ClientManager::handleInvite(const QString &nick, const QString &channel)
+void ClientManager::handleInvite(const IrcInviteEvent &event)
 {
-    appendEvent(consoleOutput(), LineEvent::Invite, {.nick = nick, .channel = channel}, CLR_NOTICE);
+    appendEvent(consoleOutput(), LineEvent::Invite, {.nick = event.sender.nick, .channel = event.target}, CLR_NOTICE);
 }
 
 void ClientManager::handleTopicChanged(const IrcTopicEvent &event)

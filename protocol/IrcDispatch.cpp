@@ -357,15 +357,18 @@ bool IrcEngine::handleTopic(const IrcMessage &message)
 
 bool IrcEngine::handleInvite(const IrcMessage &message)
 {
-    const QString nick = senderOf(message), channel = message.params.value(1);
-    const QString invited = message.params.value(0);
-    if (!isOwnNick(invited)) {
+    auto event = eventOf<IrcInviteEvent>(message);
+    event.invited = message.params.value(0);
+    event.target = message.params.value(1);
+    event.text.clear();
+    if (!isOwnNick(event.invited)) {
         // invite-notify: someone else was invited to a channel we are on.
-        const QString text = QStringLiteral("*** %1 invited %2 to %3").arg(nick, invited, channel);
-        return raise([=, this] { Q_EMIT onOtherInvited(nick, invited, channel); })
+        const QString text =
+            QStringLiteral("*** %1 invited %2 to %3").arg(event.sender.nick, event.invited, event.target);
+        return raise([=, this] { Q_EMIT onOtherInvited(event); })
                && raise([=, this] { Q_EMIT onServerMessage(text); });
     }
-    return raise([=, this] { Q_EMIT onNickInvite(nick, channel); });
+    return raise([=, this] { Q_EMIT onNickInvite(event); });
 }
 
 bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)

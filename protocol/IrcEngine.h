@@ -44,7 +44,7 @@ class StsPolicyStore;
 //
 // Server lines to events (nick = the sender's nick, or the server's name). The message and
 // membership events (messages, notices, CTCP, join, part, quit, kick, nick, mode, topic, away,
-// host) carry a struct of protocol/IrcEvents.h, filled once from the line: its sender (nick,
+// host, invite, real name, typing) carry a struct of protocol/IrcEvents.h, filled once from the line: its sender (nick,
 // user, host, account), target, text, tags and time, and the event's own fields.
 //   JOIN/PART/QUIT/NICK/KICK/INVITE/TOPIC  onNickJoin/Part/Quit/Changed, onNickKick, onNickInvite,
 //                                          onTopicChanged (the user's own ones too); a part or
@@ -291,7 +291,7 @@ Q_SIGNALS:
     void onNotice(const IrcMessageEvent &event);
     // Every line from the server as received (without CR LF), while setReportsRawLines(true).
     void onRawLine(QString line);
-    void onNickInvite(QString nick, QString channel);
+    void onNickInvite(const IrcInviteEvent &event);
     void onTopicChanged(const IrcTopicEvent &event);
     void onChanMsg(const IrcMessageEvent &event);
     void onNotifyNicks(QString nickList);
@@ -329,11 +329,11 @@ Q_SIGNALS:
     void onLabeledReplyDone(QString label);
     // invite-notify: inviter invited invited (not us) to channel. The console line
     // (onServerMessage) is raised as before.
-    void onOtherInvited(QString inviter, QString invited, QString channel);
+    void onOtherInvited(const IrcInviteEvent &event);
     // SETNAME: a user's new real name.
-    void onRealNameChanged(QString nick, QString realName);
+    void onRealNameChanged(const IrcRealNameEvent &event);
     // +typing: state is "active", "paused" or "done".
-    void onTyping(QString nick, QString target, QString state);
+    void onTyping(const IrcTypingEvent &event);
     // znc.in/self-message without echo-message: a message we sent from another client (a
     // CTCP ACTION keeps its framing).
     void onSelfMessage(const IrcMessageEvent &event);

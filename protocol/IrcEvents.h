@@ -90,6 +90,21 @@ struct IrcHostEvent : IrcEvent
     QString newHost;
 };
 
+// The sender invited `invited` (us, or another user: invite-notify) to the target channel.
+struct IrcInviteEvent : IrcEvent
+{
+    QString invited;
+};
+
+// The sender's real name is now the text (SETNAME).
+struct IrcRealNameEvent : IrcEvent {};
+
+// The sender is typing to the target (+typing): state is "active", "paused" or "done".
+struct IrcTypingEvent : IrcEvent
+{
+    QString state;
+};
+
 Q_DECLARE_METATYPE(IrcMessageEvent)
 Q_DECLARE_METATYPE(IrcCtcpEvent)
 Q_DECLARE_METATYPE(IrcJoinEvent)
@@ -101,3 +116,6 @@ Q_DECLARE_METATYPE(IrcModeEvent)
 Q_DECLARE_METATYPE(IrcTopicEvent)
 Q_DECLARE_METATYPE(IrcAwayEvent)
 Q_DECLARE_METATYPE(IrcHostEvent)
+Q_DECLARE_METATYPE(IrcInviteEvent)
+Q_DECLARE_METATYPE(IrcRealNameEvent)
+Q_DECLARE_METATYPE(IrcTypingEvent)

@@ -98,4 +98,11 @@ inline IrcAwayEvent away(const QString &nick, bool isAway)
     return event;
 }
 
+inline IrcInviteEvent invitedBy(const QString &nick, const QString &channel)
+{
+    auto event = eventFrom<IrcInviteEvent>(nick, channel);
+    event.invited = QStringLiteral("me");
+    return event;
+}
+
 } // namespace TestEvents

@@ -250,7 +250,7 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         f.client->handleServerMessage("Welcome to the test network");
         f.client->handleNotice("NickServ", "This nick is registered");
-        f.client->handleInvite("alice", "#party");
+        f.client->handleInvite(TestEvents::invitedBy("alice", "#party"));
         QCOMPARE(f.console().lines, QStringList({"Welcome to the test network", "[NickServ] This nick is registered",
                                                  "*** alice invited you to #party!"}));
         QCOMPARE(f.console().styles.at(0).colour, PaletteColour(1));

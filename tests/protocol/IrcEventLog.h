@@ -22,7 +22,8 @@ public:
                     [](const IrcMessageEvent &e) { return QStringList{e.sender.nick, e.text}; });
         recordEvent(&IrcEngine::onNotice, "onNotice",
                     [](const IrcMessageEvent &e) { return QStringList{e.sender.nick, e.text}; });
-        record(&IrcEngine::onNickInvite, "onNickInvite");
+        recordEvent(&IrcEngine::onNickInvite, "onNickInvite",
+                    [](const IrcInviteEvent &e) { return QStringList{e.sender.nick, e.target}; });
         recordEvent(&IrcEngine::onTopicChanged, "onTopicChanged",
                     [](const IrcTopicEvent &e) { return QStringList{e.text, e.target, e.sender.nick}; });
         recordEvent(&IrcEngine::onChanMsg, "onChanMsg",
@@ -59,9 +60,12 @@ public:
         record(&IrcEngine::onNetjoin, "onNetjoin");
         record(&IrcEngine::onHistoryBatch, "onHistoryBatch");
         record(&IrcEngine::onLabeledReplyDone, "onLabeledReplyDone");
-        record(&IrcEngine::onOtherInvited, "onOtherInvited");
-        record(&IrcEngine::onRealNameChanged, "onRealNameChanged");
-        record(&IrcEngine::onTyping, "onTyping");
+        recordEvent(&IrcEngine::onOtherInvited, "onOtherInvited",
+                    [](const IrcInviteEvent &e) { return QStringList{e.sender.nick, e.invited, e.target}; });
+        recordEvent(&IrcEngine::onRealNameChanged, "onRealNameChanged",
+                    [](const IrcRealNameEvent &e) { return QStringList{e.sender.nick, e.text}; });
+        recordEvent(&IrcEngine::onTyping, "onTyping",
+                    [](const IrcTypingEvent &e) { return QStringList{e.sender.nick, e.target, e.state}; });
         recordEvent(&IrcEngine::onSelfMessage, "onSelfMessage",
                     [](const IrcMessageEvent &e) { return QStringList{e.target, e.text}; });
         record(&IrcEngine::onWhoxReply, "onWhoxReply");
