@@ -2,7 +2,8 @@
 # One Qt Test executable registered with CTest, run offscreen with the repository's test data.
 # Its CTest labels default to the kind of its folder: tests/e2e -> e2e, tests/hostile -> hostile,
 # every layer folder -> unit; a test that starts a real IRC server passes LABELS e2e. Long tests
-# also get slow in their folder (over about 20 s), so `ctest -L unit -LE slow` is the quick run.
+# also get slow in their folder (over about 20 s); a volume test that moves gigabytes is slow
+# alone. `ctest -L unit` is the quick run.
 function(tarvex_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})

@@ -427,8 +427,8 @@ void ClientManager::appendEvent(OutputView *view, LineEvent event, const LineFie
 void ClientManager::AppendLine(OutputView *view, const ThemedLine &line, int colourIndex, Activity activity,
                                const QDateTime &time) const
 {
-    if (!view)
-        return;
+    if (!view || (m_ircv3 && m_ircv3->holdLine(view, line, colourIndex, activity, time)))
+        return;   // nowhere to show it, or it waits for its window's history
     const QString &text = line.text;
     LineStyle style;
     style.nickColumn = line.nickColumn;

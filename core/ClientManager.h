@@ -197,6 +197,10 @@ public:
     void windowClosing(WindowView *window);
     // Reconnect attempts wait this long after a lost connection (35 s; tests shorten it).
     void setReconnectInterval(int milliseconds) { m_reconnectIntervalMs = milliseconds; }
+    // The toolbar's "Auto Reconnect": off, a lost connection waits for the user (pending
+    // attempts are called off); on, it is tried again as Retries says.
+    void setAutoReconnect(bool on);
+    bool autoReconnect() const { return m_autoReconnect; }
     int reconnectInterval() const { return m_reconnectIntervalMs; }
     // Asks every connected session's server who of the notify list is online.
     void pollNotifyLists();
@@ -430,6 +434,7 @@ private:
     // Opened by someone else (a message): it shows in the background.
     MessageView *OpenMessageWindow(const QString &nick, bool inBackground = false);
     ChannelView *channelWindow(const QString &channel) const;
+    bool hasConversationWindow(const QString &target) const;
     DccTransferView *transferWindow(QObject *targfrm) const;
     WindowView *dccWindow(QObject *targfrm) const;
     OutputView *consoleOutput() const;
@@ -552,6 +557,7 @@ private:
     int m_scopeDepth = 0;
     QString m_settingsNick, m_settingsAltNick, m_settingsServer;
     int m_reconnectIntervalMs = 35000;
+    bool m_autoReconnect = true;
     bool m_connectedOnceNoted = false;   // the Network List knows the user connected once
     QString m_programDirectory;
     std::unique_ptr<SocketRouter> m_router;

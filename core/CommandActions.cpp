@@ -166,7 +166,7 @@ bool ClientManager::cmdPing(const CommandArgs &args)
     m_session->pingsSent.insert(nick.toLower(), stamp);
     Send(QStringLiteral("PRIVMSG ") + nick + QStringLiteral(" :") + CtcpMarker + QStringLiteral("PING ")
          + QString::number(stamp) + CtcpMarker + CrLf);
-    AppendLine(args.box, QStringLiteral("[PING] ") + nick + QStringLiteral("?"), CLR_CTCP);
+    appendEvent(args.box, LineEvent::PingSent, {.other = nick}, CLR_CTCP);
     return true;
 }
 
@@ -178,7 +178,7 @@ bool ClientManager::showPingReply(const QString &nick, const QString &text)
         return false;
     const qint64 roundTrip = QDateTime::currentMSecsSinceEpoch() - sent.value();
     m_session->pingsSent.erase(sent);
-    AppendLine(consoleOutput(), QStringLiteral("[PING] reply from %1: %2 ms").arg(nick).arg(roundTrip), CLR_CTCP);
+    appendEvent(consoleOutput(), LineEvent::PingReply, {.nick = nick, .text = QString::number(roundTrip)}, CLR_CTCP);
     return true;
 }
 

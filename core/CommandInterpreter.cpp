@@ -218,8 +218,12 @@ void ClientManager::ProcessUserCommands(OutputView *thebox, const QString &szLin
         }
         if (row->line)
             Send(Expand(row->line, args.word, args.rest, args.target) + CrLf);
-        // An action the server echoes back (echo-message) is shown when the echo comes, once.
-        const bool echoedByServer = row->takes == Takes::TextForTarget && echoesOwnMessages();
+        // What the server echoes back (echo-message) is shown when the echo comes, once: the
+        // text for this window's conversation, and a message to a conversation with a window.
+        const bool echoedByServer = echoesOwnMessages()
+                                    && (row->takes == Takes::TextForTarget
+                                        || (QLatin1String(row->command) == QLatin1String("/msg")
+                                            && hasConversationWindow(args.word)));
         if (row->echo && !echoedByServer)
             appendEvent(thebox, *row->echo,
                         {.nick = m_session->nick, .text = args.rest, .channel = args.target, .other = args.word},
@@ -236,6 +240,13 @@ void ClientManager::ProcessUserCommands(OutputView *thebox, const QString &szLin
         for (const QString &piece : SplitMessage(szLine, MaxMessageBytes))
             Send(QStringLiteral("PRIVMSG ") + *szTarget + QStringLiteral(" :") + piece + CrLf);
     }
+}
+
+// Where the server's echo of a message to `target` is shown (handleEchoMessage).
+bool ClientManager::hasConversationWindow(const QString &target) const
+{
+    return target.startsWith(QLatin1Char('#')) ? channelWindow(target) != nullptr
+                                               : m_session->messWins->find(target) != nullptr;
 }
 
 // False when what the command needs is missing: then nothing is sent.

@@ -62,7 +62,7 @@ void ClientManager::handleCtcp(const IrcCtcpEvent &event)
     } else if (command == QLatin1String("PING") && !scriptsOn) {
         // A time-stamped ping: the time stamp goes back as it came.
         if (takeCtcpAllowance(m_ctcpReplies, m_ctcpFloodNoted, nick, command)) {
-            AppendLine(consoleOutput(), QStringLiteral("[PING] ") + nick, CLR_CTCP);
+            appendEvent(consoleOutput(), LineEvent::CtcpQuery, {.nick = nick, .text = command}, CLR_CTCP);
             SendCtcpReply(nick, command, extras.endsWith(CtcpMarker) ? extras.chopped(1) : extras);
         }
     } else if (command == QStringLiteral("LOGIN") + CtcpMarker) {
@@ -85,7 +85,7 @@ bool ClientManager::answerQuery(const QString &nick, const QString &query)
             continue;
         if (!takeCtcpAllowance(m_ctcpReplies, m_ctcpFloodNoted, nick, word))
             return true;   // a flood: this one goes unanswered
-        AppendLine(consoleOutput(), QStringLiteral("[") + word + QStringLiteral("] ") + nick, CLR_CTCP);
+        appendEvent(consoleOutput(), LineEvent::CtcpQuery, {.nick = nick, .text = word}, CLR_CTCP);
         SendCtcpReply(nick, word, answered.reply(*this));
         return true;
     }

@@ -166,14 +166,14 @@ void ClientManager::handleDccFailed(const QString &szReason, QObject *targfrm)
         transfer->stopWatchdog();
         transfer->showFailure(szReason);
     } else {
-        AppendLine(window->output(), QStringLiteral("[DCC] ") + szReason, ErrorColour);
+        appendEvent(window->output(), LineEvent::DccNote, {.text = szReason}, ErrorColour);
     }
-    AppendLine(consoleOutput(), QStringLiteral("[DCC] ") + caption + QStringLiteral(": ") + szReason, ErrorColour);
+    appendEvent(consoleOutput(), LineEvent::DccNote, {.text = caption + QStringLiteral(": ") + szReason}, ErrorColour);
 }
 
 void ClientManager::handleDccNote(const QString &szLine)
 {
-    AppendLine(consoleOutput(), QStringLiteral("[DCC] ") + szLine, ErrorColour);
+    appendEvent(consoleOutput(), LineEvent::DccNote, {.text = szLine}, ErrorColour);
 }
 
 void ClientManager::handleBotUserJoined(const QString &szUser, const QString &, int dwCount)

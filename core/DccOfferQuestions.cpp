@@ -67,9 +67,10 @@ void ClientManager::handleDccOffer(const IrcCtcpEvent &query)
     std::optional<DccOffer> offer = DccOffer::parse(nick, query.extras, &problem);
     if (!offer) {
         // No question, but the user learns that the peer sent something and what was wrong.
-        AppendLine(consoleOutput(),
-                   QStringLiteral("[DCC] Ignored a malformed DCC query from %1: %2").arg(Printable(nick), Printable(problem)),
-                   CLR_CTCP);
+        appendEvent(consoleOutput(), LineEvent::DccNote,
+                    {.text = QStringLiteral("Ignored a malformed DCC query from %1: %2")
+                                 .arg(Printable(nick), Printable(problem))},
+                    CLR_CTCP);
         return;
     }
     applyDccSettings();
@@ -78,10 +79,10 @@ void ClientManager::handleDccOffer(const IrcCtcpEvent &query)
     if (offer->kind == DccOffer::Kind::Send) {
         const QString name = SafeReceivedFileName(offer->fileName);
         if (name.isEmpty()) {
-            AppendLine(consoleOutput(),
-                       QStringLiteral("[DCC] Refused a file from %1: the name \"%2\" cannot be saved safely")
-                           .arg(nick, Printable(offer->fileName)),
-                       CLR_CTCP);
+            appendEvent(consoleOutput(), LineEvent::DccNote,
+                        {.text = QStringLiteral("Refused a file from %1: the name \"%2\" cannot be saved safely")
+                                     .arg(nick, Printable(offer->fileName))},
+                        CLR_CTCP);
             return;
         }
         offer->fileName = name;
@@ -90,10 +91,10 @@ void ClientManager::handleDccOffer(const IrcCtcpEvent &query)
     if (!offer->isPassive()) {
         const QString refusal = RefusalOfOfferTarget(offer->address, offer->port);
         if (!refusal.isEmpty()) {
-            AppendLine(consoleOutput(),
-                       QStringLiteral("[DCC] Refused an offer from %1 (%2:%3): %4")
-                           .arg(nick, offer->address).arg(offer->port).arg(refusal),
-                       CLR_CTCP);
+            appendEvent(consoleOutput(), LineEvent::DccNote,
+                        {.text = QStringLiteral("Refused an offer from %1 (%2:%3): %4")
+                                     .arg(nick, offer->address).arg(offer->port).arg(refusal)},
+                        CLR_CTCP);
             return;
         }
     }
@@ -113,17 +114,18 @@ void ClientManager::handleDccOffer(const IrcCtcpEvent &query)
         return available < 0 || file.size <= available;
     };
     if (offer->kind == DccOffer::Kind::Send && isAcceptedUnasked(*offer)) {
-        AppendLine(consoleOutput(),
-                   QStringLiteral("[DCC] Accepting %1 (%2 bytes) from %3 without asking: the sender is on the "
-                                  "auto-accept list")
-                       .arg(offer->fileName, offer->sizeText, nick),
-                   CLR_CTCP);
+        appendEvent(consoleOutput(), LineEvent::DccNote,
+                    {.text = QStringLiteral("Accepting %1 (%2 bytes) from %3 without asking: the sender is on the "
+                                            "auto-accept list")
+                                 .arg(offer->fileName, offer->sizeText, nick)},
+                    CLR_CTCP);
         acceptFile(*offer, QString(), -1);
         return;
     }
     if (m_openOfferQuestions >= MaxOpenOfferQuestions) {
-        AppendLine(consoleOutput(), QStringLiteral("[DCC] Ignored an offer from %1: too many offers waiting").arg(nick),
-                   CLR_CTCP);
+        appendEvent(consoleOutput(), LineEvent::DccNote,
+                    {.text = QStringLiteral("Ignored an offer from %1: too many offers waiting").arg(nick)},
+                    CLR_CTCP);
         return;
     }
     askAboutOffer(*offer, query.sender.host);
@@ -136,17 +138,17 @@ bool ClientManager::takeDccAnswer(const DccOffer &offer)
     switch (offer.kind) {
     case DccOffer::Kind::Resume:
         if (!m_dcc->resumeRequested(offer.nick, offer.port, offer.position, offer.token))
-            AppendLine(consoleOutput(),
-                       QStringLiteral("[DCC] Ignored a request from %1 to resume %2: no such offer is waiting")
-                           .arg(offer.nick, name),
-                       CLR_CTCP);
+            appendEvent(consoleOutput(), LineEvent::DccNote,
+                        {.text = QStringLiteral("Ignored a request from %1 to resume %2: no such offer is waiting")
+                                     .arg(offer.nick, name)},
+                        CLR_CTCP);
         return true;
     case DccOffer::Kind::Accept:
         if (!m_dcc->resumeAccepted(offer.nick, offer.port, offer.position, offer.token))
-            AppendLine(consoleOutput(),
-                       QStringLiteral("[DCC] Ignored an acceptance from %1 to resume %2: no resume was asked")
-                           .arg(offer.nick, name),
-                       CLR_CTCP);
+            appendEvent(consoleOutput(), LineEvent::DccNote,
+                        {.text = QStringLiteral("Ignored an acceptance from %1 to resume %2: no resume was asked")
+                                     .arg(offer.nick, name)},
+                        CLR_CTCP);
         return true;
     case DccOffer::Kind::Chat:
     case DccOffer::Kind::Send:

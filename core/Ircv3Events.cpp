@@ -6,6 +6,7 @@
 #include "core/ClientManager.h"
 #include "core/MemberTooltips.h"
 #include "core/NetworkSession.h"
+#include "core/SettingsNotifier.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
 #include "protocol/IrcEngine.h"
@@ -32,6 +33,24 @@ Ircv3Events::Ircv3Events(ClientManager &client) : m_client(client)
 {
     // A private window opened by the user or by a message fetches what was said before.
     connect(&client, &ClientManager::onNewMessageWindow, this, [this](const QString &nick) { fetchHistory(nick); });
+    connect(SettingsNotifier::instance(), &SettingsNotifier::settingChanged, this, [this](const QString &property) {
+        if (property == QLatin1String("TypingNotices") && !typingEnabled())
+            stopTyping();
+    });
+}
+
+// Typing notifications switched off: the others learn at once that the user stopped, and
+// nobody's typing shows any more.
+void Ircv3Events::stopTyping()
+{
+    for (NetworkSession *session : m_client.sessions()) {
+        const QStringList targets = session->ircv3.typingSent.keys();
+        session->ircv3.typingSent.clear();
+        if (session->irc && session->connected)
+            for (const QString &target : targets)
+                session->irc->sendTyping(target, QStringLiteral("done"));
+        session->ircv3.typing.clear();
+    }
 }
 
 void Ircv3Events::attach(NetworkSession *session, IrcEngine *irc)
@@ -83,6 +102,7 @@ bool Ircv3Events::takeLiveLine(const QString &conversation, const QString &sende
     const QDateTime time = message.serverTime();
     session->ircv3.typing.spoke(sender, conversation);
     session->ircv3.noteTime(time);
+    session->ircv3.held.liveMessage(conversation);
     // Only where history is fetched can a line come twice.
     const bool fetching = irc->hasCapability(QStringLiteral("draft/chathistory"))
                           || irc->hasCapability(QStringLiteral("znc.in/playback"));
@@ -152,13 +172,12 @@ void Ircv3Events::showSelfMessage(const IrcMessageEvent &message)
         window = m_client.OpenMessageWindow(target, true);
     if (!window || !takeLiveLine(target, session->nick, message))
         return;
-    const bool action = text.startsWith(CtcpMarker + QStringLiteral("ACTION"));
-    if (action)
-        m_client.AppendLine(window->output(), QStringLiteral("*") + session->nick + u' ' + text.mid(8).remove(CtcpMarker),
-                            m_client.CLR_ACTION);
+    if (text.startsWith(CtcpMarker + QStringLiteral("ACTION")))
+        m_client.appendEvent(window->output(), LineEvent::OwnAction,
+                             {.nick = session->nick, .text = text.mid(8).remove(CtcpMarker)}, m_client.CLR_ACTION);
     else if (!text.startsWith(CtcpMarker))
-        m_client.AppendLine(window->output(), QStringLiteral("[[") + session->nick + QStringLiteral("]]   ") + text,
-                            m_client.CLR_MESSAGE);
+        m_client.appendEvent(window->output(), LineEvent::OwnMessage, {.nick = session->nick, .text = text},
+                             m_client.CLR_MESSAGE);
 }
 
 void Ircv3Events::showWhoxReply(const QString &channel, const QString &nick, bool away, const QString &account,

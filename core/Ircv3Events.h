@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HeldLines.h"
 #include "protocol/IrcEvents.h"
 #include "protocol/IrcHistory.h"
 
@@ -19,7 +20,10 @@ class WindowView;
 // - history: joining a channel or opening a private window fetches its last lines (the
 //   HistoryLines setting; 0: none) where the server offers draft/chathistory; a bouncer with
 //   znc.in/playback replays what came after the newest line seen. History lines show with their
-//   server time, and no line shows twice in a window (its msgid, else time, sender and text);
+//   server time, and no line shows twice in a window (its msgid, else time, sender and text).
+//   A live message that comes while the history is on its way waits, with every line of its
+//   window after it, until the history is shown (its batch, the server's FAIL, a disconnect,
+//   or HistoryWaitMs);
 // - SETNAME (shown in the console and in the channels the user shares), invite-notify (in the
 //   channel), the sender's account (account-tag, WHOX) in the nick list's tooltip, WHOX filling
 //   the away state on joining, replies (+draft/reply) preceded by what they answer, our own
@@ -30,6 +34,8 @@ class Ircv3Events : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int HistoryWaitMs = 3000;
+
     explicit Ircv3Events(ClientManager &client);
 
     // A new IRC engine of `session`: its events are watched (before it connects).
@@ -42,6 +48,11 @@ public:
     // came first). It also notes the line for replies, ends its sender's typing, and shows
     // what a reply answers.
     bool takeLiveLine(const QString &conversation, const QString &sender, const IrcMessageEvent &message);
+    // Every line for a window of the current session, before it is shown: true when it waits
+    // for the window's history (it shows after it, at `time` or when it came).
+    bool holdLine(OutputView *output, const ThemedLine &line, int colour, Activity activity, const QDateTime &time);
+    // The current session disconnected: no history comes now, and what waited for it shows.
+    void releaseHeldLines();
 
     // The user's input line in the window of `target` changed (typed, not set): typing
     // notifications go out as the IRCv3 rules ask. A line was sent to `target`: that ends it.
@@ -64,11 +75,13 @@ Q_SIGNALS:
 
 private:
     void watchTyping(NetworkSession *session);
+    void stopTyping();
     // History (HistoryOnJoin.cpp).
     void fetchHistory(const QString &conversation);
     void showHistory(const QString &target, const QList<IrcHistoryLine> &lines);
     void askForPlayback();
     int historyLines() const;
+    void showHeldLines(const HeldLines::Conversation &conversation);
     // The other events.
     void showRealName(const IrcRealNameEvent &change);
     void showInvite(const IrcInviteEvent &invite);

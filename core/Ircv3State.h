@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HeldLines.h"
 #include "core/TypingNotices.h"
 #include "protocol/IrcHistory.h"
 
@@ -11,7 +12,8 @@
 // What one network's session keeps for the later IRCv3 features (see Ircv3Events): the lines
 // each window has shown (so that history fetched on joining never shows one twice), the newest
 // line's server time (where a bouncer's playback starts after a reconnect), the recent messages
-// by msgid (what a reply answers), and who is typing where.
+// by msgid (what a reply answers), who is typing where, and the live lines held while a
+// window's history is on its way.
 struct Ircv3State {
     static constexpr int LinesKeptPerWindow = 1000;
     static constexpr int MessagesKept = 2000;
@@ -25,6 +27,7 @@ struct Ircv3State {
     QQueue<QString> messageOrder;                 // their msgids, oldest first
     TypingNotices typing;
     QHash<QString, bool> typingSent;              // folded target -> "active" went out since the last "done"
+    HeldLines held;
 
     // True the first time the window of `conversation` meets this line.
     bool isNewLine(const QString &conversation, const QString &msgid, const QDateTime &time, const QString &sender,

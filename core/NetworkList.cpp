@@ -95,9 +95,12 @@ public:
     {
         QList<NetworkServer> servers;
         for (const QString &entry : text("SERVERS").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const QStringList words = entry.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            QStringList words = entry.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (words.isEmpty())
                 continue;
+            // "host/port" (and "host/+port"), as other clients write a server, is "host port".
+            if (words.size() == 1 && words.first().contains(QLatin1Char('/')))
+                words = words.first().split(QLatin1Char('/'));
             const std::optional<PortText> port =
                 words.size() == 1 ? PortText{DefaultPort(false), false} : ParsePortText(words.at(1));
             if (words.size() > 2 || !port) {

@@ -2,18 +2,27 @@
 
 void RecentSpeakers::spoke(const QString &channel, const QString &nick)
 {
-    QStringList &nicks = m_byChannel[channel.toCaseFolded()];
-    if (!nicks.isEmpty() && nicks.first() == nick)
+    QList<Speaker> &speakers = m_byChannel[channel.toCaseFolded()];
+    if (!speakers.isEmpty() && speakers.first().nick == nick)
         return;   // the usual case in a conversation: nothing to move
-    nicks.removeOne(nick);
-    nicks.prepend(nick);
-    if (nicks.size() > PerChannel)
-        nicks.removeLast();
+    const size_t hash = qHash(nick);
+    for (qsizetype i = 0; i < speakers.size(); ++i) {
+        if (speakers.at(i).hash == hash && speakers.at(i).nick == nick) {
+            speakers.remove(i);
+            break;
+        }
+    }
+    speakers.prepend({hash, nick});
+    if (speakers.size() > PerChannel)
+        speakers.removeLast();
 }
 
 QStringList RecentSpeakers::of(const QString &channel) const
 {
-    return m_byChannel.value(channel.toCaseFolded());
+    QStringList nicks;
+    for (const Speaker &speaker : m_byChannel.value(channel.toCaseFolded()))
+        nicks.append(speaker.nick);
+    return nicks;
 }
 
 void RecentSpeakers::forget(const QString &channel)

@@ -16,5 +16,11 @@ public:
     static constexpr int PerChannel = 20;
 
 private:
-    QHash<QString, QStringList> m_byChannel;   // folded channel -> nicks, newest first
+    // A nick with its hash: a flood from many senders looks through the whole list on every
+    // line, and comparing hashes first spares most string comparisons.
+    struct Speaker {
+        size_t hash;
+        QString nick;
+    };
+    QHash<QString, QList<Speaker>> m_byChannel;   // folded channel -> speakers, newest first
 };

@@ -155,7 +155,7 @@ void ClientManager::handleNumericReply(qint32 numeric, const QStringList &params
 // Whois lines go to the console, each naming the nick asked about.
 void ClientManager::showWhoisLine(const QString &text)
 {
-    AppendLine(consoleOutput(), QStringLiteral("[whois] ") + text, CLR_NOTICE);
+    appendEvent(consoleOutput(), LineEvent::Whois, {.text = text}, CLR_NOTICE);
 }
 
 // "#c :topic": the caption shows it, and the window says it.

@@ -37,9 +37,9 @@ public:
     virtual bool onChannelPart(const QString &szChannel, const QString &szNick) = 0;
     virtual bool onBotCommands(QObject *UserOb, const QString &szCommand, const QString &szParams) = 0;
     virtual void onCTCPCommand(const QString &szSender, const QString &szCommand, const QString &szParams) = 0;
-    virtual void onChanCommands(QObject *ChannelWindow, const QString &szCommand, const QString &szParams) = 0;
-    virtual void onMsgCommands(QObject *MessageWindow, const QString &szCommand, const QString &szParams) = 0;
-    virtual void onConsoleCommands(QObject *ConsoleWindow, const QString &szCommand, const QString &szParams) = 0;
+    virtual void onChanCommands(QObject *window, const QString &szCommand, const QString &szParams) = 0;
+    virtual void onMsgCommands(QObject *window, const QString &szCommand, const QString &szParams) = 0;
+    virtual void onConsoleCommands(QObject *window, const QString &szCommand, const QString &szParams) = 0;
 
     // Events beyond the ten: each runs its procedure only when the loaded scripts define it
     // (so an undefined one costs a flag test) and the host is enabled; a failure is ignored.

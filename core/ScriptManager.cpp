@@ -211,19 +211,19 @@ void ScriptManager::onCTCPCommand(const QString &szSender, const QString &szComm
     runEvent(QStringLiteral("onCTCPCommandEvent"), {szSender, szCommand, szParams});
 }
 
-void ScriptManager::onChanCommands(QObject *ChannelWindow, const QString &szCommand, const QString &szParams)
+void ScriptManager::onChanCommands(QObject *window, const QString &szCommand, const QString &szParams)
 {
-    runEvent(QStringLiteral("onChanCommandEvent"), {objectArgument(ChannelWindow), szCommand, szParams});
+    runEvent(QStringLiteral("onChanCommandEvent"), {objectArgument(window), szCommand, szParams});
 }
 
-void ScriptManager::onMsgCommands(QObject *MessageWindow, const QString &szCommand, const QString &szParams)
+void ScriptManager::onMsgCommands(QObject *window, const QString &szCommand, const QString &szParams)
 {
-    runEvent(QStringLiteral("onMsgCommandEvent"), {objectArgument(MessageWindow), szCommand, szParams});
+    runEvent(QStringLiteral("onMsgCommandEvent"), {objectArgument(window), szCommand, szParams});
 }
 
-void ScriptManager::onConsoleCommands(QObject *ConsoleWindow, const QString &szCommand, const QString &szParams)
+void ScriptManager::onConsoleCommands(QObject *window, const QString &szCommand, const QString &szParams)
 {
-    runEvent(QStringLiteral("onConsoleCommandEvent"), {objectArgument(ConsoleWindow), szCommand, szParams});
+    runEvent(QStringLiteral("onConsoleCommandEvent"), {objectArgument(window), szCommand, szParams});
 }
 
 // ---- Events beyond the ten ----------------------------------------------------------------

@@ -80,9 +80,9 @@ public:
     bool onChannelPart(const QString &szChannel, const QString &szNick) override;
     bool onBotCommands(QObject *UserOb, const QString &szCommand, const QString &szParams) override;
     void onCTCPCommand(const QString &szSender, const QString &szCommand, const QString &szParams) override;
-    void onChanCommands(QObject *ChannelWindow, const QString &szCommand, const QString &szParams) override;
-    void onMsgCommands(QObject *MessageWindow, const QString &szCommand, const QString &szParams) override;
-    void onConsoleCommands(QObject *ConsoleWindow, const QString &szCommand, const QString &szParams) override;
+    void onChanCommands(QObject *window, const QString &szCommand, const QString &szParams) override;
+    void onMsgCommands(QObject *window, const QString &szCommand, const QString &szParams) override;
+    void onConsoleCommands(QObject *window, const QString &szCommand, const QString &szParams) override;
 
     void onPrivateMessage(const QString &nick, const QString &text) override;
     void onNotice(const QString &nick, const QString &target, const QString &text) override;

@@ -41,6 +41,7 @@ void ClientManager::handleConnected(const QString &)
 void ClientManager::handleDisconnected(const QString &)
 {
     m_session->connected = false;
+    m_ircv3->releaseHeldLines();
     Q_EMIT onDisconnect(m_session->irc ? m_session->irc->property("ServerName").toString() : m_session->serverName);
     markDisconnected();
     scheduleReconnect(m_session);

@@ -192,7 +192,7 @@ void ClientManager::markDisconnected()
 
 void ClientManager::scheduleReconnect(NetworkSession *session)
 {
-    if (Retries <= 0 || session->quitRequested)
+    if (Retries <= 0 || !m_autoReconnect || session->quitRequested)
         return;
     session->reconnectTimer.setInterval(m_reconnectIntervalMs);
     session->reconnectTimer.disconnect(this);
@@ -201,6 +201,20 @@ void ClientManager::scheduleReconnect(NetworkSession *session)
         Reconnect();
     });
     session->reconnectTimer.start();
+}
+
+void ClientManager::setAutoReconnect(bool on)
+{
+    m_autoReconnect = on;
+    if (on && Retries <= 0)
+        AppendLine(consoleOutput(), QStringLiteral("Connection Retries is 0 in Setup: a lost connection is not tried again"),
+                   CLR_NOTICE);
+    for (NetworkSession *session : sessions()) {
+        if (!on)
+            session->reconnectTimer.stop();
+        else if (!session->connected && !session->quitRequested && !session->reconnectTimer.isActive())
+            scheduleReconnect(session);
+    }
 }
 
 void ClientManager::Reconnect()

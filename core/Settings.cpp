@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace {
@@ -73,8 +74,57 @@ QString YesNoText(bool value)
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
+namespace {
+
+// Colour settings were once numbers of another 16-colour table (0 black, 4 maroon, 12 red ...).
+// A file that does not say it holds the numbers of the colour code is read, and rewritten, in
+// the old numbering, so that its colours keep their looks.
+const QString ColourSection = QStringLiteral("COLOR");
+const QString PaletteKey = QStringLiteral("PALETTE");
+const QString PaletteValue = QStringLiteral("irc");
+
+bool IsColourSetting(const SettingDescriptor &setting)
+{
+    return setting.section == ColourSection && setting.kind == SettingKind::Integer;
+}
+
+bool HoldsOldColourNumbers(const IniFile &ini)
+{
+    return ini.read(ColourSection, PaletteKey).compare(PaletteValue, Qt::CaseInsensitive) != 0;
+}
+
+// The colour code number of the same (or the nearest) colour.
+int ColourCodeOfOldNumber(int old)
+{
+    static constexpr std::array<int, 16> Codes = {1, 2, 3, 10, 5, 6, 7, 15, 14, 12, 9, 11, 4, 13, 8, 0};
+    return old >= 0 && old < int(Codes.size()) ? Codes[old] : old;
+}
+
+// What turns the file's colour numbers into colour code numbers, once (but those of the values
+// about to be written); nothing when the file holds colour code numbers.
+QList<IniChange> ColourNumberUpgrade(const IniFile &ini, const QList<SettingValue> &written = {})
+{
+    if (!HoldsOldColourNumbers(ini))
+        return {};
+    QList<IniChange> changes;
+    for (const SettingDescriptor &setting : SettingDescriptors()) {
+        const bool replaced = std::any_of(written.cbegin(), written.cend(),
+                                          [&](const SettingValue &value) { return value.property == setting.property; });
+        if (!IsColourSetting(setting) || replaced)
+            continue;
+        const std::optional<int> old = ParseSettingInteger(ini.read(setting.section, setting.key));
+        if (old)
+            changes.append({setting.section, setting.key, QString::number(ColourCodeOfOldNumber(*old))});
+    }
+    changes.append({ColourSection, PaletteKey, PaletteValue});
+    return changes;
+}
+
+} // namespace
+
 QList<SettingValue> ReadSettings(const IniFile &ini)
 {
+    const bool oldColours = HoldsOldColourNumbers(ini);
     QList<SettingValue> values;
     for (const SettingDescriptor &setting : SettingDescriptors()) {
         if (setting.key.isEmpty()) {
@@ -84,6 +134,9 @@ QList<SettingValue> ReadSettings(const IniFile &ini)
         QString text = setting.formerKey.isEmpty() ? QString() : ini.read(setting.section, setting.formerKey);
         if (text.isEmpty())
             text = ini.read(setting.section, setting.key);
+        if (oldColours && IsColourSetting(setting))
+            if (const std::optional<int> old = ParseSettingInteger(text))
+                text = QString::number(ColourCodeOfOldNumber(*old));
         values.append({setting.property, SettingFromFileText(setting, text)});
     }
     return values;
@@ -104,7 +157,7 @@ bool CompleteSettingsFile(const QString &path)
 {
     IniFile ini(path);
     QMap<QString, QStringList> present;   // by section
-    QList<IniChange> missing;
+    QList<IniChange> missing = ColourNumberUpgrade(ini);
     for (const SettingDescriptor &setting : SettingDescriptors()) {
         if (setting.key.isEmpty())
             continue;
@@ -130,6 +183,7 @@ bool WriteSettings(IniFile &ini, const QList<SettingValue> &values, const QList<
                 changes.append({setting.section, setting.formerKey, QString(), true});
         }
     }
+    changes.append(ColourNumberUpgrade(ini, values));
     changes.append(more);
     return ini.apply(changes);
 }

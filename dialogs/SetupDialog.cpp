@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -271,6 +272,10 @@ QWidget *SetupDialog::buildMiscPage()
     addText(form, "Retries", 26);
     addText(form, "HighLight", 27);
     m_fields.addCount(form, "InputHistoryLines", QStringLiteral("InputHistoryLines"));
+    QSpinBox *history = m_fields.addCount(form, "HistoryLines", QStringLiteral("HistoryLines"));
+    history->setSpecialValueText(QStringLiteral("None"));
+    history->setToolTip(QStringLiteral("Fetched where the server keeps history"));
+    m_fields.addCheck(form, "TypingNotices", QStringLiteral("TypingNoticesCheck"));
     return frame;
 }
 

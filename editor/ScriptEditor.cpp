@@ -47,29 +47,29 @@ ScriptEditor::ScriptEditor(const QString &programDirectory, QWidget *parent)
     setObjectName(QStringLiteral("ScriptEditor"));
     setWindowTitle(QStringLiteral("Script Editor"));
 
-    Tab1 = new QTabBar(this);
-    Tab1->setObjectName(QStringLiteral("Tab1"));
-    Tab1->setTabData(Tab1->addTab(QStringLiteral("Events")), EventsKey);
-    Tab1->setTabData(Tab1->addTab(QStringLiteral("User-Defined Code")), CodeKey);
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("Tab1"));
+    m_tabs->setTabData(m_tabs->addTab(QStringLiteral("Events")), EventsKey);
+    m_tabs->setTabData(m_tabs->addTab(QStringLiteral("User-Defined Code")), CodeKey);
 
-    Combo1 = new QComboBox(this);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setEditable(true);
-    Combo1->setInsertPolicy(QComboBox::NoInsert);   // typing into the text field changes nothing
-    Combo1->setToolTip(QStringLiteral("Select Function or Event to Edit"));
+    m_procedureList = new QComboBox(this);
+    m_procedureList->setObjectName(QStringLiteral("Combo1"));
+    m_procedureList->setEditable(true);
+    m_procedureList->setInsertPolicy(QComboBox::NoInsert);   // typing into the text field changes nothing
+    m_procedureList->setToolTip(QStringLiteral("Select Function or Event to Edit"));
 
-    EditBox = new CodeEditor(this);
-    EditBox->setObjectName(QStringLiteral("EditBox"));
-    EditBox->setTabChangesFocus(false);   // Tab types a tab character into the script
-    EditBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_editBox = new CodeEditor(this);
+    m_editBox->setObjectName(QStringLiteral("EditBox"));
+    m_editBox->setTabChangesFocus(false);   // Tab types a tab character into the script
+    m_editBox->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont font(QStringLiteral("Monospace"));
     font.setStyleHint(QFont::TypeWriter);
-    EditBox->setFont(font);
-    EditBox->setTabStopDistance(4 * QFontMetricsF(font).horizontalAdvance(u' '));
-    connect(EditBox, &CodeEditor::undoRequested, this, &ScriptEditor::undo);
-    connect(EditBox, &CodeEditor::redoRequested, this, &ScriptEditor::redo);
+    m_editBox->setFont(font);
+    m_editBox->setTabStopDistance(4 * QFontMetricsF(font).horizontalAdvance(u' '));
+    connect(m_editBox, &CodeEditor::undoRequested, this, &ScriptEditor::undo);
+    connect(m_editBox, &CodeEditor::redoRequested, this, &ScriptEditor::redo);
 
-    m_findBar = new ScriptFindBar(EditBox, this);
+    m_findBar = new ScriptFindBar(m_editBox, this);
     m_problems = new QListWidget(this);
     m_problems->setObjectName(QStringLiteral("CheckList"));
     m_problems->setMaximumHeight(110);
@@ -82,16 +82,16 @@ ScriptEditor::ScriptEditor(const QString &programDirectory, QWidget *parent)
     layout->setMenuBar(menuBar);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(Tab1);
-    layout->addWidget(Combo1);
-    layout->addWidget(EditBox, 1);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_procedureList);
+    layout->addWidget(m_editBox, 1);
     layout->addWidget(m_findBar);
     layout->addWidget(m_problems);
 
     m_noProcedure = newDocument(QString());
     loadFiles();
-    connect(Combo1, &QComboBox::activated, this, &ScriptEditor::chooseProcedure);
-    connect(Tab1, &QTabBar::currentChanged, this, &ScriptEditor::switchTab);
+    connect(m_procedureList, &QComboBox::activated, this, &ScriptEditor::chooseProcedure);
+    connect(m_tabs, &QTabBar::currentChanged, this, &ScriptEditor::switchTab);
 }
 
 ScriptEditor::~ScriptEditor() = default;
@@ -135,7 +135,7 @@ QTextDocument *ScriptEditor::newDocument(const QString &text)
 {
     auto *document = new QTextDocument(this);
     document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-    document->setDefaultFont(EditBox->font());
+    document->setDefaultFont(m_editBox->font());
     document->setPlainText(ToEditorLineEnds(text));
     document->setModified(false);
     (new ScriptHighlighter(document, Names()))->rehighlight();   // coloured now, not at a later turn
@@ -163,28 +163,28 @@ void ScriptEditor::clearDocuments()
 
 void ScriptEditor::loadFiles()
 {
-    Ready = false;
-    CurrentProc = 0;
+    m_ready = false;
+    m_currentPlace = 0;
     clearDocuments();
-    Combo1->show();
-    Combo1->clear();
-    ProcBodies = ParseRequiredScript(ReadScriptFile(QDir(m_programDirectory).filePath(RequiredFile)));
-    Combo1->addItems(ProcBodies.headers());
-    Combo1->setCurrentIndex(ProcBodies.headers().isEmpty() ? -1 : 0);
-    Combo1->setEditText(ProcBodies.headers().value(0));
-    for (int place = 1; place <= ProcBodies.headers().size(); ++place)
-        m_bodies.append(newDocument(ProcBodies.body(place)));
+    m_procedureList->show();
+    m_procedureList->clear();
+    m_blocks = ParseRequiredScript(ReadScriptFile(QDir(m_programDirectory).filePath(RequiredFile)));
+    m_procedureList->addItems(m_blocks.headers());
+    m_procedureList->setCurrentIndex(m_blocks.headers().isEmpty() ? -1 : 0);
+    m_procedureList->setEditText(m_blocks.headers().value(0));
+    for (int place = 1; place <= m_blocks.headers().size(); ++place)
+        m_bodies.append(newDocument(m_blocks.body(place)));
     m_userCode = newDocument(ReadScriptFile(QDir(m_programDirectory).filePath(UserFile)));
-    CurrentProc = 1;
-    ShowingUserCode = false;
+    m_currentPlace = 1;
+    m_showingUserCode = false;
     showDocument(m_bodies.value(0, m_noProcedure));
     markSaved();
-    Ready = true;
+    m_ready = true;
 }
 
 ScriptBlocks ScriptEditor::blocksWithEdits() const
 {
-    ScriptBlocks blocks = ProcBodies;
+    ScriptBlocks blocks = m_blocks;
     for (int place = 1; place <= m_bodies.size(); ++place)
         blocks.setBody(place, ToFileLineEnds(m_bodies.at(place - 1)->toPlainText()));
     return blocks;
@@ -208,43 +208,43 @@ bool ScriptEditor::hasChanges() const
 
 void ScriptEditor::showDocument(QTextDocument *document)
 {
-    EditBox->showDocument(document);
+    m_editBox->showDocument(document);
     // Without any procedure there is nothing on the "Events" tab that could be saved.
-    EditBox->setReadOnly(document == m_noProcedure);
+    m_editBox->setReadOnly(document == m_noProcedure);
 }
 
 void ScriptEditor::chooseProcedure(int listPosition)
 {
-    if (!Ready || listPosition < 0 || listPosition >= m_bodies.size())
+    if (!m_ready || listPosition < 0 || listPosition >= m_bodies.size())
         return;
-    CurrentProc = listPosition + 1;
+    m_currentPlace = listPosition + 1;
     showDocument(m_bodies.at(listPosition));
 }
 
 void ScriptEditor::switchTab(int index)
 {
-    const bool toCode = Tab1->tabData(index).toString() == CodeKey;
-    if (toCode == ShowingUserCode)
+    const bool toCode = m_tabs->tabData(index).toString() == CodeKey;
+    if (toCode == m_showingUserCode)
         return;
-    ShowingUserCode = toCode;
-    Combo1->setVisible(!toCode);
-    showDocument(toCode ? m_userCode : m_bodies.value(CurrentProc - 1, m_noProcedure));
+    m_showingUserCode = toCode;
+    m_procedureList->setVisible(!toCode);
+    showDocument(toCode ? m_userCode : m_bodies.value(m_currentPlace - 1, m_noProcedure));
 }
 
 void ScriptEditor::showPlace(int place, int line)
 {
     if (place == 0) {
-        Tab1->setCurrentIndex(1);
+        m_tabs->setCurrentIndex(1);
     } else if (place <= m_bodies.size()) {
-        Tab1->setCurrentIndex(0);
-        Combo1->setCurrentIndex(place - 1);
+        m_tabs->setCurrentIndex(0);
+        m_procedureList->setCurrentIndex(place - 1);
         chooseProcedure(place - 1);
     } else {
         return;
     }
     if (line > 0)
-        EditBox->markErrorLine(line);
-    EditBox->setFocus();
+        m_editBox->markErrorLine(line);
+    m_editBox->setFocus();
 }
 
 void ScriptEditor::showLine(const QString &file, int line)
@@ -332,19 +332,19 @@ void ScriptEditor::redo()
 void ScriptEditor::askForLine()
 {
     // The lines of the text shown, numbered as its margin numbers them.
-    const int last = EditBox->document()->blockCount();
-    const QString text = ShowingUserCode ? UserFile
-                         : CurrentProc > 0 ? ProcedureName(ProcBodies.headers().value(CurrentProc - 1))
+    const int last = m_editBox->document()->blockCount();
+    const QString text = m_showingUserCode ? UserFile
+                         : m_currentPlace > 0 ? ProcedureName(m_blocks.headers().value(m_currentPlace - 1))
                                            : QString();
     const QString prompt = text.isEmpty() ? QStringLiteral("Go to line (1 - %1):").arg(last)
                                           : QStringLiteral("Go to line of %1 (1 - %2):").arg(text).arg(last);
     bool ok = false;
     const int line = askModal([&] {
-        return QInputDialog::getInt(this, EditorTitle, prompt, EditBox->currentLine(), 1, last, 1, &ok);
+        return QInputDialog::getInt(this, EditorTitle, prompt, m_editBox->currentLine(), 1, last, 1, &ok);
     });
     if (ok)
-        EditBox->goToLine(line);
-    EditBox->setFocus();
+        m_editBox->goToLine(line);
+    m_editBox->setFocus();
 }
 
 bool ScriptEditor::SaveScripts()
@@ -406,8 +406,8 @@ void ScriptEditor::showEvent(QShowEvent *event)
 {
     if (m_reloadOnShow) {
         m_reloadOnShow = false;
-        Ready = false;
-        Tab1->setCurrentIndex(0);
+        m_ready = false;
+        m_tabs->setCurrentIndex(0);
         m_problems->clear();
         m_problems->hide();
         m_findBar->hide();

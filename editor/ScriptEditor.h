@@ -21,7 +21,7 @@ class QTextDocument;
 // and the whole of user.scp (tab "User-Defined Code"). It never touches the running scripts:
 // saved edits take effect at the next script reset.
 //
-// Each procedure body and the user code is a document of its own, shown in turn in EditBox, so
+// Each procedure body and the user code is a document of its own, shown in turn in m_editBox, so
 // every text keeps its cursor and its edits. Undo and redo go back and forward through the edits
 // of all of them in the order they were made, bringing each into view. The text area numbers its
 // lines, marks the current one and colours the script; "Check" parses both texts as they would
@@ -95,19 +95,19 @@ private:
     QString m_programDirectory;
     std::function<void()> m_beforeBox;
     std::function<void()> m_afterBox;
-    QTabBar *Tab1;
-    QComboBox *Combo1;
-    CodeEditor *EditBox;
+    QTabBar *m_tabs;
+    QComboBox *m_procedureList;
+    CodeEditor *m_editBox;
     ScriptFindBar *m_findBar;
     QListWidget *m_problems;
 
-    ScriptBlocks ProcBodies;      // headers and the kept outside lines of required.scp
+    ScriptBlocks m_blocks;      // headers and the kept outside lines of required.scp
     QList<QTextDocument *> m_bodies;   // the body of place k at k - 1
     QTextDocument *m_userCode = nullptr;
     QTextDocument *m_noProcedure = nullptr;   // the "Events" tab of a file without procedures
-    int CurrentProc = 0;          // the place shown on the "Events" tab
-    bool ShowingUserCode = false;
-    bool Ready = false;           // choosing from Combo1 does nothing while false
+    int m_currentPlace = 0;          // the place shown on the "Events" tab
+    bool m_showingUserCode = false;
+    bool m_ready = false;           // choosing from m_procedureList does nothing while false
     bool m_mayClose = false;      // the close question was answered
     bool m_reloadOnShow = false;  // closed: the next show starts from the files again
     QString m_savedRequired;      // the texts as last read or written

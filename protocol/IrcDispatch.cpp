@@ -15,13 +15,13 @@ using namespace IrcNumeric;
 
 namespace {
 constexpr char CtcpMarker = '\x01';
-// Incoming lines are handled in slices of about SliceNs (the clock is read every
-// LinesPerClockCheck lines), read off the socket ReadChunkBytes at a time. When what the event
-// loop does between two slices (painting, input, timers) takes longer, the next slice may take
-// as long, up to MaxSliceNs, so that a burst still gets about half the time.
+// Incoming lines are handled in slices of about SliceNs (the clock is read after every line: a
+// line may open a window, which costs milliseconds, so a slice cannot count on a line's cost),
+// read off the socket ReadChunkBytes at a time. When what the event loop does between two
+// slices (painting, input, timers) takes longer, the next slice may take as long, up to
+// MaxSliceNs, so that a burst still gets about half the time.
 constexpr qint64 SliceNs = 4'000'000;
 constexpr qint64 MaxSliceNs = 12'000'000;
-constexpr int LinesPerClockCheck = 16;
 constexpr qint64 ReadChunkBytes = 64 * 1024;
 
 bool isChannel(const QString &target)
@@ -64,17 +64,13 @@ bool IrcEngine::handleIncoming(Incoming how)
     const qint64 budget = std::clamp(between, SliceNs, MaxSliceNs);
     QElapsedTimer slice;
     slice.start();
-    int sinceClockCheck = 0;
     for (;;) {
         qsizetype newline;
         while ((newline = m_inbox.indexOf('\n', m_inboxPos)) >= 0) {
-            if (how == Incoming::Slice && ++sinceClockCheck == LinesPerClockCheck) {
-                sinceClockCheck = 0;
-                if (slice.nsecsElapsed() > budget) {
-                    m_sliceClock.start();
-                    postReadOn();
-                    return true;
-                }
+            if (how == Incoming::Slice && slice.nsecsElapsed() > budget) {
+                m_sliceClock.start();
+                postReadOn();
+                return true;
             }
             const qsizetype start = m_inboxPos;
             m_inboxPos = newline + 1;
@@ -452,7 +448,21 @@ bool IrcEngine::handleOther(const IrcMessage &message)
     words.append(message.command);
     words.append(message.params);
     const QString text = words.join(QLatin1Char(' '));
-    return raise([=, this] { Q_EMIT onServerMessage(text); }, Held::Droppable);
+    if (!raise([=, this] { Q_EMIT onServerMessage(text); }, Held::Droppable))
+        return false;
+    // A refused history request ("FAIL CHATHISTORY code [subcommand target] :why"): its
+    // history is an empty one, and an empty target when the reply names none.
+    if (message.command.compare(QLatin1String("FAIL"), Qt::CaseInsensitive) == 0
+        && message.params.value(0).compare(QLatin1String("CHATHISTORY"), Qt::CaseInsensitive) == 0) {
+        static const QStringList subcommands = {QStringLiteral("LATEST"), QStringLiteral("BEFORE"),
+                                                QStringLiteral("AFTER"), QStringLiteral("AROUND"),
+                                                QStringLiteral("BETWEEN")};
+        const QStringList context = message.params.mid(2, message.params.size() - 3);
+        const QString target = context.size() >= 2 && subcommands.contains(context.at(0).toUpper()) ? context.at(1)
+                                                                                                    : QString();
+        return raise([=, this] { Q_EMIT onHistoryBatch(target, {}); });
+    }
+    return true;
 }
 
 // One event per sign run: "+o-v a b" gives ("+o", "a") and ("-v", "b"). A mode string with one
@@ -529,20 +539,12 @@ bool IrcEngine::isIgnored(const IrcMessage &message) const
 // Hosts of nicks, for ban masks: from every "nick!user@host" prefix and from whois replies.
 void IrcEngine::learnUserHost(const IrcMessage &message, int numeric)
 {
-    QString nick, userHost;
     if (numeric == RPL_WHOISUSER && message.params.size() >= 4) {
-        nick = message.params.at(1);
-        userHost = message.params.at(2) + QLatin1Char('@') + message.params.at(3);
+        if (!message.params.at(1).isEmpty())
+            m_users.setHost(message.params.at(1), message.params.at(2), message.params.at(3));
     } else if (!numeric) {
-        const qsizetype bang = message.prefix.indexOf(QLatin1Char('!'));
-        if (bang <= 0 || !message.prefix.contains(QLatin1Char('@')))
-            return;
-        nick = message.prefix.left(bang);
-        userHost = message.prefix.mid(bang + 1);
+        m_users.seen(message.prefix);
     }
-    if (nick.isEmpty())
-        return;
-    m_users.setHost(nick, userHost.section(QLatin1Char('@'), 0, 0), userHost.section(QLatin1Char('@'), 1));
 }
 
 QString IrcEngine::userHostOf(const QString &nick) const

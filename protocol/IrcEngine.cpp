@@ -18,7 +18,7 @@ constexpr int LingerMs = 2000;   // how long a closed session's socket may take 
 // system's buffer until our slices have handled what came before.
 constexpr qint64 SocketReadBufferBytes = 256 * 1024;
 
-QString connectFailure(QAbstractSocket::SocketError error, const QSslSocket &socket, const QString &host,
+QString connectFailure(QAbstractSocket::SocketError error, const QAbstractSocket &socket, const QString &host,
                        const QString &hostPort)
 {
     const QNetworkProxy proxy = socket.proxy();
@@ -169,7 +169,8 @@ void IrcEngine::Disconnect()
 void IrcEngine::startAttempt()
 {
     dropSocket();
-    m_socket = new QSslSocket(this);
+    QSslSocket *tls = m_connectTls ? new QSslSocket(this) : nullptr;
+    m_socket = tls ? tls : new QTcpSocket(this);
     m_socket->setReadBufferSize(SocketReadBufferBytes);
     const quint64 generation = m_generation;
     // Notifications of a socket that was replaced in the meantime are ignored.
@@ -180,20 +181,22 @@ void IrcEngine::startAttempt()
         };
     };
     // With TLS the session is up once the handshake is through.
-    routeSocket(m_socket, m_connectTls ? &QSslSocket::encrypted : &QSslSocket::connected,
-                current(&IrcEngine::socketConnected));
-    routeSocket(m_socket, &QSslSocket::readyRead, current(&IrcEngine::readIncoming));
-    routeSocket(m_socket, &QSslSocket::errorOccurred, current(&IrcEngine::socketError));
-    routeSocket(m_socket, &QSslSocket::disconnected, current(&IrcEngine::socketClosed));
+    if (tls)
+        routeSocket(tls, &QSslSocket::encrypted, current(&IrcEngine::socketConnected));
+    else
+        routeSocket(m_socket, &QTcpSocket::connected, current(&IrcEngine::socketConnected));
+    routeSocket(m_socket, &QTcpSocket::readyRead, current(&IrcEngine::readIncoming));
+    routeSocket(m_socket, &QTcpSocket::errorOccurred, current(&IrcEngine::socketError));
+    routeSocket(m_socket, &QTcpSocket::disconnected, current(&IrcEngine::socketClosed));
     m_socket->setProxy(m_proxy.proxyFor(m_serverName, quint16(m_connectPort)));
     m_connectTimer.start(m_connectTimeoutMs);
-    if (!m_connectTls) {
+    if (!tls) {
         m_socket->connectToHost(m_serverName, quint16(m_connectPort));
         return;
     }
     // Whether to go on despite the errors is decided inside the signal, as TLS requires.
-    connect(m_socket, &QSslSocket::sslErrors, this, &IrcEngine::checkCertificate, Qt::DirectConnection);
-    QSslConfiguration configuration = m_socket->sslConfiguration();
+    connect(tls, &QSslSocket::sslErrors, this, &IrcEngine::checkCertificate, Qt::DirectConnection);
+    QSslConfiguration configuration = tls->sslConfiguration();
     if (!m_extraCas.isEmpty())
         configuration.addCaCertificates(m_extraCas);
     if (!m_clientCertificateFile.isEmpty()) {
@@ -205,8 +208,13 @@ void IrcEngine::startAttempt()
             configuration.setPrivateKey(client.key);
         }
     }
-    m_socket->setSslConfiguration(configuration);
-    m_socket->connectToHostEncrypted(m_serverName, quint16(m_connectPort));
+    tls->setSslConfiguration(configuration);
+    tls->connectToHostEncrypted(m_serverName, quint16(m_connectPort));
+}
+
+QSslSocket *IrcEngine::tlsSocket() const
+{
+    return qobject_cast<QSslSocket *>(m_socket);
 }
 
 void IrcEngine::dropSocket()
@@ -266,9 +274,9 @@ void IrcEngine::attemptFailed(QString reason)
 void IrcEngine::socketConnected()
 {
     m_connectTimer.stop();
-    if (m_connectTls) {
+    if (const QSslSocket *tls = tlsSocket()) {
         // A verified certificate still has to be the one the user trusts, when there is one.
-        const QString fingerprint = FingerprintOf(m_socket->peerCertificate());
+        const QString fingerprint = FingerprintOf(tls->peerCertificate());
         if (JudgeCertificate(true, fingerprint, m_trustedFingerprint) == CertificateVerdict::Mismatch) {
             m_attemptsLeft = 0;
             attemptFailed(QStringLiteral("The certificate of %1 (SHA-256 %2) is not the one you trusted: "

@@ -22,6 +22,7 @@
 
 class IrcMessage;
 class QSslSocket;
+class QTcpSocket;
 class StsPolicyStore;
 
 // The IRC session: one connection to one server. It registers with NICK and USER once the TCP
@@ -322,7 +323,9 @@ Q_SIGNALS:
     // left every channel; no onNickQuit is raised for them); a netjoin, the nicks and the channel
     // each joined (nicks[i] joined channels[i]; no onNickJoin for them); a history batch
     // (chathistory) for a target, its message lines in order with their tags. A batch the server
-    // never closes is delivered at IrcBatchTracker::MaxLines lines or its time-out.
+    // never closes is delivered at IrcBatchTracker::MaxLines lines or its time-out. A history
+    // request the server refuses (FAIL CHATHISTORY) gives an empty batch for the target it
+    // names, or for an empty target when it names none.
     void onNetsplit(QString server1, QString server2, QStringList nicks);
     void onNetjoin(QString server1, QString server2, QStringList nicks, QStringList channels);
     void onHistoryBatch(QString target, QList<IrcHistoryLine> lines);
@@ -457,7 +460,9 @@ private:
     bool m_fetchesHistory = false;
 
     // Connection
-    QSslSocket *m_socket = nullptr;
+    // A plain QTcpSocket without TLS: creating a QSslSocket loads the TLS library (megabytes).
+    QTcpSocket *m_socket = nullptr;
+    QSslSocket *tlsSocket() const;   // m_socket when it is a TLS one, else null
     quint64 m_generation = 0;        // bumped per socket: notifications of an old one are ignored
     QTimer m_connectTimer;
     QTimer m_retryTimer;

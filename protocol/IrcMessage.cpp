@@ -114,6 +114,20 @@ void parseTags(const char *p, const char *end, const Decoder &decode, QMap<QStri
     }
 }
 
+// The commands of nearly every line share one string each instead of a new one per line.
+QString commandOf(const char *begin, const char *end, const Decoder &decode)
+{
+    static const QString common[] = {QStringLiteral("PRIVMSG"), QStringLiteral("NOTICE"), QStringLiteral("JOIN"),
+                                     QStringLiteral("PART"), QStringLiteral("QUIT"), QStringLiteral("PING"),
+                                     QStringLiteral("MODE"), QStringLiteral("NICK"), QStringLiteral("KICK")};
+    const QLatin1StringView received(begin, end - begin);
+    for (const QString &command : common) {
+        if (command == received)
+            return command;
+    }
+    return decode(begin, end);
+}
+
 } // namespace
 
 IrcMessage IrcMessage::parse(const QByteArray &line)
@@ -138,9 +152,10 @@ IrcMessage IrcMessage::parse(const QByteArray &line)
         p = skipBlanks(prefixEnd, end);
     }
     const char *commandEnd = findBlank(p, end);
-    message.command = decode(p, commandEnd);
+    message.command = commandOf(p, commandEnd, decode);
     p = skipBlanks(commandEnd, end);
 
+    message.params.reserve(4);   // a target and a text, mostly: no growing on the way
     while (p < end) {
         if (*p == ':') {
             message.params.append(decode(p + 1, end));

@@ -23,13 +23,14 @@ void IrcEngine::setIdleTimeouts(int idleMs, int pingAnswerMs)
 // raised from here; the handshake's failure reports what was decided.
 void IrcEngine::checkCertificate(const QList<QSslError> &errors)
 {
-    if (!m_socket)
+    QSslSocket *tls = m_socket ? tlsSocket() : nullptr;
+    if (!tls)
         return;
-    const QSslCertificate certificate = m_socket->peerCertificate();
+    const QSslCertificate certificate = tls->peerCertificate();
     const QString fingerprint = FingerprintOf(certificate);
     switch (JudgeCertificate(false, fingerprint, m_trustedFingerprint)) {
     case CertificateVerdict::Accept:
-        m_socket->ignoreSslErrors();
+        tls->ignoreSslErrors();
         return;
     case CertificateVerdict::Mismatch:
         m_attemptsLeft = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 // What the session knows of the users it sees: user name, host, account and away state, kept
@@ -24,7 +25,11 @@ public:
     void setRealName(const QString &nick, const QString &realName);
     void renamed(const QString &oldNick, const QString &newNick);
     void forget(const QString &nick);
-    void clear() { m_users.clear(); }
+    void clear()
+    {
+        m_users.clear();
+        m_seenPrefixes.clear();
+    }
 
     // A copy: empty fields for an unknown nick.
     User user(const QString &nick) const { return m_users.value(nick.toLower()); }
@@ -33,4 +38,7 @@ private:
     User &entry(const QString &nick);   // created when missing; the table is bounded
 
     QHash<QString, User> m_users;   // by lower-case nick
+    // Prefixes whose nick's user and host the table holds as they are: forgotten on every
+    // change by another way (a host change, a rename, a nick forgotten).
+    QSet<QString> m_seenPrefixes;
 };

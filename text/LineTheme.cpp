@@ -16,7 +16,7 @@ struct Forms
     const char *modern;
 };
 
-constexpr std::array<Forms, 32> Table = {{
+constexpr std::array<Forms, 37> Table = {{
     {LineEvent::Message, "<{nick}>   {text}", "<{nick}>\t{text}"},
     {LineEvent::OwnMessage, "[[{nick}]]   {text}", "<{nick}>\t{text}"},
     // An action without text: "*" and the nick and one blank, as it always read.
@@ -53,6 +53,11 @@ constexpr std::array<Forms, 32> Table = {{
     {LineEvent::Netsplit, "*** Netsplit: {text}", "*\tNetsplit: {text}"},
     {LineEvent::NetsplitOver, "*** Netsplit over: {text}", "*\tNetsplit over: {text}"},
     {LineEvent::Refusal, "ERROR {text}: |{other} |{channel} {reason}", "*\t{channel}: |{other}: |{reason}"},
+    {LineEvent::Whois, "[whois] {text}", "*\t{text}"},
+    {LineEvent::CtcpQuery, "[{text}] {nick}", "*\tCTCP {text} from {nick}"},
+    {LineEvent::PingSent, "[PING] {other}?", ">{other}<\tCTCP PING"},
+    {LineEvent::PingReply, "[PING] reply from {nick}: {text} ms", "*\tPing reply from {nick}: {text} ms"},
+    {LineEvent::DccNote, "[DCC] {text}", "*\tDCC: {text}"},
 }};
 
 QString FieldText(QStringView name, const LineFields &fields)
@@ -93,6 +98,20 @@ QString Expand(QStringView pattern, const LineFields &fields, bool *anyField = n
     return result;
 }
 
+// "|...|" parts are filled in on their own and kept when a field in them had text.
+QString ExpandGroups(QStringView pattern, const LineFields &fields)
+{
+    QString text;
+    const QList<QStringView> parts = pattern.split(u'|');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        bool anyField = false;
+        const QString part = Expand(parts[i], fields, &anyField);
+        if (i % 2 == 0 || anyField)
+            text += part;
+    }
+    return text;
+}
+
 } // namespace
 
 QString MemberCounts(int operators, int total)
@@ -121,23 +140,16 @@ ThemedLine LineTheme::format(LineEvent event, const LineFields &fields) const
     if (!form)
         return {};
     const QString pattern = QString::fromLatin1(form);
-    // "|...|" parts are filled in on their own and kept when a field in them had text.
-    QString text;
-    const QStringList parts = pattern.split(u'|');
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        bool anyField = false;
-        const QString part = Expand(parts[i], fields, &anyField);
-        if (i % 2 == 0 || anyField)
-            text += part;
-    }
+    // The nick column ends at the pattern's tab: a tab in a field's text is no column.
+    const qsizetype tab = pattern.indexOf(u'\t');
     ThemedLine line;
-    const qsizetype tab = text.indexOf(u'\t');
+    QString text = ExpandGroups(tab < 0 ? QStringView(pattern) : QStringView(pattern).first(tab), fields);
     if (tab >= 0) {
-        text[tab] = u' ';
-        line.nickColumn = int(tab);
+        line.nickColumn = int(text.size());
         const qsizetype nickAt = pattern.indexOf(QLatin1String("{nick}"));
-        if (nickAt >= 0 && nickAt < pattern.indexOf(u'\t'))
+        if (nickAt >= 0 && nickAt < tab)
             line.columnNick = fields.nick;
+        text += u' ' + ExpandGroups(QStringView(pattern).sliced(tab + 1), fields);
     }
     line.text = text;
     return line;

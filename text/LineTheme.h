@@ -40,6 +40,11 @@ enum class LineEvent {
     NetsplitOver,    // text: the servers and the nicks that came back
     Refusal,         // an error reply about a channel: text: the numeric; channel; other: what
                      // it names before the channel (may be empty); reason: the server's text
+    Whois,           // text: one line of a whois or whowas reply, naming the nick
+    CtcpQuery,       // nick: who asked; text: the query answered (PING, VERSION, ...)
+    PingSent,        // other: the nick pinged with "/ping"
+    PingReply,       // nick: who answered; text: the round trip in milliseconds
+    DccNote,         // text: what a DCC offer or connection came to
 };
 
 struct LineFields

@@ -65,7 +65,6 @@ ChannelWindow::ChannelWindow(MainWindow *frame)
     m_output->setNickTest([this](const QString &word) { return m_nicks->has(word); });
     connect(m_output, &RichTextView::nickMenuRequested, this, &ChannelWindow::popupNickMenu);
     updateHeader();
-    buildNickMenu();
 }
 
 OutputView *ChannelWindow::output()
@@ -213,8 +212,18 @@ void ChannelWindow::popupNickMenu(const QString &nick, const QPoint &globalPos)
     nickMenuFor(nick)->popup(globalPos);
 }
 
+QMenu *ChannelWindow::nickMenu()
+{
+    // Built when first asked for: most windows never show it, and its dozen entries cost
+    // more than the rest of an empty channel window.
+    if (!m_nickMenu)
+        buildNickMenu();
+    return m_nickMenu;
+}
+
 QMenu *ChannelWindow::nickMenuFor(const QString &nick)
 {
+    nickMenu();
     m_menuNick = nick;
     m_nickMenu->setTitle(nick);
     // Of each pair, the entry that changes the member's status.

@@ -42,7 +42,7 @@ public:
     InputLine *sendrtb() const { return m_input; }
     QWidget *inputWidget() const override;
     NickList *nicklist() const { return m_nicks; }
-    QMenu *nickMenu() const { return m_nickMenu; }   // mnu_nicklist
+    QMenu *nickMenu();   // mnu_nicklist
     TopicBar *topicBar() const { return m_topic; }
     QLabel *membersHeader() const { return m_header; }
     // The member menu made ready for `nick` (the entries that fit its status shown); its

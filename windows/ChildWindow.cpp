@@ -12,7 +12,39 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
+
+namespace {
+// The title bar icons of the first sub-window, kept as long as the application.
+class SharedTitleIcons : public QObject
+{
+public:
+    using QObject::QObject;
+    QList<QIcon> icons;   // by the entry's place in the system menu
+};
+
+// Every sub-window builds its own system menu with its own copy of each icon's pixmaps (some
+// 14 kB a window): the later windows take the first one's icons instead, which share them.
+void ShareSystemMenuIcons(QMdiSubWindow *subWindow)
+{
+    static QPointer<SharedTitleIcons> shared;
+    const QMenu *menu = subWindow->systemMenu();
+    if (!menu || !QCoreApplication::instance())
+        return;
+    const QList<QAction *> actions = menu->actions();
+    if (!shared) {
+        shared = new SharedTitleIcons(QCoreApplication::instance());
+        for (const QAction *action : actions)
+            shared->icons.append(action->icon());
+        return;
+    }
+    for (qsizetype i = 0; i < actions.size() && i < shared->icons.size(); ++i) {
+        if (!actions[i]->icon().isNull() && !shared->icons[i].isNull())
+            actions[i]->setIcon(shared->icons[i]);
+    }
+}
+} // namespace
 
 ChildWindow::ChildWindow(MainWindow *frame, const QString &objectName, const QString &designCaption, Minimize minimize)
     : m_frame(frame)
@@ -36,6 +68,7 @@ ClientManager *ChildWindow::client() const
 void ChildWindow::attachTo(QMdiSubWindow *subWindow)
 {
     m_subWindow = subWindow;
+    ShareSystemMenuIcons(subWindow);
     connect(subWindow, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates, Qt::WindowStates state) { windowStateChanged(state); });
 }

@@ -2,16 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-bool IsAscii(QStringView text)
-{
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
-} // namespace
-
 void LineStore::append(QStringView text, const QList<StyleRun> &runs, QRgb colour, int font, qint64 time, int column)
 {
     if (m_end % BlockLines == 0) {
@@ -26,37 +16,43 @@ void LineStore::append(QStringView text, const QList<StyleRun> &runs, QRgb colou
     Block &block = m_blocks.back();
     const qint64 offset = time - block.baseTime;
     const quint32 timeOffset = offset >= 0 && offset < qint64(TimeElsewhere) ? quint32(offset) : TimeElsewhere;
-    const quint16 colourAt = colourIndex(colour);
-    if (timeOffset == TimeElsewhere || colourAt == ColourElsewhere)
-        block.exceptions.push_back({quint16(block.records.size()), time, colour});
-    block.records.push_back({quint32(block.text.size()), quint32(block.runs.size()), timeOffset, colourAt, quint16(font),
+    const Style style{colour, font};
+    const quint16 styleAt = styleIndex(style);
+    if (timeOffset == TimeElsewhere || styleAt == StyleElsewhere)
+        block.exceptions.push_back({quint16(block.records.size()), time, style});
+    block.records.push_back({quint32(block.text.size()), quint32(block.runs.size()), timeOffset, styleAt,
                              quint16(std::clamp<qsizetype>(column, 0, std::min<qsizetype>(text.size(), 0xFFFF)))});
-    if (IsAscii(text)) {
-        const qsizetype at = block.text.size();
-        block.text.resize(at + text.size());
-        char *out = block.text.data() + at;
-        for (const QChar c : text)
-            *out++ = char(c.unicode());
-    } else {
+    // ASCII (nearly every line) is copied and checked in one pass; other text is put back as UTF-8.
+    const qsizetype at = block.text.size();
+    block.text.resize(at + text.size());
+    char *out = block.text.data() + at;
+    char16_t seen = 0;
+    for (const QChar c : text) {
+        seen |= c.unicode();
+        *out++ = char(c.unicode());
+    }
+    if (seen >= 0x80) {
+        block.text.truncate(at);
         block.text.append(text.toUtf8());
     }
     block.runs.insert(block.runs.end(), runs.begin(), runs.end());
     ++m_end;
 }
 
-quint16 LineStore::colourIndex(QRgb colour)
+quint16 LineStore::styleIndex(Style style)
 {
-    if (!m_colours.empty() && m_colours[m_lastColour] == colour)
-        return m_lastColour;
-    const auto known = m_colourIndex.constFind(colour);
-    if (known != m_colourIndex.cend())
-        return m_lastColour = known.value();
-    if (m_colours.size() >= ColourElsewhere)
-        return ColourElsewhere;
-    m_lastColour = quint16(m_colours.size());
-    m_colours.push_back(colour);
-    m_colourIndex.insert(colour, m_lastColour);
-    return m_lastColour;
+    if (!m_styles.empty() && m_styles[m_lastStyle].colour == style.colour && m_styles[m_lastStyle].font == style.font)
+        return m_lastStyle;
+    const quint64 key = quint64(quint32(style.font)) << 32 | style.colour;
+    const auto known = m_styleIndex.constFind(key);
+    if (known != m_styleIndex.cend())
+        return m_lastStyle = known.value();
+    if (m_styles.size() >= StyleElsewhere)
+        return StyleElsewhere;
+    m_lastStyle = quint16(m_styles.size());
+    m_styles.push_back(style);
+    m_styleIndex.insert(key, m_lastStyle);
+    return m_lastStyle;
 }
 
 const LineStore::Exception *LineStore::exceptionOf(const Block &block, std::size_t slot)
@@ -66,10 +62,10 @@ const LineStore::Exception *LineStore::exceptionOf(const Block &block, std::size
     return found != block.exceptions.end() && found->slot == slot ? &*found : nullptr;
 }
 
-QRgb LineStore::colourOf(const Block &block, std::size_t slot) const
+LineStore::Style LineStore::styleOf(const Block &block, std::size_t slot) const
 {
-    const quint16 index = block.records[slot].colour;
-    return index == ColourElsewhere ? exceptionOf(block, slot)->colour : m_colours[index];
+    const quint16 index = block.records[slot].style;
+    return index == StyleElsewhere ? exceptionOf(block, slot)->style : m_styles[index];
 }
 
 qint64 LineStore::timeOf(const Block &block, std::size_t slot)
@@ -93,9 +89,9 @@ void LineStore::clear()
 {
     // Numbers go on after the last one, from a fresh block, so that no number names two lines.
     m_blocks.clear();
-    m_colours.clear();
-    m_colourIndex.clear();
-    m_lastColour = 0;
+    m_styles.clear();
+    m_styleIndex.clear();
+    m_lastStyle = 0;
     m_end = (m_end + BlockLines - 1) / BlockLines * BlockLines;
     m_first = m_end;
     m_firstBlock = m_end / BlockLines;
@@ -122,7 +118,7 @@ qsizetype LineStore::textBytes(qint64 number) const
 
 QRgb LineStore::colour(qint64 number) const
 {
-    return colourOf(blockOf(number), std::size_t(number % BlockLines));
+    return styleOf(blockOf(number), std::size_t(number % BlockLines)).colour;
 }
 
 qint64 LineStore::time(qint64 number) const
@@ -139,8 +135,9 @@ LineStore::Line LineStore::line(qint64 number) const
     Line line;
     line.text = QString::fromUtf8(textOf(block, slot));
     line.runs = QList<StyleRun>(block.runs.begin() + record.runStart, block.runs.begin() + runEnd);
-    line.colour = colourOf(block, slot);
-    line.font = record.font;
+    const Style style = styleOf(block, slot);
+    line.colour = style.colour;
+    line.font = style.font;
     line.time = timeOf(block, slot);
     line.column = record.column;
     return line;

@@ -46,26 +46,30 @@ public:
 private:
     static constexpr int BlockLines = 256;
     // 16 bytes a line besides its text. The time is kept as milliseconds after the block's first
-    // line and the colour as an index into the store's colours; a line whose time or colour does
-    // not fit (a block spanning weeks, a clock set back, more colours than an index holds) keeps
-    // them in its block's exceptions instead.
+    // line, the colour and font together as an index into the store's styles (a view has few);
+    // a line whose time or style does not fit (a block spanning weeks, a clock set back, more
+    // styles than an index holds) keeps them in its block's exceptions instead.
     static constexpr quint32 TimeElsewhere = 0xFFFFFFFF;
-    static constexpr quint16 ColourElsewhere = 0xFFFF;
+    static constexpr quint16 StyleElsewhere = 0xFFFF;
     struct Record
     {
         quint32 textStart;
         quint32 runStart;
         quint32 timeOffset;
-        quint16 colour;
-        quint16 font;
+        quint16 style;
         quint16 column;   // the nick column's length in characters
     };
-    static_assert(sizeof(Record) == 20);
+    static_assert(sizeof(Record) == 16);
+    struct Style
+    {
+        QRgb colour;
+        int font;
+    };
     struct Exception
     {
         quint16 slot;
         qint64 time;
-        QRgb colour;
+        Style style;
     };
     struct Block
     {
@@ -75,17 +79,17 @@ private:
         qint64 baseTime = 0;
         std::vector<Exception> exceptions;   // in slot order
     };
-    quint16 colourIndex(QRgb colour);
+    quint16 styleIndex(Style style);
     static const Exception *exceptionOf(const Block &block, std::size_t slot);
-    QRgb colourOf(const Block &block, std::size_t slot) const;
+    Style styleOf(const Block &block, std::size_t slot) const;
     static qint64 timeOf(const Block &block, std::size_t slot);
     const Block &blockOf(qint64 number) const { return m_blocks[std::size_t(number / BlockLines - m_firstBlock)]; }
     static QByteArrayView textOf(const Block &block, std::size_t slot);
 
     std::deque<Block> m_blocks;
-    std::vector<QRgb> m_colours;   // the distinct line colours, in the order first seen
-    QHash<QRgb, quint16> m_colourIndex;
-    quint16 m_lastColour = 0;
+    std::vector<Style> m_styles;   // the distinct colour and font pairs, in the order first seen
+    QHash<quint64, quint16> m_styleIndex;   // by font << 32 | colour
+    quint16 m_lastStyle = 0;
     qint64 m_firstBlock = 0;   // block number of m_blocks.front()
     qint64 m_first = 0;
     qint64 m_end = 0;

@@ -60,10 +60,10 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *tabPanel = new QWidget;
     tabPanel->setObjectName(QStringLiteral("TabBar"));
-    Tab1 = new KeyedTabBar(tabPanel);
+    m_tabs = new KeyedTabBar(tabPanel);
     auto *tabLayout = new QVBoxLayout(tabPanel);
     tabLayout->setContentsMargins(0, 0, 0, 0);
-    tabLayout->addWidget(Tab1);   // Tab1 always fills the tab bar's inner area
+    tabLayout->addWidget(m_tabs);   // the tab strip always fills the tab bar's inner area
     auto *centre = new QWidget;
     auto *centreLayout = new QVBoxLayout(centre);
     centreLayout->setContentsMargins(0, 0, 0, 0);
@@ -81,10 +81,10 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     setCentralWidget(split);
     connect(m_tree, &WindowTree::windowChosen, this, [this](const QString &key) { selectTab(key); });
     connect(m_tree, &WindowTree::menuRequested, this, &MainWindow::showWindowListMenu);
-    connect(Tab1, &QTabBar::tabBarClicked, this, &MainWindow::tabClicked);
-    connect(Tab1, &KeyedTabBar::activityChanged, this, &MainWindow::refreshWindowList);
+    connect(m_tabs, &QTabBar::tabBarClicked, this, &MainWindow::tabClicked);
+    connect(m_tabs, &KeyedTabBar::activityChanged, this, &MainWindow::refreshWindowList);
     connect(m_area, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
-    m_activity = new ActivityTracker(this, m_area, Tab1);
+    m_activity = new ActivityTracker(this, m_area, m_tabs);
 
     buildToolbar();
     buildStatusBar();
@@ -93,17 +93,17 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     for (QMenu *menu : std::as_const(m_frameMenus))
         menuBar()->addMenu(menu);
 
-    NotifyTimer.setObjectName(QStringLiteral("NotifyTimer"));
-    NotifyTimer.setInterval(60000);
-    connect(&NotifyTimer, &QTimer::timeout, this, &MainWindow::notifyPoll);
+    m_notifyTimer.setObjectName(QStringLiteral("NotifyTimer"));
+    m_notifyTimer.setInterval(60000);
+    connect(&m_notifyTimer, &QTimer::timeout, this, &MainWindow::notifyPoll);
 
     // Load, in order: the client manager, its window handle, the status, the console.
     const QString directory = ProgramDirectory();
     CompleteSettingsFile(ProgramFile(SettingsFileName()));
-    NetClient = std::make_unique<ClientManager>(this, directory, m_dialogs->scriptHostFactory());
-    NetClient->hWnd = NextWindowHandle();
-    setProperty("hWnd", NetClient->hWnd);
-    m_dialogs->clientReady(*NetClient, this);
+    m_client = std::make_unique<ClientManager>(this, directory, m_dialogs->scriptHostFactory());
+    m_client->hWnd = NextWindowHandle();
+    setProperty("hWnd", m_client->hWnd);
+    m_dialogs->clientReady(*m_client, this);
     connectHostEvents();
     applyLayout(layoutSetting());
     applyLooks();
@@ -112,12 +112,14 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
         applyLooks();
         applyLayout(layoutSetting());
         applyAttentionSettings();
+        showAutoReconnect();
     });
     applyAttentionSettings();
+    showAutoReconnect();
     setPanel(QStringLiteral("connected_status"), QStringLiteral("Disconnected"));
     console();
     m_console->showInFrame();
-    NotifyTimer.start();
+    m_notifyTimer.start();
     resize(900, 620);
 }
 
@@ -169,8 +171,8 @@ void MainWindow::applyLooks()
 {
     // The conversation text takes its font from each line's style; the input lines keep their
     // own small font. What follows the setting here is the colour scheme.
-    if (NetClient)
-        ApplyColourScheme(NetClient->property("ColourScheme").toString());
+    if (m_client)
+        ApplyColourScheme(m_client->property("ColourScheme").toString());
 }
 
 ConsoleView *MainWindow::createServerWindow(const QString &network)
@@ -198,12 +200,12 @@ ChannelView *MainWindow::createChannelWindow()
     addChild(window, QSize(640, 380));
     // The member menu, a double click and the topic bar act as if typed in the window.
     connect(window, &ChannelWindow::commandRequested, this, [this, window](const QString &line) {
-        if (NetClient)
-            NetClient->ProcessUserCommands(window->output(), line, window->windowTag());
+        if (m_client)
+            m_client->ProcessUserCommands(window->output(), line, window->windowTag());
     });
     connect(window, &ChannelWindow::topicEdited, this, [this, window](const QString &topic) {
-        if (NetClient)
-            NetClient->ProcessUserCommands(window->output(),
+        if (m_client)
+            m_client->ProcessUserCommands(window->output(),
                                            QStringLiteral("/quote TOPIC %1 :%2").arg(window->windowTag(), topic),
                                            window->windowTag());
     });
@@ -250,8 +252,8 @@ ChannelListView *MainWindow::channelList()
 {
     if (!m_channelList) {
         m_channelList = new ChannelListWindow([this](const QString &channel) {
-            if (NetClient)
-                NetClient->Send(QStringLiteral("JOIN :") + channel + QStringLiteral("\r\n"));
+            if (m_client)
+                m_client->Send(QStringLiteral("JOIN :") + channel + QStringLiteral("\r\n"));
         });
         QMdiSubWindow *subWindow = m_area->addSubWindow(m_channelList);
         subWindow->setAttribute(Qt::WA_DeleteOnClose);
@@ -289,8 +291,8 @@ void MainWindow::noteActivity(OutputView *view, Activity activity, const QString
 
 void MainWindow::applyAttentionSettings()
 {
-    m_activity->setNotificationsEnabled(NetClient->DesktopNotifications);
-    m_activity->setTrayIconEnabled(NetClient->TrayIcon);
+    m_activity->setNotificationsEnabled(m_client->DesktopNotifications);
+    m_activity->setTrayIconEnabled(m_client->TrayIcon);
 }
 
 void MainWindow::playSound(const QString &path)
@@ -301,10 +303,10 @@ void MainWindow::playSound(const QString &path)
         return;
     m_lastSound.start();
     const auto tell = [this](const QString &problem) {
-        if (problem == m_soundProblemShown || !NetClient)
+        if (problem == m_soundProblemShown || !m_client)
             return;
         m_soundProblemShown = problem;
-        NetClient->AppendLine(console()->output(), problem, NetClient->CLR_NOTICE);
+        m_client->AppendLine(console()->output(), problem, m_client->CLR_NOTICE);
     };
     if (!QFileInfo(path).isFile()) {
         tell(QStringLiteral("No highlight sound: %1 is missing").arg(path));
@@ -324,15 +326,15 @@ void MainWindow::playSound(const QString &path)
 
 void MainWindow::connectHostEvents()
 {
-    ClientManager *core = NetClient.get();
+    ClientManager *core = m_client.get();
     // The status bar tells the state of the network the user looks at.
     connect(core, &ClientManager::onConnect, this, [this](const QString &szHost) {
-        if (NetClient->session() == NetClient->activeSession())
+        if (m_client->session() == m_client->activeSession())
             setPanel(QStringLiteral("connected_status"), QStringLiteral(" Connected to ") + szHost + u' ');
         applyAttentionSettings();   // a connection attempt read the settings again
     });
     connect(core, &ClientManager::onDisconnect, this, [this](const QString &) {
-        if (NetClient->session() == NetClient->activeSession())
+        if (m_client->session() == m_client->activeSession())
             setPanel(QStringLiteral("connected_status"), QStringLiteral(" Disconnected "));
     });
     connect(core, &ClientManager::onUpdateNotifyWindow, this,
@@ -343,12 +345,12 @@ void MainWindow::connectHostEvents()
     connect(core, &ClientManager::onBotConnection, this, botCount);
     connect(core, &ClientManager::onBotDisconnection, this, botCount);
     connect(core, &ClientManager::onQueryAppVersion, this, [this](const QString &szInfo) {
-        if (NetClient)
-            NetClient->AppendLine(console()->output(), szInfo, NetClient->CLR_NOTICE);
+        if (m_client)
+            m_client->AppendLine(console()->output(), szInfo, m_client->CLR_NOTICE);
     });
     connect(core, &ClientManager::onSelectFileForDCCSend, this, [this](const QString &szNick) {
-        if (NetClient)
-            Common::PickFilesAndSend(*NetClient, this, szNick);
+        if (m_client)
+            Common::PickFilesAndSend(*m_client, this, szNick);
     });
     connect(core, &ClientManager::onAwayChanged, this, [this](bool away) {
         setPanel(QStringLiteral("away_status"), away ? QStringLiteral(" Away ") : QString());
@@ -357,7 +359,7 @@ void MainWindow::connectHostEvents()
     });
     connect(core, &ClientManager::onScriptStatusChange, this, [this] { showScriptStatus(); });
     connect(core, &ClientManager::onHighLightEvent, this,
-            [this](const QString &szChannel) { Tab1->setHighlighted(Tab1->indexOfKey(szChannel), true); });
+            [this](const QString &szChannel) { m_tabs->setHighlighted(m_tabs->indexOfKey(szChannel), true); });
     new TypingStatus(this);
 }
 
@@ -365,19 +367,19 @@ void MainWindow::connectHostEvents()
 
 void MainWindow::notifyPoll()
 {
-    if (NetClient)
-        NetClient->pollNotifyLists();
+    if (m_client)
+        m_client->pollNotifyLists();
 }
 
 const QTimer *MainWindow::reconnectTimer() const
 {
-    return NetClient ? &NetClient->activeSession()->reconnectTimer : nullptr;
+    return m_client ? &m_client->activeSession()->reconnectTimer : nullptr;
 }
 
 void MainWindow::setReconnectIntervalForTests(int milliseconds)
 {
-    if (NetClient)
-        NetClient->setReconnectInterval(milliseconds);
+    if (m_client)
+        m_client->setReconnectInterval(milliseconds);
 }
 
 void MainWindow::setQuestionAnswerForTests(std::function<bool(const QString &, const QString &)> answer)
@@ -410,9 +412,9 @@ void MainWindow::changeEvent(QEvent *event)
 void MainWindow::shutdown()
 {
     m_shutDown = true;
-    NotifyTimer.stop();
-    if (NetClient)
-        NetClient->DisconnectAll();
+    m_notifyTimer.stop();
+    if (m_client)
+        m_client->DisconnectAll();
     if (m_console)
         m_console->closeInFrame();
     m_dialogs->unload(QStringLiteral("BotSetup"));
@@ -424,7 +426,7 @@ void MainWindow::shutdown()
     if (m_splash)
         m_splash->close();
     m_dialogs->unload(QStringLiteral("AddHost_dlg"));
-    if (NetClient)
-        NetClient->CleanHouse();
-    NetClient.reset();
+    if (m_client)
+        m_client->CleanHouse();
+    m_client.reset();
 }

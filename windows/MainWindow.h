@@ -30,9 +30,9 @@ class ConsoleWindow;
 class SplashScreen;
 class WindowTree;
 
-// The main frame: toolbar Mainbar, the client area with the child windows, the tab strip Tab1,
+// The main frame: the toolbar (Mainbar), the client area with the child windows, the tab strip (Tab1),
 // the status bar StatusBar1, the menus, the notify poll and the automatic reconnect. It creates
-// the one client manager (NetClient) at load and turns its host events into tabs, status texts
+// the one client manager (m_client) at load and turns its host events into tabs, status texts
 // and console lines; it also creates every window the client manager asks for.
 class MainWindow : public QMainWindow, public WindowFactory
 {
@@ -43,7 +43,7 @@ public:
     explicit MainWindow(std::unique_ptr<MainWindowDialogs> dialogs = {}, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    ClientManager *client() const { return NetClient.get(); }
+    ClientManager *client() const { return m_client.get(); }
     MainWindowDialogs *dialogs() const { return m_dialogs.get(); }
 
     // WindowFactory
@@ -83,16 +83,16 @@ public:
     static QString DisplayText(const QString &text);
 
     // Controls, for the conversation windows, scripts and tests.
-    KeyedTabBar *tabs() const { return Tab1; }
+    KeyedTabBar *tabs() const { return m_tabs; }
     QMdiArea *clientArea() const { return m_area; }
-    QToolBar *toolbar() const { return Mainbar; }
+    QToolBar *toolbar() const { return m_toolbar; }
     ActivityTracker *activity() const { return m_activity; }
     QAction *toolbarButton(const QString &key) const;
     QString statusPanel(const QString &key) const;
     ConsoleWindow *consoleWindow() const;
     NotifyWindow *notifyWindow() const;
     ChannelListWindow *channelListWindow() const;
-    const QTimer *notifyTimer() const { return &NotifyTimer; }
+    const QTimer *notifyTimer() const { return &m_notifyTimer; }
     // The active network's reconnect timer.
     const QTimer *reconnectTimer() const;
 
@@ -150,6 +150,7 @@ private:
     void selectTabAt(int index);
     void stepTab(int step);
     void applyAttentionSettings();
+    void showAutoReconnect();
     void connectHostEvents();
     QMdiSubWindow *addChild(ChildWindow *window, const QSize &size);
     void subWindowActivated(QMdiSubWindow *subWindow);
@@ -170,10 +171,10 @@ private:
     QString layoutSetting() const;   // the WindowLayout setting ([DISPLAY] LAYOUT)
 
     std::unique_ptr<MainWindowDialogs> m_dialogs;
-    std::unique_ptr<ClientManager> NetClient;
+    std::unique_ptr<ClientManager> m_client;
     QMdiArea *m_area = nullptr;
-    QToolBar *Mainbar = nullptr;
-    KeyedTabBar *Tab1 = nullptr;
+    QToolBar *m_toolbar = nullptr;
+    KeyedTabBar *m_tabs = nullptr;
     WindowTree *m_tree = nullptr;
     WindowOrder m_order;
     QHash<QString, ChildWindow *> m_byKey;   // folded list key -> window
@@ -182,7 +183,7 @@ private:
     ActivityTracker *m_activity = nullptr;
     QMap<QString, QLabel *> m_panels;
     QList<QMenu *> m_frameMenus;
-    QTimer NotifyTimer;
+    QTimer m_notifyTimer;
     QTimer m_clock;
     QPointer<ConsoleWindow> m_console;
     QPointer<NotifyWindow> m_notify;

@@ -41,18 +41,18 @@ const char *const PanelKeys[] = {"connected_status", "away_status", "bot_user_co
 
 void MainWindow::buildToolbar()
 {
-    Mainbar = addToolBar(QStringLiteral("Mainbar"));
-    Mainbar->setObjectName(QStringLiteral("Mainbar"));
-    Mainbar->setMovable(false);
-    Mainbar->setIconSize(QSize(24, 24));
-    Mainbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolbar = addToolBar(QStringLiteral("Mainbar"));
+    m_toolbar->setObjectName(QStringLiteral("Mainbar"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setIconSize(QSize(24, 24));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (const ToolbarPosition &position : ToolbarPositions) {
         if (!position.key) {
-            Mainbar->addSeparator();
+            m_toolbar->addSeparator();
             continue;
         }
         const QString key = QString::fromLatin1(position.key);
-        QAction *button = Mainbar->addAction(ToolbarIcon(key), QString());
+        QAction *button = m_toolbar->addAction(ToolbarIcon(key), QString());
         button->setObjectName(key);
         button->setToolTip(QString::fromLatin1(position.toolTip));
         if (position.description)
@@ -64,7 +64,7 @@ void MainWindow::buildToolbar()
 
 QAction *MainWindow::toolbarButton(const QString &key) const
 {
-    const QList<QAction *> buttons = Mainbar->actions();
+    const QList<QAction *> buttons = m_toolbar->actions();
     for (QAction *button : buttons) {
         if (button->objectName() == key)
             return button;

@@ -21,20 +21,20 @@
 
 void MainWindow::connectCommand()
 {
-    if (NetClient)
-        NetClient->ConnectToIrc();
+    if (m_client)
+        m_client->ConnectToIrc();
 }
 
 void MainWindow::disconnectCommand()
 {
-    if (NetClient)
-        NetClient->DisconnectFromIrc();
+    if (m_client)
+        m_client->DisconnectFromIrc();
 }
 
 void MainWindow::exitCommand()
 {
-    if (NetClient)
-        NetClient->DisconnectAll();
+    if (m_client)
+        m_client->DisconnectAll();
     close();
 }
 
@@ -65,27 +65,34 @@ void MainWindow::showManual()
 
 void MainWindow::openManual(const QString &manual)
 {
+    // A box closing hands the focus back through the area, which would bring another window
+    // forward: the window in front stays.
+    const auto tell = [this](QMessageBox::Icon icon, const QString &text) {
+        QPointer<QMdiSubWindow> shown = m_area->activeSubWindow();
+        QMessageBox box(icon, QStringLiteral("Contents"), text, QMessageBox::Ok, this);
+        box.exec();
+        if (shown)
+            m_area->setActiveSubWindow(shown);
+    };
     if (manual.isEmpty() || !QFileInfo(manual).isFile()) {
         const QString where = manual.isEmpty() ? QStringLiteral("This copy of the program has no shared data folder beside it, "
                                                                 "so it has no manual either.")
                                                : QStringLiteral("It should be at %1.").arg(QDir::toNativeSeparators(manual));
-        QMessageBox::information(this, QStringLiteral("Contents"),
-                                 QStringLiteral("The manual is not installed. %1\n\n"
-                                                "README.md and docs/ of the source describe the program too.")
-                                     .arg(where));
+        tell(QMessageBox::Information, QStringLiteral("The manual is not installed. %1\n\n"
+                                                      "README.md and docs/ of the source describe the program too.")
+                                           .arg(where));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
-        QMessageBox::warning(this, QStringLiteral("Contents"),
-                             QStringLiteral("No program to show the manual could be started. Open %1 in a web browser.")
-                                 .arg(QDir::toNativeSeparators(manual)));
+        tell(QMessageBox::Warning, QStringLiteral("No program to show the manual could be started. Open %1 in a web browser.")
+                                       .arg(QDir::toNativeSeparators(manual)));
 }
 
 void MainWindow::toolbarClicked(const QString &key, bool pressed)
 {
     if (key == QLatin1String("connect")) {
         // With no network chosen yet, the user picks one first.
-        if (NetClient && NetClient->isUnused(NetClient->activeSession()) && !NetClient->activeSession()->network)
+        if (m_client && m_client->isUnused(m_client->activeSession()) && !m_client->activeSession()->network)
             m_dialogs->showNetworkList();
         else
             connectCommand();
@@ -110,7 +117,17 @@ void MainWindow::toolbarClicked(const QString &key, bool pressed)
         else if (m_notify)
             m_notify->hideNotify();
     }
-    // "reconnect" only changes its own pressed state.
+    else if (key == QLatin1String("reconnect")) {
+        m_client->setAutoReconnect(pressed);
+        showAutoReconnect();
+    }
+}
+
+// Pressed while a lost connection is tried again: auto reconnect on and Retries above 0.
+void MainWindow::showAutoReconnect()
+{
+    if (QAction *button = toolbarButton(QStringLiteral("reconnect")))
+        button->setChecked(m_client->autoReconnect() && m_client->Retries > 0);
 }
 
 QString MainWindow::promptNick(const QString &message, const QString &title)
@@ -123,36 +140,36 @@ QString MainWindow::promptNick(const QString &message, const QString &title)
 void MainWindow::dccSendPrompt()
 {
     const QString nick = promptNick(QStringLiteral("DCC Send\r\nEnter Nick to send to."), QStringLiteral("DCC Send"));
-    if (NetClient)
-        Common::PickFilesAndSend(*NetClient, this, nick);
+    if (m_client)
+        Common::PickFilesAndSend(*m_client, this, nick);
 }
 
 void MainWindow::dccChatPrompt()
 {
     const QString nick = promptNick(QStringLiteral("DCC Chat\r\nEnter Nick to Chat with."), QStringLiteral("DCC Chat"));
-    if (NetClient)
-        Common::StartDccChat(*NetClient, nick);
+    if (m_client)
+        Common::StartDccChat(*m_client, nick);
 }
 
 void MainWindow::toggleScripting()
 {
-    if (!NetClient)
+    if (!m_client)
         return;
-    NetClient->ToggleScriptStatus();
+    m_client->ToggleScriptStatus();
     showScriptStatus();
 }
 
 void MainWindow::showScriptStatus()
 {
-    const bool enabled = NetClient && NetClient->scripts() && NetClient->scripts()->isEnabled();
+    const bool enabled = m_client && m_client->scripts() && m_client->scripts()->isEnabled();
     setPanel(QStringLiteral("script"), enabled ? QStringLiteral(" Script Enabled ") : QStringLiteral(" Script Disabled "));
 }
 
 void MainWindow::resetScripting()
 {
-    if (!NetClient)
+    if (!m_client)
         return;
-    NetClient->ResetScriptEngine();
+    m_client->ResetScriptEngine();
     showScriptStatus();   // without a script host, a reset leaves scripting off
 }
 

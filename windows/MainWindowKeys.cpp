@@ -29,13 +29,13 @@ void MainWindow::buildKeys()
 
 void MainWindow::selectTabAt(int index)
 {
-    if (index >= 0 && index < Tab1->count())
+    if (index >= 0 && index < m_tabs->count())
         tabClicked(index);
 }
 
 void MainWindow::stepTab(int step)
 {
-    const int count = Tab1->count();
+    const int count = m_tabs->count();
     if (count > 0)
-        tabClicked(((Tab1->currentIndex() + step) % count + count) % count);
+        tabClicked(((m_tabs->currentIndex() + step) % count + count) % count);
 }

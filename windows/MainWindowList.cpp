@@ -15,6 +15,7 @@
 #include "windows/ToolbarIcons.h"
 #include "windows/WindowTree.h"
 
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -63,9 +64,9 @@ void MainWindow::windowOpened(WindowView *view, NetworkSession *session)
     const QIcon icon = kind == WindowOrder::Kind::Channel ? ChannelTabIcon()
                        : kind == WindowOrder::Kind::Private ? MessageTabIcon()
                                                             : QIcon();
-    const int tab = Tab1->insertKeyedTab(position, key, DisplayText(key), icon);
+    const int tab = m_tabs->insertKeyedTab(position, key, DisplayText(key), icon);
     if (kind == WindowOrder::Kind::Server && key == QLatin1String("Console"))
-        Tab1->setTabToolTip(tab, QStringLiteral("Console Window"));
+        m_tabs->setTabToolTip(tab, QStringLiteral("Console Window"));
     connect(window, &QObject::destroyed, this, [this, window] { forgetWindow(window); });
     connect(window, &QWidget::windowTitleChanged, this, [this] { refreshWindowList(); });
     refreshWindowList();
@@ -79,7 +80,7 @@ void MainWindow::forgetWindow(ChildWindow *window)
     m_sessionOf.remove(window);
     const QString key = window->listKey();
     m_byKey.remove(key.toCaseFolded());
-    Tab1->removeKeyedTab(key);
+    m_tabs->removeKeyedTab(key);
     refreshWindowList();
 }
 
@@ -144,7 +145,7 @@ void MainWindow::rebuildWindowList()
         else
             row.caption = window->windowTag();
         row.caption = StripFormatting(row.caption);
-        row.activity = Tab1->activity(Tab1->indexOfKey(row.key));
+        row.activity = m_tabs->activity(m_tabs->indexOfKey(row.key));
         row.greyed = session && !session->connected && entry.kind != WindowOrder::Kind::Dcc;
         rows.append(row);
     }
@@ -168,8 +169,8 @@ void MainWindow::showWindowListMenu(const QString &key, const QPoint &globalPosi
         });
         const QString command = joined ? QStringLiteral("/part ") : QStringLiteral("/join ");
         menu.addAction(joined ? QStringLiteral("&Leave") : QStringLiteral("&Rejoin"), this, [this, channel, command] {
-            if (NetClient)
-                NetClient->ProcessUserCommands(channel->output(), command + channel->windowTag(), channel->windowTag());
+            if (m_client)
+                m_client->ProcessUserCommands(channel->output(), command + channel->windowTag(), channel->windowTag());
         });
     }
     menu.addAction(QStringLiteral("Move &up"), this, [this, window] { moveWindow(window, -1); });
@@ -184,7 +185,7 @@ bool MainWindow::moveWindow(ChildWindow *window, int step)
     const int from = m_order.indexOf(window);
     if (!m_order.move(window, step))
         return false;
-    Tab1->moveKeyedTab(from, from + step);
+    m_tabs->moveKeyedTab(from, from + step);
     refreshWindowList();
     return true;
 }
@@ -192,18 +193,33 @@ bool MainWindow::moveWindow(ChildWindow *window, int step)
 void MainWindow::applyLayout(const QString &layout)
 {
     const QString chosen = layout.trimmed().toLower();
+    const QString previous = m_layout;
     m_layout = chosen == QLatin1String("tabs") || chosen == QLatin1String("frame") ? chosen : QStringLiteral("tree");
     const bool frameLayout = m_layout == QLatin1String("frame");
+    QMdiSubWindow *shown = m_area->activeSubWindow();
     // One conversation fills the area in the tree and tab layouts: the area's own tabs stay
     // hidden, and nothing but the user changes which window is shown.
     m_area->setViewMode(frameLayout ? QMdiArea::SubWindowView : QMdiArea::TabbedView);
     if (QTabBar *areaTabs = m_area->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly))
         areaTabs->setVisible(false);
     m_tree->setVisible(m_layout == QLatin1String("tree"));
-    Tab1->parentWidget()->setVisible(m_layout != QLatin1String("tree"));
+    QWidget *tabPanel = m_tabs->parentWidget();
+    tabPanel->setVisible(m_layout != QLatin1String("tree"));
+    // Tabs added while the strip was hidden left the panel's layout with an empty strip's height.
+    if (tabPanel->isVisible()) {
+        m_tabs->updateGeometry();
+        tabPanel->layout()->invalidate();
+    }
+    // Hiding the list or the tabs moves the focus on to another window, which would then come
+    // forward: the window in front keeps its place and takes the focus.
+    if (shown && !previous.isEmpty() && previous != m_layout) {
+        m_area->setActiveSubWindow(shown);
+        if (QWidget *window = shown->widget())
+            window->setFocus();
+    }
 }
 
 QString MainWindow::layoutSetting() const
 {
-    return NetClient ? NetClient->property("WindowLayout").toString() : QString();
+    return m_client ? m_client->property("WindowLayout").toString() : QString();
 }

@@ -57,8 +57,8 @@ QList<QMenu *> MainWindow::buildCommandMenus(QWidget *owner, const MenuNames &na
     item(scripts, QStringLiteral("Reset"), names.reset, [this] { resetScripting(); });
     if (names.frameExtras)
         item(tools, QStringLiteral("&Reconnect"), QStringLiteral("mnuReconnect"), [this] {
-            if (NetClient)
-                NetClient->Reconnect();
+            if (m_client)
+                m_client->Reconnect();
         });
 
     auto *window = new QMenu(names.window, owner);
@@ -104,7 +104,7 @@ void MainWindow::fillWindowMenu(QMenu *menu, bool listWindows)
         for (const WindowOrder::Entry &item : m_order.entries()) {
             auto *child = const_cast<ChildWindow *>(static_cast<const ChildWindow *>(item.window));
             QAction *entry = menu->addAction(DisplayText(child->windowTitle()));
-            markActivity(entry, Tab1->activity(Tab1->indexOfKey(child->listKey())));
+            markActivity(entry, m_tabs->activity(m_tabs->indexOfKey(child->listKey())));
             entry->setCheckable(true);
             entry->setChecked(child->subWindow() && child->subWindow() == m_area->activeSubWindow());
             connect(entry, &QAction::triggered, this, [this, target = QPointer<ChildWindow>(child)] {
@@ -116,8 +116,8 @@ void MainWindow::fillWindowMenu(QMenu *menu, bool listWindows)
             menu->addSeparator();
     }
     menu->addAction(QStringLiteral("File &Transfers"), this, [this] {
-        if (NetClient)
-            FileTransfersWindow::showIn(m_area, *NetClient);
+        if (m_client)
+            FileTransfersWindow::showIn(m_area, *m_client);
     });
     // Arranging windows means something only where they float in the frame.
     if (m_layout == QLatin1String("frame")) {

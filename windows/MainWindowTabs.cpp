@@ -28,10 +28,10 @@ void MainWindow::selectTab(const QString &key)
 {
     if (m_showingBehind)
         return;
-    const int index = Tab1->indexOfKey(key);
-    if (index < 0 || index == Tab1->currentIndex())
+    const int index = m_tabs->indexOfKey(key);
+    if (index < 0 || index == m_tabs->currentIndex())
         return;
-    Tab1->setCurrentIndex(index);
+    m_tabs->setCurrentIndex(index);
     tabClicked(index);
 }
 
@@ -40,24 +40,24 @@ void MainWindow::clearHighlight(const QString &key)
     // Marks are read by a user who sees the frame, not by a focus change behind it.
     if (!isActiveWindow() || m_showingBehind)
         return;
-    Tab1->clearActivity(Tab1->indexOfKey(key));
+    m_tabs->clearActivity(m_tabs->indexOfKey(key));
 }
 
 void MainWindow::removeTab(const QString &key)
 {
-    Tab1->removeKeyedTab(key);
+    m_tabs->removeKeyedTab(key);
 }
 
 void MainWindow::tabClicked(int index)
 {
-    if (index < 0 || !NetClient || m_shutDown)
+    if (index < 0 || !m_client || m_shutDown)
         return;
-    Tab1->setCurrentIndex(index);
+    m_tabs->setCurrentIndex(index);
     if (Common::HiddenByMinimize) {
         Common::HiddenByMinimize = false;
         return;
     }
-    ChildWindow *window = windowOfKey(Tab1->keyAt(index));
+    ChildWindow *window = windowOfKey(m_tabs->keyAt(index));
     if (!window || !window->subWindow())
         return;   // a tab without a window: nothing to bring up
     QMdiSubWindow *subWindow = window->subWindow();
@@ -89,9 +89,9 @@ void MainWindow::subWindowActivated(QMdiSubWindow *subWindow)
     if (window) {
         m_activity->focused(window);
         window->activated();
-        if (NetClient && sessionOfWindow(window) && sessionOfWindow(window) != NetClient->activeSession()) {
-            NetClient->setActiveSession(sessionOfWindow(window));
-            const NetworkSession *session = NetClient->activeSession();
+        if (m_client && sessionOfWindow(window) && sessionOfWindow(window) != m_client->activeSession()) {
+            m_client->setActiveSession(sessionOfWindow(window));
+            const NetworkSession *session = m_client->activeSession();
             setPanel(QStringLiteral("connected_status"),
                      session->connected ? QStringLiteral(" Connected to ") + session->serverName + u' '
                                         : QStringLiteral(" Disconnected "));
@@ -99,8 +99,8 @@ void MainWindow::subWindowActivated(QMdiSubWindow *subWindow)
         showInTitle(window);
         if (m_tree)
             m_tree->setCurrentKey(window->listKey());
-        const int tab = Tab1->indexOfKey(window->listKey());
-        if (tab >= 0 && tab != Tab1->currentIndex())
-            Tab1->setCurrentIndex(tab);
+        const int tab = m_tabs->indexOfKey(window->listKey());
+        if (tab >= 0 && tab != m_tabs->currentIndex())
+            m_tabs->setCurrentIndex(tab);
     }
 }

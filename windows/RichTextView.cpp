@@ -57,6 +57,15 @@ QFont RichTextView::textFont(const QString &name, int size, bool bold)
 
 int RichTextView::fontIndex(const LineStyle &style)
 {
+    if (m_lastFont.index >= 0 && m_lastFont.size == style.fontSize && m_lastFont.bold == style.bold
+        && m_lastFont.name == style.fontName)
+        return m_lastFont.index;
+    m_lastFont = {style.fontName, style.fontSize, style.bold, lookUpFont(style)};
+    return m_lastFont.index;
+}
+
+int RichTextView::lookUpFont(const LineStyle &style)
+{
     const QFont wanted = textFont(style.fontName, style.fontSize, style.bold);
     // The newest font first: it is nearly always the one asked for.
     for (int i = int(m_fonts.size()) - 1; i >= 0; --i) {
@@ -74,6 +83,7 @@ void RichTextView::setTextFont(const QString &name, int size, bool bold)
     const QFont font = textFont(name, size, bold);
     for (QFont &lineFont : m_fonts)
         lineFont = font;
+    m_lastFont = {};
     invalidateLayouts();
     updateScrollRange();
 }
@@ -122,18 +132,19 @@ void RichTextView::appendStyledLine(const QString &text, const LineStyle &style)
     const QStringView columnText = QStringView(text).first(column);
     bool first = true;
     auto add = [&](QStringView piece) {
+        // Plain text (nearly every line) goes to the store as it is, without a copy.
         FormattedText formatted;
-        if (IsPlainText(piece))
-            formatted.text = piece.toString();
-        else if (style.stripCodes)
+        const bool plain = IsPlainText(piece);
+        if (!plain && style.stripCodes)
             formatted.text = StripFormatting(piece);
-        else
+        else if (!plain)
             formatted = ParseFormatting(piece);
+        const QStringView shown = plain ? piece : QStringView(formatted.text);
         // A column whose text the codes changed is no column.
-        const int lineColumn = first && column && formatted.text.startsWith(columnText) ? column : 0;
+        const int lineColumn = first && column && shown.startsWith(columnText) ? column : 0;
         if (lineColumn && !style.columnNick.isEmpty())
             colourColumn(formatted.runs, lineColumn, NickColour(style.columnNick, m_background.lightness() < 128));
-        m_lines.append(formatted.text, formatted.runs, colour, font, time, lineColumn);
+        m_lines.append(shown, formatted.runs, colour, font, time, lineColumn);
         first = false;
     };
     if (!HasLineBreak(text)) {

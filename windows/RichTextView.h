@@ -131,6 +131,7 @@ private:
 
     static QFont textFont(const QString &name, int size, bool bold);
     int fontIndex(const LineStyle &style);
+    int lookUpFont(const LineStyle &style);
     bool dropBeyondScrollback();   // true when lines went
     static void colourColumn(QList<StyleRun> &runs, int column, const QColor &colour);
     void applyOptions(const LineStyle &style);
@@ -161,6 +162,14 @@ private:
 
     LineStore m_lines;
     QList<QFont> m_fonts;
+    // The settings the last line asked its font by, and the font they gave: every line of a
+    // flood asks for the same, and a QFont costs more to build than the line to keep.
+    struct FontRequest {
+        QString name;
+        int size = -1;
+        bool bold = false;
+        int index = -1;
+    } m_lastFont;
     QColor m_background = Qt::white;
     bool m_followsPalette = true;   // the background is the palette's base (until a colour is set)
     QString m_stampFormat = DefaultTimeStampFormat();

@@ -6,6 +6,7 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,30 +16,50 @@
 TopicBar::TopicBar(QWidget *parent)
     : QWidget(parent)
     , m_label(new QLabel(this))
-    , m_editor(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("topicbar"));
     m_label->setObjectName(QStringLiteral("topiclabel"));
-    m_editor->setObjectName(QStringLiteral("topicedit"));
-    m_label->setTextFormat(Qt::RichText);
     m_label->setWordWrap(false);
     // Links by mouse only: a label that takes the keyboard focus would pull a minimized
     // window back up when the frame hands the focus round.
     m_label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     // A long topic is cut at the window's edge, never widens the window: the tooltip has it all.
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_label->setMinimumHeight(m_editor->sizeHint().height());
+    m_label->setMinimumHeight(EditorHeight(font()));
     m_label->setFocusPolicy(Qt::NoFocus);
     m_label->installEventFilter(this);
-    m_editor->installEventFilter(this);
-    m_editor->hide();
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 1, 2, 1);
     layout->addWidget(m_label);
-    layout->addWidget(m_editor);
     connect(m_label, &QLabel::linkActivated, this, &TopicBar::openLink);
-    connect(m_editor, &QLineEdit::returnPressed, this, [this] { endEdit(true); });
     render();
+}
+
+// The height of a line editor in `font`, which the bar keeps while it shows the label: asked
+// of one editor per font, not of an editor in every channel window.
+int TopicBar::EditorHeight(const QFont &font)
+{
+    static QHash<QString, int> heights;
+    const QString key = font.key();
+    if (const auto known = heights.constFind(key); known != heights.cend())
+        return known.value();
+    QLineEdit probe;
+    probe.setFont(font);
+    return heights[key] = probe.sizeHint().height();
+}
+
+// Most topics are never edited: the editor is made on the first edit.
+QLineEdit *TopicBar::ensureEditor()
+{
+    if (m_editor)
+        return m_editor;
+    m_editor = new QLineEdit(this);
+    m_editor->setObjectName(QStringLiteral("topicedit"));
+    m_editor->installEventFilter(this);
+    m_editor->hide();
+    layout()->addWidget(m_editor);
+    connect(m_editor, &QLineEdit::returnPressed, this, [this] { endEdit(true); });
+    return m_editor;
 }
 
 void TopicBar::setTopic(const QString &topic)
@@ -57,13 +78,19 @@ void TopicBar::setEditable(bool editable)
 
 bool TopicBar::isEditing() const
 {
-    return !m_editor->isHidden();
+    return m_editor && !m_editor->isHidden();
 }
 
 void TopicBar::render()
 {
+    // Without a topic the label is plain italic text: a rich-text label keeps a whole text
+    // document, which an idle channel window does not need.
+    QFont italic = font();
+    italic.setItalic(m_topic.isEmpty());
+    m_label->setFont(italic);
+    m_label->setTextFormat(m_topic.isEmpty() ? Qt::PlainText : Qt::RichText);
     const quint32 background = palette().color(QPalette::Window).rgba();
-    m_label->setText(m_topic.isEmpty() ? QStringLiteral("<i>%1</i>").arg(tr("No topic").toHtmlEscaped())
+    m_label->setText(m_topic.isEmpty() ? tr("No topic")
                                        : QStringLiteral("<span style=\"white-space:pre\">%1</span>")
                                              .arg(FormattedHtml(m_topic, background)));
     QString tip = StripFormatting(m_topic);
@@ -76,7 +103,7 @@ void TopicBar::beginEdit()
 {
     if (!m_editable)
         return;
-    m_editor->setText(m_topic);
+    ensureEditor()->setText(m_topic);
     m_label->hide();
     m_editor->show();
     m_editor->setFocus();
@@ -113,7 +140,7 @@ bool TopicBar::eventFilter(QObject *watched, QEvent *event)
             beginEdit();
             return m_editable;
         }
-    } else if (watched == m_editor) {
+    } else if (watched == m_editor && m_editor) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             endEdit(false);
             return true;
@@ -127,6 +154,6 @@ bool TopicBar::eventFilter(QObject *watched, QEvent *event)
 void TopicBar::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
         render();
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QFont;
 class QLabel;
 class QLineEdit;
 
@@ -24,7 +25,7 @@ public:
     void beginEdit();
 
     QLabel *label() const { return m_label; }
-    QLineEdit *editor() const { return m_editor; }
+    QLineEdit *editor() const { return m_editor; }   // null until the first edit
 
 Q_SIGNALS:
     // The user entered a new topic (the text as typed; it may be empty, clearing the topic).
@@ -37,12 +38,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    static int EditorHeight(const QFont &font);
+    QLineEdit *ensureEditor();
     void render();
     void endEdit(bool accept);
     void openLink(const QString &href);
 
     QLabel *m_label;
-    QLineEdit *m_editor;
+    QLineEdit *m_editor = nullptr;
     QString m_topic;
     bool m_editable = false;
 };

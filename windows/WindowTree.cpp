@@ -41,8 +41,10 @@ void WindowTree::setRows(const QList<Row> &rows)
         item->setToolTip(0, row.caption);
         QFont font = item->font(0);
         font.setBold(row.heads || KeyedTabBar::activityIsBold(row.activity));
+        // A network without its connection is greyed and slanted, whatever its windows hold:
+        // grey alone is also the colour of a window with new events.
+        font.setItalic(row.greyed);
         item->setFont(0, font);
-        // A network without its connection is greyed, whatever its windows hold.
         if (row.greyed)
             item->setForeground(0, palette().color(QPalette::Disabled, QPalette::Text));
         else if (row.activity != Activity::None)

@@ -3,7 +3,6 @@
 
 #include "core/WindowRegistry.h"
 #include "protocol/IrcEngine.h"
-#include "text/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -154,26 +153,17 @@ QString FakeScriptHost::name(QObject *object)
     return object->property("hWnd").toString();
 }
 
-int FreeLoopbackPort()
+QStringList ClientSettings(const QStringList &more)
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    return QStringList{QStringLiteral("CLIENT/NICKNAME=tarvex"), QStringLiteral("CLIENT/RETRIES=0"), IdentPortSetting()}
+           + more;
 }
 
-QString IdentPortSetting()
+QStringList OfflineClientSettings(int retries)
 {
-    return QStringLiteral("IDENTD/PORT=%1").arg(FreeLoopbackPort());
-}
-
-void WriteSettings(const QString &path, const QStringList &settings)
-{
-    IniFile ini(path);
-    for (const QString &setting : settings) {
-        const qsizetype slash = setting.indexOf(QLatin1Char('/'));
-        const qsizetype equals = setting.indexOf(QLatin1Char('='));
-        ini.write(setting.left(slash), setting.mid(slash + 1, equals - slash - 1), setting.mid(equals + 1));
-    }
+    return ClientSettings({QStringLiteral("CLIENT/ALTNICKNAME=tarvex_"), QStringLiteral("CLIENT/USERNAME=tv"),
+                           QStringLiteral("CLIENT/RETRIES=%1").arg(retries),
+                           QStringLiteral("CLIENT/SERVERNAME=irc.example.invalid")});
 }
 
 ClientFixture::ClientFixture(const QString &programDirectory, const QStringList &settings, bool withScriptHost,
@@ -213,7 +203,7 @@ FakeMessage *ClientFixture::message(const QString &nick) const
     return dynamic_cast<FakeMessage *>(client->messWins()->find(nick));
 }
 
-bool ClientFixture::connectTo(LineServer &server, bool welcome)
+bool ClientFixture::connectTo(FakeIrcServer &server, bool welcome)
 {
     client->ProcessUserCommands(&console(), QStringLiteral("/server 127.0.0.1 %1").arg(server.port()), QString());
     if (!client->irc() || !server.waitForClient())
@@ -225,11 +215,11 @@ bool ClientFixture::connectTo(LineServer &server, bool welcome)
     if (!welcome)
         return true;
     // The server registers the client, which may send its own lines from then on.
-    server.send(":srv 001 " + client->nickName().toUtf8() + " :Welcome");
+    server.sendLine(":srv 001 " + client->nickName().toUtf8() + " :Welcome");
     return QTest::qWaitFor([this] { return console().lines.contains(QStringLiteral("Welcome")); }, 5000);
 }
 
-QStringList ClientFixture::sentBy(LineServer &server, const std::function<void()> &action)
+QStringList ClientFixture::sentBy(FakeIrcServer &server, const std::function<void()> &action)
 {
     static int markers = 0;
     // The closing marker is an automatic request: it leaves after every line the action queued.
@@ -240,12 +230,15 @@ QStringList ClientFixture::sentBy(LineServer &server, const std::function<void()
         else
             client->Send(marker + QStringLiteral("\r\n"));
         server.waitFor(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(marker) + QStringLiteral("$")));
-        return server.all.lastIndexOf(marker);
+        return server.lines().lastIndexOf(marker);
     };
-    const qsizetype from = sync(false) + 1;
+    const qsizetype opening = sync(false);
     action();
-    const qsizetype to = sync(true);
-    return to < from ? QStringList() : server.all.mid(from, to - from);
+    const qsizetype closing = sync(true);
+    // A marker that never came (a client that holds its lines) must not pass for "nothing sent".
+    if (opening < 0 || closing < 0)
+        return {QStringLiteral("(a marker did not arrive)")};
+    return server.lines().mid(opening + 1, closing - opening - 1);
 }
 
 FakeChannel *ClientFixture::join(const QString &name)

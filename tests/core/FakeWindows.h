@@ -4,7 +4,9 @@
 #include "core/MemberTooltips.h"
 #include "core/ScriptHost.h"
 #include "core/Views.h"
-#include "LineServer.h"
+#include "tests/support/FakeIrcServer.h"
+#include "tests/support/LoopbackPorts.h"
+#include "tests/support/ProgramHome.h"
 
 #include <QList>
 #include <QObject>
@@ -295,6 +297,12 @@ private:
     static QString name(QObject *object);
 };
 
+// A test client's settings: nick "tarvex", no retries, a free ident port, then `more`.
+QStringList ClientSettings(const QStringList &more = {});
+// The settings of a client that dials no server by itself: ClientSettings() with the
+// alternative nick "tarvex_", user "tv" and `retries`.
+QStringList OfflineClientSettings(int retries = 0);
+
 // A client manager on fake windows with a settings file in a temporary folder.
 struct ClientFixture
 {
@@ -313,9 +321,10 @@ struct ClientFixture
     // Connects with "/server 127.0.0.1 <port>" typed in the console and waits until the server
     // has the client's NICK line; flood control is opened up for the tests.
     // `welcome`: the server then registers the client (001) and the test waits for that.
-    bool connectTo(LineServer &server, bool welcome = true);
-    // The lines the client sent to server while action ran (a marker line brackets them).
-    QStringList sentBy(LineServer &server, const std::function<void()> &action);
+    bool connectTo(FakeIrcServer &server, bool welcome = true);
+    // The lines the client sent to server while action ran (a marker line brackets them; the
+    // one line "(a marker did not arrive)" when one did not).
+    QStringList sentBy(FakeIrcServer &server, const std::function<void()> &action);
     // Opens a channel window as the user's own join and the names reply after it do.
     FakeChannel *join(const QString &name);
 
@@ -323,11 +332,3 @@ struct ClientFixture
     FakeMessage *message(const QString &nick) const;
     FakeOutput &console() { return windows.consoleWindow.out; }
 };
-
-// A loopback port that nothing listens on right now.
-int FreeLoopbackPort();
-// The ident responder's port for a test client: a free one, never the privileged 113.
-QString IdentPortSetting();
-
-// Writes "SECTION/KEY=value" lines into an INI file.
-void WriteSettings(const QString &path, const QStringList &settings);

@@ -24,9 +24,9 @@ namespace {
 
 QStringList BaseSettings()
 {
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/USERNAME=tv", "CLIENT/REALNAME=Tarvex Test",
-            "CLIENT/QUIT=See you", "CLIENT/RETRIES=0", "CLIENT/SERVERNAME=irc.example.invalid",
-            IdentPortSetting(), "IDENTD/IDENTNAME=tvident", "IDENTD/IDENTSYS=UNIX"};
+    return ClientSettings({"CLIENT/ALTNICKNAME=tarvex_", "CLIENT/USERNAME=tv", "CLIENT/REALNAME=Tarvex Test",
+                           "CLIENT/QUIT=See you", "CLIENT/SERVERNAME=irc.example.invalid", "IDENTD/IDENTNAME=tvident",
+                           "IDENTD/IDENTSYS=UNIX"});
 }
 
 } // namespace
@@ -99,7 +99,7 @@ private Q_SLOTS:
 
     void identAnswersOnlyForTheClientsOwnConnection()
     {
-        LineServer server;
+        FakeIrcServer server;
         ClientFixture f(m_folder->path(), BaseSettings());
         QVERIFY(f.connectTo(server));
         const quint16 ident = f.client->ident()->serverPort();
@@ -130,7 +130,7 @@ private Q_SLOTS:
 
     void twoQuickConnectsShowVersionsTwiceAndOnlyTheSecondConnects()
     {
-        LineServer server;
+        FakeIrcServer server;
         ClientFixture f(m_folder->path(), BaseSettings());
         QSignalSpy versions(f.client.get(), &ClientManager::onQueryAppVersion);
         const QString connect = QStringLiteral("/server 127.0.0.1 %1").arg(server.port());
@@ -156,12 +156,12 @@ private Q_SLOTS:
         QVERIFY(!server.waitFor(QRegularExpression("^NICK :?tarvex$")).isEmpty());
         // After the first NICK: a second would follow at once.
         QTest::qWait(100);
-        QCOMPARE(server.all.filter(QRegularExpression("^NICK ")).size(), 1);
+        QCOMPARE(server.lines().filter(QRegularExpression("^NICK ")).size(), 1);
     }
 
     void connectWhileConnectedDoesNothing()
     {
-        LineServer server;
+        FakeIrcServer server;
         ClientFixture f(m_folder->path(), BaseSettings());
         QVERIFY(f.connectTo(server));
         QVERIFY(QTest::qWaitFor([&] { return f.client->isConnected(); }));
@@ -216,30 +216,30 @@ private Q_SLOTS:
 
     void disconnectSendsQuitAloneAndKeepsTheWindows()
     {
-        LineServer server;
+        FakeIrcServer server;
         ClientFixture f(m_folder->path(), BaseSettings());
         QVERIFY(f.connectTo(server));
-        server.send(":tarvex!tv@localhost JOIN :#one");
-        server.send(":tarvex!tv@localhost JOIN :#two");
+        server.sendLine(":tarvex!tv@localhost JOIN :#one");
+        server.sendLine(":tarvex!tv@localhost JOIN :#two");
         QVERIFY(QTest::qWaitFor([&] { return f.client->chanWins()->size() == 2; }));
         f.client->DisconnectFromIrc();
         QVERIFY(!server.waitFor(QRegularExpression("^QUIT")).isEmpty());
-        QCOMPARE(server.all.filter(QRegularExpression("^(PART|QUIT)")), QStringList({"QUIT :See you"}));
+        QCOMPARE(server.lines().filter(QRegularExpression("^(PART|QUIT)")), QStringList({"QUIT :See you"}));
         QCOMPARE(f.client->chanWins()->keys(), QStringList({"#one", "#two"}));
     }
 
     void lostConnectionKeepsChannelWindowsAndRejoinsThem()
     {
-        LineServer server;
+        FakeIrcServer server;
         ClientFixture f(m_folder->path(), BaseSettings());
         QVERIFY(f.connectTo(server));
-        server.send(":tarvex!tv@localhost JOIN :#kept");
+        server.sendLine(":tarvex!tv@localhost JOIN :#kept");
         QVERIFY(QTest::qWaitFor([&] { return f.channel("#kept") != nullptr; }));
         QList<bool> connectedAtDisconnect;
         connect(f.client.get(), &ClientManager::onDisconnect, this,
                 [&] { connectedAtDisconnect.append(f.client->isConnected()); });
 
-        server.dropClient();
+        server.closeClient();
         QVERIFY(QTest::qWaitFor([&] { return !connectedAtDisconnect.isEmpty(); }));
         QCOMPARE(connectedAtDisconnect, QList<bool>({false}));   // the main window may reconnect
         QVERIFY(f.client->irc() != nullptr);                       // kept until the next attempt
@@ -255,14 +255,14 @@ private Q_SLOTS:
         QVERIFY(lost.isNull());
         QVERIFY(f.client->irc() != nullptr);
         QVERIFY(server.waitForClient());
-        server.send(":srv 001 tarvex :Welcome");
-        server.send(":srv 376 tarvex :End of MOTD");
+        server.sendLine(":srv 001 tarvex :Welcome");
+        server.sendLine(":srv 376 tarvex :End of MOTD");
         QVERIFY(!server.waitFor(QRegularExpression("^JOIN #kept$")).isEmpty());
     }
 
     void serverCommandOverridesTheFileForOneAttempt()
     {
-        LineServer server;
+        FakeIrcServer server;
         QStringList settings = BaseSettings();
         ClientFixture f(m_folder->path(), settings);
         f.client->hWnd = 4242;   // the main window's handle, given to every session
@@ -273,7 +273,7 @@ private Q_SLOTS:
 
         // The Setup dialog changed the nick meanwhile: the next attempt reads the file again.
         WriteSettings(m_folder->filePath("tarvex2.ini"), {"CLIENT/NICKNAME=renamed"});
-        server.dropClient();
+        server.closeClient();
         QVERIFY(QTest::qWaitFor([&] { return !f.client->isConnected(); }));
         f.client->ConnectToIrc();
         IrcEngine *session = f.client->irc();
@@ -289,7 +289,7 @@ private Q_SLOTS:
 
     void serverCommandWhileConnectedDisconnectsFirst()
     {
-        LineServer first, second;
+        FakeIrcServer first, second;
         ClientFixture f(m_folder->path(), BaseSettings());
         QVERIFY(f.connectTo(first));
         QVERIFY(QTest::qWaitFor([&] { return f.client->isConnected(); }));

@@ -21,9 +21,8 @@ const QString DccChat = QStringLiteral("(dcc chat)");   // the target column's n
 
 QStringList Settings()
 {
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting(), "DISPLAY/THEME=classic", "COLOR/MESSAGECOLOR=1",
-            "COLOR/JOINCOLOR=2", "COLOR/ACTIONCOLOR=3", "COLOR/NOTICECOLOR=5", "COLOR/MODECOLOR=6",
-            "COLOR/CTCPCOLOR=9"};
+    return ClientSettings({"DISPLAY/THEME=classic", "COLOR/MESSAGECOLOR=1", "COLOR/JOINCOLOR=2", "COLOR/ACTIONCOLOR=3", "COLOR/NOTICECOLOR=5",
+                           "COLOR/MODECOLOR=6", "COLOR/CTCPCOLOR=9"});
 }
 
 std::optional<QString> Target(const QString &column)
@@ -359,7 +358,7 @@ private Q_SLOTS:
     void banUsesAKnownHost()
     {
         ClientFixture &f = *m_fixture;
-        m_server.send(":troll!~t@troll.example PRIVMSG #c :hi");
+        m_server.sendLine(":troll!~t@troll.example PRIVMSG #c :hi");
         QVERIFY(QTest::qWaitFor([&] { return !f.client->irc()->userHostOf("troll").isEmpty(); }));
         FakeOutput box;
         const QStringList sent = f.sentBy(m_server, [&] { f.client->ProcessUserCommands(&box, "/ban troll", QString("#c")); });
@@ -424,7 +423,7 @@ private Q_SLOTS:
         QFETCH(QString, sent);
         QTemporaryDir folder;
         ClientFixture f(folder.path(), Settings() << "CLIENT/QUIT=Bye from the tests");
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         f.join("#c");
         QSignalSpy disconnected(f.client.get(), &ClientManager::onDisconnect);
@@ -432,7 +431,7 @@ private Q_SLOTS:
         QVERIFY(!server.waitFor(QRegularExpression("^" + QRegularExpression::escape(sent) + "$")).isEmpty());
         QVERIFY(!f.client->isConnected());
         QCOMPARE(disconnected.size(), 1);
-        QVERIFY(server.all.filter(QRegularExpression("^PART")).isEmpty());   // the quit reason is what others see
+        QVERIFY(server.lines().filter(QRegularExpression("^PART")).isEmpty());   // the quit reason is what others see
         QVERIFY(f.channel("#c") != nullptr);
         f.client->ProcessUserCommands(&f.console(), typed, QString());
         QCOMPARE(f.console().last(), "Not connected.");
@@ -441,7 +440,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ClientFixture> m_fixture;
-    LineServer m_server;
+    FakeIrcServer m_server;
 };
 
 QTEST_GUILESS_MAIN(TestCommands)

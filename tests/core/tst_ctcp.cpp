@@ -28,8 +28,8 @@ const QString Loopback = QString::number(0x7F000001);
 
 QStringList Settings(const QString &saveDir)
 {
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting(), "DISPLAY/THEME=classic", "CLIENT/PINGREPLY=pong!",
-            "CLIENT/USERINFO=Just me", "CLIENT/FINGER=Go away", "COLOR/CTCPCOLOR=9", "DCC/DCCSAVEDIR=" + saveDir};
+    return ClientSettings({"DISPLAY/THEME=classic", "CLIENT/PINGREPLY=pong!", "CLIENT/USERINFO=Just me", "CLIENT/FINGER=Go away",
+                           "COLOR/CTCPCOLOR=9", "DCC/DCCSAVEDIR=" + saveDir});
 }
 
 } // namespace
@@ -67,7 +67,7 @@ private Q_SLOTS:
         QFETCH(QString, word);
         QFETCH(QString, reply);
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         f.console().lines.clear();
         f.console().styles.clear();
@@ -82,7 +82,7 @@ private Q_SLOTS:
     void timeIsAnsweredWithTheLocalTime()
     {
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         const QStringList sent = f.sentBy(server, [&] { f.client->handleCtcp(TestEvents::ctcpQuery("bob", "TIME" + M, "")); });
@@ -99,7 +99,7 @@ private Q_SLOTS:
     void loginHasItsOwnAllowanceAndFloodsAreNoted()
     {
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         for (int i = 0; i < CtcpReplyLimiter::Burst + 3; ++i)
             f.client->handleCtcp(TestEvents::ctcpQuery("alice", "VERSION" + M, ""));
@@ -122,7 +122,7 @@ private Q_SLOTS:
     {
         ClientFixture &f = *m_fixture;
         f.scripts->setEnabled(false);
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         const QStringList sent = f.sentBy(server, [&] { f.client->handleCtcp(TestEvents::ctcpQuery("alice", "PING", "1234567 89" + M)); });
         QCOMPARE(sent, QStringList({"NOTICE alice :" + M + "PING 1234567 89" + M}));
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QFETCH(QString, command);
         QFETCH(QString, extras);
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         f.console().lines.clear();
         const QStringList sent = f.sentBy(server, [&] { f.client->handleCtcp(TestEvents::ctcpQuery("alice", command, extras)); });
@@ -170,7 +170,7 @@ private Q_SLOTS:
     void floodOfQueriesIsAnsweredAtALimitedRate()
     {
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         qint64 now = 0;
         f.client->ctcpReplyLimiter().setClock([&] { return now; });
@@ -395,10 +395,10 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(bool, warned);
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         const quint32 number = QHostAddress(address).toIPv4Address();
-        server.send(QStringLiteral(":alice!u@%1 PRIVMSG tarvex :\x01""DCC SEND f.txt %2 5000 10\x01")
+        server.sendLine(QStringLiteral(":alice!u@%1 PRIVMSG tarvex :\x01""DCC SEND f.txt %2 5000 10\x01")
                         .arg(senderHost).arg(number).toUtf8());
         QVERIFY(QTest::qWaitFor([&] { return !f.windows.questions.isEmpty(); }, 5000));
         const QString question = f.windows.questions.first().first;
@@ -501,15 +501,15 @@ private Q_SLOTS:
     void offersAreAskedSideBySide()
     {
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         f.windows.deferAnswers = true;
         const auto offerLine = [](int n) {
             return QStringLiteral(":nick%1!u@h PRIVMSG tarvex :\x01""DCC CHAT chat 3221225991 %2\x01").arg(n).arg(5000 + n);
         };
         for (int n = 0; n <= 5; ++n)
-            server.send(offerLine(n).toUtf8());
-        server.send(":alice!u@h PRIVMSG tarvex :after the offers");
+            server.sendLine(offerLine(n).toUtf8());
+        server.sendLine(":alice!u@h PRIVMSG tarvex :after the offers");
         QVERIFY(QTest::qWaitFor([&] { return f.message("alice") != nullptr; }, 5000));
         QStringList asked;
         for (const auto &q : f.windows.questions)
@@ -519,7 +519,7 @@ private Q_SLOTS:
         QCOMPARE(f.console().lines.filter("too many offers").size(), 2);
         QVERIFY(!f.client->router()->isHolding());
         f.windows.pendingAnswers.takeFirst()(OfferAnswer::Decline);
-        server.send(offerLine(6).toUtf8());
+        server.sendLine(offerLine(6).toUtf8());
         QVERIFY(QTest::qWaitFor([&] { return f.windows.questions.size() == 5; }, 5000));
         QVERIFY(f.client->dccWins()->isEmpty());
     }
@@ -529,7 +529,7 @@ private Q_SLOTS:
     void resumeContinuesAPartialFile()
     {
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         QVERIFY(QDir(m_saveDir).mkpath("."));
         QFile part(QDir(m_saveDir).filePath("f.bin.part"));
@@ -539,7 +539,7 @@ private Q_SLOTS:
         QTcpServer sender;
         QVERIFY(sender.listen(QHostAddress::LocalHost, 0));
         f.windows.choose = [](const OfferQuestion &) { return OfferAnswer::Resume; };
-        server.send(QStringLiteral(":alice!u@localhost PRIVMSG tarvex :\x01""DCC SEND f.bin %1 %2 10\x01")
+        server.sendLine(QStringLiteral(":alice!u@localhost PRIVMSG tarvex :\x01""DCC SEND f.bin %1 %2 10\x01")
                         .arg(Loopback).arg(sender.serverPort()).toUtf8());
         QVERIFY(!server.waitFor(QRegularExpression(QStringLiteral("^PRIVMSG alice :\\x01DCC RESUME f.bin %1 4\\x01$")
                                                        .arg(sender.serverPort()))).isEmpty());
@@ -548,7 +548,7 @@ private Q_SLOTS:
         // After the resume request: a connection made too early would be pending by now.
         QTest::qWait(200);
         QVERIFY(!sender.hasPendingConnections());   // nothing before the sender accepts
-        server.send(QStringLiteral(":alice!u@localhost PRIVMSG tarvex :\x01""DCC ACCEPT f.bin %1 4\x01")
+        server.sendLine(QStringLiteral(":alice!u@localhost PRIVMSG tarvex :\x01""DCC ACCEPT f.bin %1 4\x01")
                         .arg(sender.serverPort()).toUtf8());
         QVERIFY(QTest::qWaitFor([&] { return sender.hasPendingConnections(); }, 5000));
         QTcpSocket *socket = sender.nextPendingConnection();
@@ -568,12 +568,12 @@ private Q_SLOTS:
     void passiveOfferIsAnsweredWithOurPort()
     {
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         f.windows.answer = [](const QString &) { return true; };
-        server.send(":alice!u@localhost PRIVMSG tarvex :\x01""DCC SEND p.bin 3221225991 0 5 4242\x01");
+        server.sendLine(":alice!u@localhost PRIVMSG tarvex :\x01""DCC SEND p.bin 3221225991 0 5 4242\x01");
         const QString answer = server.waitFor(QRegularExpression("^PRIVMSG alice :\\x01DCC SEND p.bin 2130706433 \\d+ 5 4242\\x01$"));
-        QVERIFY2(!answer.isEmpty(), qPrintable(server.all.join('|')));
+        QVERIFY2(!answer.isEmpty(), qPrintable(server.lines().join('|')));
         QVERIFY(f.windows.questions.first().first.startsWith("Accept p.bin (5 bytes) from alice (192.0.2.7, passive)?"));
         const int port = answer.section(' ', 6, 6).toInt();
         QTcpSocket socket;
@@ -608,7 +608,7 @@ private Q_SLOTS:
     void loginQueryStartsABotLogin()
     {
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         f.client->bot()->setProperty("ChatTimeout", 99);
         f.client->bot()->setProperty("ChatPort", 1234);

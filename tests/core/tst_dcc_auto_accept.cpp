@@ -2,7 +2,7 @@
 // folder without a question and never over a file that is there; off by default.
 
 #include "FakeWindows.h"
-#include "LineServer.h"
+#include "tests/support/FakeIrcServer.h"
 
 #include "core/DccOffer.h"
 #include "core/WindowRegistry.h"
@@ -70,8 +70,8 @@ private Q_SLOTS:
         QFETCH(bool, unasked);
         QTemporaryDir folder;
         const QString saveDir = folder.filePath("downloads");
-        QStringList settings{"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting(), "DCC/DCCSAVEDIR=" + saveDir,
-                             "DCC/DCCAUTOACCEPTMASKS=alice!*@127.0.0.*"};
+        QStringList settings = ClientSettings({"DCC/DCCSAVEDIR=" + saveDir,
+                                               "DCC/DCCAUTOACCEPTMASKS=alice!*@127.0.0.*"});
         if (enabled)
             settings << "DCC/DCCAUTOACCEPT=True";
         ClientFixture f(folder.path(), settings);
@@ -88,10 +88,10 @@ private Q_SLOTS:
             QTcpSocket *peer = sender.nextPendingConnection();
             peer->write(Content);
         });
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         const QString nick = prefix.section('!', 0, 0);
-        server.send(":" + prefix.toUtf8() + " PRIVMSG tarvex :" + M + "DCC SEND report.txt 2130706433 "
+        server.sendLine(":" + prefix.toUtf8() + " PRIVMSG tarvex :" + M + "DCC SEND report.txt 2130706433 "
                     + QByteArray::number(sender.serverPort()) + " " + QByteArray::number(Content.size()) + M);
         if (!unasked) {
             QTRY_COMPARE(f.windows.questions.size(), 1);

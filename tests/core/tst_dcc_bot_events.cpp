@@ -164,7 +164,7 @@ private Q_SLOTS:
         c.handleDccFailed("Peer closed early at 10 of 100 bytes", transfer);
         QCOMPARE(transfer->failure, "Peer closed early at 10 of 100 bytes");
         QVERIFY(!transfer->watchdogRunning);
-        QCOMPARE(m_fixture->console().last(), "[DCC] [alice] DCC GET: Peer closed early at 10 of 100 bytes");
+        QCOMPARE(m_fixture->console().last(), "* DCC: [alice] DCC GET: Peer closed early at 10 of 100 bytes");
         QCOMPARE(m_fixture->console().styles.last().colour, PaletteColour(4));
     }
 
@@ -243,7 +243,7 @@ private Q_SLOTS:
     void sentFileRunsOverLoopback()
     {
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         QFile file(m_folder->filePath("photo.jpg"));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -284,13 +284,13 @@ private Q_SLOTS:
         BotAccounts accounts(QDir(m_folder->path()).filePath("tarvex2.ini"));
         QVERIFY(accounts.setAccount("ann", "ann pass", 1, 1000));
         QVERIFY(accounts.setAccount("ben", "ben pass", 1, 1000));
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         QSignalSpy joined(f.client.get(), &ClientManager::onBotConnection);
 
         // Each user asks for a login over IRC, takes the bot's chat offer and logs in.
         const auto logIn = [&](const QString &nick, const QByteArray &password) -> std::unique_ptr<QTcpSocket> {
-            server.send(QStringLiteral(":%1!u@h PRIVMSG tarvex :\x01LOGIN\x01").arg(nick).toUtf8());
+            server.sendLine(QStringLiteral(":%1!u@h PRIVMSG tarvex :\x01LOGIN\x01").arg(nick).toUtf8());
             const QRegularExpression offerLine(QStringLiteral("^PRIVMSG %1 :\\x01DCC CHAT chat 2130706433 (\\d+)\\x01$").arg(nick));
             const QString offer = server.waitFor(offerLine);
             if (offer.isEmpty())

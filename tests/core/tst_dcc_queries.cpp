@@ -45,12 +45,11 @@ private Q_SLOTS:
         QFETCH(QString, extras);
         QFETCH(QString, problem);
         QTemporaryDir folder;
-        ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting(),
-                                        "DCC/DCCSAVEDIR=" + folder.filePath("downloads")});
+        ClientFixture f(folder.path(), ClientSettings({"DCC/DCCSAVEDIR=" + folder.filePath("downloads")}));
         f.client->handleCtcp(TestEvents::ctcpQuery("mallory", "DCC", extras));
         QVERIFY(f.windows.questions.isEmpty());
         QVERIFY(f.client->dccWins()->isEmpty());
-        QCOMPARE(f.console().lines, QStringList{"[DCC] Ignored a malformed DCC query from mallory: " + problem});
+        QCOMPARE(f.console().lines, QStringList{"* DCC: Ignored a malformed DCC query from mallory: " + problem});
     }
 };
 

@@ -2,7 +2,7 @@
 // window: the forms, the nick column, the joining block and the theme switched while running.
 
 #include "FakeWindows.h"
-#include "LineServer.h"
+#include "tests/support/FakeIrcServer.h"
 
 #include "core/SettingsNotifier.h"
 #include "core/WindowRegistry.h"
@@ -30,9 +30,9 @@ struct InChannel
     {
         if (!f.connectTo(server))
             return false;
-        server.send(":tarvex!u@h JOIN #c");
-        server.send(":srv 353 tarvex = #c :@tarvex bob carol");
-        server.send(":srv 366 tarvex #c :End of /NAMES list.");
+        server.sendLine(":tarvex!u@h JOIN #c");
+        server.sendLine(":srv 353 tarvex = #c :@tarvex bob carol");
+        server.sendLine(":srv 366 tarvex #c :End of /NAMES list.");
         return QTest::qWaitFor([this] { return f.channel("#c") && f.channel("#c")->nickList()->has("carol"); }, 5000);
     }
 
@@ -46,7 +46,7 @@ struct InChannel
     }
 
     ClientFixture f;
-    LineServer server;
+    FakeIrcServer server;
 };
 
 } // namespace
@@ -117,6 +117,17 @@ private Q_SLOTS:
              "ERROR 482: #c You're not channel operator", "* #c: You're not channel operator", 1, {});
         both("refusal naming a nick", ":srv 441 tarvex zed #c :They aren't on that channel", {}, "#c",
              "ERROR 441: zed #c They aren't on that channel", "* #c: zed: They aren't on that channel", 1, {});
+        both("whois", ":srv 311 tarvex bob ~b b.host * :Bob B", {}, "console", "[whois] bob is ~b@b.host (Bob B)",
+             "* bob is ~b@b.host (Bob B)", 1, {});
+        both("ping answered", ":bob!b@h PRIVMSG tarvex :\x01PING 123\x01", {}, "console", "[PING] bob",
+             "* CTCP PING from bob", 1, {});
+        both("version answered", ":bob!b@h PRIVMSG tarvex :\x01VERSION\x01", {}, "console", "[VERSION] bob",
+             "* CTCP VERSION from bob", 1, {});
+        both("own /ping", {}, "/ping bob", "#c", "[PING] bob?", ">bob< CTCP PING", 5, {});
+        both("own /join", {}, "/join #d", "#c", "**tarvex** ->JOIN #d", "* Joining #d", 1, {});
+        both("dcc offer refused", ":bob!b@h PRIVMSG tarvex :\x01" "DCC SEND f.bin 1 70000 5\x01", {}, "console",
+             "[DCC] Ignored a malformed DCC query from bob: port 70000 is not a port number (0 to 65535)",
+             "* DCC: Ignored a malformed DCC query from bob: port 70000 is not a port number (0 to 65535)", 1, {});
         both("error of no channel", ":srv 401 tarvex zed :No such nick/channel", {}, "console",
              "ERROR 401: zed No such nick/channel", "ERROR 401: zed No such nick/channel", 0, {});
     }
@@ -133,7 +144,7 @@ private Q_SLOTS:
         InChannel c(m_folder->path(), theme);
         QVERIFY(c.join());
         if (typed.isEmpty())
-            c.server.send(received);
+            c.server.sendLine(received);
         else
             c.f.client->submitInput(&c.f.channel("#c")->out, typed, "#c");
         QTRY_VERIFY_WITH_TIMEOUT(c.output(window) && c.output(window)->last() == line, 5000);
@@ -162,18 +173,18 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         InChannel c(m_folder->path(), theme);
         QVERIFY(c.f.connectTo(c.server));
-        c.server.send(":tarvex!u@h JOIN #c");
-        c.server.send(":srv 332 tarvex #c :the topic");
-        c.server.send(":srv 333 tarvex #c alice!a@h 1700000000");
-        c.server.send(":srv 353 tarvex = #c :@alice bob tarvex");
-        c.server.send(":srv 366 tarvex #c :End of /NAMES list.");
-        c.server.send(":bob!b@h PRIVMSG #c :after");   // the last line of the block has come before this
+        c.server.sendLine(":tarvex!u@h JOIN #c");
+        c.server.sendLine(":srv 332 tarvex #c :the topic");
+        c.server.sendLine(":srv 333 tarvex #c alice!a@h 1700000000");
+        c.server.sendLine(":srv 353 tarvex = #c :@alice bob tarvex");
+        c.server.sendLine(":srv 366 tarvex #c :End of /NAMES list.");
+        c.server.sendLine(":bob!b@h PRIVMSG #c :after");   // the last line of the block has come before this
         QTRY_VERIFY_WITH_TIMEOUT(c.output("#c") && c.output("#c")->last().endsWith(u"after"), 5000);
         QCOMPARE(c.output("#c")->lines.mid(0, c.output("#c")->lines.size() - 1), lines);
         // A later names reply (as "/names" asks for) counts nobody again.
-        c.server.send(":srv 353 tarvex = #c :@alice bob tarvex");
-        c.server.send(":srv 366 tarvex #c :End of /NAMES list.");
-        c.server.send(":bob!b@h PRIVMSG #c :again");
+        c.server.sendLine(":srv 353 tarvex = #c :@alice bob tarvex");
+        c.server.sendLine(":srv 366 tarvex #c :End of /NAMES list.");
+        c.server.sendLine(":bob!b@h PRIVMSG #c :again");
         QTRY_VERIFY_WITH_TIMEOUT(c.output("#c")->last().endsWith(u"again"), 5000);
         QCOMPARE(c.output("#c")->lines.size(), lines.size() + 2);
     }
@@ -183,10 +194,10 @@ private Q_SLOTS:
     {
         InChannel c(m_folder->path(), "modern");
         QVERIFY(c.join());
-        c.server.send(":bob!b@h PRIVMSG #c :one");
+        c.server.sendLine(":bob!b@h PRIVMSG #c :one");
         QTRY_COMPARE_WITH_TIMEOUT(c.output("#c")->last(), QStringLiteral("<bob> one"), 5000);
         SettingsNotifier::instance()->apply(c.f.client.get(), {{QStringLiteral("Theme"), QStringLiteral("classic")}});
-        c.server.send(":bob!b@h PRIVMSG #c :two");
+        c.server.sendLine(":bob!b@h PRIVMSG #c :two");
         QTRY_COMPARE_WITH_TIMEOUT(c.output("#c")->last(), QStringLiteral("<bob>   two"), 5000);
         QCOMPARE(c.output("#c")->lines.filter("one"), QStringList{"<bob> one"});
     }
@@ -196,11 +207,11 @@ private Q_SLOTS:
     {
         InChannel c(m_folder->path(), "modern");
         QVERIFY(c.join());
-        c.server.send(":tarvex!u@h JOIN #other");
+        c.server.sendLine(":tarvex!u@h JOIN #other");
         QTRY_VERIFY_WITH_TIMEOUT(c.f.channel("#other"), 5000);
         const QStringList otherBefore = c.output("#other")->lines;
-        c.server.send(":bob!b@h CHGHOST newb new.host");
-        c.server.send(":carol!c@h PRIVMSG #c :marker");
+        c.server.sendLine(":bob!b@h CHGHOST newb new.host");
+        c.server.sendLine(":carol!c@h PRIVMSG #c :marker");
         QTRY_VERIFY_WITH_TIMEOUT(c.output("#c")->last().endsWith(u"marker"), 5000);
         QVERIFY(c.output("#c")->lines.contains("* bob has changed host to newb@new.host"));
         QCOMPARE(c.output("#other")->lines, otherBefore);
@@ -212,10 +223,10 @@ private Q_SLOTS:
     {
         InChannel c(m_folder->path(), "classic");
         QVERIFY(c.join());
-        c.server.send(":bob!b@h PRIVMSG tarvex :hi");
+        c.server.sendLine(":bob!b@h PRIVMSG tarvex :hi");
         QTRY_VERIFY_WITH_TIMEOUT(c.f.message("bob"), 5000);
         FakeMessage *window = c.f.message("bob");
-        c.server.send(":bob!b@h NICK :robert");
+        c.server.sendLine(":bob!b@h NICK :robert");
         QTRY_COMPARE_WITH_TIMEOUT(window->caption(), QStringLiteral("robert"), 5000);
         QCOMPARE(window->tag(), QStringLiteral("robert"));
         QCOMPARE(c.f.client->messWins()->find("robert"), window);
@@ -224,12 +235,12 @@ private Q_SLOTS:
         const QStringList sent = c.f.sentBy(c.server, [&] { c.f.client->submitInput(&window->out, "still there?", window->caption()); });
         QCOMPARE(sent, QStringList{"PRIVMSG robert :still there?"});
 
-        c.server.send(":carol!c@h PRIVMSG tarvex :hello");
-        c.server.send(":caz!c@h PRIVMSG tarvex :hello too");
+        c.server.sendLine(":carol!c@h PRIVMSG tarvex :hello");
+        c.server.sendLine(":caz!c@h PRIVMSG tarvex :hello too");
         QTRY_VERIFY_WITH_TIMEOUT(c.f.message("carol") && c.f.message("caz"), 5000);
         FakeMessage *carol = c.f.message("carol");
-        c.server.send(":carol!c@h NICK :caz");
-        c.server.send(":robert!b@h PRIVMSG #c :marker");
+        c.server.sendLine(":carol!c@h NICK :caz");
+        c.server.sendLine(":robert!b@h PRIVMSG #c :marker");
         QTRY_VERIFY_WITH_TIMEOUT(c.output("#c")->last().endsWith(u"marker"), 5000);
         QCOMPARE(c.f.client->messWins()->find("carol"), carol);
         QCOMPARE(carol->caption(), QStringLiteral("carol"));

@@ -5,6 +5,7 @@
 
 #include "core/Ircv3Events.h"
 #include "core/NetworkSession.h"
+#include "core/SettingsNotifier.h"
 #include "core/WindowRegistry.h"
 #include "protocol/IrcEngine.h"
 
@@ -34,16 +35,16 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         ClientFixture f(folder.path(), Settings());
-        LineServer server;
+        FakeIrcServer server;
         RegisterWithCapabilities(f, server, AllCaps);
         FakeChannel *channel = f.join("#c");
         f.client->handleNamesList("#c", "tarvex alice");
         f.client->ProcessUserCommands(&f.console(), "/setname Tarvex Tester", QString());
         QCOMPARE(server.waitFor(QRegularExpression("^SETNAME")), QString("SETNAME :Tarvex Tester"));
         QVERIFY(!f.console().lines.join('\n').contains("real name is now"));   // not before the server says so
-        server.send(":tarvex!tv@localhost SETNAME :Tarvex Tester");
+        server.sendLine(":tarvex!tv@localhost SETNAME :Tarvex Tester");
         QVERIFY(QTest::qWaitFor([&] { return f.console().last() == "*** Your real name is now \"Tarvex Tester\""; }));
-        server.send(":alice!a@h SETNAME :Alice Liddell");
+        server.sendLine(":alice!a@h SETNAME :Alice Liddell");
         QVERIFY(QTest::qWaitFor(
             [&] { return channel->out.last() == "*** alice changed their real name to \"Alice Liddell\""; }));
         QVERIFY(channel->nicks.memberTooltip("alice").contains("Alice Liddell"));
@@ -53,7 +54,7 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         ClientFixture f(folder.path(), Settings());
-        LineServer server;
+        FakeIrcServer server;
         RegisterWithCapabilities(f, server, "server-time");
         const QStringList sent =
             f.sentBy(server, [&] { f.client->ProcessUserCommands(&f.console(), "/setname New Name", QString()); });
@@ -65,10 +66,10 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         ClientFixture f(folder.path(), Settings());
-        LineServer server;
+        FakeIrcServer server;
         RegisterWithCapabilities(f, server, AllCaps);
         FakeChannel *channel = f.join("#c");
-        server.send(":alice!a@h INVITE bob #c");
+        server.sendLine(":alice!a@h INVITE bob #c");
         QVERIFY(QTest::qWaitFor([&] { return channel->out.last() == "*** alice invited bob to #c"; }));
     }
 
@@ -76,12 +77,12 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         ClientFixture f(folder.path(), Settings());
-        LineServer server;
+        FakeIrcServer server;
         RegisterWithCapabilities(f, server, AllCaps);
         FakeChannel *channel = f.join("#c");
         f.client->handleNamesList("#c", "tarvex alice bob");
-        server.send("@account=alice_acc :alice!a@h PRIVMSG #c :hi");
-        server.send(":bob!b@h PRIVMSG #c :hello");
+        server.sendLine("@account=alice_acc :alice!a@h PRIVMSG #c :hi");
+        server.sendLine(":bob!b@h PRIVMSG #c :hello");
         QVERIFY(QTest::qWaitFor([&] { return channel->out.last() == "<bob>   hello"; }));
         QCOMPARE(channel->nicks.memberTooltip("alice"), QString("alice\nAccount: alice_acc"));
         QCOMPARE(channel->nicks.memberTooltip("bob"), QString("bob\nNot logged in"));
@@ -100,11 +101,11 @@ private Q_SLOTS:
         QFETCH(QString, context);
         QTemporaryDir folder;
         ClientFixture f(folder.path(), Settings());
-        LineServer server;
+        FakeIrcServer server;
         RegisterWithCapabilities(f, server, AllCaps);
         FakeChannel *channel = f.join("#c");
-        server.send("@msgid=m1 :alice!a@h PRIVMSG #c :is the build green?");
-        server.send("@msgid=m2;+draft/reply=" + replyTo + " :bob!b@h PRIVMSG #c :yes");
+        server.sendLine("@msgid=m1 :alice!a@h PRIVMSG #c :is the build green?");
+        server.sendLine("@msgid=m2;+draft/reply=" + replyTo + " :bob!b@h PRIVMSG #c :yes");
         QVERIFY(QTest::qWaitFor([&] { return channel->out.last() == "<bob>   yes"; }));
         QCOMPARE(channel->out.lines.at(channel->out.lines.size() - 2), context);
     }
@@ -113,11 +114,11 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         ClientFixture f(folder.path(), Settings());
-        LineServer server;
+        FakeIrcServer server;
         RegisterWithCapabilities(f, server, AllCaps);
         FakeChannel *channel = f.join("#c");
-        server.send(":tarvex!tv@phone PRIVMSG #c :from my phone");
-        server.send(":tarvex!tv@phone PRIVMSG bob :psst");
+        server.sendLine(":tarvex!tv@phone PRIVMSG #c :from my phone");
+        server.sendLine(":tarvex!tv@phone PRIVMSG bob :psst");
         QVERIFY(QTest::qWaitFor([&] { return f.message("bob") != nullptr; }));
         QVERIFY(QTest::qWaitFor([&] { return f.message("bob")->out.last() == "[[tarvex]]   psst"; }));
         QCOMPARE(channel->out.last(), QString("[[tarvex]]   from my phone"));
@@ -127,15 +128,15 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         ClientFixture f(folder.path(), Settings());
-        LineServer server;
+        FakeIrcServer server;
         RegisterWithCapabilities(f, server, AllCaps, "WHOX");
-        server.send(":tarvex!tv@localhost JOIN #c");
-        server.send(":srv 353 tarvex = #c :tarvex alice bob");
-        server.send(":srv 366 tarvex #c :End of /NAMES list.");
+        server.sendLine(":tarvex!tv@localhost JOIN #c");
+        server.sendLine(":srv 353 tarvex = #c :tarvex alice bob");
+        server.sendLine(":srv 366 tarvex #c :End of /NAMES list.");
         QCOMPARE(server.waitFor(QRegularExpression("^WHO ")), QString("WHO #c %tcuhnfar,152"));
-        server.send(":srv 354 tarvex 152 #c a h.test alice G alice_acc :Alice L");
-        server.send(":srv 354 tarvex 152 #c b h.test bob H 0 :Bob");
-        server.send(":srv 315 tarvex #c :End of /WHO list.");
+        server.sendLine(":srv 354 tarvex 152 #c a h.test alice G alice_acc :Alice L");
+        server.sendLine(":srv 354 tarvex 152 #c b h.test bob H 0 :Bob");
+        server.sendLine(":srv 315 tarvex #c :End of /WHO list.");
         FakeChannel *channel = f.channel("#c");
         QVERIFY(channel);
         QVERIFY(QTest::qWaitFor([&] { return !channel->nicks.memberTooltip("bob").isEmpty(); }));
@@ -149,53 +150,66 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         ClientFixture f(folder.path(), Settings());
-        LineServer server;
+        FakeIrcServer server;
         RegisterWithCapabilities(f, server, AllCaps);
         f.join("#c");
         QSignalSpy changed(f.client->ircv3(), &Ircv3Events::typingChanged);
         TypingNotices &typing = f.client->session()->ircv3.typing;
-        server.send("@+typing=active :alice!a@h TAGMSG #c");
-        server.send("@+typing=active :bob!b@h TAGMSG #c");
+        server.sendLine("@+typing=active :alice!a@h TAGMSG #c");
+        server.sendLine("@+typing=active :bob!b@h TAGMSG #c");
         QVERIFY2(QTest::qWaitFor([&] { return typing.text("#c") == "alice and bob are typing" + Ellipsis; }),
                  qPrintable(typing.text("#c")));
         QVERIFY(!changed.isEmpty());
-        server.send(":alice!a@h PRIVMSG #c :done typing");   // a message ends it
+        server.sendLine(":alice!a@h PRIVMSG #c :done typing");   // a message ends it
         QVERIFY(QTest::qWaitFor([&] { return typing.text("#c") == "bob is typing" + Ellipsis; }));
-        server.send("@+typing=done :bob!b@h TAGMSG #c");
+        server.sendLine("@+typing=done :bob!b@h TAGMSG #c");
         QVERIFY(QTest::qWaitFor([&] { return typing.text("#c").isEmpty(); }));
-        server.send("@+typing=active :carol!c@h TAGMSG tarvex");   // in private: her conversation
+        server.sendLine("@+typing=active :carol!c@h TAGMSG tarvex");   // in private: her conversation
         QVERIFY(QTest::qWaitFor([&] { return typing.text("carol") == "carol is typing" + Ellipsis; }));
     }
 
     // Active at most every 3 s while typing, done when the line is cleared, nothing for a
-    // command, and nothing at all with the setting off.
+    // command, and nothing at all with the setting off. Switched off in Setup while typing: a
+    // done at once, then nothing.
     void typingGoesOutAsTheRulesAsk_data()
     {
         QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("switchedOffAfter");   // keystrokes before Apply switches it off; -1: never
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("on") << true << QStringList{"@+typing=active TAGMSG #c", "@+typing=done TAGMSG #c"};
-        QTest::newRow("off") << false << QStringList{};
+        QTest::newRow("on") << true << -1 << QStringList{"@+typing=active TAGMSG #c", "@+typing=done TAGMSG #c"};
+        QTest::newRow("off") << false << -1 << QStringList{};
+        QTest::newRow("switched off while typing")
+            << true << 2 << QStringList{"@+typing=active TAGMSG #c", "@+typing=done TAGMSG #c"};
     }
     void typingGoesOutAsTheRulesAsk()
     {
         QFETCH(bool, enabled);
+        QFETCH(int, switchedOffAfter);
         QFETCH(QStringList, expected);
         QTemporaryDir folder;
         ClientFixture f(folder.path(), Settings(enabled));
-        LineServer server;
+        FakeIrcServer server;
         RegisterWithCapabilities(f, server, AllCaps);
         f.join("#c");
+        server.sendLine("@+typing=active :alice!a@h TAGMSG #c");
         NetworkSession *session = f.client->session();
+        QVERIFY(QTest::qWaitFor([&] { return !session->ircv3.typing.text("#c").isEmpty() || !enabled; }));
         const auto type = [&](const char *text) {
             f.client->ircv3()->inputChanged(session, "#c", text);
             // Each change leaves on its own, as keys come (a waiting state would be replaced).
             QVERIFY(QTest::qWaitFor([&] { return f.client->irc()->automaticWaiting() == 0; }));
         };
+        int typed = 0;
         const QStringList sent = f.sentBy(server, [&] {
-            for (const char *text : {"h", "he", "hel", "", "/join #d"})
+            for (const char *text : {"h", "he", "hel", "", "/join #d"}) {
+                if (typed++ == switchedOffAfter)
+                    SettingsNotifier::instance()->apply(f.client.get(), {{"TypingNotices", false}});
                 type(text);
+            }
         });
         QCOMPARE(sent.filter("TAGMSG"), expected);
+        if (switchedOffAfter >= 0)   // and what others type shows no more
+            QCOMPARE(session->ircv3.typing.text("#c"), QString());
     }
 
     void whoisAndListAreLabelled_data()
@@ -211,7 +225,7 @@ private Q_SLOTS:
         QFETCH(QString, sent);
         QTemporaryDir folder;
         ClientFixture f(folder.path(), Settings());
-        LineServer server;
+        FakeIrcServer server;
         RegisterWithCapabilities(f, server, AllCaps);
         f.client->ProcessUserCommands(&f.console(), typed, QString());
         f.client->ProcessUserCommands(&f.console(), typed, QString());
@@ -226,21 +240,21 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         ClientFixture f(folder.path(), Settings());
-        LineServer server;
+        FakeIrcServer server;
         RegisterWithCapabilities(f, server, AllCaps);
         f.client->ProcessUserCommands(&f.console(), "/whois alice", QString());
         f.client->ProcessUserCommands(&f.console(), "/whois bob", QString());
         const QRegularExpression labelled("^@label=(\\w+) WHOIS");
         const QString alice = labelled.match(server.waitFor(labelled)).captured(1).toUtf8();
         const QString bob = labelled.match(server.waitFor(labelled)).captured(1).toUtf8();
-        server.send("@label=" + alice.toUtf8() + " :srv BATCH +a labeled-response");
-        server.send("@label=" + bob.toUtf8() + " :srv BATCH +b labeled-response");
-        server.send("@batch=a :srv 311 tarvex alice a h.test * :Alice");
-        server.send("@batch=b :srv 311 tarvex bob b h.test * :Bob");
-        server.send("@batch=b :srv 318 tarvex bob :End of /WHOIS list.");
-        server.send(":srv BATCH -b");
-        server.send("@batch=a :srv 318 tarvex alice :End of /WHOIS list.");
-        server.send(":srv BATCH -a");
+        server.sendLine("@label=" + alice.toUtf8() + " :srv BATCH +a labeled-response");
+        server.sendLine("@label=" + bob.toUtf8() + " :srv BATCH +b labeled-response");
+        server.sendLine("@batch=a :srv 311 tarvex alice a h.test * :Alice");
+        server.sendLine("@batch=b :srv 311 tarvex bob b h.test * :Bob");
+        server.sendLine("@batch=b :srv 318 tarvex bob :End of /WHOIS list.");
+        server.sendLine(":srv BATCH -b");
+        server.sendLine("@batch=a :srv 318 tarvex alice :End of /WHOIS list.");
+        server.sendLine(":srv BATCH -a");
         QVERIFY(QTest::qWaitFor([&] { return f.console().lines.filter("End of /WHOIS").size() == 2; }));
         const QStringList lines = f.console().lines.filter(QRegularExpression("alice|bob|End of /WHOIS"));
         QCOMPARE(lines.size(), 4);

@@ -3,7 +3,7 @@
 #include "core/WindowRegistry.h"
 #include "FakeWindows.h"
 #include "TestEvents.h"
-#include "LineServer.h"
+#include "tests/support/FakeIrcServer.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -17,18 +17,18 @@ private Q_SLOTS:
     void splitAndJoinFoldIntoOneLinePerChannel()
     {
         QTemporaryDir folder;
-        ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting(), "DISPLAY/THEME=classic"});
-        LineServer server;
+        ClientFixture f(folder.path(), ClientSettings({"DISPLAY/THEME=classic"}));
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         for (const char *name : {"#one", "#two"}) {
             FakeChannel *channel = f.join(name);
             QVERIFY(channel);
             f.client->handleNamesList(name, "alice bob carol");
         }
-        server.send("BATCH +s1 netsplit irc.a.test irc.b.test");
+        server.sendLine("BATCH +s1 netsplit irc.a.test irc.b.test");
         for (const char *nick : {"alice", "bob"})
-            server.send("@batch=s1 :" + QByteArray(nick) + "!u@h QUIT :irc.a.test irc.b.test");
-        server.send("BATCH -s1");
+            server.sendLine("@batch=s1 :" + QByteArray(nick) + "!u@h QUIT :irc.a.test irc.b.test");
+        server.sendLine("BATCH -s1");
         FakeChannel *one = f.channel("#one");
         QVERIFY(QTest::qWaitFor([&] { return !one->nicks.has("alice"); }));
         QVERIFY(!one->nicks.has("bob"));
@@ -37,9 +37,9 @@ private Q_SLOTS:
         QCOMPARE(one->out.last(), QString::fromUtf8("*** Netsplit: irc.a.test \u2194 irc.b.test, 2 quits: alice, bob"));
         QVERIFY(f.channel("#two")->out.last().contains("2 quits"));
 
-        server.send("BATCH +j1 netjoin irc.a.test irc.b.test");
-        server.send("@batch=j1 :alice!u@h JOIN #one");
-        server.send("BATCH -j1");
+        server.sendLine("BATCH +j1 netjoin irc.a.test irc.b.test");
+        server.sendLine("@batch=j1 :alice!u@h JOIN #one");
+        server.sendLine("BATCH -j1");
         QVERIFY(QTest::qWaitFor([&] { return one->nicks.has("alice"); }));
         QCOMPARE(one->out.last(), QString::fromUtf8("*** Netsplit over: irc.a.test \u2194 irc.b.test, 1 back: alice"));
         QVERIFY(!f.channel("#two")->nicks.has("alice"));
@@ -48,31 +48,31 @@ private Q_SLOTS:
     void aConnectionTakesTheNameOfItsServersNetwork()
     {
         QTemporaryDir folder;
-        ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting()});
-        LineServer server;
+        ClientFixture f(folder.path(), ClientSettings());
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         QCOMPARE(f.client->networkName(), QString("127.0.0.1"));
-        server.send(":srv 005 tarvex CHANTYPES=# NETWORK=TestNet :are supported by this server");
-        server.send(":srv 376 tarvex :End of MOTD");
+        server.sendLine(":srv 005 tarvex CHANTYPES=# NETWORK=TestNet :are supported by this server");
+        server.sendLine(":srv 376 tarvex :End of MOTD");
         QVERIFY(QTest::qWaitFor([&] { return f.client->networkName() == "TestNet"; }));
     }
 
     void notifyListUsesMonitorWithinTheServersLimit()
     {
         QTemporaryDir folder;
-        ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting()});
-        LineServer server;
+        ClientFixture f(folder.path(), ClientSettings());
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
-        server.send(":srv 005 tarvex MONITOR=2 :are supported");
-        server.send(":srv 376 tarvex :End of MOTD");
+        server.sendLine(":srv 005 tarvex MONITOR=2 :are supported");
+        server.sendLine(":srv 376 tarvex :End of MOTD");
         QSignalSpy notify(f.client.get(), &ClientManager::onUpdateNotifyWindow);
         f.client->ProcessUserCommands(&f.console(), "/notify alice bob carol", QString());
         const QString monitor = server.waitFor(QRegularExpression("^MONITOR \\+ "));
         QCOMPARE(monitor, QString("MONITOR + alice,bob"));
         QVERIFY(f.console().last().contains("at most 2 nicks: carol not watched"));
-        server.send(":srv 730 tarvex :alice!a@h,bob!b@h");
+        server.sendLine(":srv 730 tarvex :alice!a@h,bob!b@h");
         QVERIFY(QTest::qWaitFor([&] { return !notify.isEmpty() && notify.last().at(0).toString() == "alice bob"; }));
-        server.send(":srv 731 tarvex :alice");
+        server.sendLine(":srv 731 tarvex :alice");
         QVERIFY(QTest::qWaitFor([&] { return notify.last().at(0).toString() == "bob"; }));
         // No minute poll for a server that tells by itself.
         f.client->pollNotifyLists();
@@ -103,14 +103,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, echo);
         QFETCH(QString, shown);
         QTemporaryDir folder;
-        ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting()});
-        LineServer server;
+        ClientFixture f(folder.path(), ClientSettings());
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server, false));
-        server.send(":srv CAP * LS :echo-message");
+        server.sendLine(":srv CAP * LS :echo-message");
         QVERIFY(!server.waitFor(QRegularExpression("^CAP REQ :echo-message")).isEmpty());
-        server.send(":srv CAP tarvex ACK :echo-message");
+        server.sendLine(":srv CAP tarvex ACK :echo-message");
         QVERIFY(!server.waitFor(QRegularExpression("^CAP END")).isEmpty());
-        server.send(":srv 001 tarvex :Welcome");
+        server.sendLine(":srv 001 tarvex :Welcome");
         QVERIFY(QTest::qWaitFor([&] { return f.client->echoesOwnMessages(); }));
         FakeChannel *channel = f.join("#c");
         f.client->handlePrivateMessage(TestEvents::privateMessage("bob", "hi"));   // opens bob's window
@@ -119,7 +119,7 @@ private Q_SLOTS:
         FakeOutput &box = window == "#c" ? channel->out : bob->out;
         f.client->submitInput(&box, typed, window);
         QVERIFY(!server.waitFor(QRegularExpression("^" + QRegularExpression::escape(QString::fromLatin1(echo)) + "$")).isEmpty());
-        server.send(":tarvex!tv@localhost " + echo);
+        server.sendLine(":tarvex!tv@localhost " + echo);
         FakeOutput &target = echo.contains("PRIVMSG #c") ? channel->out : bob->out;
         QVERIFY(QTest::qWaitFor([&] { return target.lines.join('\n').contains(shown); }));
         // After the echo showed: a second copy would follow at once.

@@ -15,8 +15,8 @@ namespace {
 
 QStringList Settings()
 {
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/RETRIES=0", IdentPortSetting(), "DISPLAY/THEME=classic",
-            "COLOR/JOINCOLOR=2", "COLOR/PARTCOLOR=3", "COLOR/KICKCOLOR=4", "COLOR/MODECOLOR=6", "COLOR/NOTICECOLOR=5"};
+    return ClientSettings({"DISPLAY/THEME=classic", "CLIENT/ALTNICKNAME=tarvex_", "COLOR/JOINCOLOR=2", "COLOR/PARTCOLOR=3", "COLOR/KICKCOLOR=4",
+                           "COLOR/MODECOLOR=6", "COLOR/NOTICECOLOR=5"});
 }
 
 } // namespace
@@ -116,7 +116,7 @@ private Q_SLOTS:
     void ownJoinOpensTheWindowAndAsksForNames()
     {
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         QSignalSpy opened(f.client.get(), &ClientManager::onNewChannelWindow);
         const QStringList sent = f.sentBy(server, [&] { f.client->handleJoin(TestEvents::joined("TARVEX", "#Room")); });
@@ -173,16 +173,16 @@ private Q_SLOTS:
     void serverRanksFromItsFeatures()
     {
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
-        server.send(":srv 005 tarvex PREFIX=(qaohv)~&@%+ CHANMODES=beI,kf,lj,imnpst :are supported");
-        server.send(":tarvex!tv@localhost JOIN :#c");
+        server.sendLine(":srv 005 tarvex PREFIX=(qaohv)~&@%+ CHANMODES=beI,kf,lj,imnpst :are supported");
+        server.sendLine(":tarvex!tv@localhost JOIN :#c");
         QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") != nullptr; }));
         FakeChannel *channel = f.channel("#c");
         f.client->handleNamesList("#c", "~own &adm @op %half +v plain");
         QCOMPARE(channel->nicks.keys(), QStringList({"plain", "v", "half", "op", "adm", "own"}));
         // "f" takes a parameter on this server, "m" none; "h" and "q" are ranks.
-        server.send(":op!o@h MODE #c +fmhq 10:5 plain v");
+        server.sendLine(":op!o@h MODE #c +fmhq 10:5 plain v");
         QVERIFY(QTest::qWaitFor([&] { return channel->nicks.text("v") == "~+v"; }));   // the voice stays under the new rank
         QCOMPARE(channel->nicks.text("plain"), "%plain");
     }
@@ -225,15 +225,15 @@ private Q_SLOTS:
     void ownKickTakesTheWindowAwayWithoutPart()
     {
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
-        server.send(":tarvex!tv@localhost JOIN :#c");
+        server.sendLine(":tarvex!tv@localhost JOIN :#c");
         QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") != nullptr; }));
         QPointer<FakeChannel> kicked = f.channel("#c");
         QSignalSpy killed(f.client.get(), &ClientManager::onKillChannelWindow);
         // The window freed before the closing marker: a PART its closing sent would be seen.
         const QStringList sent = f.sentBy(server, [&] {
-            server.send(":op!o@h KICK #c tarvex :out");
+            server.sendLine(":op!o@h KICK #c tarvex :out");
             QVERIFY(QTest::qWaitFor([&] { return kicked.isNull(); }));
         });
         QVERIFY(sent.filter("PART").isEmpty());
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(f.channel("#c"), nullptr);
         QVERIFY(kicked.isNull());   // freed, not kept hidden
 
-        server.send(":tarvex!tv@localhost JOIN :#c");   // a later join opens a fresh window
+        server.sendLine(":tarvex!tv@localhost JOIN :#c");   // a later join opens a fresh window
         QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") != nullptr; }));
         QVERIFY(f.channel("#c")->shown);
     }
@@ -265,7 +265,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         f.scripts->calls.clear();
         const QStringList sent = f.sentBy(server, [&] { f.client->handleJoin(TestEvents::joined("tarvex", name)); });
@@ -279,10 +279,10 @@ private Q_SLOTS:
     void namesAreAskedOncePerJoinAndNotAfterTheReply()
     {
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         QStringList sent = f.sentBy(server, [&] {
-            server.send(":tarvex!tv@localhost JOIN :#answered\r\n:irc.test 353 tarvex = #answered :tarvex @op\r\n"
+            server.sendLine(":tarvex!tv@localhost JOIN :#answered\r\n:irc.test 353 tarvex = #answered :tarvex @op\r\n"
                         ":tarvex!tv@localhost JOIN :#silent");
             QVERIFY(QTest::qWaitFor([&] { return f.channel("#silent") != nullptr; }));
             f.client->handleJoin(TestEvents::joined("tarvex", "#SILENT"));

@@ -279,6 +279,47 @@ private Q_SLOTS:
         QCOMPARE(network.account, QStringLiteral("acct"));
     }
 
+    // A server is "host port" or "host/port", "+" before the port for TLS.
+    void serverForms_data()
+    {
+        QTest::addColumn<QByteArray>("servers");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("problem");
+        QTest::newRow("host and port") << QByteArray("irc.a.example 6660") << "irc.a.example" << 6660 << false << false;
+        QTest::newRow("host alone") << QByteArray("irc.a.example") << "irc.a.example" << 6667 << false << false;
+        QTest::newRow("slash port") << QByteArray("irc.a.example/7000") << "irc.a.example" << 7000 << false << false;
+        QTest::newRow("slash tls port") << QByteArray("127.0.0.1/+6697") << "127.0.0.1" << 6697 << true << false;
+        QTest::newRow("slash nothing") << QByteArray("irc.a.example/") << "" << 0 << false << true;
+        QTest::newRow("two slashes") << QByteArray("irc.a.example/1/2") << "" << 0 << false << true;
+    }
+
+    void serverForms()
+    {
+        QFETCH(QByteArray, servers);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(bool, tls);
+        QFETCH(bool, problem);
+        QFile file(QDir(m_dir->path()).filePath(NetworkList::fileName()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[NETWORK Forms]\nSERVERS=" + servers + "\n");
+        file.close();
+        NetworkList list(&m_secrets);
+        const QStringList problems = list.load(m_dir->path());
+        QCOMPARE(!problems.isEmpty(), problem);
+        const std::optional<Network> network = list.find(QStringLiteral("Forms"));
+        // A network without a usable server is left out, with the problem told.
+        QCOMPARE(network.has_value(), !problem);
+        if (problem)
+            return;
+        QCOMPARE(network->servers.size(), 1);
+        QCOMPARE(network->servers.first().host, host);
+        QCOMPARE(network->servers.first().port, port);
+        QCOMPARE(network->servers.first().tls, tls);
+    }
+
     void networksThatCannotBeStoredAreRefused_data()
     {
         QTest::addColumn<QString>("field");

@@ -2,7 +2,7 @@
 // connection that goes through it with the server's name unresolved, while DCC does not.
 #include "FakeWindows.h"
 #include "TestEvents.h"
-#include "LineServer.h"
+#include "tests/support/FakeIrcServer.h"
 #include "MemorySecrets.h"
 
 #include "core/NetworkList.h"
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", "CLIENT/RETRIES=0", IdentPortSetting(),
                                         "DCC/DCCSAVEDIR=" + folder.filePath("downloads")});
-        LineServer server;
+        FakeIrcServer server;
         TestProxy proxy(kind == Kind::Socks5 ? TestProxy::Socks5 : TestProxy::HttpConnect, quint16(server.port()));
         if (kind == Kind::Socks5)
             proxy.requireLogin("tor-user", "s3cret-proxy");
@@ -139,7 +139,7 @@ private Q_SLOTS:
             QStringLiteral("Connecting to irc.example.onion through %1 127.0.0.1:%2").arg(described).arg(proxy.port())));
         QVERIFY(!f.console().lines.join('\n').contains("s3cret-proxy"));
 
-        server.send(":srv 001 tarvex :Welcome");
+        server.sendLine(":srv 001 tarvex :Welcome");
         QVERIFY(QTest::qWaitFor([&] { return f.client->irc()->isRegistered(); }));
         f.client->handleCtcp(TestEvents::ctcpQuery("bob", "DCC", "CHAT chat 2130706433 5000\x01"));
         QCOMPARE(f.windows.questions.size(), 1);

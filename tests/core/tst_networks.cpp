@@ -16,12 +16,6 @@
 
 namespace {
 
-QStringList Settings()
-{
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/USERNAME=tv", "CLIENT/RETRIES=3",
-            "CLIENT/SERVERNAME=irc.example.invalid", IdentPortSetting()};
-}
-
 // Every channel message is answered on its own network with what BOT says of that network.
 const char *const NetworkScript = R"(Sub onChannelMessageEvent(szSender, szChan, szMessage)
 If szMessage = "who" Then BOT.Send "PRIVMSG " & szChan & " :" & BOT.Network & "|" & BOT.NickName & vbCrLf
@@ -52,7 +46,7 @@ private Q_SLOTS:
             QVERIFY2((*server)->start(), qPrintable((*server)->errorString()));
         }
         ScriptManager::Ui ui;
-        m_fixture = std::make_unique<ClientFixture>(m_dir->path(), Settings(), true, ScriptManager::factory(ui));
+        m_fixture = std::make_unique<ClientFixture>(m_dir->path(), OfflineClientSettings(3), true, ScriptManager::factory(ui));
         ClientManager &client = *m_fixture->client;
         client.setReconnectInterval(300);
         QVERIFY(client.ResetScriptEngine());

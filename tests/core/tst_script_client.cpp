@@ -5,23 +5,16 @@
 #include "core/WindowRegistry.h"
 #include "FakeWindows.h"
 #include "TestEvents.h"
-#include "LineServer.h"
+#include "tests/support/FakeIrcServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 namespace {
-
-QStringList Settings()
-{
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/USERNAME=tv", "CLIENT/RETRIES=0",
-            "CLIENT/SERVERNAME=irc.example.invalid", IdentPortSetting()};
-}
 
 // Every command procedure writes what it got into the channel window "#tarvex".
 const char *const CommandScript = R"(Sub onChanCommandEvent(ChannelWindow, szCommand, szParams)
@@ -57,15 +50,15 @@ private:
     void startClient();
     FakeChannel *channel() const { return m_fixture->channel("#tarvex"); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ProgramHome> m_home;
     std::unique_ptr<ClientFixture> m_fixture;
     QStringList m_boxes;
 };
 
 void TestScriptClient::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    m_home = std::make_unique<ProgramHome>();
+    QVERIFY(m_home->isValid());
     m_boxes.clear();
 }
 
@@ -76,16 +69,14 @@ void TestScriptClient::cleanup()
 
 void TestScriptClient::writeFile(const QString &name, const QByteArray &bytes)
 {
-    QFile file(QDir(m_dir->path()).filePath(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    QVERIFY(m_home->writeFile(name, bytes));
 }
 
 void TestScriptClient::startClient()
 {
     ScriptManager::Ui ui;
     ui.warning = [this](const QString &title, const QString &text, const ScriptManager::ErrorPlace &) { m_boxes.append(title + "|" + text); };
-    m_fixture = std::make_unique<ClientFixture>(m_dir->path(), Settings(), true, ScriptManager::factory(ui));
+    m_fixture = std::make_unique<ClientFixture>(m_home->path(), OfflineClientSettings(), true, ScriptManager::factory(ui));
     QVERIFY(dynamic_cast<ScriptManager *>(m_fixture->client->scripts()));
 }
 
@@ -226,10 +217,10 @@ End Select
 End Sub
 )");
     writeFile("file.txt", "12345");
-    const QString file = QDir(m_dir->path()).filePath("file.txt");
+    const QString file = m_home->filePath("file.txt");
     startClient();
     ClientManager &client = *m_fixture->client;
-    LineServer server;
+    FakeIrcServer server;
     QVERIFY(m_fixture->connectTo(server));
     m_fixture->join("#tarvex");
     QVERIFY(client.ResetScriptEngine());
@@ -265,7 +256,7 @@ End Sub
 
     // The released session's socket lingers until the server closes it: let it go.
     m_fixture.reset();
-    server.dropClient();
+    server.closeClient();
     QTest::qWait(200);
 }
 
@@ -279,7 +270,7 @@ void TestScriptClient::exampleScriptsRunInTheClient()
     }
     startClient();
     ClientManager &client = *m_fixture->client;
-    LineServer server;
+    FakeIrcServer server;
     QVERIFY(m_fixture->connectTo(server));
     QVERIFY(client.ResetScriptEngine());
     QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join('\n')));
@@ -307,7 +298,7 @@ void TestScriptClient::exampleScriptsRunInTheClient()
 
     // The released session's socket lingers until the server closes it: let it go.
     m_fixture.reset();
-    server.dropClient();
+    server.closeClient();
     QTest::qWait(200);
 }
 

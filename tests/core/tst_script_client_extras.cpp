@@ -4,23 +4,14 @@
 #include "core/ScriptManager.h"
 #include "core/WindowRegistry.h"
 #include "FakeWindows.h"
-#include "LineServer.h"
+#include "tests/support/FakeIrcServer.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 namespace {
-
-QStringList Settings()
-{
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/USERNAME=tv", "CLIENT/RETRIES=0",
-            "CLIENT/SERVERNAME=irc.example.invalid", IdentPortSetting()};
-}
 
 const char *const EventScript = R"(Dim seen
 Sub Note(text)
@@ -90,15 +81,15 @@ private:
     void startClient();
     QString seen() { return m_fixture->client->scripts()->runImmediate(QStringLiteral("? seen")); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ProgramHome> m_home;
     std::unique_ptr<ClientFixture> m_fixture;
     QStringList m_boxes;
 };
 
 void TestScriptClientExtras::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    m_home = std::make_unique<ProgramHome>();
+    QVERIFY(m_home->isValid());
     m_boxes.clear();
 }
 
@@ -109,9 +100,7 @@ void TestScriptClientExtras::cleanup()
 
 void TestScriptClientExtras::writeFile(const QString &name, const QByteArray &bytes)
 {
-    QFile file(QDir(m_dir->path()).filePath(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(bytes).replace("\n", "\r\n"));
+    QVERIFY(m_home->writeScript(name, bytes));
 }
 
 void TestScriptClientExtras::startClient()
@@ -120,7 +109,7 @@ void TestScriptClientExtras::startClient()
     ui.warning = [this](const QString &, const QString &text, const ScriptManager::ErrorPlace &place) {
         m_boxes.append(text + " (" + place.description + ")");
     };
-    m_fixture = std::make_unique<ClientFixture>(m_dir->path(), Settings(), true, ScriptManager::factory(ui));
+    m_fixture = std::make_unique<ClientFixture>(m_home->path(), OfflineClientSettings(), true, ScriptManager::factory(ui));
 }
 
 void TestScriptClientExtras::immediateRunsInTheClientsContext()
@@ -159,14 +148,14 @@ void TestScriptClientExtras::eventsFromTheServer()
     QFETCH(QString, expected);
     writeFile("user.scp", EventScript);
     startClient();
-    LineServer server;
+    FakeIrcServer server;
     QVERIFY(m_fixture->connectTo(server));
     QVERIFY(m_fixture->client->ResetScriptEngine());
-    server.send(":tarvex!tv@h JOIN :#tarvex");
-    server.send(":srv 353 tarvex = #tarvex :tarvex @alice bob");
-    server.send(":srv 366 tarvex #tarvex :End of /NAMES list.");
+    server.sendLine(":tarvex!tv@h JOIN :#tarvex");
+    server.sendLine(":srv 353 tarvex = #tarvex :tarvex @alice bob");
+    server.sendLine(":srv 366 tarvex #tarvex :End of /NAMES list.");
     QTRY_VERIFY(m_fixture->channel("#tarvex"));
-    server.send(line);
+    server.sendLine(line);
     QTRY_COMPARE(seen(), expected);
     QVERIFY(m_boxes.isEmpty());
 }
@@ -176,12 +165,12 @@ void TestScriptClientExtras::connectAndDisconnectEvents()
     writeFile("user.scp", EventScript);
     startClient();
     QVERIFY(m_fixture->client->ResetScriptEngine());
-    LineServer server;
+    FakeIrcServer server;
     QVERIFY(m_fixture->connectTo(server));
-    server.send(":srv 005 tarvex NETWORK=TestNet :are supported by this server");
-    server.send(":srv 376 tarvex :End of /MOTD command.");
+    server.sendLine(":srv 005 tarvex NETWORK=TestNet :are supported by this server");
+    server.sendLine(":srv 376 tarvex :End of /MOTD command.");
     QTRY_VERIFY(seen().startsWith(QStringLiteral("connect|")));
-    server.dropClient();
+    server.closeClient();
     QTRY_VERIFY(seen().contains(QStringLiteral("\ndisconnect|")));
 }
 
@@ -190,7 +179,7 @@ void TestScriptClientExtras::overriddenCommandGoesToTheScripts()
     writeFile("user.scp", QByteArray(EventScript) + "BOT.OverrideCommand \"/op\"\n");
     startClient();
     ClientManager &client = *m_fixture->client;
-    LineServer server;
+    FakeIrcServer server;
     QVERIFY(m_fixture->connectTo(server));
     FakeChannel *channel = m_fixture->join("#tarvex");
     QVERIFY(channel);

@@ -3,10 +3,8 @@
 // runner. "BOT" is a recorder that also carries the members the client manager hands on to the
 // host (OverrideCommand, SetTimer, KillTimer).
 #include "core/ScriptManager.h"
+#include "tests/support/ProgramHome.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -109,29 +107,27 @@ private:
     void writeFile(const QString &name, const QString &text);
     std::unique_ptr<ScriptManager> makeHost();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ProgramHome> m_home;
     std::unique_ptr<Bot> m_bot;
     QStringList m_boxes;
 };
 
 void TestScriptExtras::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    m_home = std::make_unique<ProgramHome>();
+    QVERIFY(m_home->isValid());
     m_bot = std::make_unique<Bot>();
     m_boxes.clear();
 }
 
 void TestScriptExtras::writeFile(const QString &name, const QString &text)
 {
-    QFile file(QDir(m_dir->path()).filePath(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QString(text).replace(u'\n', QStringLiteral("\r\n")).toUtf8());
+    QVERIFY(m_home->writeScript(name, text.toUtf8()));
 }
 
 std::unique_ptr<ScriptManager> TestScriptExtras::makeHost()
 {
-    auto host = std::make_unique<ScriptManager>(m_dir->path(), nullptr);
+    auto host = std::make_unique<ScriptManager>(m_home->path(), nullptr);
     ScriptManager::Ui ui;
     ui.warning = [this](const QString &, const QString &text, const ScriptManager::ErrorPlace &place) {
         m_boxes.append(text + QStringLiteral(" (") + place.description + u')');

@@ -143,12 +143,12 @@ private Q_SLOTS:
     void serverTimeDatesTheLine()
     {
         ClientFixture f(m_folder->path(), Settings());
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         FakeChannel *channel = f.join("#c");
         QVERIFY(channel);
-        server.send("@time=2020-01-02T03:04:05.678Z :bob!b@h PRIVMSG #c :from the past");
-        server.send(":bob!b@h PRIVMSG #c :now");
+        server.sendLine("@time=2020-01-02T03:04:05.678Z :bob!b@h PRIVMSG #c :from the past");
+        server.sendLine(":bob!b@h PRIVMSG #c :now");
         QVERIFY(QTest::qWaitFor([&] { return channel->out.lines.size() == 2; }));
         QCOMPARE(channel->out.styles.at(0).time, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5, 678), Qt::UTC).toMSecsSinceEpoch());
         QCOMPARE(channel->out.styles.at(1).time, 0);

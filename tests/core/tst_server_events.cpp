@@ -19,9 +19,8 @@ const QString Marker = QString(QChar(1));
 
 QStringList Settings()
 {
-    return {"CLIENT/NICKNAME=tarvex", "CLIENT/ALTNICKNAME=tarvex_", "CLIENT/RETRIES=0", IdentPortSetting(), "DISPLAY/THEME=classic",
-            "COLOR/MESSAGECOLOR=1", "COLOR/ACTIONCOLOR=2", "COLOR/HIGHLIGHTCOLOR=3", "COLOR/NOTICECOLOR=5",
-            "COLOR/MODECOLOR=6"};
+    return ClientSettings({"DISPLAY/THEME=classic", "CLIENT/ALTNICKNAME=tarvex_", "COLOR/MESSAGECOLOR=1", "COLOR/ACTIONCOLOR=2",
+                           "COLOR/HIGHLIGHTCOLOR=3", "COLOR/NOTICECOLOR=5", "COLOR/MODECOLOR=6"});
 }
 
 // Waits until the console shows a line containing text.
@@ -49,21 +48,25 @@ private Q_SLOTS:
     void nickInUseWhileRegisteringTriesAFewNicksThenAsks()
     {
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server, false));
         const QByteArray inUse(":irc.test 433 * x :Nickname already in use");
-        server.send(inUse);
+        server.sendLine(inUse);
         QVERIFY(!server.waitFor(QRegularExpression("^NICK :tarvex_$")).isEmpty());
         QCOMPARE(f.client->altNickName(), "tarvex");
         for (int i = 0; i < 2; ++i) {
-            server.send(inUse);
+            server.sendLine(inUse);
             QVERIFY(!server.waitFor(QRegularExpression("^NICK :tarvex[0-9]{3}$")).isEmpty());
         }
-        const QStringList after = f.sentBy(server, [&] {
-            for (int i = 0; i < 50; ++i)
-                server.send(inUse);
-            QVERIFY(QTest::qWaitFor([&] { return f.console().lines.filter("ERROR 433: ").size() == 53; }));
-        });
+        // Not registered, the client holds every line of its own (the markers of sentBy too); it
+        // answers a ping at once, after what it sent for the errors.
+        const qsizetype from = server.lines().size();
+        for (int i = 0; i < 50; ++i)
+            server.sendLine(inUse);
+        QVERIFY(QTest::qWaitFor([&] { return f.console().lines.filter("ERROR 433: ").size() == 53; }));
+        server.sendLine("PING :after-the-errors");
+        QVERIFY(!server.waitFor(QRegularExpression("^PONG :after-the-errors$")).isEmpty());
+        const QStringList after = server.lines().mid(from);
         QVERIFY2(after.filter("NICK").isEmpty(), qPrintable(after.join('|')));
         QCOMPARE(f.console().lines.filter("choose one with /nick").size(), 1);
         QCOMPARE(f.client->irc()->nickName(), "tarvex");   // the session's own property is left alone
@@ -72,7 +75,7 @@ private Q_SLOTS:
 
         f.client->ProcessUserCommands(&f.console(), "/nick chosen", QString());
         QVERIFY(!server.waitFor(QRegularExpression("^NICK :chosen$")).isEmpty());
-        server.send(":irc.test 001 chosen :Welcome\r\n:irc.test 376 chosen :End of MOTD");
+        server.sendLine(":irc.test 001 chosen :Welcome\r\n:irc.test 376 chosen :End of MOTD");
         QVERIFY(QTest::qWaitFor([&] { return f.client->nickName() == "chosen"; }));
     }
 
@@ -80,13 +83,13 @@ private Q_SLOTS:
     void nickInUseAfterRegistrationKeepsTheNick()
     {
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
-        server.send(":irc.test 001 tarvex :Welcome");
+        server.sendLine(":irc.test 001 tarvex :Welcome");
         QVERIFY(QTest::qWaitFor([&] { return f.client->irc()->isRegistered(); }));
         const QStringList sent = f.sentBy(server, [&] {
             f.client->ProcessUserCommands(&f.console(), "/nick wanted", QString());
-            server.send(":irc.test 433 tarvex wanted :Nickname is already in use");
+            server.sendLine(":irc.test 433 tarvex wanted :Nickname is already in use");
             QVERIFY(consoleShows(f, "The nick wanted is in use: you are still tarvex"));
         });
         QCOMPARE(sent, QStringList({"NICK :wanted"}));
@@ -105,7 +108,7 @@ private Q_SLOTS:
     void connectAndMotdReachHostAndScripts()
     {
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QSignalSpy connected(f.client.get(), &ClientManager::onConnect);
         QVERIFY(f.connectTo(server));
         QCOMPARE(connected.size(), 1);
@@ -117,9 +120,9 @@ private Q_SLOTS:
         QCOMPARE(f.client->dcc()->property("LocalAddress").toUInt(), local);
         QVERIFY(f.scripts->calls.filter("onConnectionStatusChange").isEmpty());   // not before the MOTD ends
 
-        server.send(":irc.test 376 tarvex :End of MOTD");
+        server.sendLine(":irc.test 376 tarvex :End of MOTD");
         QVERIFY(QTest::qWaitFor([&] { return f.scripts->calls.contains("onConnectionStatusChange(True)"); }));
-        server.dropClient();
+        server.closeClient();
         QVERIFY(QTest::qWaitFor([&] { return f.scripts->calls.contains("onConnectionStatusChange(False)"); }));
         QVERIFY(!f.client->isConnected());
     }
@@ -127,13 +130,13 @@ private Q_SLOTS:
     void registrationRepliesReachTheConsole()
     {
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
-        server.send(":irc.test 001 tarvex :Welcome to the test network tarvex");
-        server.send(":irc.test 375 tarvex :- irc.test Message of the day -");
-        server.send(":irc.test 372 tarvex :- be nice");
-        server.send(":irc.test 376 tarvex :End of MOTD command");
-        server.send(":tarvex MODE tarvex :+iw");
+        server.sendLine(":irc.test 001 tarvex :Welcome to the test network tarvex");
+        server.sendLine(":irc.test 375 tarvex :- irc.test Message of the day -");
+        server.sendLine(":irc.test 372 tarvex :- be nice");
+        server.sendLine(":irc.test 376 tarvex :End of MOTD command");
+        server.sendLine(":tarvex MODE tarvex :+iw");
         QVERIFY(QTest::qWaitFor([&] { return f.console().lines.contains("tarvex MODE tarvex +iw"); }));
         const QStringList lines = f.console().lines;
         const qsizetype end = lines.indexOf("End of MOTD command");
@@ -144,16 +147,16 @@ private Q_SLOTS:
     void endOfNamesIsNotShownAfterAJoin()
     {
         ClientFixture &f = *m_fixture;
-        LineServer server;
+        FakeIrcServer server;
         QVERIFY(f.connectTo(server));
-        server.send(":tarvex!u@h JOIN #c");
-        server.send(":irc.test 353 tarvex = #c :tarvex @op");
-        server.send(":irc.test 366 tarvex #c :End of NAMES list");
+        server.sendLine(":tarvex!u@h JOIN #c");
+        server.sendLine(":irc.test 353 tarvex = #c :tarvex @op");
+        server.sendLine(":irc.test 366 tarvex #c :End of NAMES list");
         QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") && f.channel("#c")->nicks.keys().size() == 2; }));
         // A second list for the channel (the answer to a /names) ends unseen too.
-        server.send(":irc.test 353 tarvex = #c :tarvex @op");
-        server.send(":irc.test 366 tarvex #c :End of NAMES list");
-        server.send(":irc.test 251 tarvex :There are 2 users");
+        server.sendLine(":irc.test 353 tarvex = #c :tarvex @op");
+        server.sendLine(":irc.test 366 tarvex #c :End of NAMES list");
+        server.sendLine(":irc.test 251 tarvex :There are 2 users");
         QVERIFY(QTest::qWaitFor([&] { return f.console().lines.contains("There are 2 users"); }));
         QCOMPARE(f.console().lines.filter("End of NAMES"), QStringList());
         QCOMPARE(f.channel("#c")->nicks.keys().size(), 2);

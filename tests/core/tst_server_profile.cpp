@@ -152,8 +152,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QTemporaryDir folder;
-        ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", IdentPortSetting(), "CLIENT/RETRIES=0",
-                                        "SERVER tls.example.net/PORT=7070", "SERVER tls.example.net/TLS=True"});
+        ClientFixture f(folder.path(), ClientSettings({"SERVER tls.example.net/PORT=7070",
+                                                       "SERVER tls.example.net/TLS=True"}));
         f.client->ProcessUserCommands(&f.console(), typed, QString());
         QVERIFY(f.client->irc());
         QTEST(f.client->irc()->serverName(), "host");
@@ -167,7 +167,7 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         ClientFixture f(folder.path(), {IdentPortSetting(), "SERVER 127.0.0.1/TLS=False"});
-        LineServer server;
+        FakeIrcServer server;
         f.client->OpenIrcUrl(QStringLiteral("irc://127.0.0.1:%1").arg(server.port()));
         QVERIFY(server.waitForClient());
         const QString nick = server.waitFor(QRegularExpression(QStringLiteral("^NICK ")));
@@ -184,7 +184,7 @@ private Q_SLOTS:
         ClientFixture f(folder.path(), {"CLIENT/NICKNAME=tarvex", IdentPortSetting(), "SERVER 127.0.0.1/PASSWORD=letmein"});
         const QString path = QDir(folder.path()).filePath("tarvex2.ini");
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-        LineServer server;
+        FakeIrcServer server;
         f.client->OpenIrcUrl(QStringLiteral("irc://127.0.0.1:%1").arg(server.port()));
         QVERIFY(server.waitForClient());
         QCOMPARE(server.waitFor(QRegularExpression(".")), QStringLiteral("PASS letmein"));

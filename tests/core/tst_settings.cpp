@@ -1,5 +1,6 @@
 #include "core/ProgramDir.h"
 #include "core/Settings.h"
+#include "text/Palette.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void applyWritesInOrder();
     void applyWritesThePingReplyWhereItIsRead();
     void applyUnchecked();
+    void oldColourNumbersKeepTheirLooks();
     void programDirectory();
 
 private:
@@ -174,7 +176,7 @@ static const QByteArray FullFile =
     "[DCC]\nDCCAUTOGET=true\nDCCSAVEDIR=/home/t/in\nDCCPACKETSIZE=2048\nDCCTIMEOUT=59\nDCCPORTRANGE=5000-5010\n"
     "DCCOFFERADDRESS=198.51.100.2\nDCCPASSIVE=True\nDCCSENDLIMIT=250\nDCCRECEIVELIMIT=40000\nDCCAUTOACCEPT=True\n"
     "DCCAUTOACCEPTMASKS=alice!*@*.example.org bob\n"
-    "[COLOR]\nMODECOLOR=1\nKICKCOLOR=2\nCTCPCOLOR=3\nJOINCOLOR=4\nPARTCOLOR=5\nACTIONCOLOR=6\nNICKCOLOR=7\n"
+    "[COLOR]\nPALETTE=irc\nMODECOLOR=1\nKICKCOLOR=2\nCTCPCOLOR=3\nJOINCOLOR=4\nPARTCOLOR=5\nACTIONCOLOR=6\nNICKCOLOR=7\n"
     "NICKBACKCOLOR=8\nTEXTBACKCOLOR=9\nMESSAGECOLOR=10\nHIGHLIGHTCOLOR=11\nNOTICECOLOR=3.5\n"
     "[Font]\nFontName=Liberation Mono\nFontSize=12\nFontBold=FALSE\n"
     "[BOT]\nBYPASSEXE=0\n"
@@ -334,7 +336,7 @@ void TestSettings::applyWritesInOrder()
     QVERIFY(WriteSettings(ini, {{"DCC_AutoGet", true}, {"NickName", "t18"}, {"CLR_KICK", 7}, {"Username", "t1"},
                                 {"ServerPort", 7000}}));
     QCOMPARE(contents(), QByteArray("[CLIENT]\nUSERNAME=t1\nNICKNAME=t18\n\n[DCC]\nDCCAUTOGET=True\n\n"
-                                    "[COLOR]\nKICKCOLOR=7\n"));
+                                    "[COLOR]\nKICKCOLOR=7\nPALETTE=irc\n"));
     QVERIFY(WriteSettings(ini, {{"DCC_AutoGet", false}}));
     QCOMPARE(ini.read(QStringLiteral("DCC"), QStringLiteral("DCCAUTOGET")), QStringLiteral("False"));
 }
@@ -362,6 +364,41 @@ void TestSettings::applyUnchecked()
         values.insert(setting.property, setting.value);
     QCOMPARE(values["CLR_KICK"], SettingDefault(u"CLR_KICK"));
     QCOMPARE(values["CLR_MODE"], SettingDefault(u"CLR_MODE"));
+}
+
+// A file from before the colour settings took the colour code's numbers (0 black, 12 red, 15
+// white) keeps its colours: read in the old numbering, and rewritten once in the new one.
+void TestSettings::oldColourNumbersKeepTheirLooks()
+{
+    const auto colours = [](const IniFile &ini) {
+        QMap<QString, QVariant> values;
+        for (const SettingValue &setting : ReadSettings(ini))
+            if (setting.property.startsWith(u"CLR_"))
+                values.insert(setting.property, setting.value);
+        return values;
+    };
+    IniFile ini(write("[COLOR]\nMESSAGECOLOR=0\nHIGHLIGHTCOLOR=12\nTEXTBACKCOLOR=15\nNOTICECOLOR=1\n"));
+    const QMap<QString, QVariant> before = colours(ini);
+    QCOMPARE(PaletteColour(before["CLR_MESSAGE"].toInt()), QColor(0, 0, 0));
+    QCOMPARE(PaletteColour(before["CLR_HIGHLIGHT"].toInt()), QColor(255, 0, 0));
+    QCOMPARE(PaletteColour(before["CLR_TEXTBACK"].toInt()), QColor(255, 255, 255));
+    QCOMPARE(before["CLR_NOTICE"], QVariant(2));   // navy
+
+    // Writing one colour rewrites the others in the new numbering, once.
+    QVERIFY(WriteSettings(ini, {{"CLR_KICK", 7}}));
+    QCOMPARE(ini.read(QStringLiteral("COLOR"), QStringLiteral("MESSAGECOLOR")), QStringLiteral("1"));
+    QCOMPARE(ini.read(QStringLiteral("COLOR"), QStringLiteral("KICKCOLOR")), QStringLiteral("7"));
+    QMap<QString, QVariant> expected = before;
+    expected["CLR_KICK"] = 7;
+    QCOMPARE(colours(ini), expected);
+    QVERIFY(WriteSettings(ini, {{"CLR_KICK", 7}}));
+    QCOMPARE(colours(ini), expected);
+
+    // A start completing an old file converts it as well.
+    IniFile old(write("[COLOR]\nHIGHLIGHTCOLOR=12\n"));
+    QVERIFY(CompleteSettingsFile(old.path()));
+    QCOMPARE(old.read(QStringLiteral("COLOR"), QStringLiteral("HIGHLIGHTCOLOR")), QStringLiteral("4"));
+    QCOMPARE(colours(old)["CLR_HIGHLIGHT"], QVariant(4));
 }
 
 void TestSettings::programDirectory()

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QDir>
 #include <QFontDialog>
 #include <QLineEdit>
@@ -158,6 +159,7 @@ private Q_SLOTS:
         QFETCH(QMdiArea::ViewMode, viewMode);
         ClientManager &client = *m_frame->client();
         client.handleJoin(TestEvents::joined(client.nickName(), "#layout"));
+        QMdiSubWindow *shown = m_frame->clientArea()->activeSubWindow();
         SetupDialog *setup = openSetup();
         auto *box = setup->findChild<QComboBox *>("LayoutBox");
         QVERIFY(box);
@@ -167,7 +169,11 @@ private Q_SLOTS:
         QCOMPARE(m_frame->layout(), layout);
         QCOMPARE(m_frame->windowTree()->isVisible(), listShown);
         QCOMPARE(m_frame->tabs()->isVisibleTo(m_frame.get()), tabsShown);
+        if (tabsShown)   // with its tabs, which were added while the strip was hidden
+            QTRY_VERIFY(m_frame->tabs()->count() >= 2 && m_frame->tabs()->height() >= m_frame->tabs()->sizeHint().height());
         QCOMPARE(m_frame->clientArea()->viewMode(), viewMode);
+        QVERIFY(shown);
+        QCOMPARE(m_frame->clientArea()->activeSubWindow(), shown);   // the same window stays in front
         QCOMPARE(IniFile(QDir(m_home.path()).filePath("tarvex2.ini")).read("DISPLAY", "LAYOUT"), layout);
     }
 };

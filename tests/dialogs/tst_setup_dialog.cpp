@@ -51,7 +51,7 @@ const QByteArray KnownSettings =
     "DCCPACKETSIZE=2048\r\n"
     "DCCTIMEOUT=45\r\n"
     "[COLOR]\r\n"
-    "MODECOLOR=1\r\nKICKCOLOR=2\r\nCTCPCOLOR=3\r\nJOINCOLOR=4\r\nPARTCOLOR=5\r\nACTIONCOLOR=6\r\n"
+    "PALETTE=irc\r\nMODECOLOR=1\r\nKICKCOLOR=2\r\nCTCPCOLOR=3\r\nJOINCOLOR=4\r\nPARTCOLOR=5\r\nACTIONCOLOR=6\r\n"
     "NICKCOLOR=7\r\nNICKBACKCOLOR=8\r\nTEXTBACKCOLOR=9\r\nMESSAGECOLOR=10\r\nHIGHLIGHTCOLOR=11\r\n"
     "NOTICECOLOR=13\r\n"
     "[FONT]\r\n"
@@ -356,6 +356,49 @@ private Q_SLOTS:
         QCOMPARE(reloaded.property("DesktopNotifications").toBool(), false);
         QCOMPARE(reloaded.property("TrayIcon").toBool(), false);
         QCOMPARE(reloaded.property("NickCompletionSuffix").toString(), QStringLiteral(","));
+    }
+
+    // The Misc page's numbers and switch: the defaults of a file without their keys, then what
+    // Apply writes and hands the running client at once.
+    void miscPageWritesItsNumbersAndSwitch_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("shown");
+        QTest::addColumn<QVariant>("entered");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("input history") << "InputHistoryLines" << "InputHistoryLines" << "INPUTHISTORY"
+                                       << QVariant(10) << QVariant(25) << "25";
+        QTest::newRow("history fetched") << "HistoryLines" << "HistoryLines" << "HISTORYLINES" << QVariant(50)
+                                         << QVariant(0) << "0";
+        QTest::newRow("typing notices") << "TypingNoticesCheck" << "TypingNotices" << "TYPINGNOTICES"
+                                        << QVariant(true) << QVariant(false) << "False";
+    }
+    void miscPageWritesItsNumbersAndSwitch()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, property);
+        QFETCH(QString, key);
+        QFETCH(QVariant, shown);
+        QFETCH(QVariant, entered);
+        QFETCH(QString, written);
+        open();
+        QWidget *field = m_dialog->findChild<QWidget *>(control);
+        QVERIFY(field);
+        QVERIFY(!LabelOf(m_dialog.get(), field).isEmpty() || qobject_cast<QCheckBox *>(field));
+        if (auto *box = qobject_cast<QSpinBox *>(field)) {
+            QCOMPARE(box->value(), shown.toInt());
+            box->setValue(entered.toInt());
+        } else {
+            auto *check = qobject_cast<QCheckBox *>(field);
+            QVERIFY(check && !check->text().isEmpty());
+            QCOMPARE(check->isChecked(), shown.toBool());
+            check->setChecked(entered.toBool());
+        }
+        click("Command1");
+        QCOMPARE(ini("CLIENT", key), written);
+        QCOMPARE(m_settings->property(property.toLatin1().constData()), entered);
     }
 
     void dccConnectionsPageWritesItsKeys()

@@ -13,40 +13,18 @@
 #include "core/WindowRegistry.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFile>
 #include <QTest>
 #include <QTextBlock>
 
-namespace {
-
-// The ident responder of the client under test must not take the privileged port 113.
-int FreeLoopbackPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-} // namespace
-
 E2eFixture::E2eFixture(const Settings &settings) : m_settings(settings)
 {
-    qputenv("TARVEX_HOME", m_home.path().toLocal8Bit());
-    QDir(m_home.path()).mkpath(QStringLiteral("downloads"));
-    QFile ini(m_home.filePath(QStringLiteral("tarvex2.ini")));
-    if (ini.open(QIODevice::WriteOnly)) {
-        ini.write(QStringLiteral("[CLIENT]\r\nSERVERNAME=%1\r\nNICKNAME=%2\r\nALTNICKNAME=%2_\r\nHIGHLIGHT=%2\r\n"
-                                 "RETRIES=%3\r\nUSERNAME=%2\r\nREALNAME=End To End\r\nQUIT=%4\r\nPINGREPLY=%5\r\n"
-                                 "[IDENTD]\r\nPORT=%7\r\n[DCC]\r\nDCCTIMEOUT=30\r\nDCCSAVEDIR=%6\r\n[DISPLAY]\r\nTHEME=%8\r\n")
-                      .arg(m_relay.address(), settings.nick)
-                      .arg(settings.retries)
-                      .arg(settings.quitMessage, settings.pingReply, downloads())
-                      .arg(FreeLoopbackPort())
-                      .arg(settings.theme)
-                      .toUtf8());
-    }
-    ini.close();
+    m_home.writeSettings(UserSettings(m_relay.address(), settings.nick, settings.retries)
+                         + QStringList{QStringLiteral("CLIENT/REALNAME=End To End"),
+                                       QStringLiteral("CLIENT/QUIT=") + settings.quitMessage,
+                                       QStringLiteral("CLIENT/PINGREPLY=") + settings.pingReply,
+                                       QStringLiteral("DCC/DCCTIMEOUT=30"), QStringLiteral("DCC/DCCSAVEDIR=") + downloads(),
+                                       QStringLiteral("DISPLAY/THEME=") + settings.theme});
+    m_home.makeCurrent();
     m_frame = std::make_unique<MainWindow>(settings.scripts ? std::make_unique<ScriptDialogs>()
                                                             : std::make_unique<SettingsDialogs>());
     if (!settings.realQuestions) {

@@ -2,6 +2,7 @@
 
 #include "LoopbackRelay.h"
 #include "tests/support/NgircdServer.h"
+#include "tests/support/ProgramHome.h"
 #include "tests/support/RawIrcClient.h"
 
 #include "core/ClientManager.h"
@@ -10,7 +11,6 @@
 #include <QPair>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -51,7 +51,7 @@ public:
     MainWindow &frame() { return *m_frame; }
     ClientManager &client() { return *m_frame->client(); }
     QString home() const { return m_home.path(); }
-    QString downloads() const { return m_home.filePath(QStringLiteral("downloads")); }
+    QString downloads() const { return m_home.downloads(); }
 
     // File > Connect, then waits for the server's welcome in the console.
     bool connectFromMenu();
@@ -81,7 +81,7 @@ public:
 
 private:
     Settings m_settings;
-    QTemporaryDir m_home;
+    ProgramHome m_home;
     NgircdServer m_server;
     LoopbackRelay m_relay;
     std::unique_ptr<MainWindow> m_frame;

@@ -14,7 +14,7 @@ namespace Hostile {
 // the case plays the registration itself.
 inline bool connectClient(E2eFixture &fixture, FakeIrcServer &fake, bool welcome = true)
 {
-    if (!fake.listen())
+    if (!fake.isListening())
         return false;
     E2eFixture::type(fixture.consoleInput(), QStringLiteral("/server 127.0.0.1 %1").arg(fake.port()));
     if (!fake.waitForClient() || !fake.waitForReceived("USER "))

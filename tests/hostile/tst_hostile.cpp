@@ -92,7 +92,7 @@ class TestHostile : public QObject
     // The client connected to the fake server with "/server" typed in the console, welcomed.
     static bool connect(E2eFixture &fixture, FakeIrcServer &fake)
     {
-        if (!fake.listen())
+        if (!fake.isListening())
             return false;
         E2eFixture::type(fixture.consoleInput(), QStringLiteral("/server 127.0.0.1 %1").arg(fake.port()));
         if (!fake.waitForClient() || !fake.waitForReceived("USER "))

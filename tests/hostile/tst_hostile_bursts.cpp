@@ -2,7 +2,7 @@
 // loops, thousands of self joins, a crowd that joins and quits, hundreds of channels with their
 // names. Each case asserts the client still answers, what it keeps, and a bound on the memory
 // the burst costs at its peak: a few MB where no window stays, and for the cases that open
-// windows up to their bound of 500, what those windows cost (under 160 KB each).
+// windows up to their bound of 500, what those windows cost (under 140 KB each).
 #include "HostileClient.h"
 
 #include "core/WindowRegistry.h"
@@ -74,8 +74,8 @@ private Q_SLOTS:
         fake.send(burst);
         QVERIFY(answersPing(fake, "after-self-joins", 120000));
         QCOMPARE(fixture.client().chanWins()->size(), ClientManager::MaxChannelWindows);
-        // 500 windows with their topic bar, member header, nick list and input: about 180 kB each.
-        VERIFY_GROWTH(memory, 100.0);
+        // 500 windows with their topic bar, member header, nick list and input: about 112 kB each.
+        VERIFY_GROWTH(memory, 70.0);
     }
 
     // 2,000 nicks join a channel and 200 of them quit: the list keeps the rest, and the channel

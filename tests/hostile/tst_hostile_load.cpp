@@ -203,7 +203,7 @@ private Q_SLOTS:
         const qsizetype before = sockets();
         fixture.client().DisconnectFromIrc();
         QVERIFY(fake.waitForReceived("QUIT"));
-        QVERIFY(fake.clientConnected());
+        QVERIFY(fake.hasClient());
         QCOMPARE(sockets(), before + 1);   // held until the server closes or the linger ends
         QVERIFY(QTest::qWaitFor([&] { return sockets() == before; }, 10000));
     }

@@ -14,7 +14,6 @@
 struct ScriptedSession {
     explicit ScriptedSession(const SaslSettings &sasl = {})
     {
-        fake.listen();
         router.Register(engine.get(), SocketRouter::SocketMessage);
         engine->setServerName(QStringLiteral("127.0.0.1"));
         engine->setServerPort(fake.port());

@@ -18,7 +18,6 @@ const QString Sentinel = QStringLiteral("onServerMessage|sentinel");
 struct FakeSession {
     FakeSession()
     {
-        fake.listen();
         router.Register(engine, SocketRouter::SocketMessage);
         engine->setServerName(QStringLiteral("127.0.0.1"));
         engine->setServerPort(fake.port());

@@ -222,6 +222,32 @@ private Q_SLOTS:
         QVERIFY(!s.log.contains(QStringLiteral("onNickJoin|")));
     }
 
+    // A refused request ends with an empty history for the target it names (none: every
+    // request), and the server's words still show.
+    void refusedHistory_data()
+    {
+        QTest::addColumn<QString>("fail");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("invalid target") << ":srv FAIL CHATHISTORY INVALID_TARGET LATEST #c :No such channel" << "#c";
+        QTest::newRow("message error") << ":srv FAIL CHATHISTORY MESSAGE_ERROR latest bob :Try later" << "bob";
+        QTest::newRow("no target named") << ":srv FAIL CHATHISTORY INVALID_PARAMS :Bad parameters" << "";
+    }
+    void refusedHistory()
+    {
+        QFETCH(QString, fail);
+        QFETCH(QString, target);
+        ScriptedSession s;
+        s.engine->setFetchesHistory(true);
+        QVERIFY(s.registered("batch server-time draft/chathistory"));
+        s.send(fail.toUtf8());
+        QCOMPARE(s.log.waitFor(QStringLiteral("onHistoryBatch|")), QStringLiteral("onHistoryBatch|") + target + u'|');
+        QVERIFY(s.log.contains(QStringLiteral("onServerMessage|srv FAIL CHATHISTORY")));
+        // Another command's FAIL is no history.
+        s.send(":srv FAIL SETNAME INVALID_REALNAME :Too long");
+        QVERIFY(s.log.waitFor(QStringLiteral("onServerMessage|srv FAIL SETNAME")).size() > 0);
+        QCOMPARE(s.log.events.filter(QStringLiteral("onHistoryBatch|")).size(), 1);
+    }
+
     // One request per target, within the server's limit; none without the capability.
     void requestHistory()
     {

@@ -15,7 +15,6 @@ constexpr const char *Unresolvable = "irc.tarvex-proxied.invalid";
 struct ProxiedSession {
     ProxiedSession()
     {
-        fake.listen();
         router.Register(&engine, SocketRouter::SocketMessage);
         engine.setServerName(QLatin1String(Unresolvable));
         engine.setServerPort(6667);
@@ -96,7 +95,7 @@ private Q_SLOTS:
         const QString failure = s.log.waitFor(QStringLiteral("onConnectFailed|"));
         QVERIFY2(failure.contains(QStringLiteral("refused the user name and password")), qPrintable(failure));
         QCOMPARE(proxy.refusedLogins(), 1);
-        QVERIFY(!s.fake.clientConnected());
+        QVERIFY(!s.fake.hasClient());
     }
 
     void proxyDown()

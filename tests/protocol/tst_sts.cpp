@@ -124,7 +124,7 @@ private Q_SLOTS:
         QFETCH(bool, later);
         StsPolicyStore store(storePath());
         FakeIrcServer plain, secure;
-        QVERIFY(plain.listen());
+        QVERIFY(plain.isListening());
         QVERIFY(secure.listenTls(m_tls));
         Session s(&store);
         s.engine->setServerPort(plain.port());
@@ -145,7 +145,7 @@ private Q_SLOTS:
             QVERIFY(!plain.received().contains("CAP REQ"));
             QVERIFY(!plain.received().contains("CAP END"));
         }
-        QVERIFY(QTest::qWaitFor([&] { return !plain.clientConnected(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !plain.hasClient(); }));
         QVERIFY(s.engine->usesTls());
         QCOMPARE(s.engine->connectionPort(), secure.port());
         QVERIFY(!s.log.waitFor(QStringLiteral("onServerMessage|127.0.0.1 asks for secure connections only")).isEmpty());
@@ -165,7 +165,7 @@ private Q_SLOTS:
     {
         StsPolicyStore store(storePath());
         FakeIrcServer plain, secure;
-        QVERIFY(plain.listen());
+        QVERIFY(plain.isListening());
         QVERIFY(secure.listenTls(m_tls));
         QVERIFY(store.store(QStringLiteral("127.0.0.1"), secure.port(), 300));
         Session s(&store);
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QFETCH(bool, throughUpgrade);
         StsPolicyStore store(storePath());
         FakeIrcServer plain, secure;
-        QVERIFY(plain.listen());
+        QVERIFY(plain.isListening());
         QVERIFY(secure.listenTls(m_tls));
         if (!throughUpgrade)
             QVERIFY(store.store(QStringLiteral("127.0.0.1"), secure.port(), 300));

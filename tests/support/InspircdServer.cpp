@@ -3,16 +3,12 @@
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/TestCertificate.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <unistd.h>
 
 namespace {
-constexpr qsizetype MaxLog = 64 * 1024;
-
 const char *const Modules[] = {
     "cap", "ircv3", "ircv3_echomessage", "ircv3_invitenotify", "ircv3_chghost", "ircv3_batch",
     "ircv3_servertime", "ircv3_msgid", "ircv3_ctctags", "ircv3_labeledresponse", "ircv3_accounttag",
@@ -42,7 +38,7 @@ InspircdServer::~InspircdServer()
 
 bool InspircdServer::start(int timeoutMs)
 {
-    if (m_process && m_process->state() == QProcess::Running)
+    if (m_process.isRunning())
         return true;
     if (!available()) {
         m_error = QStringLiteral("%1 is not installed").arg(QString::fromLatin1(Executable));
@@ -110,61 +106,22 @@ bool InspircdServer::writeConfig()
 
 bool InspircdServer::launch(int timeoutMs)
 {
-    m_process = std::make_unique<QProcess>();
-    m_process->setProcessChannelMode(QProcess::MergedChannels);
-    QObject::connect(m_process.get(), &QProcess::readyRead, m_process.get(), [this] { collectOutput(); });
     QStringList arguments = {QStringLiteral("--nofork"), QStringLiteral("--nopid"), QStringLiteral("--config"),
                              m_dir.filePath(QStringLiteral("inspircd.conf"))};
     if (geteuid() == 0)
         arguments.append(QStringLiteral("--runasroot"));   // refused without it, as in a container
-    m_process->start(QString::fromLatin1(Executable), arguments);
-    if (!m_process->waitForStarted(5000)) {
-        m_error = QStringLiteral("inspircd does not start: %1").arg(m_process->errorString());
-        m_process.reset();
-        return false;
-    }
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (m_process->state() != QProcess::Running) {
-            collectOutput();
-            m_error = QStringLiteral("inspircd ended at start: %1").arg(QString::fromLocal8Bit(m_log.right(3000)));
-            m_process.reset();
-            return false;
-        }
-        if (LoopbackPortAccepts(m_port) && (!m_options.tls || LoopbackPortAccepts(m_tlsPort)))
-            return true;
-        QThread::msleep(20);
-    }
-    collectOutput();
-    m_error = QStringLiteral("inspircd does not accept connections on port %1: %2")
-                  .arg(m_port).arg(QString::fromLocal8Bit(m_log.right(3000)));
-    stop();
-    return false;
+    QList<int> ports{m_port};
+    if (m_options.tls)
+        ports.append(m_tlsPort);
+    return m_process.start(QString::fromLatin1(Executable), arguments, ports, timeoutMs, m_error);
 }
 
 void InspircdServer::stop()
 {
-    if (!m_process)
-        return;
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        m_process->waitForFinished(5000);
-    }
-    collectOutput();
-    m_process.reset();
+    m_process.stop();
 }
 
 QByteArray InspircdServer::log()
 {
-    collectOutput();
-    return m_log;
-}
-
-void InspircdServer::collectOutput()
-{
-    if (!m_process)
-        return;
-    m_log += m_process->readAll();
-    if (m_log.size() > MaxLog)
-        m_log = m_log.right(MaxLog);
+    return m_process.log();
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "tests/support/ServerProcess.h"
+
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <memory>
 
 // A real InspIRCd 3 (/usr/sbin/inspircd) for what ngircd lacks (echo-message, MONITOR,
 // setname, invite-notify, chghost, labeled-response and further IRCv3 capabilities), in the
@@ -59,12 +58,10 @@ public:
 private:
     bool writeConfig();
     bool launch(int timeoutMs);
-    void collectOutput();
 
     Options m_options;
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_process;
-    QByteArray m_log;
+    ServerProcess m_process{QStringLiteral("inspircd")};
     QString m_error;
     int m_port = 0;
     int m_tlsPort = 0;

@@ -3,15 +3,9 @@
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/TestCertificate.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
-
-namespace {
-constexpr qsizetype MaxLog = 64 * 1024;
-} // namespace
 
 bool NgircdServer::available()
 {
@@ -135,61 +129,24 @@ bool NgircdServer::checkConfig()
 
 bool NgircdServer::launch(int timeoutMs)
 {
-    m_process = std::make_unique<QProcess>();
-    m_process->setProcessChannelMode(QProcess::MergedChannels);
-    // Drain its output as it comes, so that a chatty server never blocks on a full pipe.
-    QObject::connect(m_process.get(), &QProcess::readyRead, m_process.get(), [this] { collectOutput(); });
-    m_process->start(QString::fromLatin1(Executable), {QStringLiteral("-n"), QStringLiteral("-f"), configPath()});
-    if (!m_process->waitForStarted(5000)) {
-        m_error = QStringLiteral("ngircd does not start: %1").arg(m_process->errorString());
-        m_process.reset();
-        return false;
-    }
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (m_process->state() != QProcess::Running) {
-            collectOutput();
-            m_error = QStringLiteral("ngircd ended at start: %1").arg(QString::fromLocal8Bit(m_log.right(2000)));
-            m_process.reset();
-            return false;
-        }
-        if (LoopbackPortAccepts(m_port) && (!m_options.tls || LoopbackPortAccepts(m_tlsPort)))
-            return true;
-        QThread::msleep(20);
-    }
-    m_error = QStringLiteral("ngircd does not accept connections on port %1").arg(m_port);
-    stop();
-    return false;
+    QList<int> ports{m_port};
+    if (m_options.tls)
+        ports.append(m_tlsPort);
+    return m_process.start(QString::fromLatin1(Executable), {QStringLiteral("-n"), QStringLiteral("-f"), configPath()},
+                           ports, timeoutMs, m_error);
 }
 
 void NgircdServer::stop()
 {
-    if (!m_process)
-        return;
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        m_process->waitForFinished(5000);
-    }
-    collectOutput();
-    m_process.reset();
+    m_process.stop();
 }
 
 bool NgircdServer::isRunning() const
 {
-    return m_process && m_process->state() == QProcess::Running;
+    return m_process.isRunning();
 }
 
 QByteArray NgircdServer::log()
 {
-    collectOutput();
-    return m_log;
-}
-
-void NgircdServer::collectOutput()
-{
-    if (!m_process)
-        return;
-    m_log += m_process->readAll();
-    if (m_log.size() > MaxLog)
-        m_log = m_log.right(MaxLog);
+    return m_process.log();
 }

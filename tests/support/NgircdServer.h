@@ -1,11 +1,10 @@
 #pragma once
 
+#include "tests/support/ServerProcess.h"
+
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <memory>
 
 // A real ngircd (/usr/sbin/ngircd) for integration tests, running in the foreground on a free
 // loopback port with its own configuration in a temporary folder. No flood throttling, no
@@ -66,12 +65,10 @@ private:
     bool makeCertificate();
     bool checkConfig();
     bool launch(int timeoutMs);
-    void collectOutput();
 
     Options m_options;
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_process;
-    QByteArray m_log;
+    ServerProcess m_process{QStringLiteral("ngircd")};
     QString m_error;
     int m_port = 0;
     int m_tlsPort = 0;

@@ -23,6 +23,13 @@ private Q_SLOTS:
         QTest::newRow("word at the end") << "time to release" << "deploy,release" << "me" << true;
         QTest::newRow("word after underscore") << "my_release" << "release" << "me" << false;
         QTest::newRow("second occurrence is whole") << "releases and release" << "release" << "me" << true;
+        QTest::newRow("nick cut off at the end") << "ping teste" << "" << "tester" << false;
+        QTest::newRow("nick longer than the text") << "tes" << "" << "tester" << false;
+        QTest::newRow("non-ASCII nick, other case") << QStringLiteral("salut \u00C9MILE") << "" << QStringLiteral("\u00e9mile")
+                                                  << true;
+        // The Kelvin sign folds to a plain k: ASCII words still match it in other text.
+        QTest::newRow("ASCII word, letter folding to it") << QStringLiteral("ask \u212Aate now") << "" << "kate" << true;
+        QTest::newRow("ASCII word after non-ASCII text") << QStringLiteral("\u00e9t\u00e9 DEPLOY") << "deploy" << "me" << true;
     }
 
     void containsHighlight()

@@ -97,6 +97,17 @@ private Q_SLOTS:
             "ERROR 482: #c You're not channel operator", "* #c: You're not channel operator", 1, "");
         row("refusal naming a nick", E::Refusal, fields({}, "441", "#c", "bob", "They aren't on that channel"),
             "ERROR 441: bob #c They aren't on that channel", "* #c: bob: They aren't on that channel", 1, "");
+        row("whois", E::Whois, fields({}, "bob is ~b@host (Bob)"), "[whois] bob is ~b@host (Bob)",
+            "* bob is ~b@host (Bob)", 1, "");
+        row("ctcp query answered", E::CtcpQuery, fields("bob", "VERSION"), "[VERSION] bob", "* CTCP VERSION from bob",
+            1, "");
+        row("ping sent", E::PingSent, fields({}, {}, {}, "bob"), "[PING] bob?", ">bob< CTCP PING", 5, "");
+        row("ping reply", E::PingReply, fields("bob", "42"), "[PING] reply from bob: 42 ms",
+            "* Ping reply from bob: 42 ms", 1, "");
+        row("dcc note", E::DccNote, fields({}, "Refused an offer from bob"), "[DCC] Refused an offer from bob",
+            "* DCC: Refused an offer from bob", 1, "");
+        // A tab a server or peer sends makes no nick column.
+        row("a tab in the text", E::Message, fields("alice", "a\tb"), "<alice>   a\tb", "<alice> a\tb", 7, "alice");
         // Field texts are taken as they are: no pattern character in them means anything.
         row("braces and bars in a message", E::Message, fields("a|b", "{text} |x| [y]"), "<a|b>   {text} |x| [y]",
             "<a|b> {text} |x| [y]", 5, "a|b");

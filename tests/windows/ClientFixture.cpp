@@ -4,7 +4,6 @@
 #include "protocol/IrcEngine.h"
 #include "windows/MainWindowDialogs.h"
 
-#include <QFile>
 #include <QTest>
 
 namespace {
@@ -17,20 +16,15 @@ public:
 
 ClientFixture::ClientFixture(const Settings &settings)
 {
-    const QString address = m_server.address();
-    qputenv("TARVEX_HOME", m_home.path().toLocal8Bit());
-    QFile ini(m_home.filePath(QStringLiteral("tarvex2.ini")));
-    if (ini.open(QIODevice::WriteOnly)) {
-        ini.write(QStringLiteral("[CLIENT]\r\nSERVERNAME=%1\r\nNICKNAME=%2\r\nALTNICKNAME=%2_\r\nHIGHLIGHT=%2\r\n"
-                                 "RETRIES=%3\r\nUSERNAME=%2\r\nREALNAME=Test User\r\n"
-                                 "[DCC]\r\nDCCTIMEOUT=%4\r\nDCCSAVEDIR=%5\r\n[DISPLAY]\r\nLAYOUT=%6\r\nTHEME=%7\r\n")
-                      .arg(address, settings.nick)
-                      .arg(settings.retries)
-                      .arg(settings.dccTimeOutSeconds)
-                      .arg(m_home.filePath(QStringLiteral("downloads")), settings.layout, settings.theme)
-                      .toUtf8());
-    }
-    ini.close();
+    // The client dials port 6667: the server takes a loopback address of its own there.
+    m_server.listenOnOwnAddress(6667);
+    m_home.writeSettings(UserSettings(m_server.address(), settings.nick, settings.retries)
+                         + QStringList{QStringLiteral("CLIENT/REALNAME=Test User"),
+                                       QStringLiteral("DCC/DCCTIMEOUT=%1").arg(settings.dccTimeOutSeconds),
+                                       QStringLiteral("DCC/DCCSAVEDIR=") + m_home.downloads(),
+                                       QStringLiteral("DISPLAY/LAYOUT=") + settings.layout,
+                                       QStringLiteral("DISPLAY/THEME=") + settings.theme});
+    m_home.makeCurrent();
     m_frame = std::make_unique<MainWindow>(settings.scripting ? std::make_unique<ScriptedDialogs>() : nullptr);
     m_frame->setQuestionAnswerForTests([](const QString &, const QString &) { return false; });
     m_frame->resize(900, 620);
@@ -47,13 +41,13 @@ bool ClientFixture::connectToServer()
     if (m_server.waitForLine(QStringLiteral("USER ")).isEmpty())
         return false;
     // The server registers the client, which may send its own lines from then on.
-    m_server.send(QStringLiteral(":srv 001 %1 :Welcome").arg(client().nickName()));
+    m_server.sendLine(QStringLiteral(":srv 001 %1 :Welcome").arg(client().nickName()));
     return QTest::qWaitFor([this] { return client().irc() && client().irc()->isRegistered(); }, 5000);
 }
 
 ChannelView *ClientFixture::join(const QString &channel)
 {
-    m_server.send(QStringLiteral(":%1!u@localhost JOIN :%2").arg(client().nickName(), channel));
+    m_server.sendLine(QStringLiteral(":%1!u@localhost JOIN :%2").arg(client().nickName(), channel));
     ChannelView *window = nullptr;
     QTest::qWaitFor([&] { return (window = client().chanWins()->findAs<ChannelView>(channel)) != nullptr; }, 5000);
     return window;

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "FakeIrcServer.h"
+#include "tests/support/FakeIrcServer.h"
+#include "tests/support/ProgramHome.h"
 
 #include "core/ClientManager.h"
 #include "core/WindowRegistry.h"
 #include "windows/MainWindow.h"
-
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -45,7 +44,7 @@ public:
     void destroyFrame() { m_frame.reset(); }
 
 private:
-    QTemporaryDir m_home;
+    ProgramHome m_home;
     FakeIrcServer m_server;
     std::unique_ptr<MainWindow> m_frame;
 };

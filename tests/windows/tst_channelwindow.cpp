@@ -9,6 +9,8 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -301,8 +303,44 @@ private Q_SLOTS:
         QCOMPARE(channel.size(), 1);
         QCOMPARE(channel.at(0).at(0).toString(), QStringLiteral("#help"));
 
+        QVERIFY(!bar.label()->font().italic());
+
+        // No topic: the words in italics, shown as they are (no markup in the label).
         bar.setTopic(QString());
-        QVERIFY(bar.label()->text().contains(QStringLiteral("No topic")));
+        QCOMPARE(bar.label()->text(), QStringLiteral("No topic"));
+        QCOMPARE(bar.label()->textFormat(), Qt::PlainText);
+        QVERIFY(bar.label()->font().italic());
+        // A topic again: formatted, upright.
+        bar.setTopic(QStringLiteral("back"));
+        QCOMPARE(bar.label()->textFormat(), Qt::RichText);
+        QVERIFY(!bar.label()->font().italic());
+    }
+
+    // Each sub-window's system menu keeps its icons, the later ones the first one's pixmaps.
+    void subWindowsShareSystemMenuIcons()
+    {
+        QMdiArea area;
+        QList<QMdiSubWindow *> subWindows;
+        for (int i = 0; i < 3; ++i) {
+            auto *window = new ChannelWindow(nullptr);
+            QMdiSubWindow *subWindow = area.addSubWindow(window);
+            window->attachTo(subWindow);
+            subWindows.append(subWindow);
+        }
+        const QList<QAction *> first = subWindows.first()->systemMenu()->actions();
+        int withIcons = 0;
+        for (QMdiSubWindow *subWindow : subWindows.mid(1)) {
+            const QList<QAction *> actions = subWindow->systemMenu()->actions();
+            QCOMPARE(actions.size(), first.size());
+            for (qsizetype i = 0; i < actions.size(); ++i) {
+                QCOMPARE(actions[i]->icon().isNull(), first[i]->icon().isNull());
+                if (!actions[i]->icon().isNull()) {
+                    QCOMPARE(actions[i]->icon().cacheKey(), first[i]->icon().cacheKey());
+                    ++withIcons;
+                }
+            }
+        }
+        QVERIFY(withIcons > 0);
     }
 
     void topicBarEditsWhenAllowed()

@@ -145,7 +145,7 @@ private Q_SLOTS:
     void chatEnterRules()
     {
         ClientFixture fixture;
-        QVERIFY2(fixture.server().listening(), qPrintable(fixture.server().errorString()));
+        QVERIFY2(fixture.server().isListening(), qPrintable(fixture.server().errorString()));
         QVERIFY(fixture.connectToServer());
         DccPeer peer;
         DccChatWindow *chat = startChat(fixture, peer);
@@ -513,7 +513,7 @@ private Q_SLOTS:
         peer.engine.receiveFile(file, partial, had, 1024, peer.newWindow());
         QCOMPARE(peerLines.size(), 1);
         const QString resume = peerLines[0].mid(peerLines[0].indexOf(QLatin1Char(':')));
-        fixture.server().send(QStringLiteral(":bob!u@h PRIVMSG tester ") + resume.trimmed());
+        fixture.server().sendLine(QStringLiteral(":bob!u@h PRIVMSG tester ") + resume.trimmed());
         QVERIFY(!fixture.server().waitForLine(QStringLiteral("PRIVMSG bob :\x01" "DCC ACCEPT")).isEmpty());
         QVERIFY(peer.engine.resumeAccepted(QStringLiteral("tester"), offer->port, had, QString()));
         QVERIFY(QTest::qWaitFor([&] { return window->caption().endsWith(QStringLiteral(" [Completed]")); }, 10000));
@@ -528,7 +528,7 @@ private Q_SLOTS:
     {
         ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
-        fixture.server().send(QStringLiteral(":bob!b@localhost PRIVMSG tester :take these"));
+        fixture.server().sendLine(QStringLiteral(":bob!b@localhost PRIVMSG tester :take these"));
         QVERIFY(QTest::qWaitFor([&] { return fixture.client().messWins()->find(QStringLiteral("bob")); }, 5000));
         auto *query = qobject_cast<QueryWindow *>(fixture.client().messWins()->find(QStringLiteral("bob"))->windowObject());
         QVERIFY(query);
@@ -575,8 +575,8 @@ private Q_SLOTS:
         QVERIFY(fixture.connectToServer());
         auto *channel = qobject_cast<ChannelWindow *>(fixture.join(QStringLiteral("#chat"))->windowObject());
         QVERIFY(channel);
-        fixture.server().send(QStringLiteral(":srv 353 tester = #chat :tester @bob carol"));
-        fixture.server().send(QStringLiteral(":srv 366 tester #chat :End of /NAMES list."));
+        fixture.server().sendLine(QStringLiteral(":srv 353 tester = #chat :tester @bob carol"));
+        fixture.server().sendLine(QStringLiteral(":srv 366 tester #chat :End of /NAMES list."));
         NickList *list = channel->nicklist();
         QVERIFY(QTest::qWaitFor([&] { return list->has(QStringLiteral("carol")); }, 5000));
         channel->resize(600, 400);

@@ -23,10 +23,10 @@ class TestIrcv3Windows : public QObject
         f.frame().connectCommand();
         if (!f.server().waitForClient() || f.server().waitForLine(QStringLiteral("USER ")).isEmpty())
             return false;
-        f.server().send(QStringLiteral(":srv CAP * LS :message-tags account-tag"));
+        f.server().sendLine(QStringLiteral(":srv CAP * LS :message-tags account-tag"));
         const QString request = f.server().waitForLine(QStringLiteral("CAP REQ"));
-        f.server().send(QStringLiteral(":srv CAP tester ACK :") + request.mid(9));
-        f.server().send(QStringLiteral(":srv 001 tester :Welcome"));
+        f.server().sendLine(QStringLiteral(":srv CAP tester ACK :") + request.mid(9));
+        f.server().sendLine(QStringLiteral(":srv 001 tester :Welcome"));
         return QTest::qWaitFor([&] { return f.client().irc() && f.client().irc()->hasCapability("message-tags"); });
     }
 
@@ -34,7 +34,7 @@ private Q_SLOTS:
     void typingShowsInTheStatusBarAndGoesOut()
     {
         ClientFixture f;
-        QVERIFY(f.server().listening());
+        QVERIFY(f.server().isListening());
         QVERIFY(connectWithTags(f));
         auto *channel = dynamic_cast<ChannelWindow *>(f.join("#c"));
         QVERIFY(channel);
@@ -42,10 +42,10 @@ private Q_SLOTS:
         auto *panel = f.frame().statusBar()->findChild<QLabel *>("typing_status");
         QVERIFY(panel);
         QVERIFY(panel->isHidden());
-        f.server().send("@+typing=active :alice!a@h TAGMSG #c");
+        f.server().sendLine("@+typing=active :alice!a@h TAGMSG #c");
         QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }));
         QCOMPARE(panel->text().trimmed(), QString::fromUtf8("alice is typing\u2026"));
-        f.server().send(":alice!a@h PRIVMSG #c :hello");
+        f.server().sendLine(":alice!a@h PRIVMSG #c :hello");
         QVERIFY(QTest::qWaitFor([&] { return panel->isHidden(); }));
 
         channel->sendrtb()->setFocus();
@@ -62,12 +62,12 @@ private Q_SLOTS:
         QVERIFY(connectWithTags(f));
         auto *channel = dynamic_cast<ChannelWindow *>(f.join("#c"));
         QVERIFY(channel);
-        f.server().send(":srv 353 tester = #c :tester @alice");
-        f.server().send(":srv 366 tester #c :End of /NAMES list.");
+        f.server().sendLine(":srv 353 tester = #c :tester @alice");
+        f.server().sendLine(":srv 366 tester #c :End of /NAMES list.");
         auto *list = qobject_cast<NickList *>(channel->nickList() ? dynamic_cast<QObject *>(channel->nickList()) : nullptr);
         QVERIFY(list);
         QVERIFY(QTest::qWaitFor([&] { return list->has("alice"); }));
-        f.server().send("@account=alice_acc :alice!a@h PRIVMSG #c :hi");
+        f.server().sendLine("@account=alice_acc :alice!a@h PRIVMSG #c :hi");
         QVERIFY(QTest::qWaitFor([&] { return list->memberTooltip("alice") == "alice\nAccount: alice_acc"; }));
         const QList<QListWidgetItem *> rows = list->findItems("@alice", Qt::MatchExactly);
         QCOMPARE(rows.size(), 1);

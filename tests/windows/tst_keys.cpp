@@ -37,8 +37,8 @@ class TestKeys : public QObject
             channel = view ? qobject_cast<ChannelWindow *>(view->windowObject()) : nullptr;
             if (!channel)
                 return false;
-            fixture.server().send(QStringLiteral(":srv 353 tester = #chat :") + names);
-            fixture.server().send(QStringLiteral(":srv 366 tester #chat :End of /NAMES list."));
+            fixture.server().sendLine(QStringLiteral(":srv 353 tester = #chat :") + names);
+            fixture.server().sendLine(QStringLiteral(":srv 366 tester #chat :End of /NAMES list."));
             return QTest::qWaitFor([this] { return channel->nickList()->has(QStringLiteral("carol")); }, 5000);
         }
         KeyedTabBar *tabs() { return fixture.frame().tabs(); }
@@ -72,7 +72,7 @@ private Q_SLOTS:
     {
         Session s;
         QVERIFY(s.open());
-        s.fixture.server().send(QStringLiteral(":Bobby!u@h PRIVMSG #chat :anyone?"));
+        s.fixture.server().sendLine(QStringLiteral(":Bobby!u@h PRIVMSG #chat :anyone?"));
         QTRY_COMPARE(s.fixture.client().completionCandidates(QStringLiteral("#chat")).nicks.value(0),
                      QStringLiteral("Bobby"));
         InputLine *input = s.channel->sendrtb();
@@ -239,13 +239,13 @@ private Q_SLOTS:
         s.fixture.frame().selectTab(QStringLiteral("Console"));
         s.console()->setFocus();
         const int chat = s.tab(QStringLiteral("#chat"));
-        s.fixture.server().send(QStringLiteral(":dave!u@h JOIN :#chat"));
+        s.fixture.server().sendLine(QStringLiteral(":dave!u@h JOIN :#chat"));
         QTRY_COMPARE(s.tabs()->activity(chat), Activity::Event);
         QCOMPARE(s.tabs()->tabTextColor(chat), KeyedTabBar::activityColour(Activity::Event));
-        s.fixture.server().send(QStringLiteral(":dave!u@h PRIVMSG #chat :hello"));
+        s.fixture.server().sendLine(QStringLiteral(":dave!u@h PRIVMSG #chat :hello"));
         QTRY_COMPARE(s.tabs()->activity(chat), Activity::Message);
-        s.fixture.server().send(QStringLiteral(":dave!u@h JOIN :#chat"));   // weaker news keeps the mark
-        s.fixture.server().send(QStringLiteral(":dave!u@h PRIVMSG #chat :tester, look"));
+        s.fixture.server().sendLine(QStringLiteral(":dave!u@h JOIN :#chat"));   // weaker news keeps the mark
+        s.fixture.server().sendLine(QStringLiteral(":dave!u@h PRIVMSG #chat :tester, look"));
         QTRY_COMPARE(s.tabs()->activity(chat), Activity::Highlight);
         QVERIFY(s.tabs()->isHighlighted(chat));
 
@@ -275,7 +275,7 @@ private Q_SLOTS:
         elsewhere.show();
         elsewhere.activateWindow();
         QTRY_VERIFY(!s.fixture.frame().isActiveWindow());
-        s.fixture.server().send(QStringLiteral(":erin!u@h PRIVMSG tester :\x02psst\x02 there"));
+        s.fixture.server().sendLine(QStringLiteral(":erin!u@h PRIVMSG tester :\x02psst\x02 there"));
         QTRY_COMPARE(shown, QStringList{QStringLiteral("Message from erin|<erin>   psst there")});
         QTRY_COMPARE(s.tabs()->activity(s.tab(QStringLiteral("erin"))), Activity::Message);
     }

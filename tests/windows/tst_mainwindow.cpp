@@ -106,7 +106,7 @@ private Q_SLOTS:
     void consoleEnterSendsCommandsAndShowsNothing()
     {
         ClientFixture fixture;
-        QVERIFY2(fixture.server().listening(), qPrintable(fixture.server().errorString()));
+        QVERIFY2(fixture.server().isListening(), qPrintable(fixture.server().errorString()));
         QVERIFY(fixture.connectToServer());
         ConsoleWindow *console = fixture.frame().consoleWindow();
         const int linesBefore = console->RTB()->lineCount();
@@ -128,7 +128,7 @@ private Q_SLOTS:
     {
         ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
-        fixture.server().send(QStringLiteral(":alice!a@localhost PRIVMSG tester :hi there"));
+        fixture.server().sendLine(QStringLiteral(":alice!a@localhost PRIVMSG tester :hi there"));
         QVERIFY(QTest::qWaitFor([&] { return fixture.client().messWins()->find(QStringLiteral("alice")); }, 5000));
         auto *window = qobject_cast<QueryWindow *>(fixture.client().messWins()->find(QStringLiteral("alice"))->windowObject());
         QVERIFY(window);
@@ -203,8 +203,8 @@ private Q_SLOTS:
         QVERIFY(fixture.connectToServer());
         ChannelWindow *window = channel(fixture, QStringLiteral("#chat"));
         QVERIFY(window);
-        fixture.server().send(QStringLiteral(":irc.test 353 tester = #chat :tester %1 @zed").arg(row));
-        fixture.server().send(QStringLiteral(":irc.test 366 tester #chat :End of NAMES list"));
+        fixture.server().sendLine(QStringLiteral(":irc.test 353 tester = #chat :tester %1 @zed").arg(row));
+        fixture.server().sendLine(QStringLiteral(":irc.test 366 tester #chat :End of NAMES list"));
         QVERIFY(QTest::qWaitFor([&] { return window->nicklist()->has(QStringLiteral("alice")); }, 5000));
         QSignalSpy requested(window, &ChannelWindow::commandRequested);
         const int viewLines = window->chanrtb()->lineCount();
@@ -224,14 +224,14 @@ private Q_SLOTS:
         QCOMPARE(tabs->keys(), (QStringList{"Console", "#chat"}));
         QVERIFY(!tabs->tabIcon(1).isNull());
         fixture.frame().consoleWindow()->inputLine()->setFocus();
-        fixture.server().send(QStringLiteral(":bob!b@localhost PRIVMSG #chat :hey tester, look"));
+        fixture.server().sendLine(QStringLiteral(":bob!b@localhost PRIVMSG #chat :hey tester, look"));
         QVERIFY(QTest::qWaitFor([&] { return tabs->isHighlighted(1); }, 5000));
         QVERIFY(!tabs->isHighlighted(0));
         window->chanrtb()->setFocus();   // and back to the console: no highlight changes there
         fixture.frame().consoleWindow()->inputLine()->setFocus();
         QTRY_COMPARE(tabs->currentIndex(), 0);
         QVERIFY(!tabs->isHighlighted(1));
-        fixture.server().send(QStringLiteral(":bob!b@localhost PRIVMSG #chat :tester again"));
+        fixture.server().sendLine(QStringLiteral(":bob!b@localhost PRIVMSG #chat :tester again"));
         QVERIFY(QTest::qWaitFor([&] { return tabs->isHighlighted(1); }, 5000));
         fixture.frame().consoleWindow()->RTB()->setFocus();
         QVERIFY(tabs->isHighlighted(1));
@@ -247,7 +247,7 @@ private Q_SLOTS:
         QVERIFY(fixture.connectToServer());
         QPointer<ChannelWindow> window = channel(fixture, QStringLiteral("#chat"));
         QVERIFY(window);
-        fixture.server().send(QStringLiteral(":op!o@localhost KICK #chat tester :out"));
+        fixture.server().sendLine(QStringLiteral(":op!o@localhost KICK #chat tester :out"));
         QVERIFY(QTest::qWaitFor([&] { return !fixture.client().chanWins()->find(QStringLiteral("#chat")); }, 5000));
         QCOMPARE(fixture.frame().tabs()->keys(), QStringList{QStringLiteral("Console")});
         QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 5000));   // freed, not kept hidden
@@ -260,7 +260,7 @@ private Q_SLOTS:
         ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
         MainWindow &frame = fixture.frame();
-        fixture.server().send(QStringLiteral(":MyConsole!m@localhost PRIVMSG tester :hello"));
+        fixture.server().sendLine(QStringLiteral(":MyConsole!m@localhost PRIVMSG tester :hello"));
         QVERIFY(QTest::qWaitFor([&] { return frame.tabs()->indexOfKey(QStringLiteral("MyConsole")) > 0; }, 5000));
         ChannelWindow *window = channel(fixture, QStringLiteral("#chat"));
         QVERIFY(window);
@@ -369,22 +369,46 @@ private Q_SLOTS:
 
         QVERIFY(fixture.connectToServer());
         QCOMPARE(frame.statusPanel(QStringLiteral("connected_status")), QStringLiteral(" Connected to ") + fixture.server().address() + u' ');
-        const int connections = fixture.server().connectionsSeen();
+        const int connections = fixture.server().connections();
         frame.setReconnectIntervalForTests(300);
-        fixture.server().dropClient();
+        fixture.server().abortClient();
         QTRY_VERIFY(frame.reconnectTimer()->isActive());
-        QTRY_COMPARE(fixture.server().connectionsSeen(), connections + 1);
+        QTRY_COMPARE(fixture.server().connections(), connections + 1);
         QTRY_VERIFY(fixture.client().isConnected());
         QVERIFY(!frame.reconnectTimer()->isActive());
         QTest::qWait(700);   // two more intervals: no second attempt
-        QCOMPARE(fixture.server().connectionsSeen(), connections + 1);
+        QCOMPARE(fixture.server().connections(), connections + 1);
+    }
+
+    // The toolbar's Auto Reconnect shows whether a lost connection is tried again, and switches it.
+    void autoReconnectButtonSwitchesReconnecting()
+    {
+        ClientFixture::Settings settings;
+        settings.retries = 2;
+        ClientFixture fixture(settings);
+        MainWindow &frame = fixture.frame();
+        QAction *button = frame.toolbarButton(QStringLiteral("reconnect"));
+        QVERIFY(button->isChecked());
+        QVERIFY(fixture.connectToServer());
+        frame.setReconnectIntervalForTests(300);
+
+        button->trigger();   // off: a lost connection waits for the user
+        QVERIFY(!button->isChecked());
+        const int connections = fixture.server().connections();
+        fixture.server().abortClient();
+        QTRY_COMPARE(frame.statusPanel(QStringLiteral("connected_status")), QStringLiteral(" Disconnected "));
+        QVERIFY(!frame.reconnectTimer()->isActive());
+
+        button->trigger();   // on again: the lost connection is tried again
+        QVERIFY(button->isChecked());
+        QTRY_COMPARE(fixture.server().connections(), connections + 1);
     }
 
     void noReconnectWithoutRetries()
     {
         ClientFixture fixture;   // Retries 0
         QVERIFY(fixture.connectToServer());
-        fixture.server().dropClient();
+        fixture.server().abortClient();
         QTRY_COMPARE(fixture.frame().statusPanel(QStringLiteral("connected_status")), QStringLiteral(" Disconnected "));
         QVERIFY(!fixture.frame().reconnectTimer()->isActive());
     }

@@ -37,7 +37,7 @@ private Q_SLOTS:
         ChannelWindow *window = Channel(fixture, QStringLiteral("#flow"));
         QVERIFY(window);
         for (int i = 0; i < 300; ++i)
-            fixture.server().send(QStringLiteral(":peer!p@h PRIVMSG #flow :line %1 with enough words to wrap when the "
+            fixture.server().sendLine(QStringLiteral(":peer!p@h PRIVMSG #flow :line %1 with enough words to wrap when the "
                                                  "window is narrow, which it is now and then").arg(i));
         QTRY_VERIFY_WITH_TIMEOUT(window->chanrtb()->allText().endsWith(QStringLiteral("line 299 with enough words to wrap "
                                                                                       "when the window is narrow, which it is now and then")),
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QVERIFY(fixture.connectToServer());
         ChannelWindow *window = Channel(fixture, QStringLiteral("#here"));
         QVERIFY(window);
-        fixture.server().send(QStringLiteral(":peer!p@h PRIVMSG #here :#there"));
+        fixture.server().sendLine(QStringLiteral(":peer!p@h PRIVMSG #here :#there"));
         RichTextView *view = window->chanrtb();
         QTRY_VERIFY_WITH_TIMEOUT(view->allText().endsWith(QStringLiteral("#there")), 5000);
         // Without time stamps the link starts right after the nick's column.

@@ -107,9 +107,9 @@ struct ProbedClient {
         channel = view ? qobject_cast<ChannelWindow *>(view->windowObject()) : nullptr;
         if (!channel)
             return false;
-        fixture.server().send(QStringLiteral(":srv 353 tester = #probe :tester @alice +bob"));
-        fixture.server().send(QStringLiteral(":srv 366 tester #probe :End of /NAMES list."));
-        fixture.server().send(QStringLiteral(":alice!a@h PRIVMSG tester :hello there"));
+        fixture.server().sendLine(QStringLiteral(":srv 353 tester = #probe :tester @alice +bob"));
+        fixture.server().sendLine(QStringLiteral(":srv 366 tester #probe :End of /NAMES list."));
+        fixture.server().sendLine(QStringLiteral(":alice!a@h PRIVMSG tester :hello there"));
         if (!QTest::qWaitFor([this] { return fixture.client().messWins()->find(QStringLiteral("alice")); }, 5000)
             || !QTest::qWaitFor([this] { return channel->nicklist()->count() == 3; }, 5000))
             return false;
@@ -272,8 +272,8 @@ private Q_SLOTS:
         ClientFixture &fixture = m_client.fixture;
         QVERIFY(fixture.join(QStringLiteral("#gone1")));
         QVERIFY(fixture.join(QStringLiteral("#gone2")));
-        fixture.server().send(QStringLiteral(":gone1!g@h PRIVMSG tester :one"));
-        fixture.server().send(QStringLiteral(":gone2!g@h PRIVMSG tester :two"));
+        fixture.server().sendLine(QStringLiteral(":gone1!g@h PRIVMSG tester :one"));
+        fixture.server().sendLine(QStringLiteral(":gone2!g@h PRIVMSG tester :two"));
         QTRY_COMPARE_WITH_TIMEOUT(fixture.client().messWins()->size(), 3, 5000);
         QCOMPARE(m_client.probe(QStringLiteral("console"), QStringLiteral("WalkClosing(BOT.ChanWins, \"#gone\")")),
                  QStringLiteral("#probe #gone1 #gone2|1"));

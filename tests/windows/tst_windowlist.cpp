@@ -88,7 +88,7 @@ private Q_SLOTS:
         MainWindow &frame = fixture.frame();
         QCOMPARE(frame.layout(), QStringLiteral("tree"));
         QVERIFY(frame.windowTree()->isVisibleTo(&frame));
-        fixture.server().send(QStringLiteral(":alice!a@h PRIVMSG tester :first"));
+        fixture.server().sendLine(QStringLiteral(":alice!a@h PRIVMSG tester :first"));
         QTRY_VERIFY(frame.tabs()->indexOfKey(QStringLiteral("alice")) >= 0);
         QVERIFY(fixture.join(QStringLiteral("#one")));
         QVERIFY(fixture.join(QStringLiteral("#two")));
@@ -116,13 +116,13 @@ private Q_SLOTS:
         ClientFixture fixture;
         QVERIFY(fixture.connectToServer());
         MainWindow &frame = fixture.frame();
-        fixture.server().send(QStringLiteral(":alice!a@h PRIVMSG tester :hi"));
-        fixture.server().send(QStringLiteral(":bob!b@h PRIVMSG tester :hi"));
+        fixture.server().sendLine(QStringLiteral(":alice!a@h PRIVMSG tester :hi"));
+        fixture.server().sendLine(QStringLiteral(":bob!b@h PRIVMSG tester :hi"));
         QTRY_VERIFY(frame.windowOfKey(QStringLiteral("bob")));
         auto *query = qobject_cast<QueryWindow *>(frame.windowOfKey(QStringLiteral("alice")));
         QVERIFY(query);
         const QString network = fixture.client().activeSession()->name;
-        fixture.server().send(QStringLiteral(":alice!a@h NICK :alicia"));
+        fixture.server().sendLine(QStringLiteral(":alice!a@h NICK :alicia"));
         QTRY_COMPARE(TreeRows(*frame.windowTree()), (QStringList{network, "  alicia", "  bob"}));
         QCOMPARE(query->windowTitle(), QStringLiteral("alicia"));
         QCOMPARE(fixture.client().messWins()->find(QStringLiteral("alicia")), static_cast<WindowView *>(query));
@@ -134,24 +134,26 @@ private Q_SLOTS:
         QVERIFY(fixture.connectToServer());
         MainWindow &frame = fixture.frame();
         QVERIFY(fixture.join(QStringLiteral("#one")));
-        fixture.server().send(QStringLiteral(":alice!a@h PRIVMSG tester :hi"));
+        fixture.server().sendLine(QStringLiteral(":alice!a@h PRIVMSG tester :hi"));
         QTRY_VERIFY(frame.tabs()->indexOfKey(QStringLiteral("alice")) >= 0);
         QVERIFY(fixture.join(QStringLiteral("#two")));
         const QStringList before = frame.tabs()->keys();
 
-        fixture.server().dropClient();
+        fixture.server().abortClient();
         QTRY_VERIFY(!fixture.client().isConnected());
         // Kept and greyed while disconnected.
         QCOMPARE(frame.tabs()->keys(), before);
         QTRY_VERIFY(frame.windowTree()->itemOf(QStringLiteral("#one"))->foreground(0).color()
                     == frame.windowTree()->palette().color(QPalette::Disabled, QPalette::Text));
+        QVERIFY(frame.windowTree()->itemOf(QStringLiteral("#one"))->font(0).italic());
         QVERIFY(fixture.connectToServer());
-        fixture.server().send(QStringLiteral(":srv 376 tester :End of MOTD"));
+        fixture.server().sendLine(QStringLiteral(":srv 376 tester :End of MOTD"));
         QVERIFY(!fixture.server().waitForLine(QStringLiteral("JOIN #one")).isEmpty());
-        fixture.server().send(QStringLiteral(":tester!t@h JOIN #two"));
-        fixture.server().send(QStringLiteral(":tester!t@h JOIN #one"));
+        fixture.server().sendLine(QStringLiteral(":tester!t@h JOIN #two"));
+        fixture.server().sendLine(QStringLiteral(":tester!t@h JOIN #one"));
         QVERIFY(fixture.sync());
         QCOMPARE(frame.tabs()->keys(), before);
+        QTRY_VERIFY(!frame.windowTree()->itemOf(QStringLiteral("#one"))->font(0).italic());
     }
 
     // A private message to a frame in the background changes no window's state, size or place.
@@ -187,7 +189,7 @@ private Q_SLOTS:
         };
         const QList<WindowState> before = states();
 
-        fixture.server().send(QStringLiteral(":dave!d@h PRIVMSG tester :are you there?"));
+        fixture.server().sendLine(QStringLiteral(":dave!d@h PRIVMSG tester :are you there?"));
         QTRY_VERIFY(fixture.client().messWins()->find(QStringLiteral("dave")));
         // The new window exists: taking the focus would be a queued reaction.
         QTest::qWait(50);
