@@ -185,7 +185,7 @@ void ClientManager::createConnection()
     route(&IrcEngine::onConnectFailed, &ClientManager::handleConnectFailed);
     route(&IrcEngine::onPrivMsg, &ClientManager::handlePrivateMessage);
     route(&IrcEngine::onChanMsg, &ClientManager::handleChannelMessage);
-    route(&IrcEngine::onNoticeTo, &ClientManager::handleNoticeTo);
+    route(&IrcEngine::onNotice, &ClientManager::handleNoticeTo);
     route(&IrcEngine::onRawLine, [](ClientManager *client, const QString &line) {
         if (client->m_scripts)
             client->m_scripts->onServerLine(line);

@@ -6,6 +6,7 @@
 #include "core/RecentSpeakers.h"
 #include "core/ScriptHost.h"
 #include "core/Views.h"
+#include "protocol/IrcEvents.h"
 #include "text/LineTheme.h"
 #include "text/MemberPrefixes.h"
 #include "text/TabCompleter.h"
@@ -314,38 +315,37 @@ public:
     void handleServerMessage(const QString &szMessage);
     void handleServerError(qint32 code, const QString &description);
     void handleConnectFailed(const QString &szReason);
-    void handlePrivateMessage(const QString &nick, const QString &message);
-    void handleChannelMessage(const QString &sender, const QString &channel, const QString &message);
+    void handlePrivateMessage(const IrcMessageEvent &event);
+    void handleChannelMessage(const IrcMessageEvent &event);
+    // A notice shown in the console (or as the answer to our CTCP PING).
     void handleNotice(const QString &sender, const QString &message);
-    void handleNoticeTo(const QString &sender, const QString &target, const QString &message);
-    void handleInvite(const QString &nick, const QString &channel);
-    void handleTopicChanged(const QString &topic, const QString &channel, const QString &nick);
+    void handleNoticeTo(const IrcMessageEvent &event);
+    void handleInvite(const IrcInviteEvent &event);
+    void handleTopicChanged(const IrcTopicEvent &event);
     void handleNotifyReply(const QString &nicks);
     // IRC session: channel membership and modes.
     void handleNamesList(const QString &channel, const QString &nicks);
-    void handleJoin(const QString &nick, const QString &channel);
-    void handlePart(const QString &nick, const QString &channel, const QString &reason = {});
-    void handleQuit(const QString &nick, const QString &reason = {});
-    void handleKick(const QString &nick, const QString &channel, const QString &kicker,
-                           const QString &comment);
-    void handleNickChanged(const QString &oldNick, const QString &newNick);
+    void handleJoin(const IrcJoinEvent &event);
+    void handlePart(const IrcPartEvent &event);
+    void handleQuit(const IrcQuitEvent &event);
+    void handleKick(const IrcKickEvent &event);
+    void handleNickChanged(const IrcNickEvent &event);
     // A netsplit or netjoin batch: the members go or come without a line each; each channel
     // it touches gets one line naming the servers and the nicks.
     void handleNetsplit(const QString &server1, const QString &server2, const QStringList &nicks);
     void handleNetjoin(const QString &server1, const QString &server2, const QStringList &nicks,
                        const QStringList &channels);
-    void handleChannelMode(const QString &setter, const QString &channel, const QString &change,
-                           const QString &arguments);
+    void handleChannelMode(const IrcModeEvent &event);
     // IRC session: replies laid out for the user (whois, away, topic on joining, channel list).
     void handleNumericReply(qint32 numeric, const QStringList &params);
     // IRC session: CTCP queries and DCC offers.
-    void handleCtcp(const QString &nick, const QString &query, const QString &extras);
+    void handleCtcp(const IrcCtcpEvent &event);
     // IRC session: secure connections and IRCv3.
     void handleUntrustedCertificate(const QString &szHost, const QString &szDetails, const QString &szFingerprint);
-    void handleNickAway(const QString &szNick, bool bAway);
+    void handleNickAway(const IrcAwayEvent &event);
     // CHGHOST: the channels shared with the nick say so.
-    void handleHostChanged(const QString &nick, const QString &user, const QString &host);
-    void handleEchoMessage(const QString &szTarget, const QString &szMessage);
+    void handleHostChanged(const IrcHostEvent &event);
+    void handleEchoMessage(const IrcMessageEvent &event);
     // True when the server echoes the user's messages: the windows then show them when the echo comes.
     bool echoesOwnMessages() const;
     // DCC component.
@@ -476,9 +476,9 @@ private:
     void showPrivateAction(const QString &nick, const QString &text);
     bool showPingReply(const QString &nick, const QString &text);
     // DCC queries: offers (asked about without waiting), resumes, answers to passive offers.
-    void handleDccOffer(const QString &nick, const QString &szExtras);
+    void handleDccOffer(const IrcCtcpEvent &query);
     bool takeDccAnswer(const DccOffer &offer);
-    void askAboutOffer(const DccOffer &offer);
+    void askAboutOffer(const DccOffer &offer, const QString &senderHost);
     void acceptChat(const DccOffer &offer);
     // resumePath: a partial file to append to from `position`, or "" for a new file.
     void acceptFile(const DccOffer &offer, const QString &resumePath, qint64 position);

@@ -175,12 +175,12 @@ void ClientManager::handleUntrustedCertificate(const QString &szHost, const QStr
     QTimer::singleShot(0, this, [this] { Reconnect(); });
 }
 
-void ClientManager::handleNickAway(const QString &szNick, bool bAway)
+void ClientManager::handleNickAway(const IrcAwayEvent &event)
 {
     for (const QString &key : m_session->chanWins->keys()) {
         if (ChannelView *window = channelWindow(key))
             if (window->nickList())
-                window->nickList()->setAway(szNick, bAway);
+                window->nickList()->setAway(event.sender.nick, event.away);
     }
 }
 
@@ -190,20 +190,21 @@ bool ClientManager::echoesOwnMessages() const
 }
 
 // The server's copy of what the user said: shown now, as the window would have shown it.
-void ClientManager::handleEchoMessage(const QString &szTarget, const QString &szMessage)
+void ClientManager::handleEchoMessage(const IrcMessageEvent &event)
 {
+    const QString &target = event.target, &text = event.text;
     const QChar marker(1);
-    WindowView *window = szTarget.startsWith(QLatin1Char('#')) ? static_cast<WindowView *>(channelWindow(szTarget))
-                                                                : m_session->messWins->find(szTarget);
-    if (!window || !m_ircv3->takeLiveLine(szTarget, m_session->nick, szMessage))
+    WindowView *window = target.startsWith(QLatin1Char('#')) ? static_cast<WindowView *>(channelWindow(target))
+                                                             : m_session->messWins->find(target);
+    if (!window || !m_ircv3->takeLiveLine(target, m_session->nick, event))
         return;
-    if (szMessage.startsWith(marker + QStringLiteral("ACTION"))) {
-        QString text = szMessage.mid(7);
-        if (text.endsWith(marker))
-            text.chop(1);
+    if (text.startsWith(marker + QStringLiteral("ACTION"))) {
+        QString action = text.mid(7);
+        if (action.endsWith(marker))
+            action.chop(1);
         appendEvent(window->output(), LineEvent::OwnAction,
-                    {.nick = m_session->nick, .text = text.startsWith(u' ') ? text.mid(1) : text}, CLR_ACTION);
-    } else if (!szMessage.startsWith(marker)) {
-        appendEvent(window->output(), LineEvent::OwnMessage, {.nick = m_session->nick, .text = szMessage}, CLR_MESSAGE);
+                    {.nick = m_session->nick, .text = action.startsWith(u' ') ? action.mid(1) : action}, CLR_ACTION);
+    } else if (!text.startsWith(marker)) {
+        appendEvent(window->output(), LineEvent::OwnMessage, {.nick = m_session->nick, .text = text}, CLR_MESSAGE);
     }
 }

@@ -46,14 +46,15 @@ const std::array<AnsweredQuery, 6> AnsweredQueries = {{
 
 } // namespace
 
-void ClientManager::handleCtcp(const QString &nick, const QString &query, const QString &extras)
+void ClientManager::handleCtcp(const IrcCtcpEvent &event)
 {
+    const QString &nick = event.sender.nick, &query = event.command, &extras = event.extras;
     const QString command = query.toUpper();
     if (answerQuery(nick, command))
         return;
     const bool scriptsOn = m_scripts && m_scripts->isEnabled();
     if (command == QLatin1String("DCC")) {
-        handleDccOffer(nick, extras);
+        handleDccOffer(event);
     } else if (command == QLatin1String("ACTION") || command == QStringLiteral("ACTION") + CtcpMarker) {
         showPrivateAction(nick, extras);
         if (m_scripts)

@@ -60,10 +60,11 @@ void ClientManager::applyDccSettings()
     m_dcc->setReceiveLimitRate(qint64(property("DCC_ReceiveLimit").toInt()) * 1000);
 }
 
-void ClientManager::handleDccOffer(const QString &nick, const QString &szExtras)
+void ClientManager::handleDccOffer(const IrcCtcpEvent &query)
 {
+    const QString &nick = query.sender.nick;
     QString problem;
-    std::optional<DccOffer> offer = DccOffer::parse(nick, szExtras, &problem);
+    std::optional<DccOffer> offer = DccOffer::parse(nick, query.extras, &problem);
     if (!offer) {
         // No question, but the user learns that the peer sent something and what was wrong.
         appendEvent(consoleOutput(), LineEvent::DccNote,
@@ -99,15 +100,15 @@ void ClientManager::handleDccOffer(const QString &nick, const QString &szExtras)
     }
     // A file from a sender on the auto-accept list comes in without a question, unless the
     // question would have warned about it (an offer into the local network, too little space).
-    const auto isAcceptedUnasked = [this](const DccOffer &file) {
+    const auto isAcceptedUnasked = [this, &query](const DccOffer &file) {
         if (!property("DCC_AutoAccept").toBool())
             return false;
-        const QString prefix = m_session->irc ? m_session->irc->ctcpSenderPrefix() : QString();
+        const QString &prefix = query.sender.prefix;
         const QString sender = prefix.contains(QLatin1Char('!')) ? prefix : file.nick + QStringLiteral("!@");
         if (!IsAutoAcceptedSender(property("DCC_AutoAcceptMasks").toString(), sender))
             return false;
         if (!file.isPassive() && IsLocalNetworkAddress(file.address)
-            && !IsLocalHost(m_session->irc ? m_session->irc->ctcpSenderHost() : QString()))
+            && !IsLocalHost(query.sender.host))
             return false;
         const qint64 available = QStorageInfo(saveDirectory()).bytesAvailable();
         return available < 0 || file.size <= available;
@@ -127,7 +128,7 @@ void ClientManager::handleDccOffer(const QString &nick, const QString &szExtras)
                     CLR_CTCP);
         return;
     }
-    askAboutOffer(*offer);
+    askAboutOffer(*offer, query.sender.host);
 }
 
 // Resumes, their acceptance and answers to our passive offers: true when the query was one.
@@ -159,7 +160,7 @@ bool ClientManager::takeDccAnswer(const DccOffer &offer)
                                    offer.port);
 }
 
-void ClientManager::askAboutOffer(const DccOffer &offer)
+void ClientManager::askAboutOffer(const DccOffer &offer, const QString &senderHost)
 {
     const bool chat = offer.kind == DccOffer::Kind::Chat;
     const QString where = offer.isPassive() ? QStringLiteral("%1, passive").arg(offer.address)
@@ -170,7 +171,6 @@ void ClientManager::askAboutOffer(const DccOffer &offer)
                          : QStringLiteral("Accept %1 (%2 bytes) from %3 (%4)?")
                                .arg(offer.fileName, offer.sizeText, offer.nick, where);
     // A remote sender that points into the user's own network may be aiming at a local service.
-    const QString senderHost = m_session->irc ? m_session->irc->ctcpSenderHost() : QString();
     if (!offer.isPassive() && IsLocalNetworkAddress(offer.address) && !IsLocalHost(senderHost))
         question.text += QStringLiteral("\n\nWarning: %1 is not on your network, but the offer points at %2 inside it. "
                                         "Accepting connects to whatever listens there.")

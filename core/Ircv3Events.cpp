@@ -76,8 +76,8 @@ void Ircv3Events::attach(NetworkSession *session, IrcEngine *irc)
                             const QString &account, const QString &realName) {
                 m_client.withSession(session, [&] { showWhoxReply(channel, nick, away, account, realName); });
             });
-    connect(irc, &IrcEngine::onNickChanged, this, [session](const QString &oldNick, const QString &newNick) {
-        session->ircv3.typing.renamed(oldNick, newNick);
+    connect(irc, &IrcEngine::onNickChanged, this, [session](const IrcNickEvent &change) {
+        session->ircv3.typing.renamed(change.sender.nick, change.newNick);
     });
     connect(irc, &IrcEngine::onDisconnect, this, [session] { session->ircv3.typing.clear(); });
 }
@@ -92,14 +92,14 @@ void Ircv3Events::watchTyping(NetworkSession *session)
     connect(session, &QObject::destroyed, this, [this, session] { m_typingWatched.remove(session); });
 }
 
-bool Ircv3Events::takeLiveLine(const QString &conversation, const QString &sender, const QString &text)
+bool Ircv3Events::takeLiveLine(const QString &conversation, const QString &sender, const IrcMessageEvent &message)
 {
     NetworkSession *session = m_client.session();
     IrcEngine *irc = session->irc.get();
     if (!irc)
         return true;
-    const QString msgid = irc->lineMsgid();
-    const QDateTime time = irc->lineTime();
+    const QString msgid = message.msgid(), &text = message.text;
+    const QDateTime time = message.serverTime();
     session->ircv3.typing.spoke(sender, conversation);
     session->ircv3.noteTime(time);
     session->ircv3.held.liveMessage(conversation);
@@ -111,7 +111,7 @@ bool Ircv3Events::takeLiveLine(const QString &conversation, const QString &sende
     if (IsChannel(conversation))
         noteMember(conversation, sender);
     if (WindowView *window = windowOf(conversation)) {
-        const QString context = replyContext(irc->lineReplyTo());
+        const QString context = replyContext(message.replyTo());
         if (!context.isEmpty())
             m_client.AppendLine(window->output(), context, m_client.CLR_NOTICE, Activity::None);
     }
@@ -132,8 +132,9 @@ QString Ircv3Events::replyContext(const QString &msgid) const
     return arrow + QStringLiteral(" in reply to ") + shortened;
 }
 
-void Ircv3Events::showRealName(const QString &nick, const QString &realName)
+void Ircv3Events::showRealName(const IrcRealNameEvent &change)
 {
+    const QString &nick = change.sender.nick, &realName = change.text;
     const NetworkSession *session = m_client.session();
     const bool own = nick.compare(session->nick, Qt::CaseInsensitive) == 0;
     const QString line = own ? QStringLiteral("*** Your real name is now \"%1\"").arg(realName)
@@ -151,23 +152,25 @@ void Ircv3Events::showRealName(const QString &nick, const QString &realName)
     }
 }
 
-void Ircv3Events::showInvite(const QString &inviter, const QString &invited, const QString &channel)
+void Ircv3Events::showInvite(const IrcInviteEvent &invite)
 {
+    const QString &inviter = invite.sender.nick, &invited = invite.invited, &channel = invite.target;
     if (ChannelView *window = m_client.channelWindow(channel))
         m_client.AppendLine(window->output(), QStringLiteral("*** %1 invited %2 to %3").arg(inviter, invited, channel),
                             m_client.CLR_NOTICE);
 }
 
 // Said from another client of ours: in the window of the channel, or of the nick it went to.
-void Ircv3Events::showSelfMessage(const QString &target, const QString &text)
+void Ircv3Events::showSelfMessage(const IrcMessageEvent &message)
 {
+    const QString &target = message.target, &text = message.text;
     NetworkSession *session = m_client.session();
     WindowView *window = nullptr;
     if (IsChannel(target))
         window = m_client.channelWindow(target);
     else if (!(window = session->messWins->find(target)))
         window = m_client.OpenMessageWindow(target, true);
-    if (!window || !takeLiveLine(target, session->nick, text))
+    if (!window || !takeLiveLine(target, session->nick, message))
         return;
     if (text.startsWith(CtcpMarker + QStringLiteral("ACTION")))
         m_client.appendEvent(window->output(), LineEvent::OwnAction,
@@ -211,8 +214,9 @@ QString Ircv3Events::memberTooltip(const QString &nick, const QString &account, 
 
 // Our own join: the channel's history, and its members' away and account state by WHOX. A
 // member's join tells their account (extended-join, account-tag).
-void Ircv3Events::ownJoin(const QString &nick, const QString &channel)
+void Ircv3Events::ownJoin(const IrcJoinEvent &join)
 {
+    const QString &nick = join.sender.nick, &channel = join.target;
     NetworkSession *session = m_client.session();
     if (nick.compare(session->nick, Qt::CaseInsensitive) != 0) {
         noteMember(channel, nick);
@@ -225,10 +229,11 @@ void Ircv3Events::ownJoin(const QString &nick, const QString &channel)
         session->irc->requestWhox(channel);
 }
 
-void Ircv3Events::showTyping(const QString &nick, const QString &target, const QString &state)
+void Ircv3Events::showTyping(const IrcTypingEvent &typing)
 {
+    const QString &nick = typing.sender.nick;
     if (typingEnabled())
-        m_client.session()->ircv3.typing.received(nick, conversationOf(target, nick), state);
+        m_client.session()->ircv3.typing.received(nick, conversationOf(typing.target, nick), typing.state);
 }
 
 QString Ircv3Events::conversationOf(const QString &target, const QString &sender) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/HeldLines.h"
+#include "protocol/IrcEvents.h"
 #include "protocol/IrcHistory.h"
 
 #include <QDateTime>
@@ -42,10 +43,11 @@ public:
     // Before the current session's engine connects: history fetching and its network's proxy.
     void configure();
 
-    // A live message or notice of the current session for the window of `conversation`, before
-    // it is shown: false when that window showed it already (history came first). It also
-    // notes the line for replies, ends its sender's typing, and shows what a reply answers.
-    bool takeLiveLine(const QString &conversation, const QString &sender, const QString &text);
+    // A live message or notice of the current session by `sender` for the window of
+    // `conversation`, before it is shown: false when that window showed it already (history
+    // came first). It also notes the line for replies, ends its sender's typing, and shows
+    // what a reply answers.
+    bool takeLiveLine(const QString &conversation, const QString &sender, const IrcMessageEvent &message);
     // Every line for a window of the current session, before it is shown: true when it waits
     // for the window's history (it shows after it, at `time` or when it came).
     bool holdLine(OutputView *output, const ThemedLine &line, int colour, Activity activity, const QDateTime &time);
@@ -81,14 +83,14 @@ private:
     int historyLines() const;
     void showHeldLines(const HeldLines::Conversation &conversation);
     // The other events.
-    void showRealName(const QString &nick, const QString &realName);
-    void showInvite(const QString &inviter, const QString &invited, const QString &channel);
-    void showSelfMessage(const QString &target, const QString &text);
+    void showRealName(const IrcRealNameEvent &change);
+    void showInvite(const IrcInviteEvent &invite);
+    void showSelfMessage(const IrcMessageEvent &message);
     void showWhoxReply(const QString &channel, const QString &nick, bool away, const QString &account,
                        const QString &realName);
     void noteMember(const QString &channel, const QString &nick);
-    void ownJoin(const QString &nick, const QString &channel);
-    void showTyping(const QString &nick, const QString &target, const QString &state);
+    void ownJoin(const IrcJoinEvent &join);
+    void showTyping(const IrcTypingEvent &typing);
     QString conversationOf(const QString &target, const QString &sender) const;
     WindowView *windowOf(const QString &conversation) const;
     QString replyContext(const QString &msgid) const;

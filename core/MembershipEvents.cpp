@@ -48,8 +48,9 @@ void ClientManager::handleNamesList(const QString &channel, const QString &nicks
     }
 }
 
-void ClientManager::handleJoin(const QString &nick, const QString &channel)
+void ClientManager::handleJoin(const IrcJoinEvent &event)
 {
+    const QString &nick = event.sender.nick, &channel = event.target;
     if (IsOwnNick(nick, m_session->nick)) {
         if (!IsChannelName(channel))
             return;   // no window for what no channel can be called
@@ -92,8 +93,9 @@ bool ClientManager::openJoinedChannel(const QString &channel)
     return true;
 }
 
-void ClientManager::handlePart(const QString &nick, const QString &channel, const QString &reason)
+void ClientManager::handlePart(const IrcPartEvent &event)
 {
+    const QString &nick = event.sender.nick, &channel = event.target, &reason = event.text;
     if (!IsOwnNick(nick, m_session->nick)) {
         if (ChannelView *window = channelWindow(channel)) {
             window->nickList()->remove(nick);
@@ -105,8 +107,9 @@ void ClientManager::handlePart(const QString &nick, const QString &channel, cons
         m_scripts->onChannelPart(channel, nick);
 }
 
-void ClientManager::handleQuit(const QString &nick, const QString &reason)
+void ClientManager::handleQuit(const IrcQuitEvent &event)
 {
+    const QString &nick = event.sender.nick, &reason = event.text;
     if (m_scripts)
         m_scripts->onQuit(nick, reason);
     const ThemedLine line = lineTheme().format(LineEvent::Quit, {.nick = nick, .reason = reason});
@@ -204,9 +207,9 @@ void ClientManager::updateTopicEditable(const QString &channel)
                              && ranks.maySetTopic(own, m_session->channelModes.value(channel.toLower())));
 }
 
-void ClientManager::handleKick(const QString &nick, const QString &channel, const QString &kicker,
-                                       const QString &comment)
+void ClientManager::handleKick(const IrcKickEvent &event)
 {
+    const QString &nick = event.kicked, &channel = event.target, &kicker = event.sender.nick, &comment = event.text;
     if (m_scripts)
         m_scripts->onKick(channel, nick, kicker, comment);
     ChannelView *window = channelWindow(channel);
@@ -228,8 +231,9 @@ void ClientManager::handleKick(const QString &nick, const QString &channel, cons
     window->closeWindow();
 }
 
-void ClientManager::handleNickChanged(const QString &oldNick, const QString &newNick)
+void ClientManager::handleNickChanged(const IrcNickEvent &event)
 {
+    const QString &oldNick = event.sender.nick, &newNick = event.newNick;
     if (m_scripts)
         m_scripts->onNickChange(oldNick, newNick);
     const ThemedLine line = lineTheme().format(LineEvent::NickChange, {.nick = oldNick, .other = newNick});
@@ -262,9 +266,11 @@ void ClientManager::followNickInPrivateWindow(const QString &oldNick, const QStr
     AppendLine(window->output(), line, CLR_NOTICE);
 }
 
-void ClientManager::handleHostChanged(const QString &nick, const QString &user, const QString &host)
+void ClientManager::handleHostChanged(const IrcHostEvent &event)
 {
-    const ThemedLine line = lineTheme().format(LineEvent::HostChange, {.nick = nick, .userHost = user + u'@' + host});
+    const QString &nick = event.sender.nick;
+    const ThemedLine line =
+        lineTheme().format(LineEvent::HostChange, {.nick = nick, .userHost = event.newUser + u'@' + event.newHost});
     for (WindowView *view : m_session->chanWins->windows()) {
         auto *window = dynamic_cast<ChannelView *>(view);
         if (window && window->nickList() && window->nickList()->has(nick))
@@ -272,9 +278,9 @@ void ClientManager::handleHostChanged(const QString &nick, const QString &user, 
     }
 }
 
-void ClientManager::handleChannelMode(const QString &setter, const QString &channel, const QString &change,
-                                       const QString &arguments)
+void ClientManager::handleChannelMode(const IrcModeEvent &event)
 {
+    const QString &setter = event.sender.nick, &channel = event.target, &change = event.modes, &arguments = event.params;
     if (m_scripts)
         m_scripts->onMode(channel, setter, arguments.isEmpty() ? change : change + Blank + arguments);
     const LineFields fields{.nick = setter, .text = change, .channel = channel, .other = arguments};

@@ -152,13 +152,14 @@ void ClientManager::handleConnectFailed(const QString &szReason)
     AppendLine(consoleOutput(), QStringLiteral("Could not connect to %1: %2").arg(server, szReason), ErrorColour);
 }
 
-void ClientManager::handlePrivateMessage(const QString &nick, const QString &message)
+void ClientManager::handlePrivateMessage(const IrcMessageEvent &event)
 {
-    if (!m_ircv3->takeLiveLine(nick, nick, message))
+    const QString &nick = event.sender.nick;
+    if (!m_ircv3->takeLiveLine(nick, nick, event))
         return;   // history showed it already
     if (m_scripts)
-        m_scripts->onPrivateMessage(nick, message);
-    showPrivateLine(nick, lineTheme().format(LineEvent::Message, {.nick = nick, .text = message}), CLR_MESSAGE);
+        m_scripts->onPrivateMessage(nick, event.text);
+    showPrivateLine(nick, lineTheme().format(LineEvent::Message, {.nick = nick, .text = event.text}), CLR_MESSAGE);
 }
 
 bool ClientManager::takePrivateLine(const QString &nick)
@@ -219,9 +220,10 @@ void ClientManager::showPrivateLine(const QString &nick, const ThemedLine &line,
     AppendLine(consoleOutput(), QStringLiteral("(private) ") + line.text, colour, Activity::Message);
 }
 
-void ClientManager::handleChannelMessage(const QString &sender, const QString &channel, const QString &message)
+void ClientManager::handleChannelMessage(const IrcMessageEvent &event)
 {
-    if (!m_ircv3->takeLiveLine(channel, sender, message))
+    const QString &sender = event.sender.nick, &channel = event.target, &message = event.text;
+    if (!m_ircv3->takeLiveLine(channel, sender, event))
         return;   // history showed it already
     const bool highlighted = ContainsHighlight(message, HighLight, m_session->nick);
     const bool action = message.startsWith(CtcpMarker + QStringLiteral("ACTION"));
@@ -255,12 +257,13 @@ void ClientManager::handleChannelMessage(const QString &sender, const QString &c
 }
 
 // A notice to a channel goes to that channel's window; others to the console.
-void ClientManager::handleNoticeTo(const QString &sender, const QString &target, const QString &message)
+void ClientManager::handleNoticeTo(const IrcMessageEvent &event)
 {
+    const QString &sender = event.sender.nick, &target = event.target, &message = event.text;
     if (m_scripts)
         m_scripts->onNotice(sender, target, message);
     if (ChannelView *window = IsChannelName(target) ? channelWindow(target) : nullptr) {
-        if (!m_ircv3->takeLiveLine(target, sender, message))
+        if (!m_ircv3->takeLiveLine(target, sender, event))
             return;   // history showed it already
         appendEvent(window->output(), LineEvent::ChannelNotice, {.nick = sender, .text = message, .channel = target},
                     CLR_NOTICE, Activity::Message);
@@ -276,13 +279,14 @@ void ClientManager::handleNotice(const QString &sender, const QString &message)
     appendEvent(consoleOutput(), LineEvent::Notice, {.nick = sender, .text = message}, CLR_NOTICE);
 }
 
-void ClientManager::handleInvite(const QString &nick, const QString &channel)
+void ClientManager::handleInvite(const IrcInviteEvent &event)
 {
-    appendEvent(consoleOutput(), LineEvent::Invite, {.nick = nick, .channel = channel}, CLR_NOTICE);
+    appendEvent(consoleOutput(), LineEvent::Invite, {.nick = event.sender.nick, .channel = event.target}, CLR_NOTICE);
 }
 
-void ClientManager::handleTopicChanged(const QString &topic, const QString &channel, const QString &nick)
+void ClientManager::handleTopicChanged(const IrcTopicEvent &event)
 {
+    const QString &topic = event.text, &channel = event.target, &nick = event.sender.nick;
     if (m_scripts)
         m_scripts->onTopic(channel, nick, topic);
     ChannelView *window = channelWindow(channel);

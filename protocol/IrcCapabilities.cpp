@@ -24,11 +24,6 @@ bool isSafeTarget(const QString &target)
 }
 } // namespace
 
-QString IrcEngine::lineTag(const QString &name) const
-{
-    return m_lineTags.value(name);
-}
-
 bool IrcEngine::sendSetName(const QString &realName)
 {
     if (!hasCapability(QStringLiteral("setname")) || realName.contains(QLatin1Char('\r'))
@@ -118,17 +113,21 @@ bool IrcEngine::handleTagmsg(const IrcMessage &message)
     const QString state = message.tags.value(QStringLiteral("+typing"));
     if (!isTypingState(state))
         return true;   // other client tags: nothing to show
-    const QString nick = senderOf(message), target = message.params.value(0);
-    if (isOwnNick(nick))
+    auto event = eventOf<IrcTypingEvent>(message);
+    if (isOwnNick(event.sender.nick))
         return true;
-    return raise([=, this] { Q_EMIT onTyping(nick, target, state); }, Held::Droppable);
+    event.text.clear();
+    event.state = state;
+    return raise([=, this] { Q_EMIT onTyping(event); }, Held::Droppable);
 }
 
 bool IrcEngine::handleSetname(const IrcMessage &message)
 {
-    const QString nick = senderOf(message), realName = message.params.value(0);
-    m_users.setRealName(nick, realName);
-    return raise([=, this] { Q_EMIT onRealNameChanged(nick, realName); });
+    auto event = eventOf<IrcRealNameEvent>(message);
+    event.target.clear();
+    event.text = message.params.value(0);
+    m_users.setRealName(event.sender.nick, event.text);
+    return raise([=, this] { Q_EMIT onRealNameChanged(event); });
 }
 
 bool IrcEngine::requestHistory(const QString &target, int lines)

@@ -179,7 +179,6 @@ bool IrcEngine::dispatchTimed(const IrcMessage &message)
     m_lineTime = message.tags.contains(QStringLiteral("time"))
                      ? QDateTime::fromString(message.tags.value(QStringLiteral("time")), Qt::ISODateWithMs)
                      : QDateTime();
-    m_lineTags = message.tags;
     const QString account = message.tags.value(QStringLiteral("account"));
     if (!account.isEmpty() && message.prefix.contains(QLatin1Char('!')))
         m_users.setAccount(IrcMessage::nickOf(message.prefix), account);
@@ -187,7 +186,6 @@ bool IrcEngine::dispatchTimed(const IrcMessage &message)
     const bool alive = dispatchMessage(message);
     if (alive && generation == m_generation) {
         m_lineTime = QDateTime();
-        m_lineTags.clear();
     }
     return alive;
 }
@@ -213,6 +211,26 @@ bool IrcEngine::dispatchMessage(const IrcMessage &message)
 QString IrcEngine::senderOf(const IrcMessage &message) const
 {
     return message.prefix.isEmpty() ? m_serverName : IrcMessage::nickOf(message.prefix);
+}
+
+IrcEvent IrcEngine::baseEventOf(const IrcMessage &message) const
+{
+    IrcEvent event;
+    event.sender.nick = senderOf(message);
+    event.sender.prefix = message.prefix;
+    const qsizetype bang = message.prefix.indexOf(QLatin1Char('!'));
+    const qsizetype at = message.prefix.lastIndexOf(QLatin1Char('@'));
+    if (bang > 0 && at > bang)
+        event.sender.user = message.prefix.mid(bang + 1, at - bang - 1);
+    if (at >= 0)
+        event.sender.host = message.prefix.mid(at + 1);
+    event.sender.account = message.tags.value(QStringLiteral("account"));
+    event.target = message.params.value(0);
+    event.text = message.params.value(1);
+    event.tags = message.tags;
+    event.timeFromServer = m_lineTime.isValid();
+    event.time = event.timeFromServer ? m_lineTime : QDateTime::currentDateTimeUtc();
+    return event;
 }
 
 bool IrcEngine::handlePing(const IrcMessage &message)
@@ -245,123 +263,120 @@ bool IrcEngine::handlePrivmsg(const IrcMessage &message)
 {
     if (isIgnored(message))
         return true;
-    const QString nick = senderOf(message);
-    const QString target = message.params.value(0);
-    const QString text = message.params.value(1);
-    const bool toChannel = isChannel(target);
+    auto event = eventOf<IrcMessageEvent>(message);
+    const QString &nick = event.sender.nick, &target = event.target, &text = event.text;
     if (hasCapability(QStringLiteral("echo-message")) && isOwnNick(nick))
-        return raise([=, this] { Q_EMIT onEchoMessage(target, text); });
+        return raise([=, this] { Q_EMIT onEchoMessage(event); });
     if (hasCapability(QStringLiteral("znc.in/self-message")) && isOwnNick(nick) && !isOwnNick(target))
-        return raise([=, this] { Q_EMIT onSelfMessage(target, text); });
+        return raise([=, this] { Q_EMIT onSelfMessage(event); });
+    const bool toChannel = isChannel(target);
     const bool isCtcp = text.startsWith(QLatin1Char(CtcpMarker));
     const bool isAction = isCtcp && QStringView(text).mid(1, 6) == QLatin1String("ACTION")
                           && (text.size() == 7 || text.at(7) == QLatin1Char(' ')
                               || text.at(7) == QLatin1Char(CtcpMarker));
     if (isCtcp && !(toChannel && isAction)) {
+        auto query = eventOf<IrcCtcpEvent>(message);
         // The word after the marker; without arguments it keeps the closing marker.
         const qsizetype blank = text.indexOf(QLatin1Char(' '));
-        const QString command = blank < 0 ? text.mid(1) : text.mid(1, blank - 1);
-        const QString extras = blank < 0 ? QString() : text.mid(blank + 1);
-        const qsizetype at = message.prefix.lastIndexOf(QLatin1Char('@'));
-        const QString host = at < 0 ? QString() : message.prefix.mid(at + 1);
-        const QString prefix = message.prefix;
-        return raise([=, this] {
-            m_ctcpSenderHost = host;
-            m_ctcpSenderPrefix = prefix;
-            Q_EMIT onCTCP(nick, command, extras);
-        }, Held::Droppable);
+        query.command = blank < 0 ? text.mid(1) : text.mid(1, blank - 1);
+        query.extras = blank < 0 ? QString() : text.mid(blank + 1);
+        return raise([=, this] { Q_EMIT onCTCP(query); }, Held::Droppable);
     }
     if (toChannel)
-        return raise([=, this] { Q_EMIT onChanMsg(nick, target, text); }, Held::Droppable);
-    return raise([=, this] { Q_EMIT onPrivMsg(nick, text); }, Held::Droppable);
+        return raise([=, this] { Q_EMIT onChanMsg(event); }, Held::Droppable);
+    return raise([=, this] { Q_EMIT onPrivMsg(event); }, Held::Droppable);
 }
 
 bool IrcEngine::handleNotice(const IrcMessage &message)
 {
     if (isIgnored(message))
         return true;
-    const QString sender = senderOf(message);
-    if (hasCapability(QStringLiteral("echo-message")) && isOwnNick(sender))
+    auto event = eventOf<IrcMessageEvent>(message);
+    if (hasCapability(QStringLiteral("echo-message")) && isOwnNick(event.sender.nick))
         return true;   // our own notice: shown when it was sent
-    QString text = message.params.value(message.params.size() - 1);
+    QString &text = event.text;
+    text = message.params.value(message.params.size() - 1);
     if (text.startsWith(QLatin1Char(CtcpMarker))) {
         // A CTCP reply: shown as its plain text.
         text.remove(0, 1);
         if (text.endsWith(QLatin1Char(CtcpMarker)))
             text.chop(1);
     }
-    const QString target = message.params.value(0);
-    return raise([=, this] {
-        Q_EMIT onNotice(sender, text);
-        Q_EMIT onNoticeTo(sender, target, text);
-    }, Held::Droppable);
+    return raise([=, this] { Q_EMIT onNotice(event); }, Held::Droppable);
 }
 
 bool IrcEngine::handleJoin(const IrcMessage &message)
 {
-    const QString nick = senderOf(message), channel = message.params.value(0);
+    auto event = eventOf<IrcJoinEvent>(message);
+    event.text.clear();
     if (hasCapability(QStringLiteral("extended-join")) && message.params.size() > 1)
-        m_users.setAccount(nick, message.params.at(1));
-    return raise([=, this] { Q_EMIT onNickJoin(nick, channel); });
+        m_users.setAccount(event.sender.nick, message.params.at(1));
+    return raise([=, this] { Q_EMIT onNickJoin(event); });
 }
 
 bool IrcEngine::handlePart(const IrcMessage &message)
 {
-    const QString nick = senderOf(message), channel = message.params.value(0);
-    const QString reason = message.params.value(1);
-    return raise([=, this] { Q_EMIT onNickPart(nick, channel, reason); });
+    const auto event = eventOf<IrcPartEvent>(message);
+    return raise([=, this] { Q_EMIT onNickPart(event); });
 }
 
 bool IrcEngine::handleQuit(const IrcMessage &message)
 {
-    const QString nick = senderOf(message);
-    const QString reason = message.params.value(0);
-    m_users.forget(nick);
-    return raise([=, this] { Q_EMIT onNickQuit(nick, reason); });
+    auto event = eventOf<IrcQuitEvent>(message);
+    event.target.clear();
+    event.text = message.params.value(0);
+    m_users.forget(event.sender.nick);
+    return raise([=, this] { Q_EMIT onNickQuit(event); });
 }
 
 bool IrcEngine::handleKick(const IrcMessage &message)
 {
-    const QString kicker = senderOf(message), channel = message.params.value(0);
-    const QString nick = message.params.value(1), comment = message.params.value(2);
-    return raise([=, this] { Q_EMIT onNickKick(nick, channel, kicker, comment); });
+    auto event = eventOf<IrcKickEvent>(message);
+    event.kicked = message.params.value(1);
+    event.text = message.params.value(2);
+    return raise([=, this] { Q_EMIT onNickKick(event); });
 }
 
 bool IrcEngine::handleNick(const IrcMessage &message)
 {
-    const QString oldNick = senderOf(message), newNick = message.params.value(0);
-    if (isOwnNick(oldNick))
-        m_currentNick = newNick;
-    m_users.renamed(oldNick, newNick);
-    return raise([=, this] { Q_EMIT onNickChanged(oldNick, newNick); });
+    auto event = eventOf<IrcNickEvent>(message);
+    event.target.clear();
+    event.newNick = message.params.value(0);
+    if (isOwnNick(event.sender.nick))
+        m_currentNick = event.newNick;
+    m_users.renamed(event.sender.nick, event.newNick);
+    return raise([=, this] { Q_EMIT onNickChanged(event); });
 }
 
 bool IrcEngine::handleMode(const IrcMessage &message)
 {
-    const QString target = message.params.value(0);
-    if (!isChannel(target))
+    if (!isChannel(message.params.value(0)))
         return handleOther(message);   // a user mode
-    return raiseChannelModes(senderOf(message), target, message.params.mid(1));
+    auto event = eventOf<IrcModeEvent>(message);
+    event.text.clear();
+    return raiseChannelModes(event, message.params.mid(1));
 }
 
 bool IrcEngine::handleTopic(const IrcMessage &message)
 {
-    const QString nick = senderOf(message), channel = message.params.value(0);
-    const QString topic = message.params.value(1);
-    return raise([=, this] { Q_EMIT onTopicChanged(topic, channel, nick); });
+    const auto event = eventOf<IrcTopicEvent>(message);
+    return raise([=, this] { Q_EMIT onTopicChanged(event); });
 }
 
 bool IrcEngine::handleInvite(const IrcMessage &message)
 {
-    const QString nick = senderOf(message), channel = message.params.value(1);
-    const QString invited = message.params.value(0);
-    if (!isOwnNick(invited)) {
+    auto event = eventOf<IrcInviteEvent>(message);
+    event.invited = message.params.value(0);
+    event.target = message.params.value(1);
+    event.text.clear();
+    if (!isOwnNick(event.invited)) {
         // invite-notify: someone else was invited to a channel we are on.
-        const QString text = QStringLiteral("*** %1 invited %2 to %3").arg(nick, invited, channel);
-        return raise([=, this] { Q_EMIT onOtherInvited(nick, invited, channel); })
+        const QString text =
+            QStringLiteral("*** %1 invited %2 to %3").arg(event.sender.nick, event.invited, event.target);
+        return raise([=, this] { Q_EMIT onOtherInvited(event); })
                && raise([=, this] { Q_EMIT onServerMessage(text); });
     }
-    return raise([=, this] { Q_EMIT onNickInvite(nick, channel); });
+    return raise([=, this] { Q_EMIT onNickInvite(event); });
 }
 
 bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
@@ -464,14 +479,15 @@ bool IrcEngine::handleOther(const IrcMessage &message)
 
 // One event per sign run: "+o-v a b" gives ("+o", "a") and ("-v", "b"). A mode string with one
 // sign keeps all its parameters as sent.
-bool IrcEngine::raiseChannelModes(const QString &setter, const QString &channel, const QStringList &params)
+bool IrcEngine::raiseChannelModes(IrcModeEvent event, const QStringList &params)
 {
     const QString modes = params.value(0);
     const QStringList arguments = params.mid(1);
     const qsizetype signs = modes.count(QLatin1Char('+')) + modes.count(QLatin1Char('-'));
     if (signs <= 1) {
-        const QString joined = arguments.join(QLatin1Char(' '));
-        return raise([=, this] { Q_EMIT onChanMode(setter, channel, modes, joined); });
+        event.modes = modes;
+        event.params = arguments.join(QLatin1Char(' '));
+        return raise([=, this] { Q_EMIT onChanMode(event); });
     }
     struct Run {
         QString modes;
@@ -496,8 +512,9 @@ bool IrcEngine::raiseChannelModes(const QString &setter, const QString &channel,
     for (const Run &run : std::as_const(runs)) {
         if (run.modes.size() < 2)
             continue;   // a sign without letters
-        const QString runModes = run.modes, joined = run.arguments.join(QLatin1Char(' '));
-        if (!raise([=, this] { Q_EMIT onChanMode(setter, channel, runModes, joined); }))
+        event.modes = run.modes;
+        event.params = run.arguments.join(QLatin1Char(' '));
+        if (!raise([=, this] { Q_EMIT onChanMode(event); }))
             return false;
     }
     return true;

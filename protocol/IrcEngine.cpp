@@ -250,7 +250,6 @@ void IrcEngine::dropSocket()
     m_untrustedDetails.clear();
     m_untrustedFingerprint.clear();
     m_lineTime = QDateTime();
-    m_lineTags.clear();
     m_whox = false;
     m_whoxPending.clear();
     m_historyLimit = 0;

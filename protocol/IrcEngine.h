@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/CapNegotiator.h"
+#include "protocol/IrcEvents.h"
 #include "protocol/IrcBatchTracker.h"
 #include "protocol/IrcHistory.h"
 #include "protocol/IrcProxy.h"
@@ -42,14 +43,18 @@ class StsPolicyStore;
 // - Disconnect(): queued lines still go out at once (a QUIT reaches the server), the socket
 //   lingers briefly on its own to deliver them, and no further event of this session follows.
 //
-// Server lines to events (nick = the sender's nick, or the server's name):
+// Server lines to events (nick = the sender's nick, or the server's name). The message and
+// membership events (messages, notices, CTCP, join, part, quit, kick, nick, mode, topic, away,
+// host, invite, real name, typing) carry a struct of protocol/IrcEvents.h, filled once from the line: its sender (nick,
+// user, host, account), target, text, tags and time, and the event's own fields.
 //   JOIN/PART/QUIT/NICK/KICK/INVITE/TOPIC  onNickJoin/Part/Quit/Changed, onNickKick, onNickInvite,
 //                                          onTopicChanged (the user's own ones too); a part or
 //                                          quit carries its reason (empty without one)
 //   PRIVMSG to # & + ! targets   onChanMsg (an ACTION keeps its framing); to us onPrivMsg
 //   PRIVMSG with a CTCP query    onCTCP (an ACTION only when not to a channel); the command is the
 //                                word after code 1, with the closing code 1 when no blank follows
-//   NOTICE                       onNotice; a CTCP reply loses its framing codes
+//   NOTICE                       onNotice (to a channel or to us); a CTCP reply loses its framing
+//                                codes
 //   MODE on a channel            onChanMode per sign run; a user mode is onServerMessage
 //   303 onNotifyNicks, 353 onBeginNickList, 366 onServerMessage when no names list came
 //   before it, else onNumericReply (the list is complete), 376 onServerMessage then onEndMOTD,
@@ -129,12 +134,6 @@ public:
     QString serverName() const { return m_serverName; }
     void setServerName(const QString &name) { m_serverName = name; }
     QString version() const;
-    // The host part of the sender's prefix ("nick!user@host") of the CTCP query being raised
-    // now (onCTCP); empty when the prefix has none. DCC offers are judged by it.
-    QString ctcpSenderHost() const { return m_ctcpSenderHost; }
-    // The whole prefix of that sender, "nick!user@host" (or what the server gave).
-    QString ctcpSenderPrefix() const { return m_ctcpSenderPrefix; }
-
     // One IRC line ending in CR LF (a text holding several lines is sent as several lines).
     Q_INVOKABLE void SendData(const QString &line);
 
@@ -203,15 +202,6 @@ public:
     // onLabeledReplyDone(label) follows the last one.
     QString sendLabeled(const QString &line);
     QString replyLabel() const { return m_replyLabel; }
-
-    // Tags of the line being handled (like lineTime): lineTag("msgid"), the sender's account
-    // (account-tag) as lineAccount(), the message a reply answers (+draft/reply) as lineReplyTo().
-    // Like lineTime and replyLabel, they hold while the line's events are raised at once, not
-    // for events the router held back and raises later.
-    QString lineTag(const QString &name) const;
-    QString lineAccount() const { return lineTag(QStringLiteral("account")); }
-    QString lineMsgid() const { return lineTag(QStringLiteral("msgid")); }
-    QString lineReplyTo() const { return lineTag(QStringLiteral("+draft/reply")); }
 
     // SETNAME (the setname capability): false, and nothing sent, without it.
     bool sendSetName(const QString &realName);
@@ -298,34 +288,32 @@ Q_SIGNALS:
     void onEndMOTD();
     void onServerMessage(QString message);
     void onError(qint32 code, QString description);
-    void onPrivMsg(QString nick, QString message);
-    void onNotice(QString sender, QString message);
-    // The same notice with the target it was sent to (a channel, or the own nick).
-    void onNoticeTo(QString sender, QString target, QString message);
+    void onPrivMsg(const IrcMessageEvent &event);
+    void onNotice(const IrcMessageEvent &event);
     // Every line from the server as received (without CR LF), while setReportsRawLines(true).
     void onRawLine(QString line);
-    void onNickInvite(QString nick, QString channel);
-    void onTopicChanged(QString topic, QString channel, QString nick);
-    void onChanMsg(QString sender, QString channel, QString message);
+    void onNickInvite(const IrcInviteEvent &event);
+    void onTopicChanged(const IrcTopicEvent &event);
+    void onChanMsg(const IrcMessageEvent &event);
     void onNotifyNicks(QString nickList);
     void onBeginNickList(QString channel, QString nicks);
-    void onNickJoin(QString nick, QString channel);
-    void onNickPart(QString nick, QString channel, QString reason);
-    void onNickQuit(QString nick, QString reason);
-    void onNickKick(QString nick, QString channel, QString kicker, QString comment);
-    void onNickChanged(QString oldNick, QString newNick);
-    void onChanMode(QString setter, QString channel, QString mode, QString params);
-    void onCTCP(QString nick, QString command, QString extras);
+    void onNickJoin(const IrcJoinEvent &event);
+    void onNickPart(const IrcPartEvent &event);
+    void onNickQuit(const IrcQuitEvent &event);
+    void onNickKick(const IrcKickEvent &event);
+    void onNickChanged(const IrcNickEvent &event);
+    void onChanMode(const IrcModeEvent &event);
+    void onCTCP(const IrcCtcpEvent &event);
     void onConnectFailed(QString reason);
     void onNumericReply(qint32 numeric, QStringList params);
     // The attempt ended: the certificate could not be verified (details: subject, issuer,
     // validity, fingerprint and the problem, one a line; fingerprint normalized).
     void onUntrustedCertificate(QString host, QString details, QString fingerprint);
-    void onNickAway(QString nick, bool away);
+    void onNickAway(const IrcAwayEvent &event);
     // CHGHOST: a user's new user name and host.
-    void onHostChanged(QString nick, QString user, QString host);
+    void onHostChanged(const IrcHostEvent &event);
     // The server's echo of a message we sent (echo-message).
-    void onEchoMessage(QString target, QString message);
+    void onEchoMessage(const IrcMessageEvent &event);
     // MONITOR: nicks on the list that are online (730) or offline (731); the list is full at
     // `limit` and these nicks were not added (734).
     void onMonitorOnline(QStringList nicks);
@@ -344,14 +332,14 @@ Q_SIGNALS:
     void onLabeledReplyDone(QString label);
     // invite-notify: inviter invited invited (not us) to channel. The console line
     // (onServerMessage) is raised as before.
-    void onOtherInvited(QString inviter, QString invited, QString channel);
+    void onOtherInvited(const IrcInviteEvent &event);
     // SETNAME: a user's new real name.
-    void onRealNameChanged(QString nick, QString realName);
+    void onRealNameChanged(const IrcRealNameEvent &event);
     // +typing: state is "active", "paused" or "done".
-    void onTyping(QString nick, QString target, QString state);
+    void onTyping(const IrcTypingEvent &event);
     // znc.in/self-message without echo-message: a message we sent from another client (a
     // CTCP ACTION keeps its framing).
-    void onSelfMessage(QString target, QString message);
+    void onSelfMessage(const IrcMessageEvent &event);
     // WHOX replies to requestWhox: account is "" when not logged in.
     void onWhoxReply(QString channel, QString nick, QString user, QString host, bool away,
                      QString account, QString realName);
@@ -429,17 +417,26 @@ private:
     void sendMonitorLines(const QString &sign, const QStringList &nicks);
     bool handleOther(const IrcMessage &message);
 
-    bool raiseChannelModes(const QString &setter, const QString &channel, const QStringList &params);
+    // The event carries the line; its modes and params are set per sign run.
+    bool raiseChannelModes(IrcModeEvent event, const QStringList &params);
     bool isIgnored(const IrcMessage &message) const;
     void learnUserHost(const IrcMessage &message, int numeric);
     void readServerFeatures(const IrcMessage &message);
     QString senderOf(const IrcMessage &message) const;
+    // An event filled from the line: sender, target (the first parameter), text (the second),
+    // tags and time; the handler sets the rest.
+    IrcEvent baseEventOf(const IrcMessage &message) const;
+    template <typename Event>
+    Event eventOf(const IrcMessage &message) const
+    {
+        Event event;
+        static_cast<IrcEvent &>(event) = baseEventOf(message);
+        return event;
+    }
     bool isOwnNick(const QString &nick) const { return nick.compare(currentNick(), Qt::CaseInsensitive) == 0; }
     QString hostPort() const;
 
     // Settings
-    QString m_ctcpSenderHost;
-    QString m_ctcpSenderPrefix;
     quint32 m_localAddress = 0;
     quint32 m_hWnd = 0;
     int m_retries = 0;
@@ -486,7 +483,6 @@ private:
     QString m_currentNick;
     QDateTime m_lineTime;
     bool m_reportsRawLines = false;
-    QMap<QString, QString> m_lineTags;
     IrcUserTable m_users;
 
     // Incoming

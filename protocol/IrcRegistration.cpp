@@ -111,17 +111,23 @@ void IrcEngine::idleTimeout()
 
 bool IrcEngine::handleAway(const IrcMessage &message)
 {
-    const QString nick = senderOf(message);
-    const bool away = !message.params.value(0).isEmpty();
-    m_users.setAway(nick, away);
-    return raise([=, this] { Q_EMIT onNickAway(nick, away); });
+    auto event = eventOf<IrcAwayEvent>(message);
+    event.target.clear();
+    event.text = message.params.value(0);
+    event.away = !event.text.isEmpty();
+    m_users.setAway(event.sender.nick, event.away);
+    return raise([=, this] { Q_EMIT onNickAway(event); });
 }
 
 bool IrcEngine::handleChghost(const IrcMessage &message)
 {
-    const QString nick = senderOf(message), user = message.params.value(0), host = message.params.value(1);
-    m_users.setHost(nick, user, host);
-    return raise([=, this] { Q_EMIT onHostChanged(nick, user, host); });
+    auto event = eventOf<IrcHostEvent>(message);
+    event.target.clear();
+    event.text.clear();
+    event.newUser = message.params.value(0);
+    event.newHost = message.params.value(1);
+    m_users.setHost(event.sender.nick, event.newUser, event.newHost);
+    return raise([=, this] { Q_EMIT onHostChanged(event); });
 }
 
 bool IrcEngine::handleAccount(const IrcMessage &message)

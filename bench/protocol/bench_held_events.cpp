@@ -88,9 +88,9 @@ int main(int argc, char **argv)
             router.HoldEvents();
         clock.start();
     });
-    QObject::connect(&engine, &IrcEngine::onNickJoin, [&](const QString &, const QString &channel) {
+    QObject::connect(&engine, &IrcEngine::onNickJoin, [&](const IrcJoinEvent &join) {
         ++events;
-        if (channel == QLatin1String("#done"))
+        if (join.target == QLatin1String("#done"))
             app.quit();
     });
     QTimer poll;

@@ -1,4 +1,5 @@
 #include "FakeWindows.h"
+#include "TestEvents.h"
 
 #include "core/WindowRegistry.h"
 #include "protocol/IrcEngine.h"
@@ -242,7 +243,7 @@ QStringList ClientFixture::sentBy(FakeIrcServer &server, const std::function<voi
 
 FakeChannel *ClientFixture::join(const QString &name)
 {
-    client->handleJoin(client->nickName(), name);
+    client->handleJoin(TestEvents::joined(client->nickName(), name));
     client->handleNamesList(name, QString());   // the server's names reply: no request waits
     return channel(name);
 }

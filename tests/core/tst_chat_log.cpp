@@ -2,6 +2,7 @@
 // client logs.
 
 #include "FakeWindows.h"
+#include "TestEvents.h"
 
 #include "core/ChatLog.h"
 #include "core/WindowRegistry.h"
@@ -95,7 +96,7 @@ private Q_SLOTS:
         QVERIFY(channel);
         c.AppendLine(channel->output(), QStringLiteral("\x03" "04first\r\nsecond"), c.CLR_MESSAGE,
                      Activity::Message, Morning);
-        c.handlePrivateMessage(QStringLiteral("Alice"), QStringLiteral("psst"));
+        c.handlePrivateMessage(TestEvents::privateMessage(QStringLiteral("Alice"), QStringLiteral("psst")));
         c.StartDccChat(QStringLiteral("carol"));
         QVERIFY(!f.windows.chats.isEmpty());
         c.AppendLine(f.windows.chats.constLast()->output(), QStringLiteral("[[me]]   hi carol"), c.CLR_MESSAGE);

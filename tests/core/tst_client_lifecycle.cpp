@@ -2,6 +2,7 @@
 // that scripts and windows call.
 
 #include "FakeWindows.h"
+#include "TestEvents.h"
 
 #include "core/WindowRegistry.h"
 #include "protocol/BotEngine.h"
@@ -313,7 +314,7 @@ private Q_SLOTS:
         ClientFixture f(m_folder->path(), BaseSettings());
         f.join("#a");
         f.join("#b");
-        f.client->handlePrivateMessage("alice", "hi");
+        f.client->handlePrivateMessage(TestEvents::privateMessage("alice", "hi"));
         f.client->StartDccChat("bob");
         QFile file(m_folder->filePath("send.txt"));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -345,7 +346,7 @@ private Q_SLOTS:
     {
         ClientFixture f(m_folder->path(), BaseSettings());
         FakeChannel *channel = f.join("#Chan");
-        f.client->handlePrivateMessage("Bob", "hello");
+        f.client->handlePrivateMessage(TestEvents::privateMessage("Bob", "hello"));
         f.client->CLR_CTCP = 6;
 
         QVERIFY(f.client->SendFromScriptToWindow("#chan", "to the channel"));

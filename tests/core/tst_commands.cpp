@@ -2,6 +2,7 @@
 // the notify list, and unknown commands for the scripts.
 
 #include "FakeWindows.h"
+#include "TestEvents.h"
 
 #include "core/WindowRegistry.h"
 #include "protocol/IrcEngine.h"
@@ -196,7 +197,7 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         FakeChannel *channel = f.join("#Room");
         channel->setObjectName("chanRoom");
-        f.client->handlePrivateMessage("Bob", "hi");
+        f.client->handlePrivateMessage(TestEvents::privateMessage("Bob", "hi"));
         f.message("Bob")->setObjectName("messgBob");
         f.join("&local")->setObjectName("chanLocal");   // a channel of another prefix
         f.scripts->calls.clear();
@@ -268,14 +269,14 @@ private Q_SLOTS:
     {
         ClientFixture &f = *m_fixture;
         FakeChannel *channel = f.join("#shut");
-        f.client->handleChannelMessage("alice", "#shut", "some text");
+        f.client->handleChannelMessage(TestEvents::channelMessage("alice", "#shut", "some text"));
         f.client->ProcessUserCommands(&channel->out, "/clear", channel->tag());
         QVERIFY(channel->out.lines.isEmpty());
         const QStringList sent = f.sentBy(m_server, [&] { f.client->ProcessUserCommands(&channel->out, "/CLOSE", channel->tag()); });
         QCOMPARE(sent, QStringList({"PART #shut"}));   // the window's own close parts the channel
         QCOMPARE(f.channel("#shut"), nullptr);
 
-        f.client->handlePrivateMessage("dave", "hello");
+        f.client->handlePrivateMessage(TestEvents::privateMessage("dave", "hello"));
         FakeMessage *message = f.message("dave");
         f.client->ProcessUserCommands(&message->out, "/close", QString("dave"));
         QVERIFY(message->closed);

@@ -2,6 +2,7 @@
 // time, accepted into windows over real loopback sockets), bot logins, scripts for the rest.
 
 #include "FakeWindows.h"
+#include "TestEvents.h"
 
 #include "core/DccOffer.h"
 #include "core/WindowRegistry.h"
@@ -70,7 +71,7 @@ private Q_SLOTS:
         QVERIFY(f.connectTo(server));
         f.console().lines.clear();
         f.console().styles.clear();
-        const QStringList sent = f.sentBy(server, [&] { f.client->handleCtcp("alice", command, ""); });
+        const QStringList sent = f.sentBy(server, [&] { f.client->handleCtcp(TestEvents::ctcpQuery("alice", command, "")); });
         QCOMPARE(sent, QStringList({"NOTICE alice :" + M + word + " " + reply + M}));
         QCOMPARE(f.console().lines, QStringList({"[" + word + "] alice"}));
         QCOMPARE(f.console().styles.first().colour, PaletteColour(9));
@@ -84,7 +85,7 @@ private Q_SLOTS:
         FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        const QStringList sent = f.sentBy(server, [&] { f.client->handleCtcp("bob", "TIME" + M, ""); });
+        const QStringList sent = f.sentBy(server, [&] { f.client->handleCtcp(TestEvents::ctcpQuery("bob", "TIME" + M, "")); });
         QCOMPARE(sent.size(), 1);
         const QRegularExpressionMatch match = QRegularExpression("^NOTICE bob :\\x01TIME (.*)\\x01$").match(sent.first());
         QVERIFY(match.hasMatch());
@@ -101,16 +102,16 @@ private Q_SLOTS:
         FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         for (int i = 0; i < CtcpReplyLimiter::Burst + 3; ++i)
-            f.client->handleCtcp("alice", "VERSION" + M, "");
+            f.client->handleCtcp(TestEvents::ctcpQuery("alice", "VERSION" + M, ""));
         QCOMPARE(f.console().lines.filter("[VERSION] alice").size(), CtcpReplyLimiter::Burst);
         QCOMPARE(f.console().lines.filter("[CTCP] Too many queries at once").size(), 1);
         QCOMPARE(f.console().lines.filter("[CTCP]").first(),
                  "[CTCP] Too many queries at once: VERSION from alice and the next ones go unanswered for a while");
-        f.client->handleCtcp("mallory", "LOGIN" + M, "");
+        f.client->handleCtcp(TestEvents::ctcpQuery("mallory", "LOGIN" + M, ""));
         QVERIFY(!server.waitFor(QRegularExpression("^PRIVMSG mallory :\\x01DCC CHAT chat ")).isEmpty());
         // LOGIN floods are limited too, and get a line of their own.
         for (int i = 0; i < ClientManager::LoginQueryBurst + 2; ++i)
-            f.client->handleCtcp("mallory", "LOGIN" + M, "");
+            f.client->handleCtcp(TestEvents::ctcpQuery("mallory", "LOGIN" + M, ""));
         QCOMPARE(f.console().lines.filter("[CTCP] Too many queries at once").size(), 2);
         QCOMPARE(f.console().lines.filter("[CTCP]").last(),
                  "[CTCP] Too many queries at once: LOGIN from mallory and the next ones go unanswered for a while");
@@ -123,7 +124,7 @@ private Q_SLOTS:
         f.scripts->setEnabled(false);
         FakeIrcServer server;
         QVERIFY(f.connectTo(server));
-        const QStringList sent = f.sentBy(server, [&] { f.client->handleCtcp("alice", "PING", "1234567 89" + M); });
+        const QStringList sent = f.sentBy(server, [&] { f.client->handleCtcp(TestEvents::ctcpQuery("alice", "PING", "1234567 89" + M)); });
         QCOMPARE(sent, QStringList({"NOTICE alice :" + M + "PING 1234567 89" + M}));
         QCOMPARE(f.console().last(), "[PING] alice");
     }
@@ -132,13 +133,13 @@ private Q_SLOTS:
     void privateActionShownInTheConversation()
     {
         ClientFixture &f = *m_fixture;
-        f.client->handleCtcp("alice", "ACTION", "waves" + M);
+        f.client->handleCtcp(TestEvents::ctcpQuery("alice", "ACTION", "waves" + M));
         auto *window = dynamic_cast<FakeMessage *>(f.client->messWins()->find("alice"));
         QVERIFY(window);
         QVERIFY(window->inBackground);
         QCOMPARE(window->out.lines, QStringList({"*alice  waves"}));
         QCOMPARE(window->out.styles.first().colour, PaletteColour(f.client->CLR_ACTION));
-        f.client->handleCtcp("ALICE", "ACTION" + M, "");
+        f.client->handleCtcp(TestEvents::ctcpQuery("ALICE", "ACTION" + M, ""));
         QCOMPARE(window->out.last(), "*ALICE ");
         QCOMPARE(f.scripts->calls.filter("onCTCPCommand").size(), 2);   // the scripts still hear of it
     }
@@ -160,7 +161,7 @@ private Q_SLOTS:
         FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         f.console().lines.clear();
-        const QStringList sent = f.sentBy(server, [&] { f.client->handleCtcp("alice", command, extras); });
+        const QStringList sent = f.sentBy(server, [&] { f.client->handleCtcp(TestEvents::ctcpQuery("alice", command, extras)); });
         QVERIFY(sent.isEmpty());
         QVERIFY(f.console().lines.isEmpty());
         QCOMPARE(f.scripts->calls, QStringList({"onCTCPCommand(alice|" + command + "|" + extras + ")"}));
@@ -176,7 +177,7 @@ private Q_SLOTS:
         const auto flood = [&](int queries) {
             return f.sentBy(server, [&] {
                        for (int i = 0; i < queries; ++i)
-                           f.client->handleCtcp("flooder", "VERSION" + M, "");
+                           f.client->handleCtcp(TestEvents::ctcpQuery("flooder", "VERSION" + M, ""));
                    }).size();
         };
         QCOMPARE(flood(10), CtcpReplyLimiter::Burst);
@@ -308,7 +309,7 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         for (const QString &extras : {"CHAT chat 2130706433" + M, "SEND f 2130706433 5000 -1" + M,
                                       "TSEND f 5000 0" + M, QString(), "CHAT chat x 1" + M})
-            f.client->handleCtcp("alice", "DCC", extras);
+            f.client->handleCtcp(TestEvents::ctcpQuery("alice", "DCC", extras));
         QVERIFY(f.windows.questions.isEmpty());
         QVERIFY(f.client->dccWins()->isEmpty());
         QVERIFY(f.scripts->calls.isEmpty());
@@ -319,8 +320,8 @@ private Q_SLOTS:
     void unsafeFileNameIsRefusedWithALine()
     {
         ClientFixture &f = *m_fixture;
-        f.client->handleCtcp("mallory", "DCC", "SEND .. 2130706433 5000 10" + M);
-        f.client->handleCtcp("mallory", "DCC", "SEND a\ab 2130706433 5000 10" + M);
+        f.client->handleCtcp(TestEvents::ctcpQuery("mallory", "DCC", "SEND .. 2130706433 5000 10" + M));
+        f.client->handleCtcp(TestEvents::ctcpQuery("mallory", "DCC", "SEND a\ab 2130706433 5000 10" + M));
         QVERIFY(f.windows.questions.isEmpty());
         QCOMPARE(f.console().lines.size(), 2);
         QVERIFY(f.console().lines.at(0).contains("mallory"));
@@ -331,8 +332,8 @@ private Q_SLOTS:
     void declinedOfferLeavesNothing()
     {
         ClientFixture &f = *m_fixture;
-        f.client->handleCtcp("alice", "dcc", "chat chat -1062731519 5000" + M);
-        f.client->handleCtcp("alice", "DCC", "SEND big.iso 3221225991 65535 9223372036854775807" + M);
+        f.client->handleCtcp(TestEvents::ctcpQuery("alice", "dcc", "chat chat -1062731519 5000" + M));
+        f.client->handleCtcp(TestEvents::ctcpQuery("alice", "DCC", "SEND big.iso 3221225991 65535 9223372036854775807" + M));
         QCOMPARE(f.windows.questions.size(), 2);
         QCOMPARE(f.windows.questions[0].second, "Tarvex: DCC Chat");
         QVERIFY(f.windows.questions[0].first.startsWith("Accept DCC Chat From alice (192.168.1.1:5000)?"));
@@ -364,8 +365,8 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         ClientFixture &f = *m_fixture;
         f.windows.answer = [](const QString &) { return true; };
-        f.client->handleCtcp("mallory", "DCC", QStringLiteral("SEND f.txt %1 %2 10").arg(address).arg(port) + M);
-        f.client->handleCtcp("mallory", "DCC", QStringLiteral("CHAT chat %1 %2").arg(address).arg(port) + M);
+        f.client->handleCtcp(TestEvents::ctcpQuery("mallory", "DCC", QStringLiteral("SEND f.txt %1 %2 10").arg(address).arg(port) + M));
+        f.client->handleCtcp(TestEvents::ctcpQuery("mallory", "DCC", QStringLiteral("CHAT chat %1 %2").arg(address).arg(port) + M));
         QVERIFY(f.windows.questions.isEmpty());
         QVERIFY(f.client->dccWins()->isEmpty());
         QCOMPARE(f.console().lines.size(), 2);
@@ -417,7 +418,7 @@ private Q_SLOTS:
             heldWhileAsking = f.client->router()->isHolding();
             return true;
         };
-        f.client->handleCtcp("alice", "DCC", QStringLiteral("CHAT chat %1 %2").arg(Loopback).arg(peer.serverPort()) + M);
+        f.client->handleCtcp(TestEvents::ctcpQuery("alice", "DCC", QStringLiteral("CHAT chat %1 %2").arg(Loopback).arg(peer.serverPort()) + M));
         QVERIFY(!heldWhileAsking);   // a question about an offer holds nothing up
         QCOMPARE(f.windows.chats.size(), 1);
         FakeChat *chat = f.windows.chats.first();
@@ -448,8 +449,8 @@ private Q_SLOTS:
 
         f.windows.answer = [](const QString &) { return true; };
         const QByteArray data = "eleven byte";
-        f.client->handleCtcp("alice", "DCC", QStringLiteral("SEND ../../etc/passwd %1 %2 %3")
-                                                    .arg(Loopback).arg(sender.serverPort()).arg(data.size()) + M);
+        f.client->handleCtcp(TestEvents::ctcpQuery("alice", "DCC", QStringLiteral("SEND ../../etc/passwd %1 %2 %3")
+                                                    .arg(Loopback).arg(sender.serverPort()).arg(data.size()) + M));
         QVERIFY(f.windows.questions.first().first.startsWith(
             QStringLiteral("Accept passwd (11 bytes) from alice (127.0.0.1:%1)?").arg(sender.serverPort())));
         // The shorter file of that name could be continued; "Yes" here is "Save as new".
@@ -486,7 +487,7 @@ private Q_SLOTS:
         QTcpServer sender;
         QVERIFY(sender.listen(QHostAddress::LocalHost, 0));
         f.windows.answer = [](const QString &) { return true; };
-        f.client->handleCtcp("alice", "DCC", QStringLiteral("SEND song.ogg %1 %2 4").arg(Loopback).arg(sender.serverPort()) + M);
+        f.client->handleCtcp(TestEvents::ctcpQuery("alice", "DCC", QStringLiteral("SEND song.ogg %1 %2 4").arg(Loopback).arg(sender.serverPort()) + M));
         QVERIFY(sender.waitForNewConnection(5000));
         sender.nextPendingConnection()->write("data");
         FakeTransfer *transfer = f.windows.transfers.first();
@@ -599,7 +600,7 @@ private Q_SLOTS:
         QFETCH(QString, query);
         QFETCH(QString, line);
         ClientFixture &f = *m_fixture;
-        f.client->handleCtcp("alice", "DCC", query + M);
+        f.client->handleCtcp(TestEvents::ctcpQuery("alice", "DCC", query + M));
         QCOMPARE(f.console().lines, QStringList{line});
         QVERIFY(f.windows.questions.isEmpty());
     }
@@ -611,7 +612,7 @@ private Q_SLOTS:
         QVERIFY(f.connectTo(server));
         f.client->bot()->setProperty("ChatTimeout", 99);
         f.client->bot()->setProperty("ChatPort", 1234);
-        f.client->handleCtcp("alice", "login" + M, "");
+        f.client->handleCtcp(TestEvents::ctcpQuery("alice", "login" + M, ""));
         QCOMPARE(f.client->bot()->property("ChatTimeout").toInt(), 25);
         QCOMPARE(f.client->bot()->property("ChatPort").toInt(), 0);
         QCOMPARE(f.client->bot()->property("LocalAddress").toUInt(), quint32(0x7F000001));

@@ -2,6 +2,7 @@
 // says what was wrong.
 
 #include "FakeWindows.h"
+#include "TestEvents.h"
 
 #include "core/WindowRegistry.h"
 
@@ -45,7 +46,7 @@ private Q_SLOTS:
         QFETCH(QString, problem);
         QTemporaryDir folder;
         ClientFixture f(folder.path(), ClientSettings({"DCC/DCCSAVEDIR=" + folder.filePath("downloads")}));
-        f.client->handleCtcp("mallory", "DCC", extras);
+        f.client->handleCtcp(TestEvents::ctcpQuery("mallory", "DCC", extras));
         QVERIFY(f.windows.questions.isEmpty());
         QVERIFY(f.client->dccWins()->isEmpty());
         QCOMPARE(f.console().lines, QStringList{"* DCC: Ignored a malformed DCC query from mallory: " + problem});

@@ -2,6 +2,7 @@
 // the notify list watched with MONITOR.
 #include "core/WindowRegistry.h"
 #include "FakeWindows.h"
+#include "TestEvents.h"
 #include "tests/support/FakeIrcServer.h"
 
 #include <QRegularExpression>
@@ -112,7 +113,7 @@ private Q_SLOTS:
         server.sendLine(":srv 001 tarvex :Welcome");
         QVERIFY(QTest::qWaitFor([&] { return f.client->echoesOwnMessages(); }));
         FakeChannel *channel = f.join("#c");
-        f.client->handlePrivateMessage("bob", "hi");   // opens bob's window
+        f.client->handlePrivateMessage(TestEvents::privateMessage("bob", "hi"));   // opens bob's window
         FakeMessage *bob = f.message("bob");
         QVERIFY(channel && bob);
         FakeOutput &box = window == "#c" ? channel->out : bob->out;

@@ -1,6 +1,7 @@
 // Nick lists of channel windows: names replies, joins, parts, quits, kicks, nick changes, modes.
 
 #include "FakeWindows.h"
+#include "TestEvents.h"
 
 #include "core/WindowRegistry.h"
 #include "text/Palette.h"
@@ -90,17 +91,17 @@ private Q_SLOTS:
             if (p[0] == "names")
                 c.handleNamesList("#c", p[1]);
             else if (p[0] == "join")
-                c.handleJoin(p[1], "#c");
+                c.handleJoin(TestEvents::joined(p[1], "#c"));
             else if (p[0] == "part")
-                c.handlePart(p[1], "#c");
+                c.handlePart(TestEvents::parted(p[1], "#c"));
             else if (p[0] == "quit")
-                c.handleQuit(p[1]);
+                c.handleQuit(TestEvents::quit(p[1]));
             else if (p[0] == "kick")
-                c.handleKick(p[1], "#c", "op", "bye");
+                c.handleKick(TestEvents::kicked(p[1], "#c", "op", "bye"));
             else if (p[0] == "nick")
-                c.handleNickChanged(p[1], p[2]);
+                c.handleNickChanged(TestEvents::renamed(p[1], p[2]));
             else if (p[0] == "mode")
-                c.handleChannelMode("op", "#c", p[1], p[2]);
+                c.handleChannelMode(TestEvents::modeChanged("op", "#c", p[1], p[2]));
         }
         QCOMPARE(channel->nicks.texts(), texts);
     }
@@ -118,7 +119,7 @@ private Q_SLOTS:
         FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         QSignalSpy opened(f.client.get(), &ClientManager::onNewChannelWindow);
-        const QStringList sent = f.sentBy(server, [&] { f.client->handleJoin("TARVEX", "#Room"); });
+        const QStringList sent = f.sentBy(server, [&] { f.client->handleJoin(TestEvents::joined("TARVEX", "#Room")); });
         QCOMPARE(sent, QStringList({"NAMES #Room"}));
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().at(0).toString(), "#Room");
@@ -136,9 +137,9 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         FakeChannel *channel = f.join("#c");
         f.scripts->calls.clear();
-        f.client->handleJoin("alice", "#c");
-        f.client->handlePart("alice", "#c");
-        f.client->handleKick("bob", "#c", "op", "bye");
+        f.client->handleJoin(TestEvents::joined("alice", "#c"));
+        f.client->handlePart(TestEvents::parted("alice", "#c"));
+        f.client->handleKick(TestEvents::kicked("bob", "#c", "op", "bye"));
         QCOMPARE(channel->out.lines, QStringList({"*** alice just joined this channel!", "*** alice just left this channel!",
                                                   "*** bob was kicked by op (bye)"}));
         QCOMPARE(channel->out.styles.at(0).colour, PaletteColour(2));
@@ -146,13 +147,13 @@ private Q_SLOTS:
         QCOMPARE(channel->out.styles.at(2).colour, PaletteColour(4));
         QCOMPARE(f.scripts->calls, QStringList({"onChannelJoin(#c|alice)", "onChannelPart(#c|alice)"}));
 
-        f.client->handleChannelMode("op", "#c", "+o", "alice");
+        f.client->handleChannelMode(TestEvents::modeChanged("op", "#c", "+o", "alice"));
         QCOMPARE(f.console().last(), "*** op set +o alice on #c");
         QCOMPARE(f.console().styles.last().colour, PaletteColour(6));
         QCOMPARE(channel->out.last(), "*** op set +o alice on #c");
         QCOMPARE(channel->out.styles.last().colour, PaletteColour(6));
 
-        f.client->handlePart("carol", "#c", "off to bed");
+        f.client->handlePart(TestEvents::parted("carol", "#c", "off to bed"));
         QCOMPARE(channel->out.last(), "*** carol just left this channel! (off to bed)");
     }
 
@@ -163,7 +164,7 @@ private Q_SLOTS:
         FakeChannel *with = f.join("#with");
         FakeChannel *without = f.join("#without");
         f.client->handleNamesList("#with", "alice");
-        f.client->handleNickChanged("alice", "alicia");
+        f.client->handleNickChanged(TestEvents::renamed("alice", "alicia"));
         QCOMPARE(with->out.lines, QStringList({"*** alice is now known as alicia!"}));
         QVERIFY(without->out.lines.isEmpty());
     }
@@ -191,7 +192,7 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         FakeChannel *channel = f.join("#c");
         f.client->handleNamesList("#c", "tarvex alice");
-        f.client->handlePart("tarvex", "#c");
+        f.client->handlePart(TestEvents::parted("tarvex", "#c"));
         QCOMPARE(f.channel("#c"), channel);
         QCOMPARE(channel->nicks.texts(), QStringList({"alice", "tarvex"}));
         QVERIFY(channel->out.lines.isEmpty());
@@ -207,7 +208,7 @@ private Q_SLOTS:
         FakeChannel *three = f.join("#three");
         f.client->handleNamesList("#three", "z");
         f.scripts->calls.clear();
-        f.client->handleQuit("ALICE", "Client exited");
+        f.client->handleQuit(TestEvents::quit("ALICE", "Client exited"));
         const QString line = "*** ALICE just quit irc! (Client exited)";
         QCOMPARE(f.console().last(), line);
         QCOMPARE(f.console().styles.last().colour, PaletteColour(3));
@@ -217,7 +218,7 @@ private Q_SLOTS:
         QCOMPARE(two->out.lines, QStringList({line}));
         QVERIFY(three->out.lines.isEmpty());   // alice was not there
         QVERIFY(f.scripts->calls.isEmpty());
-        f.client->handleQuit("x");
+        f.client->handleQuit(TestEvents::quit("x"));
         QCOMPARE(one->out.last(), "*** x just quit irc!");   // no reason: no brackets
     }
 
@@ -267,7 +268,7 @@ private Q_SLOTS:
         FakeIrcServer server;
         QVERIFY(f.connectTo(server));
         f.scripts->calls.clear();
-        const QStringList sent = f.sentBy(server, [&] { f.client->handleJoin("tarvex", name); });
+        const QStringList sent = f.sentBy(server, [&] { f.client->handleJoin(TestEvents::joined("tarvex", name)); });
         QVERIFY2(sent.isEmpty(), qPrintable(sent.join('|')));
         QCOMPARE(f.client->chanWins()->size(), 0);
         QVERIFY(f.scripts->calls.isEmpty());
@@ -284,8 +285,8 @@ private Q_SLOTS:
             server.sendLine(":tarvex!tv@localhost JOIN :#answered\r\n:irc.test 353 tarvex = #answered :tarvex @op\r\n"
                         ":tarvex!tv@localhost JOIN :#silent");
             QVERIFY(QTest::qWaitFor([&] { return f.channel("#silent") != nullptr; }));
-            f.client->handleJoin("tarvex", "#SILENT");
-            f.client->handleJoin("tarvex", "#answered");
+            f.client->handleJoin(TestEvents::joined("tarvex", "#SILENT"));
+            f.client->handleJoin(TestEvents::joined("tarvex", "#answered"));
         });
         QCOMPARE(sent, QStringList({"NAMES #silent"}));
         QCOMPARE(f.channel("#answered")->nicks.keys(), QStringList({"op", "tarvex"}));
@@ -295,12 +296,12 @@ private Q_SLOTS:
     void ownNickChangeKeepsTheOldNickAsAlternative()
     {
         ClientFixture &f = *m_fixture;
-        f.client->handleNickChanged("Tarvex", "tv2");
+        f.client->handleNickChanged(TestEvents::renamed("Tarvex", "tv2"));
         QCOMPARE(f.client->nickName(), "tv2");
         QCOMPARE(f.client->altNickName(), "Tarvex");
         QCOMPARE(f.console().last(), "*** Tarvex is now known as tv2!");
         QCOMPARE(f.console().styles.last().colour, PaletteColour(5));
-        f.client->handleNickChanged("alice", "alicia");   // someone else: settings unchanged
+        f.client->handleNickChanged(TestEvents::renamed("alice", "alicia"));   // someone else: settings unchanged
         QCOMPARE(f.client->nickName(), "tv2");
     }
 
@@ -309,11 +310,11 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         ClientManager &c = *f.client;
         c.handleNamesList("#none", "@a b");
-        c.handleJoin("alice", "#none");
-        c.handlePart("alice", "#none");
-        c.handleKick("tarvex", "#none", "op", "x");
-        c.handleChannelMode("op", "#none", "+o", "alice");
-        c.handleChannelMode("op", "#none", "", "");
+        c.handleJoin(TestEvents::joined("alice", "#none"));
+        c.handlePart(TestEvents::parted("alice", "#none"));
+        c.handleKick(TestEvents::kicked("tarvex", "#none", "op", "x"));
+        c.handleChannelMode(TestEvents::modeChanged("op", "#none", "+o", "alice"));
+        c.handleChannelMode(TestEvents::modeChanged("op", "#none", "", ""));
         QVERIFY(c.chanWins()->isEmpty());
         QCOMPARE(f.windows.calls.filter("createChannelWindow").size(), 0);
     }

@@ -1,6 +1,7 @@
 // A network's proxy: how networks.ini keeps it (the password with the other secrets), and a
 // connection that goes through it with the server's name unresolved, while DCC does not.
 #include "FakeWindows.h"
+#include "TestEvents.h"
 #include "tests/support/FakeIrcServer.h"
 #include "MemorySecrets.h"
 
@@ -140,7 +141,7 @@ private Q_SLOTS:
 
         server.sendLine(":srv 001 tarvex :Welcome");
         QVERIFY(QTest::qWaitFor([&] { return f.client->irc()->isRegistered(); }));
-        f.client->handleCtcp("bob", "DCC", "CHAT chat 2130706433 5000\x01");
+        f.client->handleCtcp(TestEvents::ctcpQuery("bob", "DCC", "CHAT chat 2130706433 5000\x01"));
         QCOMPARE(f.windows.questions.size(), 1);
         QVERIFY(f.windows.questions.constFirst().first.contains("DCC does not go through this network's proxy"));
     }

@@ -4,6 +4,7 @@
 #include "core/ScriptManager.h"
 #include "core/WindowRegistry.h"
 #include "FakeWindows.h"
+#include "TestEvents.h"
 #include "tests/support/FakeIrcServer.h"
 
 #include <QDir>
@@ -118,7 +119,7 @@ void TestScriptClient::unknownCommandsReachTheirProcedure()
     startClient();
     ClientManager &client = *m_fixture->client;
     m_fixture->join("#tarvex");
-    client.handlePrivateMessage("bob", "hi");   // opens the message window of bob
+    client.handlePrivateMessage(TestEvents::privateMessage("bob", "hi"));   // opens the message window of bob
     QVERIFY(m_fixture->message("bob"));
     client.ResetScriptEngine();
 
@@ -278,19 +279,19 @@ void TestScriptClient::exampleScriptsRunInTheClient()
     m_fixture->join("#tarvex");
     QVERIFY(channel()->out.last().startsWith("Scripts are on here"));
     const QStringList greeting = m_fixture->sentBy(server, [&] {
-        client.handleJoin("carol", "#tarvex");
-        client.handleJoin("Carol", "#tarvex");
+        client.handleJoin(TestEvents::joined("carol", "#tarvex"));
+        client.handleJoin(TestEvents::joined("Carol", "#tarvex"));
     });
     QCOMPARE(greeting, QStringList({"PRIVMSG #tarvex :Welcome to #tarvex, carol!"}));
 
     const QStringList time = m_fixture->sentBy(server, [&] {
-        client.handleChannelMessage("bob", "#tarvex", "!TIME ");
-        client.handleChannelMessage("bob", "#tarvex", "what time is it?");
+        client.handleChannelMessage(TestEvents::channelMessage("bob", "#tarvex", "!TIME "));
+        client.handleChannelMessage(TestEvents::channelMessage("bob", "#tarvex", "what time is it?"));
     });
     QCOMPARE(time.size(), 1);
     QVERIFY2(time.first().startsWith("PRIVMSG #tarvex :bob: it is "), qPrintable(time.first()));
 
-    const QStringList part = m_fixture->sentBy(server, [&] { client.handlePart("carol", "#tarvex"); });
+    const QStringList part = m_fixture->sentBy(server, [&] { client.handlePart(TestEvents::parted("carol", "#tarvex")); });
     QVERIFY(part.isEmpty());
     QCOMPARE(channel()->out.last(), QStringLiteral("carol has left #tarvex."));
     QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join('\n')));

@@ -2,6 +2,7 @@
 // certificate question, a stored fingerprint, another certificate, and an ircs:// address.
 #include "core/ServerProfile.h"
 #include "FakeWindows.h"
+#include "TestEvents.h"
 #include "core/WindowRegistry.h"
 #include "protocol/IrcEngine.h"
 #include "protocol/TlsCertificates.h"
@@ -121,9 +122,9 @@ private Q_SLOTS:
         FakeChannel *channel = f.join("#c");
         QVERIFY(channel);
         channel->nickList()->insertFirst("bob", "+bob");
-        f.client->handleNickAway("BOB", true);
+        f.client->handleNickAway(TestEvents::away("BOB", true));
         QCOMPARE(channel->nicks.awayKeys, QSet<QString>{"bob"});
-        f.client->handleNickAway("bob", false);
+        f.client->handleNickAway(TestEvents::away("bob", false));
         QVERIFY(channel->nicks.awayKeys.isEmpty());
     }
 
@@ -132,9 +133,9 @@ private Q_SLOTS:
         ClientFixture f(m_folder->path(), Settings());
         FakeChannel *channel = f.join("#c");
         QVERIFY(channel);
-        f.client->handleEchoMessage("#c", "hello there");
-        f.client->handleEchoMessage("#c", QStringLiteral("\x01""ACTION waves\x01"));
-        f.client->handleEchoMessage("#nowindow", "lost");
+        f.client->handleEchoMessage(TestEvents::echoedMessage("#c", "hello there"));
+        f.client->handleEchoMessage(TestEvents::echoedMessage("#c", QStringLiteral("\x01""ACTION waves\x01")));
+        f.client->handleEchoMessage(TestEvents::echoedMessage("#nowindow", "lost"));
         QCOMPARE(channel->out.lines, (QStringList{"[[secure]]   hello there", "*secure  waves"}));
     }
 

@@ -1,6 +1,7 @@
 // Connection events and the text the server sends: the console, channel and private windows.
 
 #include "FakeWindows.h"
+#include "TestEvents.h"
 
 #include "core/WindowRegistry.h"
 #include "protocol/BotEngine.h"
@@ -205,7 +206,7 @@ private Q_SLOTS:
         QSignalSpy highlights(f.client.get(), &ClientManager::onHighLightEvent);
         f.scripts->calls.clear();
 
-        f.client->handleChannelMessage("alice", "#c", message);
+        f.client->handleChannelMessage(TestEvents::channelMessage("alice", "#c", message));
         QCOMPARE(channel->out.lines, QStringList({line}));
         QCOMPARE(channel->out.styles.first().colour, PaletteColour(colour));
         QCOMPARE(highlights.size(), highlighted ? 1 : 0);
@@ -223,7 +224,7 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         f.client->HighLight = "";
         QSignalSpy highlights(f.client.get(), &ClientManager::onHighLightEvent);
-        f.client->handleChannelMessage("alice", "#nowhere", "hello");
+        f.client->handleChannelMessage(TestEvents::channelMessage("alice", "#nowhere", "hello"));
         QCOMPARE(highlights.size(), 0);
         QVERIFY(f.windows.sounds.isEmpty());
         QCOMPARE(f.scripts->calls, QStringList({"onChannelMessage(alice|#nowhere|hello)"}));
@@ -233,8 +234,8 @@ private Q_SLOTS:
     {
         ClientFixture &f = *m_fixture;
         QSignalSpy opened(f.client.get(), &ClientManager::onNewMessageWindow);
-        f.client->handlePrivateMessage("Bob", "one");
-        f.client->handlePrivateMessage("BOB", "two");
+        f.client->handlePrivateMessage(TestEvents::privateMessage("Bob", "one"));
+        f.client->handlePrivateMessage(TestEvents::privateMessage("BOB", "two"));
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().at(0).toString(), "Bob");
         QCOMPARE(f.client->messWins()->size(), 1);
@@ -252,7 +253,7 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         f.client->handleServerMessage("Welcome to the test network");
         f.client->handleNotice("NickServ", "This nick is registered");
-        f.client->handleInvite("alice", "#party");
+        f.client->handleInvite(TestEvents::invitedBy("alice", "#party"));
         QCOMPARE(f.console().lines, QStringList({"Welcome to the test network", "[NickServ] This nick is registered",
                                                  "*** alice invited you to #party!"}));
         QCOMPARE(f.console().styles.at(0).colour, PaletteColour(1));
@@ -265,11 +266,11 @@ private Q_SLOTS:
     {
         ClientFixture &f = *m_fixture;
         FakeChannel *channel = f.join("#c");
-        f.client->handleTopicChanged("new topic", "#C", "alice");
+        f.client->handleTopicChanged(TestEvents::topicChanged("new topic", "#C", "alice"));
         QCOMPARE(channel->caption(), "[#C] new topic");
         QCOMPARE(channel->out.lines, QStringList({"*** alice set topic to new topic"}));
         QCOMPARE(channel->out.styles.first().colour, PaletteColour(6));
-        f.client->handleTopicChanged("elsewhere", "#none", "alice");   // no window: ignored
+        f.client->handleTopicChanged(TestEvents::topicChanged("elsewhere", "#none", "alice"));   // no window: ignored
         QCOMPARE(f.client->chanWins()->size(), 1);
     }
 

@@ -1,5 +1,6 @@
 // The Setup dialog's Apply in the real main window: the open windows show the change at once.
 #include "core/ClientManager.h"
+#include "tests/core/TestEvents.h"
 #include "core/Settings.h"
 #include "dialogs/SettingsDialogs.h"
 #include "dialogs/SetupDialog.h"
@@ -104,7 +105,7 @@ private Q_SLOTS:
     void applyReachesAnOpenChannelAndItsNickList()
     {
         ClientManager &client = *m_frame->client();
-        client.handleJoin(client.nickName(), "#tarvex");   // opens the channel window
+        client.handleJoin(TestEvents::joined(client.nickName(), "#tarvex"));   // opens the channel window
         auto *channel = dynamic_cast<ChannelWindow *>(client.chanWins()->find("#tarvex"));
         QVERIFY(channel);
         client.AppendLine(channel->chanrtb(), QStringLiteral("said before"), client.CLR_MESSAGE);
@@ -157,7 +158,7 @@ private Q_SLOTS:
         QFETCH(bool, tabsShown);
         QFETCH(QMdiArea::ViewMode, viewMode);
         ClientManager &client = *m_frame->client();
-        client.handleJoin(client.nickName(), "#layout");
+        client.handleJoin(TestEvents::joined(client.nickName(), "#layout"));
         QMdiSubWindow *shown = m_frame->clientArea()->activeSubWindow();
         SetupDialog *setup = openSetup();
         auto *box = setup->findChild<QComboBox *>("LayoutBox");

@@ -1,6 +1,7 @@
 // The script layer in the real main window: the editor as a child window, the script commands
 // of the menu and toolbar, the status panel, and script boxes as Qt dialogs.
 #include "core/ClientManager.h"
+#include "tests/core/TestEvents.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "protocol/SocketRouter.h"
@@ -280,7 +281,7 @@ void TestScriptDialogs::exampleSlapInARealChannelWindow()
     MainWindow frame(std::make_unique<ScriptDialogs>());
     frame.show();
     ClientManager &client = *frame.client();
-    client.handleJoin(client.nickName(), "#tarvex");   // opens the channel window
+    client.handleJoin(TestEvents::joined(client.nickName(), "#tarvex"));   // opens the channel window
     auto *window = dynamic_cast<ChannelWindow *>(client.chanWins()->find("#tarvex"));
     QVERIFY(window);
     frame.findChild<QAction *>("screset_mnu")->trigger();

@@ -2,6 +2,7 @@
 // script time limit with the usual script error, even when its loop body runs no statement.
 #include "core/ScriptManager.h"
 #include "FakeWindows.h"
+#include "TestEvents.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,14 +48,14 @@ private Q_SLOTS:
 
         QElapsedTimer timer;
         timer.start();
-        client.handleChannelMessage(QStringLiteral("bob"), QStringLiteral("#tarvex"), QStringLiteral("hi"));
+        client.handleChannelMessage(TestEvents::channelMessage(QStringLiteral("bob"), QStringLiteral("#tarvex"), QStringLiteral("hi")));
         qInfo("stopped after %lld ms (limit %d ms)", qlonglong(timer.elapsed()), ScriptManager::RunTimeLimitMs);
         QCOMPARE(boxes, QStringList{QStringLiteral("Script Error|There was an error in your script! ") + loop});
         QCOMPARE(places.first().line, 2);
         QVERIFY2(places.first().description.startsWith(QStringLiteral("Script stopped")), qPrintable(places.first().description));
         QVERIFY(fixture.channel(QStringLiteral("#tarvex"))->out.last().contains(QStringLiteral("hi")));
         // The client goes on: later events are handled, the scripts stay on.
-        client.handleJoin(QStringLiteral("carol"), QStringLiteral("#tarvex"));
+        client.handleJoin(TestEvents::joined(QStringLiteral("carol"), QStringLiteral("#tarvex")));
         QVERIFY(fixture.channel(QStringLiteral("#tarvex"))->nicks.has(QStringLiteral("carol")));
         QVERIFY(client.scripts()->isEnabled());
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-// Records every event of an IrcEngine as one text ("onChanMsg|nick|#chan|text"), in order.
+// Records every event of an IrcEngine as one text ("onChanMsg|nick|#chan|text"), in order; an
+// event struct as its own fields.
 
 #include "protocol/IrcEngine.h"
 
@@ -17,26 +18,41 @@ public:
         record(&IrcEngine::onEndMOTD, "onEndMOTD");
         record(&IrcEngine::onServerMessage, "onServerMessage");
         record(&IrcEngine::onError, "onError");
-        record(&IrcEngine::onPrivMsg, "onPrivMsg");
-        record(&IrcEngine::onNotice, "onNotice");
-        record(&IrcEngine::onNickInvite, "onNickInvite");
-        record(&IrcEngine::onTopicChanged, "onTopicChanged");
-        record(&IrcEngine::onChanMsg, "onChanMsg");
+        recordEvent(&IrcEngine::onPrivMsg, "onPrivMsg",
+                    [](const IrcMessageEvent &e) { return QStringList{e.sender.nick, e.text}; });
+        recordEvent(&IrcEngine::onNotice, "onNotice",
+                    [](const IrcMessageEvent &e) { return QStringList{e.sender.nick, e.text}; });
+        recordEvent(&IrcEngine::onNickInvite, "onNickInvite",
+                    [](const IrcInviteEvent &e) { return QStringList{e.sender.nick, e.target}; });
+        recordEvent(&IrcEngine::onTopicChanged, "onTopicChanged",
+                    [](const IrcTopicEvent &e) { return QStringList{e.text, e.target, e.sender.nick}; });
+        recordEvent(&IrcEngine::onChanMsg, "onChanMsg",
+                    [](const IrcMessageEvent &e) { return QStringList{e.sender.nick, e.target, e.text}; });
         record(&IrcEngine::onNotifyNicks, "onNotifyNicks");
         record(&IrcEngine::onBeginNickList, "onBeginNickList");
-        record(&IrcEngine::onNickJoin, "onNickJoin");
-        record(&IrcEngine::onNickPart, "onNickPart");
-        record(&IrcEngine::onNickQuit, "onNickQuit");
-        record(&IrcEngine::onNickKick, "onNickKick");
-        record(&IrcEngine::onNickChanged, "onNickChanged");
-        record(&IrcEngine::onChanMode, "onChanMode");
-        record(&IrcEngine::onCTCP, "onCTCP");
+        recordEvent(&IrcEngine::onNickJoin, "onNickJoin",
+                    [](const IrcJoinEvent &e) { return QStringList{e.sender.nick, e.target}; });
+        recordEvent(&IrcEngine::onNickPart, "onNickPart",
+                    [](const IrcPartEvent &e) { return QStringList{e.sender.nick, e.target, e.text}; });
+        recordEvent(&IrcEngine::onNickQuit, "onNickQuit",
+                    [](const IrcQuitEvent &e) { return QStringList{e.sender.nick, e.text}; });
+        recordEvent(&IrcEngine::onNickKick, "onNickKick",
+                    [](const IrcKickEvent &e) { return QStringList{e.kicked, e.target, e.sender.nick, e.text}; });
+        recordEvent(&IrcEngine::onNickChanged, "onNickChanged",
+                    [](const IrcNickEvent &e) { return QStringList{e.sender.nick, e.newNick}; });
+        recordEvent(&IrcEngine::onChanMode, "onChanMode",
+                    [](const IrcModeEvent &e) { return QStringList{e.sender.nick, e.target, e.modes, e.params}; });
+        recordEvent(&IrcEngine::onCTCP, "onCTCP",
+                    [](const IrcCtcpEvent &e) { return QStringList{e.sender.nick, e.command, e.extras}; });
         record(&IrcEngine::onConnectFailed, "onConnectFailed");
         record(&IrcEngine::onNumericReply, "onNumericReply");
         record(&IrcEngine::onUntrustedCertificate, "onUntrustedCertificate");
-        record(&IrcEngine::onNickAway, "onNickAway");
-        record(&IrcEngine::onHostChanged, "onHostChanged");
-        record(&IrcEngine::onEchoMessage, "onEchoMessage");
+        recordEvent(&IrcEngine::onNickAway, "onNickAway",
+                    [](const IrcAwayEvent &e) { return QStringList{e.sender.nick, text(e.away)}; });
+        recordEvent(&IrcEngine::onHostChanged, "onHostChanged",
+                    [](const IrcHostEvent &e) { return QStringList{e.sender.nick, e.newUser, e.newHost}; });
+        recordEvent(&IrcEngine::onEchoMessage, "onEchoMessage",
+                    [](const IrcMessageEvent &e) { return QStringList{e.target, e.text}; });
         record(&IrcEngine::onMonitorOnline, "onMonitorOnline");
         record(&IrcEngine::onMonitorOffline, "onMonitorOffline");
         record(&IrcEngine::onMonitorListFull, "onMonitorListFull");
@@ -44,10 +60,14 @@ public:
         record(&IrcEngine::onNetjoin, "onNetjoin");
         record(&IrcEngine::onHistoryBatch, "onHistoryBatch");
         record(&IrcEngine::onLabeledReplyDone, "onLabeledReplyDone");
-        record(&IrcEngine::onOtherInvited, "onOtherInvited");
-        record(&IrcEngine::onRealNameChanged, "onRealNameChanged");
-        record(&IrcEngine::onTyping, "onTyping");
-        record(&IrcEngine::onSelfMessage, "onSelfMessage");
+        recordEvent(&IrcEngine::onOtherInvited, "onOtherInvited",
+                    [](const IrcInviteEvent &e) { return QStringList{e.sender.nick, e.invited, e.target}; });
+        recordEvent(&IrcEngine::onRealNameChanged, "onRealNameChanged",
+                    [](const IrcRealNameEvent &e) { return QStringList{e.sender.nick, e.text}; });
+        recordEvent(&IrcEngine::onTyping, "onTyping",
+                    [](const IrcTypingEvent &e) { return QStringList{e.sender.nick, e.target, e.state}; });
+        recordEvent(&IrcEngine::onSelfMessage, "onSelfMessage",
+                    [](const IrcMessageEvent &e) { return QStringList{e.target, e.text}; });
         record(&IrcEngine::onWhoxReply, "onWhoxReply");
         record(&IrcEngine::onWhoxEnd, "onWhoxEnd");
     }
@@ -98,6 +118,15 @@ private:
             QStringList parts{QString::fromLatin1(name)};
             (parts.append(text(args)), ...);
             events.append(parts.join(QLatin1Char('|')));
+        });
+    }
+
+    // An event struct, recorded as the fields that tell it apart.
+    template <typename Event, typename Fields>
+    void recordEvent(void (IrcEngine::*signal)(const Event &), const char *name, Fields fields)
+    {
+        connect(m_engine, signal, this, [this, name, fields](const Event &event) {
+            events.append((QStringList{QString::fromLatin1(name)} + fields(event)).join(QLatin1Char('|')));
         });
     }
 

@@ -5,6 +5,7 @@
 #include "tests/protocol/IrcEventLog.h"
 #include "tests/support/FakeIrcServer.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void registersFirst();
     void lineToEvents_data();
     void lineToEvents();
+    void eventCarriesItsLine_data();
+    void eventCarriesItsLine();
     void pingAnsweredAtOnce();
     void ignoredSendersRaiseNothing();
     void hostsOfNicksAreKnown();
@@ -75,6 +78,54 @@ private Q_SLOTS:
     void releasedFromItsOwnHandler();
     void unregisteredGetsNothing();
 };
+
+// A message event is filled from its line: the sender's parts, the account and time tags (or
+// the time of receipt), the target and the text. QSignalSpy needs the struct as a meta-type.
+void TestIrcEngineLines::eventCarriesItsLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("fields");   // nick|user|host|account|prefix|target|text|msgid
+    QTest::addColumn<QDateTime>("serverTime");
+    const QDateTime none;
+    QTest::newRow("tagged channel message")
+        << QByteArray("@time=2026-01-02T03:04:05.678Z;account=annie;msgid=x1 :ann!a@h.example PRIVMSG #c :hi there")
+        << "ann|a|h.example|annie|ann!a@h.example|#c|hi there|x1"
+        << QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 678), Qt::UTC);
+    QTest::newRow("untagged private message") << QByteArray(":ann!a@h PRIVMSG me :psst")
+                                              << "ann|a|h||ann!a@h|me|psst|" << none;
+    QTest::newRow("bare nick") << QByteArray(":ann PRIVMSG me :hi") << "ann||||ann|me|hi|" << none;
+    QTest::newRow("nick at host") << QByteArray(":ann@h NOTICE me :n") << "ann||h||ann@h|me|n|" << none;
+    QTest::newRow("server notice") << QByteArray(":irc.example NOTICE #c :maintenance")
+                                   << "irc.example||||irc.example|#c|maintenance|" << none;
+    QTest::newRow("no prefix") << QByteArray("NOTICE * :*** Looking up") << "127.0.0.1|||||*|*** Looking up|" << none;
+}
+
+void TestIrcEngineLines::eventCarriesItsLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, fields);
+    QFETCH(QDateTime, serverTime);
+    FakeSession session;
+    QSignalSpy channel(session.engine, &IrcEngine::onChanMsg);
+    QSignalSpy privately(session.engine, &IrcEngine::onPrivMsg);
+    QSignalSpy notice(session.engine, &IrcEngine::onNotice);
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    QVERIFY(session.engine->dispatchLine(line));
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    QCOMPARE(channel.size() + privately.size() + notice.size(), 1);
+    const QSignalSpy &raised = !channel.isEmpty() ? channel : !privately.isEmpty() ? privately : notice;
+    const auto event = raised.at(0).at(0).value<IrcMessageEvent>();
+    const IrcSender &sender = event.sender;
+    QCOMPARE(QStringList({sender.nick, sender.user, sender.host, sender.account, sender.prefix, event.target,
+                          event.text, event.msgid()}).join(u'|'),
+             fields);
+    QCOMPARE(event.timeFromServer, serverTime.isValid());
+    QCOMPARE(event.serverTime(), serverTime);
+    if (serverTime.isValid())
+        QCOMPARE(event.time, serverTime);
+    else
+        QVERIFY(event.time >= before && event.time <= after);   // when it arrived
+}
 
 // The registration lines go before anything the client queued meanwhile.
 void TestIrcEngineLines::registersFirst()

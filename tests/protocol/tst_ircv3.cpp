@@ -355,19 +355,18 @@ private Q_SLOTS:
         QVERIFY(plain.waitForLine("WHOIS bob"));
     }
 
-    // Tags of the line being handled: msgid, the message answered, the sender's account.
+    // Tags of the line in its event: msgid, the message answered, the sender's account.
     void messageTagsOfTheLine()
     {
         ScriptedSession s;
         QVERIFY(s.registered("message-tags account-tag"));
         QString during;
-        connect(s.engine.get(), &IrcEngine::onChanMsg, this, [&] {
-            during = s.engine->lineMsgid() + "|" + s.engine->lineReplyTo() + "|" + s.engine->lineAccount();
+        connect(s.engine.get(), &IrcEngine::onChanMsg, this, [&](const IrcMessageEvent &event) {
+            during = event.msgid() + "|" + event.replyTo() + "|" + event.sender.account;
         });
         s.send("@msgid=m2;+draft/reply=m1;account=bobby :bob!b@h PRIVMSG #c :yes");
         QVERIFY(!s.log.waitFor(QStringLiteral("onChanMsg|bob")).isEmpty());
         QCOMPARE(during, QStringLiteral("m2|m1|bobby"));
-        QVERIFY(s.engine->lineMsgid().isEmpty());
         QCOMPARE(s.engine->users().user(QStringLiteral("bob")).account, QStringLiteral("bobby"));
         QVERIFY(s.engine->sendReply(QStringLiteral("#c"), QStringLiteral("m 1;x"), QStringLiteral("agreed")));
         QVERIFY(s.waitForLine("@+draft/reply=m\\s1\\:x PRIVMSG #c :agreed"));

@@ -100,15 +100,16 @@ private Q_SLOTS:
         QVERIFY(!frame.tabs()->isHighlighted(tab));
         QVERIFY(window->chanrtb()->allText().endsWith(QStringLiteral("[[walker]]   morning, alice")));
         QTRY_VERIFY_WITH_TIMEOUT(!aliceHears.isEmpty(), 10000);
-        QCOMPARE(aliceHears.first().at(0).toString(), QStringLiteral("walker"));
-        QCOMPARE(aliceHears.first().at(1).toString(), QStringLiteral("#road"));
-        QCOMPARE(aliceHears.first().at(2).toString(), QStringLiteral("morning, alice"));
+        const auto heard = aliceHears.first().at(0).value<IrcMessageEvent>();
+        QCOMPARE(heard.sender.nick, QStringLiteral("walker"));
+        QCOMPARE(heard.target, QStringLiteral("#road"));
+        QCOMPARE(heard.text, QStringLiteral("morning, alice"));
 
         // Leaving: closing the frame quits, and the channel's members see the quit and its reason.
         frame.close();
         QVERIFY(!frame.client());
         QTRY_COMPARE_WITH_TIMEOUT(aliceSeesQuit.size(), 1, 10000);
-        QCOMPARE(aliceSeesQuit.first().at(0).toString(), QStringLiteral("walker"));
+        QCOMPARE(aliceSeesQuit.first().at(0).value<IrcQuitEvent>().sender.nick, QStringLiteral("walker"));
         QVERIFY(aliceSeesPart.isEmpty());
         alice.Disconnect();
     }
