@@ -193,7 +193,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--lines", type=int, default=100000)
-    parser.add_argument("clients", nargs="+", help="kind=program, kind one of tarvex2, hexchat")
+    parser.add_argument("clients", nargs="+",
+                        help="kind=program, kind one of tarvex2, hexchat, with an optional label: kind:label=program")
     options = parser.parse_args()
     with open("/proc/loadavg") as load:
         print("load average:", " ".join(load.read().split()[:3]))
@@ -201,14 +202,15 @@ def main():
     medians = {}
     for run in range(options.runs):
         for spec in options.clients:
-            kind, _, program = spec.partition("=")
+            name, _, program = spec.partition("=")
+            kind = name.partition(":")[0]
             result = run_once(kind, program or shutil.which(kind), options.lines)
-            print(f"{kind:8} run {run + 1}: start-up {result['startup_ms']:.0f} ms, idle {result['idle_mb']:.1f} MB, "
+            print(f"{name:8} run {run + 1}: start-up {result['startup_ms']:.0f} ms, idle {result['idle_mb']:.1f} MB, "
                   f"{result['lines_per_s']:.0f} lines/s, peak {result['peak_mb']:.1f} MB", flush=True)
             for field in fields:
-                medians.setdefault(kind, {}).setdefault(field, []).append(result[field])
-    for kind, values in medians.items():
-        print(f"{kind:8} median: " + ", ".join(f"{field} {statistics.median(v):.1f}" for field, v in values.items()))
+                medians.setdefault(name, {}).setdefault(field, []).append(result[field])
+    for name, values in medians.items():
+        print(f"{name:8} median: " + ", ".join(f"{field} {statistics.median(v):.1f}" for field, v in values.items()))
     with open("/proc/loadavg") as load:
         print("load average:", " ".join(load.read().split()[:3]))
     return 0

@@ -21,8 +21,8 @@
 #include <QVBoxLayout>
 
 
-BotSetupDialog::BotSetupDialog(const QString &settingsFile, QWidget *parent)
-    : QWidget(parent), m_handle(NextWindowHandle())
+BotSetupDialog::BotSetupDialog(const QString &settingsFile, QWidget *parent, quint32 handle)
+    : QWidget(parent), m_handle(handle)
 {
     setObjectName(QStringLiteral("BotSetup"));
     setProperty("hWnd", m_handle);

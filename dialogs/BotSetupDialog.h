@@ -27,8 +27,10 @@ class BotSetupDialog : public QWidget
     Q_OBJECT
     Q_CLASSINFO("ScriptTypeName", "BotSetup")
 public:
-    // `settingsFile`: the tarvex2.ini whose [BOTACCOUNTS] section holds the bot accounts.
-    explicit BotSetupDialog(const QString &settingsFile, QWidget *parent = nullptr);
+    // `settingsFile`: the tarvex2.ini whose [BOTACCOUNTS] section holds the bot accounts;
+    // `handle`: one handed out before the window was built, else a new one.
+    explicit BotSetupDialog(const QString &settingsFile, QWidget *parent = nullptr,
+                            quint32 handle = NextWindowHandle());
 
     // Process-unique native handle (also the property "hWnd").
     quint32 handle() const { return m_handle; }

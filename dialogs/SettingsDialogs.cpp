@@ -31,15 +31,28 @@ SetupDialog *SettingsDialogs::setup() const
 
 quint32 SettingsDialogs::loadBotSetupWindow(QWidget *frame)
 {
-    // The client manager reads its settings from the same program folder.
-    if (!m_botSetup)
-        m_botSetup = new BotSetupDialog(ProgramFile(SettingsFileName()), frame);
-    return m_botSetup->handle();
+    // Most users never open the window: only its handle, which the bot carries, is needed now.
+    m_frame = frame;
+    if (!m_botSetupHandle)
+        m_botSetupHandle = NextWindowHandle();
+    return m_botSetupHandle;
+}
+
+BotSetupDialog *SettingsDialogs::loadedBotSetup()
+{
+    if (!m_botSetup && m_botSetupHandle && !m_botSetupUnloaded) {
+        // The client manager reads its settings from the same program folder.
+        m_botSetup = new BotSetupDialog(ProgramFile(SettingsFileName()), m_frame, m_botSetupHandle);
+        if (m_client)
+            m_botSetup->setBotServer(m_client->bot());
+    }
+    return m_botSetup;
 }
 
 BotUserListView *SettingsDialogs::botUserList()
 {
-    return m_botSetup ? m_botSetup->userList() : nullptr;
+    BotSetupDialog *botSetup = loadedBotSetup();
+    return botSetup ? botSetup->userList() : nullptr;
 }
 
 void SettingsDialogs::clientReady(ClientManager &client, QWidget *frame)
@@ -84,13 +97,14 @@ bool SettingsDialogs::networkListAtStart()
 
 void SettingsDialogs::showBotSetup()
 {
-    if (m_botSetup)
-        ShowAndRaise(m_botSetup);
+    if (BotSetupDialog *botSetup = loadedBotSetup())
+        ShowAndRaise(botSetup);
 }
 
 void SettingsDialogs::unload(const QString &name)
 {
     if (name == QLatin1String("BotSetup")) {
+        m_botSetupUnloaded = true;
         delete m_botSetup;
     } else if (name == QLatin1String("Servers")) {
         delete m_setup;

@@ -15,15 +15,14 @@ bool RoutedObject::isReleasingHeldEvents() const
     return m_router && !m_router->isHolding() && !m_router->m_held.isEmpty();
 }
 
-bool RoutedObject::raise(std::function<void()> emitter, Held held)
+bool RoutedObject::routerQueues() const
 {
-    if (m_router && m_router->isQueueing()) {
-        m_router->enqueue(this, std::move(emitter), held);
-        return true;
-    }
-    QPointer<RoutedObject> alive(this);
-    emitter();
-    return !alive.isNull();
+    return m_router && m_router->isQueueing();
+}
+
+void RoutedObject::enqueue(std::function<void()> emitter, Held held)
+{
+    m_router->enqueue(this, std::move(emitter), held);
 }
 
 SocketRouter::SocketRouter(QObject *parent) : QObject(parent) {}

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <functional>
+#include <utility>
 
 class SocketRouter;
 
@@ -44,10 +45,24 @@ protected:
     // events back (a modal question is open), or still releases held ones, the event is queued
     // and raised in order later. Returns false when the object was released by a handler of
     // the event: the caller must then return at once without touching its members.
-    bool raise(std::function<void()> emitter, Held held = Held::Kept);
+    // Raised at once, the emitter is called where it stands: only an event that waits is
+    // wrapped (and allocated) for the queue.
+    template <typename Emitter>
+    bool raise(Emitter &&emitter, Held held = Held::Kept)
+    {
+        if (routerQueues()) {
+            enqueue(std::function<void()>(std::forward<Emitter>(emitter)), held);
+            return true;
+        }
+        QPointer<RoutedObject> alive(this);
+        emitter();
+        return !alive.isNull();
+    }
 
 private:
     friend class SocketRouter;
+    bool routerQueues() const;
+    void enqueue(std::function<void()> emitter, Held held);
     SocketRouter *m_router = nullptr;
 };
 

@@ -115,14 +115,57 @@ private:
     QMap<int, QString> m_files;   // by size in pixels
 };
 
-// The application icon as drawn for the project, at every size of the hicolor theme.
-QIcon OwnApplicationIcon()
+// The frame's picture offers sizes up to this one: the X server is handed every size an icon
+// offers, and a desktop shows a window's picture at 128 pixels at most.
+constexpr int LargestFrameSize = 128;
+
+// The application icon as drawn for the project, at the sizes of the hicolor theme up to largest.
+QIcon OwnApplicationIcon(int largest)
 {
     QMap<int, QString> files;
-    for (const QFileInfo &file : QDir(QStringLiteral(":/icons/tarvex2")).entryInfoList(QDir::Files))
-        files.insert(file.baseName().toInt(), file.filePath());   // "48.png" holds the 48 x 48 drawing
+    for (const QFileInfo &file : QDir(QStringLiteral(":/icons/tarvex2")).entryInfoList(QDir::Files)) {
+        const int size = file.baseName().toInt();   // "48.png" holds the 48 x 48 drawing
+        if (size <= largest)
+            files.insert(size, file.filePath());
+    }
     return QIcon(new SizedFilesEngine(files));
 }
+
+// An icon that offers only its sizes up to a largest one (a theme's icon offers all it has).
+class LimitedSizesEngine : public QIconEngine
+{
+public:
+    LimitedSizesEngine(const QIcon &icon, int largest) : m_icon(icon), m_largest(largest) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        m_icon.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_icon.pixmap(size, 1.0, mode, state);
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        // Asked in device pixels, as QIcon asks its engine.
+        return m_icon.pixmap(size / scale, scale, mode, state);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        QList<QSize> sizes = m_icon.availableSizes(mode, state);
+        sizes.removeIf([this](const QSize &size) { return qMax(size.width(), size.height()) > m_largest; });
+        return sizes;
+    }
+
+    QIconEngine *clone() const override { return new LimitedSizesEngine(m_icon, m_largest); }
+
+private:
+    QIcon m_icon;
+    int m_largest;
+};
 
 struct Picture {
     const char *themeName;
@@ -154,7 +197,9 @@ QIcon ToolbarIcon(const QString &key)
 
 QIcon FrameIcon()
 {
-    return QIcon::fromTheme(QStringLiteral("tarvex2"), OwnApplicationIcon());
+    if (QIcon::hasThemeIcon(QStringLiteral("tarvex2")))
+        return QIcon(new LimitedSizesEngine(QIcon::fromTheme(QStringLiteral("tarvex2")), LargestFrameSize));
+    return OwnApplicationIcon(LargestFrameSize);
 }
 
 QIcon ChannelTabIcon()

@@ -4,6 +4,7 @@
 #include "protocol/BotEngine.h"
 #include "dialogs/AddServerDialog.h"
 #include "dialogs/BotSetupDialog.h"
+#include "dialogs/BotUserList.h"
 #include "dialogs/SetupDialog.h"
 #include "dialogs/SettingsDialogs.h"
 #include "tests/dialogs/DialogTestSupport.h"
@@ -44,17 +45,20 @@ private Q_SLOTS:
         SettingsDialogs *dialogs = owned.get();
         auto frame = std::make_unique<MainWindow>(std::move(owned));
 
-        // Loaded hidden while the client manager was created; its handle is the bot's window.
-        QPointer<BotSetupDialog> botSetup = dialogs->botSetup();
-        QVERIFY(botSetup);
-        QVERIFY(!botSetup->isVisible());
+        // Built when first shown; the bot carried its handle from the start.
+        QVERIFY(!dialogs->botSetup());
         BotEngine *bot = frame->client()->bot();
-        QCOMPARE(bot->property("hWnd").toUInt(), botSetup->handle());
-        QCOMPARE(botSetup->findChild<QLineEdit *>("Text2")->text(), QString::number(bot->port()));
-        QCOMPARE(frame->botUserList(), botSetup->userList());
+        const quint32 botWindow = bot->property("hWnd").toUInt();
+        QVERIFY(botWindow != 0);
         QVERIFY(!dialogs->setup());   // loaded when first shown
 
         frame->toolbarButton("bot setup")->trigger();
+        QPointer<BotSetupDialog> botSetup = dialogs->botSetup();
+        QVERIFY(botSetup);
+        QCOMPARE(botSetup->handle(), botWindow);
+        QCOMPARE(botSetup->property("hWnd").toUInt(), botWindow);
+        QCOMPARE(botSetup->findChild<QLineEdit *>("Text2")->text(), QString::number(bot->port()));
+        QCOMPARE(frame->botUserList(), botSetup->userList());
         QVERIFY(botSetup->isVisible());
         QVERIFY(botSetup->isWindow());
         QCOMPARE(botSetup->parentWidget(), frame.get());
@@ -73,6 +77,26 @@ private Q_SLOTS:
         QVERIFY(!botSetup);
         QVERIFY(!setup);
         QVERIFY(!addHost);
+    }
+
+    void firstBotLoginBuildsTheHiddenBotSetup()
+    {
+        auto owned = std::make_unique<SettingsDialogs>();
+        SettingsDialogs *dialogs = owned.get();
+        auto frame = std::make_unique<MainWindow>(std::move(owned));
+        QVERIFY(!dialogs->botSetup());
+
+        // A bot user logs in before anyone opened the window: the list that shows it is built.
+        Q_EMIT frame->client()->bot()->onUserJoin(QStringLiteral("carol"), QStringLiteral("host"), 1);
+        QPointer<BotSetupDialog> botSetup = dialogs->botSetup();
+        QVERIFY(botSetup);
+        QVERIFY(!botSetup->isVisible());
+        QCOMPARE(botSetup->handle(), frame->client()->bot()->property("hWnd").toUInt());
+        auto *users = dynamic_cast<BotUserList *>(botSetup->userList());
+        QVERIFY(users && users->row("carol"));
+        frame->toolbarButton("bot setup")->trigger();
+        QCOMPARE(dialogs->botSetup(), botSetup.data());   // the same window is shown
+        QVERIFY(botSetup->isVisible());
     }
 };
 

@@ -122,6 +122,16 @@ private Q_SLOTS:
         QVERIFY2(sharp * 4 < blurred * 3, qPrintable(QStringLiteral("%1 blurred pixels, %2 when upscaled").arg(sharp).arg(blurred)));
     }
 
+    void framePictureOffersDesktopSizesOnly()
+    {
+        // The X server is handed every size the frame's picture offers: the large drawings stay home.
+        const QList<QSize> sizes = FrameIcon().availableSizes();
+        QVERIFY(sizes.contains(QSize(16, 16)));
+        QVERIFY(sizes.contains(QSize(128, 128)));
+        for (const QSize &size : sizes)
+            QVERIFY2(size.width() <= 128, qPrintable(QString::number(size.width())));
+    }
+
     void frameShowsTheProjectsPicture()
     {
         ClientFixture fixture;
