@@ -5,6 +5,7 @@
 #include "protocol/IrcEngine.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Registers a fixture's client with a scripted server that offers `capabilities` (blank
@@ -31,3 +32,21 @@ inline QString RegisterWithCapabilities(ClientFixture &f, FakeIrcServer &server,
         return QStringLiteral("(not registered)");
     return asked;
 }
+
+struct ProgramFolder
+{
+    QTemporaryDir folder;
+};
+
+// A client in a program folder of its own, registered as above with a scripted server of its own;
+// `asked` holds what RegisterWithCapabilities returned.
+struct RegisteredClient : ProgramFolder, ClientFixture
+{
+    RegisteredClient(const QStringList &settings, const QByteArray &capabilities, const QByteArray &features = {})
+        : ClientFixture(folder.path(), settings), asked(RegisterWithCapabilities(*this, server, capabilities, features))
+    {
+    }
+
+    FakeIrcServer server;
+    QString asked;
+};
