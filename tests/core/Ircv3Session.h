@@ -5,7 +5,6 @@
 #include "protocol/IrcEngine.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 // Registers a fixture's client with a scripted server that offers `capabilities` (blank
@@ -32,11 +31,6 @@ inline QString RegisterWithCapabilities(ClientFixture &f, FakeIrcServer &server,
         return QStringLiteral("(not registered)");
     return asked;
 }
-
-struct ProgramFolder
-{
-    QTemporaryDir folder;
-};
 
 // A client in a program folder of its own, registered as above with a scripted server of its own;
 // `asked` holds what RegisterWithCapabilities returned.
