@@ -13,6 +13,7 @@
 #include <QPair>
 #include <QSet>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -331,4 +332,19 @@ struct ClientFixture
     FakeChannel *channel(const QString &name) const;
     FakeMessage *message(const QString &nick) const;
     FakeOutput &console() { return windows.consoleWindow.out; }
+};
+
+// A temporary program folder, as a base that outlives the fixture built on it.
+struct ProgramFolder
+{
+    QTemporaryDir folder;
+};
+
+// A client in a temporary program folder of its own, its scripts enabled.
+struct ClientInFolder : ProgramFolder, ClientFixture
+{
+    explicit ClientInFolder(const QStringList &settings) : ClientFixture(folder.path(), settings)
+    {
+        scripts->setEnabled(true);
+    }
 };

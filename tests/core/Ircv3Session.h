@@ -31,3 +31,16 @@ inline QString RegisterWithCapabilities(ClientFixture &f, FakeIrcServer &server,
         return QStringLiteral("(not registered)");
     return asked;
 }
+
+// A client in a program folder of its own, registered as above with a scripted server of its own;
+// `asked` holds what RegisterWithCapabilities returned.
+struct RegisteredClient : ProgramFolder, ClientFixture
+{
+    RegisteredClient(const QStringList &settings, const QByteArray &capabilities, const QByteArray &features = {})
+        : ClientFixture(folder.path(), settings), asked(RegisterWithCapabilities(*this, server, capabilities, features))
+    {
+    }
+
+    FakeIrcServer server;
+    QString asked;
+};

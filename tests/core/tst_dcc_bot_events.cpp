@@ -37,10 +37,7 @@ class TestDccBotEvents : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_fixture = std::make_unique<ClientFixture>(m_folder->path(),
-                                                    QStringList{IdentPortSetting(), "COLOR/MESSAGECOLOR=1", "DCC/DCCTIMEOUT=45"});
-        m_fixture->scripts->setEnabled(true);
+        m_fixture = std::make_unique<ClientInFolder>(QStringList{IdentPortSetting(), "COLOR/MESSAGECOLOR=1", "DCC/DCCTIMEOUT=45"});
     }
     void cleanup() { m_fixture.reset(); }
 
@@ -245,7 +242,7 @@ private Q_SLOTS:
         ClientFixture &f = *m_fixture;
         FakeIrcServer server;
         QVERIFY(f.connectTo(server));
-        QFile file(m_folder->filePath("photo.jpg"));
+        QFile file(m_fixture->folder.filePath("photo.jpg"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         const QByteArray content(200000, 'p');
         file.write(content);
@@ -281,7 +278,7 @@ private Q_SLOTS:
     void botUsersLogInOverLoopback()
     {
         ClientFixture &f = *m_fixture;
-        BotAccounts accounts(QDir(m_folder->path()).filePath("tarvex2.ini"));
+        BotAccounts accounts(m_fixture->folder.filePath("tarvex2.ini"));
         QVERIFY(accounts.setAccount("ann", "ann pass", 1, 1000));
         QVERIFY(accounts.setAccount("ben", "ben pass", 1, 1000));
         FakeIrcServer server;
@@ -336,7 +333,7 @@ private Q_SLOTS:
 private:
     FakeTransfer *openTransfer()
     {
-        QFile file(m_folder->filePath("payload"));
+        QFile file(m_fixture->folder.filePath("payload"));
         if (file.open(QIODevice::WriteOnly))
             file.write("x");
         file.close();
@@ -344,8 +341,7 @@ private:
         return m_fixture->windows.transfers.last();
     }
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<ClientFixture> m_fixture;
+    std::unique_ptr<ClientInFolder> m_fixture;
 };
 
 QTEST_GUILESS_MAIN(TestDccBotEvents)

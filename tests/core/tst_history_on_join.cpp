@@ -48,27 +48,25 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, liveTags);
         QFETCH(QByteArray, historyTags);
-        QTemporaryDir folder;
-        ClientFixture f(folder.path(), Settings(50));
-        FakeIrcServer server;
-        QVERIFY(RegisterWithCapabilities(f, server, HistoryCaps, "CHATHISTORY=100").contains("draft/chathistory"));
-        server.sendLine(":tarvex!tv@localhost JOIN #c");
-        server.sendLine(":srv 332 tarvex #c :the topic");
-        QCOMPARE(server.waitFor(QRegularExpression("^CHATHISTORY ")), QString("CHATHISTORY LATEST #c * 50"));
+        RegisteredClient f(Settings(50), HistoryCaps, "CHATHISTORY=100");
+        QVERIFY(f.asked.contains("draft/chathistory"));
+        f.server.sendLine(":tarvex!tv@localhost JOIN #c");
+        f.server.sendLine(":srv 332 tarvex #c :the topic");
+        QCOMPARE(f.server.waitFor(QRegularExpression("^CHATHISTORY ")), QString("CHATHISTORY LATEST #c * 50"));
         FakeChannel *channel = f.channel("#c");
         QVERIFY(channel);
-        server.sendLine("@" + liveTags + " :carol!c@h PRIVMSG #c :third");
-        server.sendLine(":erin!e@h JOIN #c");
-        server.sendLine("@time=2026-12-25T10:00:04.000Z :erin!e@h PRIVMSG #c :meanwhile");
+        f.server.sendLine("@" + liveTags + " :carol!c@h PRIVMSG #c :third");
+        f.server.sendLine(":erin!e@h JOIN #c");
+        f.server.sendLine("@time=2026-12-25T10:00:04.000Z :erin!e@h PRIVMSG #c :meanwhile");
         QVERIFY(QTest::qWaitFor([&] { return channel->nickList()->has("erin"); }));
         QTest::qWait(50);
         QVERIFY(channel->out.lines.filter(QRegularExpression("third|meanwhile|erin")).isEmpty());
-        server.sendLine("BATCH +h1 chathistory #c");
-        server.sendLine("@batch=h1;msgid=m1;time=2026-12-25T10:00:01.000Z :alice!a@h PRIVMSG #c :first");
-        server.sendLine("@batch=h1;msgid=m2;time=2026-12-25T10:00:02.000Z :bob!b@h PRIVMSG #c :\x01" "ACTION waves\x01");
-        server.sendLine("@batch=h1;" + historyTags + " :carol!c@h PRIVMSG #c :third");
-        server.sendLine("BATCH -h1");
-        server.sendLine(":dave!d@h PRIVMSG #c :live after");
+        f.server.sendLine("BATCH +h1 chathistory #c");
+        f.server.sendLine("@batch=h1;msgid=m1;time=2026-12-25T10:00:01.000Z :alice!a@h PRIVMSG #c :first");
+        f.server.sendLine("@batch=h1;msgid=m2;time=2026-12-25T10:00:02.000Z :bob!b@h PRIVMSG #c :\x01" "ACTION waves\x01");
+        f.server.sendLine("@batch=h1;" + historyTags + " :carol!c@h PRIVMSG #c :third");
+        f.server.sendLine("BATCH -h1");
+        f.server.sendLine(":dave!d@h PRIVMSG #c :live after");
         QVERIFY(QTest::qWaitFor([&] { return channel->out.lines.join('\n').contains("live after"); }));
         const QStringList said = channel->out.lines.filter(QRegularExpression("topic|first|waves|third|erin|meanwhile|live"));
         QCOMPARE(said.size(), 7);
@@ -100,22 +98,19 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, answer);
         QFETCH(bool, dropped);
-        QTemporaryDir folder;
-        ClientFixture f(folder.path(), Settings(50));
-        FakeIrcServer server;
-        RegisterWithCapabilities(f, server, HistoryCaps);
-        server.sendLine(":tarvex!tv@localhost JOIN #c");
-        server.waitFor(QRegularExpression("^CHATHISTORY "));
+        RegisteredClient f(Settings(50), HistoryCaps);
+        f.server.sendLine(":tarvex!tv@localhost JOIN #c");
+        f.server.waitFor(QRegularExpression("^CHATHISTORY "));
         FakeChannel *channel = f.channel("#c");
         QVERIFY(channel);
-        server.sendLine(":carol!c@h PRIVMSG #c :one");
-        server.sendLine(":carol!c@h PRIVMSG #c :two");
+        f.server.sendLine(":carol!c@h PRIVMSG #c :one");
+        f.server.sendLine(":carol!c@h PRIVMSG #c :two");
         QTest::qWait(100);
         QVERIFY(!channel->out.lines.contains("<carol>   one"));
         if (!answer.isEmpty())
-            server.sendLine(answer);
+            f.server.sendLine(answer);
         if (dropped)
-            server.closeClient();
+            f.server.closeClient();
         QElapsedTimer waited;
         waited.start();
         QVERIFY(QTest::qWaitFor([&] { return channel->out.lines.contains("<carol>   two"); },
@@ -132,24 +127,21 @@ private Q_SLOTS:
     // A window that closes while its lines wait takes them with it; its successor shows its own.
     void aClosedWindowDropsWhatItHeld()
     {
-        QTemporaryDir folder;
-        ClientFixture f(folder.path(), Settings(50));
-        FakeIrcServer server;
-        RegisterWithCapabilities(f, server, HistoryCaps);
-        server.sendLine(":tarvex!tv@localhost JOIN #c");
-        server.waitFor(QRegularExpression("^CHATHISTORY "));
-        server.sendLine(":carol!c@h PRIVMSG #c :held");
+        RegisteredClient f(Settings(50), HistoryCaps);
+        f.server.sendLine(":tarvex!tv@localhost JOIN #c");
+        f.server.waitFor(QRegularExpression("^CHATHISTORY "));
+        f.server.sendLine(":carol!c@h PRIVMSG #c :held");
         QTest::qWait(100);
         QVERIFY(f.channel("#c"));
         f.channel("#c")->closeWindow();
         QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") == nullptr; }));
-        server.sendLine(":tarvex!tv@localhost JOIN #d");
+        f.server.sendLine(":tarvex!tv@localhost JOIN #d");
         QVERIFY(QTest::qWaitFor([&] { return f.channel("#d") != nullptr; }));
-        server.sendLine(":dave!d@h PRIVMSG #d :here");
-        server.sendLine("BATCH +h chathistory #c");
-        server.sendLine("BATCH -h");
-        server.sendLine("BATCH +i chathistory #d");
-        server.sendLine("BATCH -i");
+        f.server.sendLine(":dave!d@h PRIVMSG #d :here");
+        f.server.sendLine("BATCH +h chathistory #c");
+        f.server.sendLine("BATCH -h");
+        f.server.sendLine("BATCH +i chathistory #d");
+        f.server.sendLine("BATCH -i");
         QVERIFY(QTest::qWaitFor([&] { return f.channel("#d")->out.lines.contains("<dave>   here"); }));
         QVERIFY(!f.channel("#d")->out.lines.contains("<carol>   held"));
     }
@@ -168,18 +160,15 @@ private Q_SLOTS:
     {
         QFETCH(QString, theme);
         QFETCH(QStringList, lines);
-        QTemporaryDir folder;
-        ClientFixture f(folder.path(), Settings(20, theme));
-        FakeIrcServer server;
-        RegisterWithCapabilities(f, server, HistoryCaps);
+        RegisteredClient f(Settings(20, theme), HistoryCaps);
         f.client->ProcessUserCommands(&f.console(), "/query bob", QString());
-        QCOMPARE(server.waitFor(QRegularExpression("^CHATHISTORY ")), QString("CHATHISTORY LATEST bob * 20"));
-        server.sendLine("BATCH +p chathistory bob");
-        server.sendLine("@batch=p;msgid=x1;time=2026-12-25T09:00:00.000Z :bob!b@h PRIVMSG tarvex :are you there?");
-        server.sendLine("@batch=p;msgid=x2;time=2026-12-25T09:01:00.000Z :tarvex!t@h PRIVMSG bob :yes");
-        server.sendLine("@batch=p;msgid=x3;time=2026-12-25T09:02:00.000Z :tarvex!t@h PRIVMSG bob :\x01" "ACTION waves\x01");
-        server.sendLine("@batch=p;msgid=x4;time=2026-12-25T09:03:00.000Z :bob!b@h NOTICE tarvex :psst");
-        server.sendLine("BATCH -p");
+        QCOMPARE(f.server.waitFor(QRegularExpression("^CHATHISTORY ")), QString("CHATHISTORY LATEST bob * 20"));
+        f.server.sendLine("BATCH +p chathistory bob");
+        f.server.sendLine("@batch=p;msgid=x1;time=2026-12-25T09:00:00.000Z :bob!b@h PRIVMSG tarvex :are you there?");
+        f.server.sendLine("@batch=p;msgid=x2;time=2026-12-25T09:01:00.000Z :tarvex!t@h PRIVMSG bob :yes");
+        f.server.sendLine("@batch=p;msgid=x3;time=2026-12-25T09:02:00.000Z :tarvex!t@h PRIVMSG bob :\x01" "ACTION waves\x01");
+        f.server.sendLine("@batch=p;msgid=x4;time=2026-12-25T09:03:00.000Z :bob!b@h NOTICE tarvex :psst");
+        f.server.sendLine("BATCH -p");
         FakeMessage *bob = f.message("bob");
         QVERIFY(bob);
         QVERIFY(QTest::qWaitFor([&] { return bob->out.lines.size() >= lines.size(); }));
@@ -189,12 +178,10 @@ private Q_SLOTS:
     // HISTORYLINES=0: the client neither asks for the capability nor for any history.
     void noHistoryWhenSwitchedOff()
     {
-        QTemporaryDir folder;
-        ClientFixture f(folder.path(), Settings(0));
-        FakeIrcServer server;
-        QVERIFY(!RegisterWithCapabilities(f, server, HistoryCaps).contains("chathistory"));
-        const QStringList sent = f.sentBy(server, [&] {
-            server.sendLine(":tarvex!tv@localhost JOIN #c");
+        RegisteredClient f(Settings(0), HistoryCaps);
+        QVERIFY(!f.asked.contains("chathistory"));
+        const QStringList sent = f.sentBy(f.server, [&] {
+            f.server.sendLine(":tarvex!tv@localhost JOIN #c");
             QVERIFY(QTest::qWaitFor([&] { return f.channel("#c") != nullptr; }));
         });
         QVERIFY(sent.filter(QRegularExpression("^CHATHISTORY")).isEmpty());

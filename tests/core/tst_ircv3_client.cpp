@@ -33,18 +33,15 @@ class TestIrcv3Client : public QObject
 private Q_SLOTS:
     void setnameIsSentAndShownWhenConfirmed()
     {
-        QTemporaryDir folder;
-        ClientFixture f(folder.path(), Settings());
-        FakeIrcServer server;
-        RegisterWithCapabilities(f, server, AllCaps);
+        RegisteredClient f(Settings(), AllCaps);
         FakeChannel *channel = f.join("#c");
         f.client->handleNamesList("#c", "tarvex alice");
         f.client->ProcessUserCommands(&f.console(), "/setname Tarvex Tester", QString());
-        QCOMPARE(server.waitFor(QRegularExpression("^SETNAME")), QString("SETNAME :Tarvex Tester"));
+        QCOMPARE(f.server.waitFor(QRegularExpression("^SETNAME")), QString("SETNAME :Tarvex Tester"));
         QVERIFY(!f.console().lines.join('\n').contains("real name is now"));   // not before the server says so
-        server.sendLine(":tarvex!tv@localhost SETNAME :Tarvex Tester");
+        f.server.sendLine(":tarvex!tv@localhost SETNAME :Tarvex Tester");
         QVERIFY(QTest::qWaitFor([&] { return f.console().last() == "*** Your real name is now \"Tarvex Tester\""; }));
-        server.sendLine(":alice!a@h SETNAME :Alice Liddell");
+        f.server.sendLine(":alice!a@h SETNAME :Alice Liddell");
         QVERIFY(QTest::qWaitFor(
             [&] { return channel->out.last() == "*** alice changed their real name to \"Alice Liddell\""; }));
         QVERIFY(channel->nicks.memberTooltip("alice").contains("Alice Liddell"));
@@ -52,37 +49,28 @@ private Q_SLOTS:
 
     void setnameWithoutTheCapabilitySaysSo()
     {
-        QTemporaryDir folder;
-        ClientFixture f(folder.path(), Settings());
-        FakeIrcServer server;
-        RegisterWithCapabilities(f, server, "server-time");
+        RegisteredClient f(Settings(), "server-time");
         const QStringList sent =
-            f.sentBy(server, [&] { f.client->ProcessUserCommands(&f.console(), "/setname New Name", QString()); });
+            f.sentBy(f.server, [&] { f.client->ProcessUserCommands(&f.console(), "/setname New Name", QString()); });
         QVERIFY(sent.filter("SETNAME").isEmpty());
         QVERIFY2(f.console().last().contains("no SETNAME"), qPrintable(f.console().lines.join("\n")));
     }
 
     void othersInvitationsShowInTheChannel()
     {
-        QTemporaryDir folder;
-        ClientFixture f(folder.path(), Settings());
-        FakeIrcServer server;
-        RegisterWithCapabilities(f, server, AllCaps);
+        RegisteredClient f(Settings(), AllCaps);
         FakeChannel *channel = f.join("#c");
-        server.sendLine(":alice!a@h INVITE bob #c");
+        f.server.sendLine(":alice!a@h INVITE bob #c");
         QVERIFY(QTest::qWaitFor([&] { return channel->out.last() == "*** alice invited bob to #c"; }));
     }
 
     void aSendersAccountIsInTheNickListTooltip()
     {
-        QTemporaryDir folder;
-        ClientFixture f(folder.path(), Settings());
-        FakeIrcServer server;
-        RegisterWithCapabilities(f, server, AllCaps);
+        RegisteredClient f(Settings(), AllCaps);
         FakeChannel *channel = f.join("#c");
         f.client->handleNamesList("#c", "tarvex alice bob");
-        server.sendLine("@account=alice_acc :alice!a@h PRIVMSG #c :hi");
-        server.sendLine(":bob!b@h PRIVMSG #c :hello");
+        f.server.sendLine("@account=alice_acc :alice!a@h PRIVMSG #c :hi");
+        f.server.sendLine(":bob!b@h PRIVMSG #c :hello");
         QVERIFY(QTest::qWaitFor([&] { return channel->out.last() == "<bob>   hello"; }));
         QCOMPARE(channel->nicks.memberTooltip("alice"), QString("alice\nAccount: alice_acc"));
         QCOMPARE(channel->nicks.memberTooltip("bob"), QString("bob\nNot logged in"));
@@ -99,26 +87,20 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, replyTo);
         QFETCH(QString, context);
-        QTemporaryDir folder;
-        ClientFixture f(folder.path(), Settings());
-        FakeIrcServer server;
-        RegisterWithCapabilities(f, server, AllCaps);
+        RegisteredClient f(Settings(), AllCaps);
         FakeChannel *channel = f.join("#c");
-        server.sendLine("@msgid=m1 :alice!a@h PRIVMSG #c :is the build green?");
-        server.sendLine("@msgid=m2;+draft/reply=" + replyTo + " :bob!b@h PRIVMSG #c :yes");
+        f.server.sendLine("@msgid=m1 :alice!a@h PRIVMSG #c :is the build green?");
+        f.server.sendLine("@msgid=m2;+draft/reply=" + replyTo + " :bob!b@h PRIVMSG #c :yes");
         QVERIFY(QTest::qWaitFor([&] { return channel->out.last() == "<bob>   yes"; }));
         QCOMPARE(channel->out.lines.at(channel->out.lines.size() - 2), context);
     }
 
     void ownMessagesFromAnotherClientLandInTheirWindows()
     {
-        QTemporaryDir folder;
-        ClientFixture f(folder.path(), Settings());
-        FakeIrcServer server;
-        RegisterWithCapabilities(f, server, AllCaps);
+        RegisteredClient f(Settings(), AllCaps);
         FakeChannel *channel = f.join("#c");
-        server.sendLine(":tarvex!tv@phone PRIVMSG #c :from my phone");
-        server.sendLine(":tarvex!tv@phone PRIVMSG bob :psst");
+        f.server.sendLine(":tarvex!tv@phone PRIVMSG #c :from my phone");
+        f.server.sendLine(":tarvex!tv@phone PRIVMSG bob :psst");
         QVERIFY(QTest::qWaitFor([&] { return f.message("bob") != nullptr; }));
         QVERIFY(QTest::qWaitFor([&] { return f.message("bob")->out.last() == "[[tarvex]]   psst"; }));
         QCOMPARE(channel->out.last(), QString("[[tarvex]]   from my phone"));
@@ -126,17 +108,14 @@ private Q_SLOTS:
 
     void whoxFillsAwayAndAccountsOnJoining()
     {
-        QTemporaryDir folder;
-        ClientFixture f(folder.path(), Settings());
-        FakeIrcServer server;
-        RegisterWithCapabilities(f, server, AllCaps, "WHOX");
-        server.sendLine(":tarvex!tv@localhost JOIN #c");
-        server.sendLine(":srv 353 tarvex = #c :tarvex alice bob");
-        server.sendLine(":srv 366 tarvex #c :End of /NAMES list.");
-        QCOMPARE(server.waitFor(QRegularExpression("^WHO ")), QString("WHO #c %tcuhnfar,152"));
-        server.sendLine(":srv 354 tarvex 152 #c a h.test alice G alice_acc :Alice L");
-        server.sendLine(":srv 354 tarvex 152 #c b h.test bob H 0 :Bob");
-        server.sendLine(":srv 315 tarvex #c :End of /WHO list.");
+        RegisteredClient f(Settings(), AllCaps, "WHOX");
+        f.server.sendLine(":tarvex!tv@localhost JOIN #c");
+        f.server.sendLine(":srv 353 tarvex = #c :tarvex alice bob");
+        f.server.sendLine(":srv 366 tarvex #c :End of /NAMES list.");
+        QCOMPARE(f.server.waitFor(QRegularExpression("^WHO ")), QString("WHO #c %tcuhnfar,152"));
+        f.server.sendLine(":srv 354 tarvex 152 #c a h.test alice G alice_acc :Alice L");
+        f.server.sendLine(":srv 354 tarvex 152 #c b h.test bob H 0 :Bob");
+        f.server.sendLine(":srv 315 tarvex #c :End of /WHO list.");
         FakeChannel *channel = f.channel("#c");
         QVERIFY(channel);
         QVERIFY(QTest::qWaitFor([&] { return !channel->nicks.memberTooltip("bob").isEmpty(); }));
@@ -148,23 +127,20 @@ private Q_SLOTS:
 
     void othersTypingShowsUntilTheyAreDone()
     {
-        QTemporaryDir folder;
-        ClientFixture f(folder.path(), Settings());
-        FakeIrcServer server;
-        RegisterWithCapabilities(f, server, AllCaps);
+        RegisteredClient f(Settings(), AllCaps);
         f.join("#c");
         QSignalSpy changed(f.client->ircv3(), &Ircv3Events::typingChanged);
         TypingNotices &typing = f.client->session()->ircv3.typing;
-        server.sendLine("@+typing=active :alice!a@h TAGMSG #c");
-        server.sendLine("@+typing=active :bob!b@h TAGMSG #c");
+        f.server.sendLine("@+typing=active :alice!a@h TAGMSG #c");
+        f.server.sendLine("@+typing=active :bob!b@h TAGMSG #c");
         QVERIFY2(QTest::qWaitFor([&] { return typing.text("#c") == "alice and bob are typing" + Ellipsis; }),
                  qPrintable(typing.text("#c")));
         QVERIFY(!changed.isEmpty());
-        server.sendLine(":alice!a@h PRIVMSG #c :done typing");   // a message ends it
+        f.server.sendLine(":alice!a@h PRIVMSG #c :done typing");   // a message ends it
         QVERIFY(QTest::qWaitFor([&] { return typing.text("#c") == "bob is typing" + Ellipsis; }));
-        server.sendLine("@+typing=done :bob!b@h TAGMSG #c");
+        f.server.sendLine("@+typing=done :bob!b@h TAGMSG #c");
         QVERIFY(QTest::qWaitFor([&] { return typing.text("#c").isEmpty(); }));
-        server.sendLine("@+typing=active :carol!c@h TAGMSG tarvex");   // in private: her conversation
+        f.server.sendLine("@+typing=active :carol!c@h TAGMSG tarvex");   // in private: her conversation
         QVERIFY(QTest::qWaitFor([&] { return typing.text("carol") == "carol is typing" + Ellipsis; }));
     }
 
@@ -186,12 +162,9 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QFETCH(int, switchedOffAfter);
         QFETCH(QStringList, expected);
-        QTemporaryDir folder;
-        ClientFixture f(folder.path(), Settings(enabled));
-        FakeIrcServer server;
-        RegisterWithCapabilities(f, server, AllCaps);
+        RegisteredClient f(Settings(enabled), AllCaps);
         f.join("#c");
-        server.sendLine("@+typing=active :alice!a@h TAGMSG #c");
+        f.server.sendLine("@+typing=active :alice!a@h TAGMSG #c");
         NetworkSession *session = f.client->session();
         QVERIFY(QTest::qWaitFor([&] { return !session->ircv3.typing.text("#c").isEmpty() || !enabled; }));
         const auto type = [&](const char *text) {
@@ -200,7 +173,7 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitFor([&] { return f.client->irc()->automaticWaiting() == 0; }));
         };
         int typed = 0;
-        const QStringList sent = f.sentBy(server, [&] {
+        const QStringList sent = f.sentBy(f.server, [&] {
             for (const char *text : {"h", "he", "hel", "", "/join #d"}) {
                 if (typed++ == switchedOffAfter)
                     SettingsNotifier::instance()->apply(f.client.get(), {{"TypingNotices", false}});
@@ -223,14 +196,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(QString, sent);
-        QTemporaryDir folder;
-        ClientFixture f(folder.path(), Settings());
-        FakeIrcServer server;
-        RegisterWithCapabilities(f, server, AllCaps);
+        RegisteredClient f(Settings(), AllCaps);
         f.client->ProcessUserCommands(&f.console(), typed, QString());
         f.client->ProcessUserCommands(&f.console(), typed, QString());
         const QRegularExpression labelled("^@label=(\\w+) " + QRegularExpression::escape(sent) + "$");
-        const QString first = server.waitFor(labelled), second = server.waitFor(labelled);
+        const QString first = f.server.waitFor(labelled), second = f.server.waitFor(labelled);
         QVERIFY(!first.isEmpty() && !second.isEmpty());
         QVERIFY(labelled.match(first).captured(1) != labelled.match(second).captured(1));
     }
@@ -238,23 +208,20 @@ private Q_SLOTS:
     // Two /whois at once: the server answers the second first, interleaved; each shows whole.
     void concurrentWhoisRepliesDoNotMix()
     {
-        QTemporaryDir folder;
-        ClientFixture f(folder.path(), Settings());
-        FakeIrcServer server;
-        RegisterWithCapabilities(f, server, AllCaps);
+        RegisteredClient f(Settings(), AllCaps);
         f.client->ProcessUserCommands(&f.console(), "/whois alice", QString());
         f.client->ProcessUserCommands(&f.console(), "/whois bob", QString());
         const QRegularExpression labelled("^@label=(\\w+) WHOIS");
-        const QString alice = labelled.match(server.waitFor(labelled)).captured(1).toUtf8();
-        const QString bob = labelled.match(server.waitFor(labelled)).captured(1).toUtf8();
-        server.sendLine("@label=" + alice.toUtf8() + " :srv BATCH +a labeled-response");
-        server.sendLine("@label=" + bob.toUtf8() + " :srv BATCH +b labeled-response");
-        server.sendLine("@batch=a :srv 311 tarvex alice a h.test * :Alice");
-        server.sendLine("@batch=b :srv 311 tarvex bob b h.test * :Bob");
-        server.sendLine("@batch=b :srv 318 tarvex bob :End of /WHOIS list.");
-        server.sendLine(":srv BATCH -b");
-        server.sendLine("@batch=a :srv 318 tarvex alice :End of /WHOIS list.");
-        server.sendLine(":srv BATCH -a");
+        const QString alice = labelled.match(f.server.waitFor(labelled)).captured(1).toUtf8();
+        const QString bob = labelled.match(f.server.waitFor(labelled)).captured(1).toUtf8();
+        f.server.sendLine("@label=" + alice.toUtf8() + " :srv BATCH +a labeled-response");
+        f.server.sendLine("@label=" + bob.toUtf8() + " :srv BATCH +b labeled-response");
+        f.server.sendLine("@batch=a :srv 311 tarvex alice a h.test * :Alice");
+        f.server.sendLine("@batch=b :srv 311 tarvex bob b h.test * :Bob");
+        f.server.sendLine("@batch=b :srv 318 tarvex bob :End of /WHOIS list.");
+        f.server.sendLine(":srv BATCH -b");
+        f.server.sendLine("@batch=a :srv 318 tarvex alice :End of /WHOIS list.");
+        f.server.sendLine(":srv BATCH -a");
         QVERIFY(QTest::qWaitFor([&] { return f.console().lines.filter("End of /WHOIS").size() == 2; }));
         const QStringList lines = f.console().lines.filter(QRegularExpression("alice|bob|End of /WHOIS"));
         QCOMPARE(lines.size(), 4);

@@ -27,9 +27,7 @@ class TestMembership : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_fixture = std::make_unique<ClientFixture>(m_folder->path(), Settings());
-        m_fixture->scripts->setEnabled(true);
+        m_fixture = std::make_unique<ClientInFolder>(Settings());
     }
     void cleanup() { m_fixture.reset(); }
 
@@ -320,8 +318,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<ClientFixture> m_fixture;
+    std::unique_ptr<ClientInFolder> m_fixture;
 };
 
 QTEST_GUILESS_MAIN(TestMembership)

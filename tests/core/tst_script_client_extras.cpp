@@ -3,6 +3,7 @@
 // which the tests read through the immediate runner.
 #include "core/ScriptManager.h"
 #include "core/WindowRegistry.h"
+#include "EventScripts.h"
 #include "FakeWindows.h"
 #include "tests/support/FakeIrcServer.h"
 
@@ -13,39 +14,12 @@
 
 namespace {
 
-const char *const EventScript = R"(Dim seen
+const QByteArray EventScript = R"(Dim seen
 Sub Note(text)
     If Len(seen) > 0 Then seen = seen & vbLf
     seen = seen & text
 End Sub
-Sub onPrivateMessageEvent(nick, text)
-    Note "private|" & nick & "|" & text
-End Sub
-Sub onNoticeEvent(nick, target, text)
-    Note "notice|" & nick & "|" & target & "|" & text
-End Sub
-Sub onNickChangeEvent(oldNick, newNick)
-    Note "nick|" & oldNick & "|" & newNick
-End Sub
-Sub onKickEvent(channel, nick, by, reason)
-    Note "kick|" & channel & "|" & nick & "|" & by & "|" & reason
-End Sub
-Sub onTopicEvent(channel, nick, topic)
-    Note "topic|" & channel & "|" & nick & "|" & topic
-End Sub
-Sub onModeEvent(target, nick, modes)
-    Note "mode|" & target & "|" & nick & "|" & modes
-End Sub
-Sub onQuitEvent(nick, reason)
-    Note "quit|" & nick & "|" & reason
-End Sub
-Sub onConnectEvent(network)
-    Note "connect|" & network
-End Sub
-Sub onDisconnectEvent(network)
-    Note "disconnect|" & network
-End Sub
-Sub onServerLineEvent(line)
+)" + FurtherEventHandlers("Note") + R"(Sub onServerLineEvent(line)
     If InStr(line, " 372 ") > 0 Then Note "line|" & line
 End Sub
 Sub onChanCommandEvent(W, szCommand, szParams)

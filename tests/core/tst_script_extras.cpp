@@ -2,6 +2,7 @@
 // (each run only when defined), commands scripts take over, timers, and the immediate window's
 // runner. "BOT" is a recorder that also carries the members the client manager hands on to the
 // host (OverrideCommand, SetTimer, KillTimer).
+#include "EventScripts.h"
 #include "core/ScriptManager.h"
 #include "tests/support/ProgramHome.h"
 
@@ -36,34 +37,7 @@ public:
 };
 
 // Every further event, each recording its name and arguments.
-const char *const EventScript = R"(Sub onPrivateMessageEvent(nick, text)
-Record "private|" & nick & "|" & text
-End Sub
-Sub onNoticeEvent(nick, target, text)
-Record "notice|" & nick & "|" & target & "|" & text
-End Sub
-Sub onNickChangeEvent(oldNick, newNick)
-Record "nick|" & oldNick & "|" & newNick
-End Sub
-Sub onKickEvent(channel, nick, by, reason)
-Record "kick|" & channel & "|" & nick & "|" & by & "|" & reason
-End Sub
-Sub onTopicEvent(channel, nick, topic)
-Record "topic|" & channel & "|" & nick & "|" & topic
-End Sub
-Sub onModeEvent(target, nick, modes)
-Record "mode|" & target & "|" & nick & "|" & modes
-End Sub
-Sub onQuitEvent(nick, reason)
-Record "quit|" & nick & "|" & reason
-End Sub
-Sub onConnectEvent(network)
-Record "connect|" & network
-End Sub
-Sub onDisconnectEvent(network)
-Record "disconnect|" & network
-End Sub
-Sub onServerLineEvent(line)
+const QByteArray EventScript = FurtherEventHandlers("Record") + R"(Sub onServerLineEvent(line)
 Record "line|" & line
 End Sub
 )";

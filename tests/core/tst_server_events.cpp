@@ -37,9 +37,7 @@ class TestServerEvents : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_fixture = std::make_unique<ClientFixture>(m_folder->path(), Settings());
-        m_fixture->scripts->setEnabled(true);
+        m_fixture = std::make_unique<ClientInFolder>(Settings());
     }
     void cleanup() { m_fixture.reset(); }
 
@@ -212,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(highlights.size(), highlighted ? 1 : 0);
         if (highlighted) {
             QCOMPARE(highlights.first().at(0).toString(), "#c");
-            QCOMPARE(f.windows.sounds, QStringList({QDir(m_folder->path()).filePath("tarv2.wav")}));
+            QCOMPARE(f.windows.sounds, QStringList({m_fixture->folder.filePath("tarv2.wav")}));
         } else {
             QVERIFY(f.windows.sounds.isEmpty());
         }
@@ -285,8 +283,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<ClientFixture> m_fixture;
+    std::unique_ptr<ClientInFolder> m_fixture;
 };
 
 QTEST_GUILESS_MAIN(TestServerEvents)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -58,4 +59,18 @@ inline QStringList AnswerModal(const std::function<void()> &trigger,
 inline QStringList ModalWindowsOpenedBy(const std::function<void()> &trigger)
 {
     return AnswerModal(trigger, [](QWidget *) { return false; });
+}
+
+// Accepts the message box that `trigger` opens and keeps its text in `told`; any other modal
+// window is dismissed. Returns the class names seen, as AnswerModal does.
+inline QStringList AcceptMessageBox(const std::function<void()> &trigger, QString &told)
+{
+    return AnswerModal(trigger, [&told](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return false;
+        told = box->text();
+        box->accept();
+        return true;
+    });
 }

@@ -8,13 +8,13 @@
 #include "dialogs/SetupDialog.h"
 #include "dialogs/SettingsDialogs.h"
 #include "tests/dialogs/DialogTestSupport.h"
+#include "tests/support/ProgramHome.h"
 #include "text/IniFile.h"
 #include "windows/MainWindow.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLineEdit>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,19 +24,15 @@ class TestDialogsInFrame : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    ProgramHome m_home;
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("TARVEX_HOME", m_home.path().toLocal8Bit());
-        const QString settings = QDir(m_home.path()).filePath("tarvex2.ini");
-        QVERIFY(CompleteSettingsFile(settings));
-        QTcpServer probe;   // ident on a free port: the standard one needs privileges
-        probe.listen(QHostAddress::LocalHost, 0);
-        IniFile(settings).write("IDENTD", "PORT", QString::number(probe.serverPort()));
-        IniFile(settings).write("CLIENT", "NICKNAME", "FrameNick");
+        m_home.makeCurrent();
+        QVERIFY(CompleteSettingsFile(m_home.iniPath()));
+        m_home.writeSettings({IdentPortSetting(), QStringLiteral("CLIENT/NICKNAME=FrameNick")});
     }
 
     void frameLoadsShowsAndUnloadsTheDialogs()

@@ -211,14 +211,7 @@ private Q_SLOTS:
         control<QLineEdit>(edit, "networkName")->setText("oftc");
         control<QTableWidget>(edit, "serverTable")->item(0, 0)->setText("irc.elsewhere.example");
         QString told;
-        AnswerModal([&] { control<QPushButton>(edit, "saveNetwork")->click(); }, [&](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            if (!box)
-                return false;
-            told = box->text();
-            box->accept();
-            return true;
-        });
+        AcceptMessageBox([&] { control<QPushButton>(edit, "saveNetwork")->click(); }, told);
         QCOMPARE(told, "There is already a network OFTC.");
         QVERIFY(m_dialog->editDialog() && edit->isVisible());
         QVERIFY(!QFile::exists(file(NetworkList::fileName())));

@@ -126,14 +126,7 @@ private Q_SLOTS:
         const QByteArray before = ReadBytes(file("tarvex2.ini"));
         control<QLineEdit>("serverPort")->setText(port);
         QString told;
-        AnswerModal([&] { control<QPushButton>("Command1")->click(); }, [&](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            if (!box)
-                return false;
-            told = box->text();
-            box->accept();
-            return true;
-        });
+        AcceptMessageBox([&] { control<QPushButton>("Command1")->click(); }, told);
         QVERIFY2(told.contains("irc.tls.example") && told.contains("1 to 65535"), qPrintable(told));
         QVERIFY(m_dialog->isVisible());
         QCOMPARE(ReadBytes(file("tarvex2.ini")), before);

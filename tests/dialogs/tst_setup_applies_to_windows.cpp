@@ -5,6 +5,7 @@
 #include "dialogs/SettingsDialogs.h"
 #include "dialogs/SetupDialog.h"
 #include "tests/dialogs/DialogTestSupport.h"
+#include "tests/support/ProgramHome.h"
 #include "text/IniFile.h"
 #include "text/Palette.h"
 #include "core/WindowRegistry.h"
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,7 +38,7 @@ class TestSetupAppliesToWindows : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    ProgramHome m_home;
     std::unique_ptr<MainWindow> m_frame;
     SettingsDialogs *m_dialogs = nullptr;
 
@@ -53,12 +53,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("TARVEX_HOME", m_home.path().toLocal8Bit());
-        const QString settings = QDir(m_home.path()).filePath("tarvex2.ini");
-        QVERIFY(CompleteSettingsFile(settings));
-        QTcpServer probe;   // ident on a free port: the standard one needs privileges
-        probe.listen(QHostAddress::LocalHost, 0);
-        IniFile(settings).write("IDENTD", "PORT", QString::number(probe.serverPort()));
+        m_home.makeCurrent();
+        QVERIFY(CompleteSettingsFile(m_home.iniPath()));
+        m_home.writeSettings({IdentPortSetting()});
     }
 
     void init()
@@ -174,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(m_frame->clientArea()->viewMode(), viewMode);
         QVERIFY(shown);
         QCOMPARE(m_frame->clientArea()->activeSubWindow(), shown);   // the same window stays in front
-        QCOMPARE(IniFile(QDir(m_home.path()).filePath("tarvex2.ini")).read("DISPLAY", "LAYOUT"), layout);
+        QCOMPARE(IniFile(m_home.iniPath()).read("DISPLAY", "LAYOUT"), layout);
     }
 };
 

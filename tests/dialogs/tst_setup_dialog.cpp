@@ -464,14 +464,7 @@ private Q_SLOTS:
         text(1)->setText("edited user");
         text(number)->setText(typed);
         QString told;
-        const QStringList seen = AnswerModal([&] { click("Command1"); }, [&](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            if (!box)
-                return false;
-            told = box->text();
-            box->accept();
-            return true;
-        });
+        const QStringList seen = AcceptMessageBox([&] { click("Command1"); }, told);
         QCOMPARE(seen, QStringList{"QMessageBox"});
         QVERIFY2(told.contains('"' + label + '"'), qPrintable(told));
         QVERIFY(m_dialog->isVisible());

@@ -6,6 +6,7 @@
 #include "editor/ImmediateWindow.h"
 #include "editor/ScriptDialogs.h"
 #include "editor/ScriptEditor.h"
+#include "tests/support/ProgramHome.h"
 #include "text/IniFile.h"
 #include "windows/InputLine.h"
 #include "windows/MainWindow.h"
@@ -13,9 +14,7 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QPlainTextEdit>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,16 +25,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("TARVEX_HOME", m_home.path().toLocal8Bit());
-        const QString settings = QDir(m_home.path()).filePath("tarvex2.ini");
-        QVERIFY(CompleteSettingsFile(settings));
-        QTcpServer probe;   // ident on a free port: the standard one needs privileges
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        IniFile(settings).write("IDENTD", "PORT", QString::number(probe.serverPort()));
-        IniFile(settings).write("CLIENT", "NICKNAME", "immediate");
-        QFile user(QDir(m_home.path()).filePath("user.scp"));
-        QVERIFY(user.open(QIODevice::WriteOnly));
-        user.write("Dim greeting\r\ngreeting = \"hello\"\r\nFunction Twice(x)\r\nTwice = x & x\r\nEnd Function\r\n");
+        m_home.makeCurrent();
+        QVERIFY(CompleteSettingsFile(m_home.iniPath()));
+        m_home.writeSettings({IdentPortSetting(), QStringLiteral("CLIENT/NICKNAME=immediate")});
+        QVERIFY(m_home.writeScript("user.scp", "Dim greeting\ngreeting = \"hello\"\nFunction Twice(x)\nTwice = x & x\nEnd Function\n"));
     }
 
     void linesRunInTheLoadedScripts()
@@ -84,7 +77,7 @@ private Q_SLOTS:
     }
 
 private:
-    QTemporaryDir m_home;
+    ProgramHome m_home;
 };
 
 QTEST_MAIN(TestImmediateWindow)

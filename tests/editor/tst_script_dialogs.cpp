@@ -7,6 +7,7 @@
 #include "protocol/SocketRouter.h"
 #include "editor/CodeEditor.h"
 #include "editor/ScriptDialogs.h"
+#include "tests/support/ProgramHome.h"
 #include "text/IniFile.h"
 #include "windows/MainWindow.h"
 #include "windows/RichTextView.h"
@@ -24,7 +25,6 @@
 #include <QTimer>
 #include <QPlainTextEdit>
 #include <QTabBar>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,25 +51,20 @@ private:
     void writeScript(const QString &name, const QByteArray &code);
     QAction *menuAction(MainWindow &frame, const QString &name) const { return frame.findChild<QAction *>(name); }
 
-    QTemporaryDir m_home;
+    ProgramHome m_home;
 };
 
 void TestScriptDialogs::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("TARVEX_HOME", m_home.path().toLocal8Bit());
-    const QString settings = QDir(m_home.path()).filePath("tarvex2.ini");
-    QVERIFY(CompleteSettingsFile(settings));
-    QTcpServer probe;   // ident on a free port: the standard one needs privileges
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    IniFile(settings).write("IDENTD", "PORT", QString::number(probe.serverPort()));
+    m_home.makeCurrent();
+    QVERIFY(CompleteSettingsFile(m_home.iniPath()));
+    m_home.writeSettings({IdentPortSetting()});
 }
 
 void TestScriptDialogs::writeScript(const QString &name, const QByteArray &code)
 {
-    QFile file(QDir(m_home.path()).filePath(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(code);
+    QVERIFY(m_home.writeFile(name, code));
 }
 
 void TestScriptDialogs::messageBoxLayout_data()
@@ -184,7 +179,7 @@ void TestScriptDialogs::editorAndScriptCommandsInTheFrame()
     QCOMPARE(seen->count, 1);
     QCOMPARE(seen->text, QStringLiteral("Would you like to save any changes?"));
     QVERIFY(!editor);
-    QFile file(QDir(m_home.path()).filePath("user.scp"));
+    QFile file(m_home.filePath("user.scp"));
     QVERIFY(!file.exists());
 }
 
@@ -267,8 +262,8 @@ void TestScriptDialogs::scriptErrorLeadsToItsLineInTheEditor()
     QVERIFY2(informative.startsWith(atRun ? "user.scp, line 3: " : "required.scp, Sub onChannelJoinEvent, line 2: "),
              qPrintable(informative));
     QVERIFY(!frame.client()->router()->isHolding());
-    QFile::remove(QDir(m_home.path()).filePath("required.scp"));
-    QFile::remove(QDir(m_home.path()).filePath("user.scp"));
+    QFile::remove(m_home.filePath("required.scp"));
+    QFile::remove(m_home.filePath("user.scp"));
 }
 
 void TestScriptDialogs::exampleSlapInARealChannelWindow()

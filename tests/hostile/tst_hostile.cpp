@@ -2,8 +2,7 @@
 // lines, invalid encodings, CTCP floods and DCC offers with dangerous names, sizes and ports.
 // The client must stay up and responsive, answer within its rate limit, write nothing outside
 // its save folder and ask no more questions than it allows.
-#include "E2eFixture.h"
-#include "tests/support/FakeIrcServer.h"
+#include "HostileClient.h"
 
 #include "core/WindowRegistry.h"
 #include "protocol/SocketRouter.h"
@@ -89,23 +88,10 @@ class TestHostile : public QObject
 {
     Q_OBJECT
 
-    // The client connected to the fake server with "/server" typed in the console, welcomed.
-    static bool connect(E2eFixture &fixture, FakeIrcServer &fake)
-    {
-        if (!fake.isListening())
-            return false;
-        E2eFixture::type(fixture.consoleInput(), QStringLiteral("/server 127.0.0.1 %1").arg(fake.port()));
-        if (!fake.waitForClient() || !fake.waitForReceived("USER "))
-            return false;
-        fake.send(":fake.server 001 tester :Welcome to the Internet Relay Network tester\r\n");
-        return E2eFixture::waitForText(fixture.consoleText(), QStringLiteral("Welcome to the Internet Relay Network"));
-    }
-
     // The client still reads and answers: a PING is answered and a channel line is shown.
     static bool responsive(E2eFixture &fixture, FakeIrcServer &fake, const QByteArray &token)
     {
-        fake.send("PING :" + token + "\r\n");
-        if (!fake.waitForReceived("PONG :" + token + "\r\n", 10000))
+        if (!Hostile::answersPing(fake, token, 10000))
             return false;
         if (!fixture.client().chanWins()->find(QStringLiteral("#h")))
             fake.send(":tester!u@h JOIN :#h\r\n");
@@ -126,7 +112,7 @@ private Q_SLOTS:
     {
         E2eFixture fixture;
         FakeIrcServer fake;
-        QVERIFY(connect(fixture, fake));
+        QVERIFY(Hostile::connectClient(fixture, fake));
         QRandomGenerator random(1234);
         QByteArray garbage(64 * 1024, Qt::Uninitialized);
         for (char &c : garbage)
@@ -154,7 +140,7 @@ private Q_SLOTS:
     {
         E2eFixture fixture;
         FakeIrcServer fake;
-        QVERIFY(connect(fixture, fake));
+        QVERIFY(Hostile::connectClient(fixture, fake));
         const QByteArray lines = ":tester!u@h JOIN :#h\r\n:peer!u@h PRIVMSG #h :one byte at a time, \xc3\xa9t\xc3\xa9\r\n"
                                  "PING :split\r\n";
         for (char byte : lines) {
@@ -171,7 +157,7 @@ private Q_SLOTS:
     {
         E2eFixture fixture;
         FakeIrcServer fake;
-        QVERIFY(connect(fixture, fake));
+        QVERIFY(Hostile::connectClient(fixture, fake));
         QByteArray flood;
         for (int i = 0; i < 3000; ++i) {
             static const char *queries[] = {"VERSION", "PING", "TIME", "CLIENTINFO", "USERINFO", "FINGER", "LOGIN"};
@@ -219,7 +205,7 @@ private Q_SLOTS:
         E2eFixture fixture;
         fixture.answer = [](const QString &) { return true; };
         FakeIrcServer fake;
-        QVERIFY(connect(fixture, fake));
+        QVERIFY(Hostile::connectClient(fixture, fake));
         const QByteArray passwd = fileHash(QStringLiteral("/etc/passwd"));
         const auto before = snapshot(fixture.home());
         const QString outside = QDir::cleanPath(fixture.downloads() + QLatin1Char('/') + QString::fromUtf8(name));
@@ -253,7 +239,7 @@ private Q_SLOTS:
         E2eFixture fixture;
         fixture.answer = [](const QString &) { return true; };
         FakeIrcServer fake;
-        QVERIFY(connect(fixture, fake));
+        QVERIFY(Hostile::connectClient(fixture, fake));
         const QByteArray offered(4096, 'o');
         RawDccSender sender(offered + QByteArray(1024 * 1024, 'x'));   // a megabyte beyond the offer
         fake.send(":peer!u@h PRIVMSG tester :" + Ctcp + "DCC SEND small.bin 2130706433 " + QByteArray::number(sender.port())
@@ -293,7 +279,7 @@ private Q_SLOTS:
         E2eFixture fixture;
         fixture.answer = [](const QString &) { return true; };
         FakeIrcServer fake;
-        QVERIFY(connect(fixture, fake));
+        QVERIFY(Hostile::connectClient(fixture, fake));
         fake.send(":peer!u@h PRIVMSG tester :" + Ctcp + "DCC " + offer + Ctcp + "\r\n");
         QVERIFY(responsive(fixture, fake, "after-offer"));
         QCOMPARE(fixture.questions.size(), 0);
@@ -304,7 +290,7 @@ private Q_SLOTS:
     {
         E2eFixture fixture;
         FakeIrcServer fake;
-        QVERIFY(connect(fixture, fake));
+        QVERIFY(Hostile::connectClient(fixture, fake));
         fake.send(":peer!u@h PRIVMSG tester :" + Ctcp + "DCC SEND big.iso 2130706433 5000 9223372036854775807" + Ctcp + "\r\n");
         QVERIFY(responsive(fixture, fake, "after-offer"));
         QCOMPARE(fixture.questions.size(), 1);
@@ -329,7 +315,7 @@ private Q_SLOTS:
         };
         FakeIrcServer fake;
         server = &fake;
-        QVERIFY(connect(fixture, fake));
+        QVERIFY(Hostile::connectClient(fixture, fake));
         // The PING comes in the same read as the offer, behind it.
         fake.send(":peer!u@h PRIVMSG tester :" + Ctcp + "DCC CHAT chat 2130706433 5000" + Ctcp + "\r\nPING :while-asking\r\n");
         QVERIFY(QTest::qWaitFor([&] { return !fixture.questions.isEmpty(); }, 5000));
@@ -345,7 +331,7 @@ private Q_SLOTS:
         settings.realQuestions = true;
         E2eFixture fixture(settings);
         FakeIrcServer fake;
-        QVERIFY(connect(fixture, fake));
+        QVERIFY(Hostile::connectClient(fixture, fake));
         QByteArray flood;
         for (int i = 0; i < 100; ++i)
             flood += ":peer!u@h PRIVMSG tester :" + Ctcp + "DCC SEND f" + QByteArray::number(i) + ".txt 2130706433 5000 10" + Ctcp + "\r\n";
@@ -402,7 +388,7 @@ private Q_SLOTS:
         settings.realQuestions = true;
         E2eFixture fixture(settings);
         FakeIrcServer fake;
-        QVERIFY(connect(fixture, fake));
+        QVERIFY(Hostile::connectClient(fixture, fake));
         fake.send(":peer!u@h PRIVMSG tester :" + Ctcp + "DCC SEND f.txt 3221225991 5000 10" + Ctcp + "\r\n");
         QPointer<QMessageBox> box;
         QVERIFY(QTest::qWaitFor([&] {
@@ -420,7 +406,7 @@ private Q_SLOTS:
     {
         E2eFixture fixture;
         FakeIrcServer fake;
-        QVERIFY(connect(fixture, fake));
+        QVERIFY(Hostile::connectClient(fixture, fake));
         fake.send(":tester!u@h JOIN :#h\r\n:fake.server 353 tester = #h :tester peer\r\n"
                   ":fake.server 366 tester #h :End of NAMES list.\r\n");
         QVERIFY(QTest::qWaitFor([&] { return fixture.channel(QStringLiteral("#h")) != nullptr; }, 5000));

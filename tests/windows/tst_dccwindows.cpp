@@ -122,6 +122,14 @@ class TestDccWindows : public QObject
         return wins->size() == 1 ? qobject_cast<DccTransferWindow *>(wins->at(0)->windowObject()) : nullptr;
     }
 
+    // Sends the file at path to bob as the file picker's choice; the transfer window that opens.
+    static DccTransferWindow *sendToBob(ClientFixture &fixture, const QString &path)
+    {
+        Common::SetFilePickerForTests([path] { return QStringList{path}; });
+        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
+        return onlyTransferWindow(fixture);
+    }
+
     static DccChatWindow *startChat(ClientFixture &fixture, DccPeer &peer)
     {
         fixture.frame().setNickPromptForTests([](const QString &, const QString &) { return QStringLiteral("bob"); });
@@ -262,9 +270,7 @@ private Q_SLOTS:
         QTemporaryDir files;
         const qint64 size = 40 * 1000 * 1000;
         const QString path = writeFile(files, QStringLiteral("big.bin"), size);
-        Common::SetFilePickerForTests([path] { return QStringList{path}; });
-        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
-        DccTransferWindow *window = onlyTransferWindow(fixture);
+        DccTransferWindow *window = sendToBob(fixture, path);
         QVERIFY(window);
         const std::optional<DccOffer> offer = nextOffer(fixture, QStringLiteral("SEND"));
         QVERIFY(offer);
@@ -296,9 +302,7 @@ private Q_SLOTS:
         QTemporaryDir files;
         const qint64 size = 30000000;
         const QString path = writeFile(files, QStringLiteral("big.bin"), size);
-        Common::SetFilePickerForTests([path] { return QStringList{path}; });
-        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
-        DccTransferWindow *window = onlyTransferWindow(fixture);
+        DccTransferWindow *window = sendToBob(fixture, path);
         QVERIFY(window);
         fixture.frame().show();
         QVERIFY(QTest::qWaitForWindowExposed(&fixture.frame()));
@@ -333,9 +337,7 @@ private Q_SLOTS:
         QVERIFY(fixture.connectToServer());
         QTemporaryDir files;
         const QString path = writeFile(files, QStringLiteral("big.bin"), 64 * 1024 * 1024);
-        Common::SetFilePickerForTests([path] { return QStringList{path}; });
-        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
-        QPointer<DccTransferWindow> window = onlyTransferWindow(fixture);
+        QPointer<DccTransferWindow> window = sendToBob(fixture, path);
         QVERIFY(window);
         const std::optional<DccOffer> offer = nextOffer(fixture, QStringLiteral("SEND"));
         QVERIFY(offer);
@@ -447,9 +449,7 @@ private Q_SLOTS:
         QVERIFY(fixture.connectToServer());
         QTemporaryDir files;
         const QString path = writeFile(files, QStringLiteral("holiday.tar"), 2600000);
-        Common::SetFilePickerForTests([path] { return QStringList{path}; });
-        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
-        DccTransferWindow *window = onlyTransferWindow(fixture);
+        DccTransferWindow *window = sendToBob(fixture, path);
         QVERIFY(window);
         QVERIFY(nextOffer(fixture, QStringLiteral("SEND")));
         QCOMPARE(window->caption(), QStringLiteral("[bob] DCC SEND"));
@@ -494,9 +494,7 @@ private Q_SLOTS:
         const qint64 size = 3 * 1024 * 1024, had = 1024 * 1024;
         const QString path = writeFile(files, QStringLiteral("tape.bin"), size);
         const QString partial = writeFile(files, QStringLiteral("tape.bin.part"), had);
-        Common::SetFilePickerForTests([path] { return QStringList{path}; });
-        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
-        DccTransferWindow *window = onlyTransferWindow(fixture);
+        DccTransferWindow *window = sendToBob(fixture, path);
         QVERIFY(window);
         const std::optional<DccOffer> offer = nextOffer(fixture, QStringLiteral("SEND"));
         QVERIFY(offer);
@@ -636,9 +634,7 @@ private Q_SLOTS:
         QVERIFY(fixture.connectToServer());
         QTemporaryDir files;
         const QString path = writeFile(files, QStringLiteral("big.bin"), 32 * 1024 * 1024);
-        Common::SetFilePickerForTests([path] { return QStringList{path}; });
-        Common::PickFilesAndSend(fixture.client(), &fixture.frame(), QStringLiteral("bob"));
-        DccTransferWindow *window = onlyTransferWindow(fixture);
+        DccTransferWindow *window = sendToBob(fixture, path);
         QVERIFY(window);
         const std::optional<DccOffer> offer = nextOffer(fixture, QStringLiteral("SEND"));
         QVERIFY(offer);
