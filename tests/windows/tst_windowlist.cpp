@@ -26,6 +26,15 @@ namespace {
 
 using Kind = WindowOrder::Kind;
 
+// One row for each layout, in a column "layout".
+void LayoutRows()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("tree") << "tree";
+    QTest::newRow("tabs") << "tabs";
+    QTest::newRow("frame") << "frame";
+}
+
 QStringList Names(const WindowOrder &order)
 {
     QStringList names;
@@ -199,10 +208,7 @@ private Q_SLOTS:
     // A private message to a frame in the background changes no window's state, size or place.
     void nothingResizesItself_data()
     {
-        QTest::addColumn<QString>("layout");
-        QTest::newRow("tree") << "tree";
-        QTest::newRow("tabs") << "tabs";
-        QTest::newRow("frame") << "frame";
+        LayoutRows();
     }
 
     void nothingResizesItself()
@@ -239,10 +245,7 @@ private Q_SLOTS:
     // area and change no other window. Back in a conversation, it fills the area again.
     void transferWindowsKeepTheLayout_data()
     {
-        QTest::addColumn<QString>("layout");
-        QTest::newRow("tree") << "tree";
-        QTest::newRow("tabs") << "tabs";
-        QTest::newRow("frame") << "frame";
+        LayoutRows();
     }
 
     void transferWindowsKeepTheLayout()
@@ -323,10 +326,7 @@ private Q_SLOTS:
     // The keyboard goes to the input line of the window shown, in every layout, from the start.
     void theShownWindowHasTheKeyboard_data()
     {
-        QTest::addColumn<QString>("layout");
-        QTest::newRow("tree") << "tree";
-        QTest::newRow("tabs") << "tabs";
-        QTest::newRow("frame") << "frame";
+        LayoutRows();
     }
 
     void theShownWindowHasTheKeyboard()
