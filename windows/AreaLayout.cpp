@@ -50,10 +50,11 @@ AreaLayout *AreaLayout::of(QMdiArea *area)
 AreaLayout::AreaLayout(QMdiArea *area)
     : QObject(area)
     , m_area(area)
+    , m_viewport(area->viewport())
 {
     // The area would otherwise restore the window the user leaves and maximize the next.
     area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
-    area->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     area->installEventFilter(this);
     for (QMdiSubWindow *subWindow : area->subWindowList())
         subWindow->installEventFilter(this);
@@ -146,7 +147,7 @@ bool AreaLayout::eventFilter(QObject *watched, QEvent *event)
             QMetaObject::invokeMethod(this, &AreaLayout::fitMaximized, Qt::QueuedConnection);
         return false;
     }
-    if (watched == m_area->viewport()) {
+    if (watched == m_viewport) {
         // Polished before its first show (a sub-window is not one yet while it is added).
         if (event->type() == QEvent::ChildPolished)
             if (auto *subWindow = qobject_cast<QMdiSubWindow *>(static_cast<QChildEvent *>(event)->child()))

@@ -5,6 +5,7 @@
 
 class QMdiArea;
 class QMdiSubWindow;
+class QWidget;
 
 // Where and how the client area's sub-windows appear. Where one window is shown at a time (the
 // tree and tabs layouts) every sub-window fills the area, whatever its kind: one of a fixed size
@@ -36,5 +37,8 @@ private:
     void fitMaximized();
 
     QMdiArea *m_area;
+    // Kept apart: events still reach the filter while the area is being destroyed, when it can
+    // no longer be asked for its viewport.
+    QWidget *m_viewport;
     bool m_fills = false;
 };
