@@ -422,9 +422,13 @@ private Q_SLOTS:
         QVERIFY(router->heldCount() > 0);   // released in slices, not in one go
         QVERIFY(QTest::qWaitFor([&] { return fixture.channel(QStringLiteral("#late")) != nullptr; }, 30000));
         QVERIFY(fixture.channel(QStringLiteral("#h"))->nickList()->has(QStringLiteral("peer2")));
-        const QString dropped = QStringLiteral("%1 lines dropped while a question was open")
-                                    .arg(300000 - SocketRouter::MaxHeldEvents);
-        QVERIFY(E2eFixture::waitForText(fixture.consoleText(), dropped));
+        // The text past the bound is dropped; so may be the two PINGs that arrive while held.
+        static const QRegularExpression note(QStringLiteral("(\\d+) lines dropped while a question was open"));
+        QRegularExpressionMatch told;
+        QVERIFY(QTest::qWaitFor([&] { return (told = note.match(fixture.consoleText()->allText())).hasMatch(); }, 5000));
+        const int dropped = told.captured(1).toInt();
+        QVERIFY2(dropped >= 300000 - SocketRouter::MaxHeldEvents && dropped <= 300000 - SocketRouter::MaxHeldEvents + 2,
+                 qPrintable(told.captured(0)));
         QVERIFY(responsive(fixture, fake, "after-release"));
     }
 };
