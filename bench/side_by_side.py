@@ -201,8 +201,8 @@ def main():
     fields = ["startup_ms", "idle_mb", "lines_per_s", "peak_mb"]
     medians = {}
     for run in range(options.runs):
-        for spec in options.clients:
-            name, _, program = spec.partition("=")
+        for client in options.clients:
+            name, _, program = client.partition("=")
             kind = name.partition(":")[0]
             result = run_once(kind, program or shutil.which(kind), options.lines)
             print(f"{name:8} run {run + 1}: start-up {result['startup_ms']:.0f} ms, idle {result['idle_mb']:.1f} MB, "
