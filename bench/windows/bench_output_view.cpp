@@ -6,12 +6,12 @@
 //  - the memory that copying 500,000 selected lines takes, next to the size of the copied text.
 //   QT_QPA_PLATFORM=offscreen bench_output_view [lines-before=200000] [measured=10000] [big=1000000] [copied=500000]
 
+#include "tests/support/ProcessMemory.h"
 #include "windows/RichTextView.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QScrollBar>
 
@@ -37,26 +37,6 @@ QString Line(int i)
     if (i % 10 == 0)
         return QStringLiteral("<nick%1>   \x03" "04coloured\x03 and \x02" "bold\x02 words, line %2").arg(i % 50).arg(i);
     return QStringLiteral("<nick%1>   a channel line of ordinary length, number %2").arg(i % 50).arg(i);
-}
-
-// Kilobytes from /proc/self/status: VmRSS (now) or VmHWM (the peak).
-double StatusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble();
-    return 0;
-}
-
-// From here on VmHWM is the peak since now.
-void ResetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 void Fill(RichTextView &view, int first, int count)
@@ -125,8 +105,8 @@ void AppendCost(int before, int measured)
 
 void BigHistory(int lines)
 {
-    ResetPeak();
-    const double before = StatusKb("VmRSS:");
+    ResetPeakMemory();
+    const double before = ProcessStatusKb("VmRSS:");
     RichTextView view(QStringLiteral("chanrtb"));
     view.resize(800, 600);
     view.show();
@@ -135,7 +115,7 @@ void BigHistory(int lines)
     clock.start();
     Fill(view, 0, lines);
     const double fillSeconds = clock.nsecsElapsed() / 1e9;
-    const double kept = StatusKb("VmRSS:") - before;
+    const double kept = ProcessStatusKb("VmRSS:") - before;
     std::printf("history of %d lines of about 60 characters: filled in %.2f s (%.0f lines/s)\n", lines, fillSeconds,
                 lines / fillSeconds);
     std::printf("  memory: %.1f MB more, %.3f kB per kept line (aim: at most 0.12)\n", kept / 1024, kept / lines);
@@ -166,13 +146,13 @@ void CopyCost(int lines)
     RichTextView view(QStringLiteral("chanrtb"));
     Fill(view, 0, lines);
     view.selectAll();
-    ResetPeak();
-    const double before = StatusKb("VmRSS:");
+    ResetPeakMemory();
+    const double before = ProcessStatusKb("VmRSS:");
     QElapsedTimer clock;
     clock.start();
     view.copy();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    const double peak = StatusKb("VmHWM:") - before;
+    const double peak = ProcessStatusKb("VmHWM:") - before;
     const double textKb = QGuiApplication::clipboard()->text().size() * 2 / 1024.0;   // UTF-16
     std::printf("copy of %d selected lines: %.2f s; memory at most %.1f MB more, for %.1f MB of copied text "
                 "(aim: no more than the text)\n",
@@ -190,6 +170,6 @@ int main(int argc, char *argv[])
     AppendCost(before, measured);
     BigHistory(big);
     CopyCost(copied);
-    std::printf("peak memory of the whole run (VmHWM since the last measure): %.1f MB\n", StatusKb("VmHWM:") / 1024);
+    std::printf("peak memory of the whole run (VmHWM since the last measure): %.1f MB\n", ProcessStatusKb("VmHWM:") / 1024);
     return 0;
 }

@@ -4,8 +4,8 @@
 
 #include "E2eFixture.h"
 #include "tests/support/FakeIrcServer.h"
+#include "tests/support/ProcessMemory.h"
 
-#include <QFile>
 #include <QString>
 
 namespace Hostile {
@@ -53,25 +53,13 @@ public:
 #endif
     void start()
     {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");   // the peak (VmHWM) starts again from now
-        m_before = statusKb("VmRSS:");
+        ResetPeakMemory();
+        m_before = ProcessStatusKb("VmRSS:");
     }
-    double peakGrowthMb() const { return (statusKb("VmHWM:") - m_before) / 1024.0; }
-    double growthMb() const { return (statusKb("VmRSS:") - m_before) / 1024.0; }
+    double peakGrowthMb() const { return (ProcessStatusKb("VmHWM:") - m_before) / 1024.0; }
+    double growthMb() const { return (ProcessStatusKb("VmRSS:") - m_before) / 1024.0; }
 
 private:
-    static double statusKb(const char *field)
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return 0;
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith(field))
-                return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble();
-        return 0;
-    }
     double m_before = 0;
 };
 
