@@ -2,26 +2,29 @@
 
 #include <algorithm>
 
-void LineStore::append(QStringView text, const QList<StyleRun> &runs, QRgb colour, int font, qint64 time, int column)
+void LineStore::append(QStringView text, const QList<StyleRun> &runs, QRgb colour, int font, qint64 time, int column,
+                       QRgb columnColour)
 {
     if (m_end % BlockLines == 0) {
         if (!m_blocks.empty())
-            m_blocks.back().text.squeeze();   // a full block keeps no spare room
+            seal(m_blocks.back());
         else
             m_firstBlock = m_end / BlockLines;
         m_blocks.emplace_back();
         m_blocks.back().records.reserve(BlockLines);
+        m_blocks.back().text.reserve(m_textHint);   // a flood's blocks are alike: no growing
         m_blocks.back().baseTime = time;
     }
     Block &block = m_blocks.back();
     const qint64 offset = time - block.baseTime;
     const quint32 timeOffset = offset >= 0 && offset < qint64(TimeElsewhere) ? quint32(offset) : TimeElsewhere;
-    const Style style{colour, font};
+    const quint16 lineColumn = quint16(std::clamp<qsizetype>(column, 0, std::min<qsizetype>(text.size(), 0xFFFF)));
+    const Style style{colour, font, lineColumn ? columnColour : 0};
     const quint16 styleAt = styleIndex(style);
+    const quint16 slot = quint16(block.records.size());
     if (timeOffset == TimeElsewhere || styleAt == StyleElsewhere)
-        block.exceptions.push_back({quint16(block.records.size()), time, style});
-    block.records.push_back({quint32(block.text.size()), quint32(block.runs.size()), timeOffset, styleAt,
-                             quint16(std::clamp<qsizetype>(column, 0, std::min<qsizetype>(text.size(), 0xFFFF)))});
+        block.exceptions.push_back({slot, time, style});
+    block.records.push_back({quint32(block.text.size()), timeOffset, styleAt, lineColumn});
     // ASCII (nearly every line) is copied and checked in one pass; other text is put back as UTF-8.
     const qsizetype at = block.text.size();
     block.text.resize(at + text.size());
@@ -35,15 +38,32 @@ void LineStore::append(QStringView text, const QList<StyleRun> &runs, QRgb colou
         block.text.truncate(at);
         block.text.append(text.toUtf8());
     }
-    block.runs.insert(block.runs.end(), runs.begin(), runs.end());
+    // A coloured column hides the runs that start inside it (see runsOf).
+    auto kept = runs.begin();
+    if (style.columnColour)
+        kept = std::find_if(runs.begin(), runs.end(), [lineColumn](const StyleRun &run) { return run.start >= lineColumn; });
+    if (kept != runs.end()) {
+        block.runLines.push_back({slot, quint32(block.runs.size())});
+        block.runs.insert(block.runs.end(), kept, runs.end());
+    }
     ++m_end;
+}
+
+void LineStore::seal(Block &block)
+{
+    // A full block keeps no spare room.
+    m_textHint = block.text.size();
+    block.text.squeeze();
+    block.runs.shrink_to_fit();
+    block.runLines.shrink_to_fit();
+    block.exceptions.shrink_to_fit();
 }
 
 quint16 LineStore::styleIndex(Style style)
 {
-    if (!m_styles.empty() && m_styles[m_lastStyle].colour == style.colour && m_styles[m_lastStyle].font == style.font)
+    if (!m_styles.empty() && m_styles[m_lastStyle] == style)
         return m_lastStyle;
-    const quint64 key = quint64(quint32(style.font)) << 32 | style.colour;
+    const std::pair<quint64, quint32> key{quint64(quint32(style.font)) << 32 | style.colour, style.columnColour};
     const auto known = m_styleIndex.constFind(key);
     if (known != m_styleIndex.cend())
         return m_lastStyle = known.value();
@@ -92,6 +112,7 @@ void LineStore::clear()
     m_styles.clear();
     m_styleIndex.clear();
     m_lastStyle = 0;
+    m_textHint = 0;
     m_end = (m_end + BlockLines - 1) / BlockLines * BlockLines;
     m_first = m_end;
     m_firstBlock = m_end / BlockLines;
@@ -126,16 +147,35 @@ qint64 LineStore::time(qint64 number) const
     return timeOf(blockOf(number), std::size_t(number % BlockLines));
 }
 
+QList<StyleRun> LineStore::runsOf(const Block &block, std::size_t slot, int column, QRgb columnColour)
+{
+    QList<StyleRun> runs;
+    const auto found = std::lower_bound(block.runLines.begin(), block.runLines.end(), slot,
+                                        [](const RunsOf &r, std::size_t s) { return r.slot < s; });
+    const bool own = found != block.runLines.end() && found->slot == slot;
+    const std::size_t start = own ? found->start : 0;
+    const std::size_t stop = !own ? 0 : found + 1 != block.runLines.end() ? found[1].start : block.runs.size();
+    // The column in its colour, then the text's own runs (a plain one where they start later).
+    if (columnColour) {
+        runs.reserve(qsizetype(stop - start) + 2);
+        runs.append(StyleRun{0, columnColour, 0, 0});
+        if (start == stop || block.runs[start].start > column)
+            runs.append(StyleRun{column, 0, 0, 0});
+    }
+    for (std::size_t i = start; i < stop; ++i)
+        runs.append(block.runs[i]);
+    return runs;
+}
+
 LineStore::Line LineStore::line(qint64 number) const
 {
     const Block &block = blockOf(number);
     const std::size_t slot = std::size_t(number % BlockLines);
     const Record &record = block.records[slot];
-    const std::size_t runEnd = slot + 1 < block.records.size() ? block.records[slot + 1].runStart : block.runs.size();
+    const Style style = styleOf(block, slot);
     Line line;
     line.text = QString::fromUtf8(textOf(block, slot));
-    line.runs = QList<StyleRun>(block.runs.begin() + record.runStart, block.runs.begin() + runEnd);
-    const Style style = styleOf(block, slot);
+    line.runs = runsOf(block, slot, record.column, style.columnColour);
     line.colour = style.colour;
     line.font = style.font;
     line.time = timeOf(block, slot);

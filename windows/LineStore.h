@@ -11,8 +11,9 @@
 #include <vector>
 
 // The lines of an output view, kept compactly: each line's text (UTF-8), its style runs, its
-// colour, its font (an index the view gives out), its time and its nick column, nothing more. Lines are numbered
-// from 0 in the order they were added; a number stays with its line when older lines are dropped.
+// colour, its font (an index the view gives out), its time and its nick column with the column's
+// colour, nothing more. Lines are numbered from 0 in the order they were added; a number stays
+// with its line when older lines are dropped.
 class LineStore
 {
 public:
@@ -26,7 +27,11 @@ public:
         int column = 0;    // characters of the text that make its nick column (0: none)
     };
 
-    void append(QStringView text, const QList<StyleRun> &runs, QRgb colour, int font, qint64 time, int column = 0);
+    // `runs` are the text's own. A `columnColour` (0: none) draws the nick column in that colour:
+    // line() then gives the column a run of its own before the text's runs from the column on.
+    // A flood line (plain text in a coloured column) keeps no run at all.
+    void append(QStringView text, const QList<StyleRun> &runs, QRgb colour, int font, qint64 time, int column = 0,
+                QRgb columnColour = 0);
     // Drops the oldest lines until at most `keep` are left.
     void keepNewest(qint64 keep);
     void clear();
@@ -45,25 +50,32 @@ public:
 
 private:
     static constexpr int BlockLines = 256;
-    // 16 bytes a line besides its text. The time is kept as milliseconds after the block's first
-    // line, the colour and font together as an index into the store's styles (a view has few);
-    // a line whose time or style does not fit (a block spanning weeks, a clock set back, more
-    // styles than an index holds) keeps them in its block's exceptions instead.
+    // 12 bytes a line besides its text. The time is kept as milliseconds after the block's first
+    // line, the colour, font and column colour together as an index into the store's styles (a
+    // view has few: nick colours are a small set); a line whose time or style does not fit (a
+    // block spanning weeks, a clock set back, more styles than an index holds) keeps them in its
+    // block's exceptions instead. Only the lines with runs of their own note where those start.
     static constexpr quint32 TimeElsewhere = 0xFFFFFFFF;
     static constexpr quint16 StyleElsewhere = 0xFFFF;
     struct Record
     {
         quint32 textStart;
-        quint32 runStart;
         quint32 timeOffset;
         quint16 style;
         quint16 column;   // the nick column's length in characters
     };
-    static_assert(sizeof(Record) == 16);
+    static_assert(sizeof(Record) == 12);
     struct Style
     {
         QRgb colour;
         int font;
+        QRgb columnColour;
+        friend bool operator==(const Style &, const Style &) = default;
+    };
+    struct RunsOf
+    {
+        quint16 slot;
+        quint32 start;   // into the block's runs; they go on to the next line's start
     };
     struct Exception
     {
@@ -76,6 +88,7 @@ private:
         std::vector<Record> records;
         QByteArray text;
         std::vector<StyleRun> runs;
+        std::vector<RunsOf> runLines;        // in slot order
         qint64 baseTime = 0;
         std::vector<Exception> exceptions;   // in slot order
     };
@@ -85,11 +98,14 @@ private:
     static qint64 timeOf(const Block &block, std::size_t slot);
     const Block &blockOf(qint64 number) const { return m_blocks[std::size_t(number / BlockLines - m_firstBlock)]; }
     static QByteArrayView textOf(const Block &block, std::size_t slot);
+    static QList<StyleRun> runsOf(const Block &block, std::size_t slot, int column, QRgb columnColour);
+    void seal(Block &block);
 
     std::deque<Block> m_blocks;
     std::vector<Style> m_styles;   // the distinct colour and font pairs, in the order first seen
-    QHash<quint64, quint16> m_styleIndex;   // by font << 32 | colour
+    QHash<std::pair<quint64, quint32>, quint16> m_styleIndex;   // by (font << 32 | colour, column colour)
     quint16 m_lastStyle = 0;
+    qsizetype m_textHint = 0;   // the text bytes of the last full block: what the next one reserves
     qint64 m_firstBlock = 0;   // block number of m_blocks.front()
     qint64 m_first = 0;
     qint64 m_end = 0;

@@ -17,11 +17,6 @@ namespace {
 constexpr int UpdateDelayMs = 15;
 // Space between the view's edges and its text.
 constexpr int Padding = 3;
-
-bool HasLineBreak(QStringView text)
-{
-    return text.contains(u'\n') || text.contains(u'\r');
-}
 } // namespace
 
 RichTextView::RichTextView(const QString &objectName, QWidget *parent)
@@ -129,27 +124,21 @@ void RichTextView::appendStyledLine(const QString &text, const LineStyle &style)
     const qint64 time = style.time != 0 ? style.time : QDateTime::currentMSecsSinceEpoch();
     // The nick column belongs to the first line of the text.
     const int column = style.nickColumn > 0 && style.nickColumn < text.size() ? style.nickColumn : 0;
-    const QStringView columnText = QStringView(text).first(column);
-    bool first = true;
-    auto add = [&](QStringView piece) {
-        // Plain text (nearly every line) goes to the store as it is, without a copy.
-        FormattedText formatted;
-        const bool plain = IsPlainText(piece);
-        if (!plain && style.stripCodes)
-            formatted.text = StripFormatting(piece);
-        else if (!plain)
-            formatted = ParseFormatting(piece);
-        const QStringView shown = plain ? piece : QStringView(formatted.text);
-        // A column whose text the codes changed is no column.
-        const int lineColumn = first && column && shown.startsWith(columnText) ? column : 0;
-        if (lineColumn && !style.columnNick.isEmpty())
-            colourColumn(formatted.runs, lineColumn, NickColour(style.columnNick, m_background.lightness() < 128));
-        m_lines.append(shown, formatted.runs, colour, font, time, lineColumn);
-        first = false;
-    };
-    if (!HasLineBreak(text)) {
-        add(text);
+    const QRgb columnColour =
+        column && !style.columnNick.isEmpty() ? NickColour(style.columnNick, m_background.lightness() < 128).rgba() : 0;
+    if (IsPlainText(text)) {
+        // Nearly every line: no codes, no breaks. It goes to the store as it is, without a copy.
+        m_lines.append(text, {}, colour, font, time, column, columnColour);
     } else {
+        const QStringView columnText = QStringView(text).first(column);
+        bool first = true;
+        auto add = [&](QStringView piece) {
+            const FormattedText formatted = style.stripCodes ? FormattedText{StripFormatting(piece), {}} : ParseFormatting(piece);
+            // A column whose text the codes changed is no column.
+            const int lineColumn = first && column && QStringView(formatted.text).startsWith(columnText) ? column : 0;
+            m_lines.append(formatted.text, formatted.runs, colour, font, time, lineColumn, columnColour);
+            first = false;
+        };
         QStringView rest(text);
         while (true) {
             qsizetype at = 0;
@@ -164,21 +153,6 @@ void RichTextView::appendStyledLine(const QString &text, const LineStyle &style)
     }
     dropBeyondScrollback();
     scheduleUpdate();
-}
-
-void RichTextView::colourColumn(QList<StyleRun> &runs, int column, const QColor &colour)
-{
-    // The column in the nick's colour, then the text's own runs (a plain one where it has none).
-    QList<StyleRun> coloured;
-    StyleRun nick;
-    nick.foreground = colour.rgba();
-    coloured.append(nick);
-    if (runs.isEmpty() || runs.front().start > column)
-        coloured.append(StyleRun{column, 0, 0, 0});
-    for (const StyleRun &run : runs)
-        if (run.start >= column)
-            coloured.append(run);
-    runs = coloured;
 }
 
 void RichTextView::markAllRead()

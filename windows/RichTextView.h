@@ -133,7 +133,6 @@ private:
     int fontIndex(const LineStyle &style);
     int lookUpFont(const LineStyle &style);
     bool dropBeyondScrollback();   // true when lines went
-    static void colourColumn(QList<StyleRun> &runs, int column, const QColor &colour);
     void applyOptions(const LineStyle &style);
     QString stampOf(qint64 time) const;
     QString shownTextOf(qint64 line) const;

@@ -65,6 +65,53 @@ private Q_SLOTS:
             QCOMPARE(line.time, n * 1000);
         }
     }
+
+    // A coloured nick column is drawn as a run of its own before the text's runs, however the
+    // lines of a block mix columns, runs and neither.
+    void drawsTheNickColumnInItsColour_data()
+    {
+        QTest::addColumn<QList<StyleRun>>("runs");
+        QTest::addColumn<QRgb>("columnColour");
+        QTest::addColumn<QList<StyleRun>>("shown");
+        const QRgb nick = 0xff2080c0;
+        const StyleRun bold{8, 0, 0, StyleBold};
+        QTest::newRow("plain text") << QList<StyleRun>{} << nick << QList<StyleRun>{{0, nick, 0, 0}, {7, 0, 0, 0}};
+        QTest::newRow("runs after the column")
+            << QList<StyleRun>{bold} << nick << QList<StyleRun>{{0, nick, 0, 0}, {7, 0, 0, 0}, bold};
+        QTest::newRow("a run at the column")
+            << QList<StyleRun>{{7, 0xffff0000, 0, 0}, bold} << nick
+            << QList<StyleRun>{{0, nick, 0, 0}, {7, 0xffff0000, 0, 0}, bold};
+        QTest::newRow("a run inside the column is covered")
+            << QList<StyleRun>{{2, 0xffff0000, 0, 0}, bold} << nick
+            << QList<StyleRun>{{0, nick, 0, 0}, {7, 0, 0, 0}, bold};
+        QTest::newRow("a column without colour") << QList<StyleRun>{bold} << QRgb(0) << QList<StyleRun>{bold};
+    }
+
+    void drawsTheNickColumnInItsColour()
+    {
+        QFETCH(QList<StyleRun>, runs);
+        QFETCH(QRgb, columnColour);
+        QFETCH(QList<StyleRun>, shown);
+        LineStore store;
+        for (int i = 0; i < 600; ++i) {
+            switch (i % 3) {
+            case 0: store.append(u"<alice> hi there", runs, 0xff000000, 0, i, 7, columnColour); break;
+            case 1: store.append(u"no column", {}, 0xff000000, 0, i); break;
+            default: store.append(u"<bob> own runs", {StyleRun{6, 0, 0, StyleItalic}}, 0xff000000, 0, i, 5, 0xff00ff00); break;
+            }
+        }
+        for (qint64 n = 0; n < store.end(); ++n) {
+            const LineStore::Line line = store.line(n);
+            if (n % 3 == 0) {
+                QCOMPARE(line.runs, shown);
+                QCOMPARE(line.column, 7);
+            } else if (n % 3 == 1) {
+                QVERIFY(line.runs.isEmpty());
+            } else {
+                QCOMPARE(line.runs, (QList<StyleRun>{{0, 0xff00ff00, 0, 0}, {5, 0, 0, 0}, {6, 0, 0, StyleItalic}}));
+            }
+        }
+    }
 };
 
 QTEST_APPLESS_MAIN(TestLineStore)
