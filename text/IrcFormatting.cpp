@@ -1,6 +1,7 @@
 #include "text/IrcFormatting.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 constexpr quint32 Opaque = 0xFF000000u;
@@ -143,8 +144,22 @@ quint32 IrcColourRgb(int number)
 
 bool IsPlainText(QStringView line)
 {
-    for (const QChar c : line)
-        if (!IsShown(c.unicode()))
+    // Every line of a flood passes here: four characters at a time, as one 64-bit word. A word
+    // holding a character below 0x20 or a 0x7F is looked at closely (it may be a tab).
+    constexpr quint64 Lanes = 0x0001000100010001u;
+    constexpr quint64 High = 0x8000 * Lanes;
+    const auto hasBelow = [](quint64 word, quint64 n) { return (word - n * Lanes) & ~word & High; };
+    const char16_t *c = line.utf16();
+    const char16_t *end = c + line.size();
+    for (; end - c >= 4; c += 4) {
+        quint64 word;
+        std::memcpy(&word, c, sizeof word);
+        if ((hasBelow(word, 0x20) || hasBelow(word ^ 0x7F * Lanes, 1))
+            && !(IsShown(c[0]) && IsShown(c[1]) && IsShown(c[2]) && IsShown(c[3])))
+            return false;
+    }
+    for (; c != end; ++c)
+        if (!IsShown(*c))
             return false;
     return true;
 }

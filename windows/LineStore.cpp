@@ -12,7 +12,9 @@ void LineStore::append(QStringView text, const QList<StyleRun> &runs, QRgb colou
             m_firstBlock = m_end / BlockLines;
         m_blocks.emplace_back();
         m_blocks.back().records.reserve(BlockLines);
-        m_blocks.back().text.reserve(m_textHint);   // a flood's blocks are alike: no growing
+        // A flood's blocks are alike: room for what the last one held and a little more, so that
+        // the text never grows on the way (the encoder asks for room for the worst case).
+        m_blocks.back().text.reserve(m_textHint + m_textHint / 8);
         m_blocks.back().baseTime = time;
     }
     Block &block = m_blocks.back();
@@ -25,19 +27,11 @@ void LineStore::append(QStringView text, const QList<StyleRun> &runs, QRgb colou
     if (timeOffset == TimeElsewhere || styleAt == StyleElsewhere)
         block.exceptions.push_back({slot, time, style});
     block.records.push_back({quint32(block.text.size()), timeOffset, styleAt, lineColumn});
-    // ASCII (nearly every line) is copied and checked in one pass; other text is put back as UTF-8.
+    // Straight into the block as UTF-8 (ASCII, nearly every line, in a vectorised pass).
     const qsizetype at = block.text.size();
-    block.text.resize(at + text.size());
-    char *out = block.text.data() + at;
-    char16_t seen = 0;
-    for (const QChar c : text) {
-        seen |= c.unicode();
-        *out++ = char(c.unicode());
-    }
-    if (seen >= 0x80) {
-        block.text.truncate(at);
-        block.text.append(text.toUtf8());
-    }
+    block.text.resize(at + m_encoder.requiredSpace(text.size()));
+    const char *end = m_encoder.appendToBuffer(block.text.data() + at, text);
+    block.text.truncate(end - block.text.constData());
     // A coloured column hides the runs that start inside it (see runsOf).
     auto kept = runs.begin();
     if (style.columnColour)
@@ -61,18 +55,21 @@ void LineStore::seal(Block &block)
 
 quint16 LineStore::styleIndex(Style style)
 {
-    if (!m_styles.empty() && m_styles[m_lastStyle] == style)
-        return m_lastStyle;
+    // A flood's lines take turns in a few styles (one a nick colour): the recent ones are found
+    // without hashing.
+    quint16 &recent = m_recentStyles[(style.colour ^ style.columnColour * 0x9E3779B1u ^ quint32(style.font)) >> 27];
+    if (recent < m_styles.size() && m_styles[recent] == style)
+        return recent;
     const std::pair<quint64, quint32> key{quint64(quint32(style.font)) << 32 | style.colour, style.columnColour};
     const auto known = m_styleIndex.constFind(key);
     if (known != m_styleIndex.cend())
-        return m_lastStyle = known.value();
+        return recent = known.value();
     if (m_styles.size() >= StyleElsewhere)
         return StyleElsewhere;
-    m_lastStyle = quint16(m_styles.size());
+    recent = quint16(m_styles.size());
     m_styles.push_back(style);
-    m_styleIndex.insert(key, m_lastStyle);
-    return m_lastStyle;
+    m_styleIndex.insert(key, recent);
+    return recent;
 }
 
 const LineStore::Exception *LineStore::exceptionOf(const Block &block, std::size_t slot)
@@ -111,7 +108,7 @@ void LineStore::clear()
     m_blocks.clear();
     m_styles.clear();
     m_styleIndex.clear();
-    m_lastStyle = 0;
+    m_recentStyles.fill(0);
     m_textHint = 0;
     m_end = (m_end + BlockLines - 1) / BlockLines * BlockLines;
     m_first = m_end;

@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QRgb>
 #include <QString>
+#include <QStringEncoder>
 
+#include <array>
 #include <deque>
 #include <vector>
 
@@ -104,7 +106,8 @@ private:
     std::deque<Block> m_blocks;
     std::vector<Style> m_styles;   // the distinct colour and font pairs, in the order first seen
     QHash<std::pair<quint64, quint32>, quint16> m_styleIndex;   // by (font << 32 | colour, column colour)
-    quint16 m_lastStyle = 0;
+    std::array<quint16, 32> m_recentStyles {};   // indexes of styles met lately, by a hash of the style
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     qsizetype m_textHint = 0;   // the text bytes of the last full block: what the next one reserves
     qint64 m_firstBlock = 0;   // block number of m_blocks.front()
     qint64 m_first = 0;

@@ -23,7 +23,7 @@ RichTextView::RichTextView(const QString &objectName, QWidget *parent)
     : QAbstractScrollArea(parent)
 {
     setObjectName(objectName);
-    m_background = palette().color(QPalette::Base);
+    setBackground(palette().color(QPalette::Base));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
@@ -125,7 +125,7 @@ void RichTextView::appendStyledLine(const QString &text, const LineStyle &style)
     // The nick column belongs to the first line of the text.
     const int column = style.nickColumn > 0 && style.nickColumn < text.size() ? style.nickColumn : 0;
     const QRgb columnColour =
-        column && !style.columnNick.isEmpty() ? NickColour(style.columnNick, m_background.lightness() < 128).rgba() : 0;
+        column && !style.columnNick.isEmpty() ? NickColour(style.columnNick, m_darkBackground).rgba() : 0;
     if (IsPlainText(text)) {
         // Nearly every line: no codes, no breaks. It goes to the store as it is, without a copy.
         m_lines.append(text, {}, colour, font, time, column, columnColour);
@@ -244,16 +244,22 @@ void RichTextView::setBackgroundColour(const QColor &colour)
     // The default white follows the palette: a dark desktop or scheme gives a dark view.
     m_followsPalette = IsDefaultBackground(colour);
     if (m_followsPalette) {
-        m_background = palette().color(QPalette::Base);
+        setBackground(palette().color(QPalette::Base));
         invalidateLayouts();
         return;
     }
-    m_background = colour;
+    setBackground(colour);
     QPalette pal = palette();
     pal.setColor(QPalette::Base, colour);
     pal.setColor(QPalette::Window, colour);   // the right margin's strip
     setPalette(pal);
     viewport()->update();
+}
+
+void RichTextView::setBackground(const QColor &colour)
+{
+    m_background = colour;
+    m_darkBackground = colour.lightness() < 128;
 }
 
 void RichTextView::setRightTextMargin(int pixels)
@@ -375,7 +381,7 @@ void RichTextView::paintEvent(QPaintEvent *)
 {
     // A view on the palette's background follows a new palette (a scheme applied).
     if (m_followsPalette && palette().color(QPalette::Base) != m_background) {
-        m_background = palette().color(QPalette::Base);
+        setBackground(palette().color(QPalette::Base));
         m_cache.clear();
     }
     QPainter painter(viewport());

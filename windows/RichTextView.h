@@ -134,6 +134,7 @@ private:
     int lookUpFont(const LineStyle &style);
     bool dropBeyondScrollback();   // true when lines went
     void applyOptions(const LineStyle &style);
+    void setBackground(const QColor &colour);
     QString stampOf(qint64 time) const;
     QString shownTextOf(qint64 line) const;
     int textWidth() const;
@@ -170,6 +171,7 @@ private:
         int index = -1;
     } m_lastFont;
     QColor m_background = Qt::white;
+    bool m_darkBackground = false;   // nick colours are lighter on it
     bool m_followsPalette = true;   // the background is the palette's base (until a colour is set)
     QString m_stampFormat = DefaultTimeStampFormat();
     int m_scrollback = 0;

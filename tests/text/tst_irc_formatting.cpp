@@ -70,6 +70,24 @@ private Q_SLOTS:
         QCOMPARE(IsPlainText(line), line == text);
     }
 
+    // Every character at every place of a line long enough to be read word by word: only the
+    // control characters (tab aside) make a line other than plain.
+    void plainTextFindsEveryControlCharacter()
+    {
+        const QList<char16_t> beyondAscii = {0x80, 0x9F, 0xA0, 0x100, 0x2020, 0x7F7F, 0x8000, 0x801F, 0xFF7F, 0xFFFF};
+        QList<char16_t> characters = beyondAscii;
+        for (char16_t c = 0; c < 0x80; ++c)
+            characters.append(c);
+        for (const char16_t c : characters) {
+            const bool shown = (c >= 0x20 && c != 0x7F) || c == u'\t';
+            for (int at = 0; at < 11; ++at) {
+                QString line = QStringLiteral("abcdefghijk");
+                line[at] = QChar(c);
+                QVERIFY2(IsPlainText(line) == shown, qPrintable(QStringLiteral("U+%1 at %2").arg(int(c), 4, 16).arg(at)));
+            }
+        }
+    }
+
     void links_data()
     {
         QTest::addColumn<QString>("text");
