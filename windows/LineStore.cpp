@@ -21,20 +21,26 @@ void LineStore::append(QStringView text, const QList<StyleRun> &runs, QRgb colou
     const qint64 offset = time - block.baseTime;
     const quint32 timeOffset = offset >= 0 && offset < qint64(TimeElsewhere) ? quint32(offset) : TimeElsewhere;
     const quint16 lineColumn = quint16(std::clamp<qsizetype>(column, 0, std::min<qsizetype>(text.size(), 0xFFFF)));
-    const Style style{colour, font, lineColumn ? columnColour : 0};
-    const quint16 styleAt = styleIndex(style);
+    if (!lineColumn)
+        columnColour = 0;
+    const QStringView columnText = text.first(lineColumn);
+    const quint16 styleAt = styleIndex(colour, font, columnColour, columnText);
     const quint16 slot = quint16(block.records.size());
-    if (timeOffset == TimeElsewhere || styleAt == StyleElsewhere)
-        block.exceptions.push_back({slot, time, style});
+    if (timeOffset == TimeElsewhere || styleAt == StyleElsewhere) {
+        const Style own = styleAt != StyleElsewhere ? m_styles[styleAt] : Style{colour, font, columnColour, {}};
+        block.exceptions.push_back({slot, time, own});
+    }
     block.records.push_back({quint32(block.text.size()), timeOffset, styleAt, lineColumn});
-    // Straight into the block as UTF-8 (ASCII, nearly every line, in a vectorised pass).
+    // Straight into the block as UTF-8 (ASCII, nearly every line, in a vectorised pass); the
+    // column only when its style does not hold it.
+    const QStringView stored = styleAt != StyleElsewhere ? text.sliced(lineColumn) : text;
     const qsizetype at = block.text.size();
-    block.text.resize(at + m_encoder.requiredSpace(text.size()));
-    const char *end = m_encoder.appendToBuffer(block.text.data() + at, text);
+    block.text.resize(at + m_encoder.requiredSpace(stored.size()));
+    const char *end = m_encoder.appendToBuffer(block.text.data() + at, stored);
     block.text.truncate(end - block.text.constData());
     // A coloured column hides the runs that start inside it (see runsOf).
     auto kept = runs.begin();
-    if (style.columnColour)
+    if (columnColour)
         kept = std::find_if(runs.begin(), runs.end(), [lineColumn](const StyleRun &run) { return run.start >= lineColumn; });
     if (kept != runs.end()) {
         block.runLines.push_back({slot, quint32(block.runs.size())});
@@ -53,22 +59,28 @@ void LineStore::seal(Block &block)
     block.exceptions.shrink_to_fit();
 }
 
-quint16 LineStore::styleIndex(Style style)
+quint16 LineStore::styleIndex(QRgb colour, int font, QRgb columnColour, QStringView column)
 {
-    // A flood's lines take turns in a few styles (one a nick colour): the recent ones are found
-    // without hashing.
-    quint16 &recent = m_recentStyles[(style.colour ^ style.columnColour * 0x9E3779B1u ^ quint32(style.font)) >> 27];
-    if (recent < m_styles.size() && m_styles[recent] == style)
-        return recent;
-    const std::pair<quint64, quint32> key{quint64(quint32(style.font)) << 32 | style.colour, style.columnColour};
-    const auto known = m_styleIndex.constFind(key);
+    // A flood's lines take turns in a few styles (one a nick): the recent ones are found without
+    // making a style to look up.
+    quint32 hash = colour ^ columnColour * 0x9E3779B1u ^ quint32(font) * 0x85EBCA6Bu;
+    for (const QChar c : column)
+        hash = (hash ^ c.unicode()) * 16777619u;
+    quint16 &recent = m_recentStyles[hash >> 25];
+    if (recent < m_styles.size()) {
+        const Style &known = m_styles[recent];
+        if (known.colour == colour && known.font == font && known.columnColour == columnColour && known.column == column)
+            return recent;
+    }
+    Style style{colour, font, columnColour, column.toString()};
+    const auto known = m_styleIndex.constFind(style);
     if (known != m_styleIndex.cend())
         return recent = known.value();
     if (m_styles.size() >= StyleElsewhere)
         return StyleElsewhere;
     recent = quint16(m_styles.size());
-    m_styles.push_back(style);
-    m_styleIndex.insert(key, recent);
+    m_styleIndex.insert(style, recent);
+    m_styles.push_back(std::move(style));
     return recent;
 }
 
@@ -79,7 +91,7 @@ const LineStore::Exception *LineStore::exceptionOf(const Block &block, std::size
     return found != block.exceptions.end() && found->slot == slot ? &*found : nullptr;
 }
 
-LineStore::Style LineStore::styleOf(const Block &block, std::size_t slot) const
+const LineStore::Style &LineStore::styleOf(const Block &block, std::size_t slot) const
 {
     const quint16 index = block.records[slot].style;
     return index == StyleElsewhere ? exceptionOf(block, slot)->style : m_styles[index];
@@ -125,13 +137,15 @@ QByteArrayView LineStore::textOf(const Block &block, std::size_t slot)
 QString LineStore::text(qint64 number) const
 {
     const Block &block = blockOf(number);
-    return QString::fromUtf8(textOf(block, std::size_t(number % BlockLines)));
+    const std::size_t slot = std::size_t(number % BlockLines);
+    return styleOf(block, slot).column + QString::fromUtf8(textOf(block, slot));
 }
 
 qsizetype LineStore::textBytes(qint64 number) const
 {
     const Block &block = blockOf(number);
-    return textOf(block, std::size_t(number % BlockLines)).size();
+    const std::size_t slot = std::size_t(number % BlockLines);
+    return styleOf(block, slot).column.size() + textOf(block, slot).size();
 }
 
 QRgb LineStore::colour(qint64 number) const
@@ -169,9 +183,9 @@ LineStore::Line LineStore::line(qint64 number) const
     const Block &block = blockOf(number);
     const std::size_t slot = std::size_t(number % BlockLines);
     const Record &record = block.records[slot];
-    const Style style = styleOf(block, slot);
+    const Style &style = styleOf(block, slot);
     Line line;
-    line.text = QString::fromUtf8(textOf(block, slot));
+    line.text = style.column + QString::fromUtf8(textOf(block, slot));
     line.runs = runsOf(block, slot, record.column, style.columnColour);
     line.colour = style.colour;
     line.font = style.font;

@@ -53,10 +53,12 @@ public:
 private:
     static constexpr int BlockLines = 256;
     // 12 bytes a line besides its text. The time is kept as milliseconds after the block's first
-    // line, the colour, font and column colour together as an index into the store's styles (a
-    // view has few: nick colours are a small set); a line whose time or style does not fit (a
-    // block spanning weeks, a clock set back, more styles than an index holds) keeps them in its
-    // block's exceptions instead. Only the lines with runs of their own note where those start.
+    // line; the colour, font, nick column colour and nick column text together as an index into
+    // the store's styles (a view has few: a channel's nicks, each in its colour), so that a
+    // line's text in its block is only what comes after its column. A line whose time or style
+    // does not fit (a block spanning weeks, a clock set back, more styles than an index holds)
+    // keeps them in its block's exceptions instead, its column then in its text. Only the lines
+    // with runs of their own note where those start.
     static constexpr quint32 TimeElsewhere = 0xFFFFFFFF;
     static constexpr quint16 StyleElsewhere = 0xFFFF;
     struct Record
@@ -72,7 +74,12 @@ private:
         QRgb colour;
         int font;
         QRgb columnColour;
+        QString column;   // empty: none, or the line's text holds it
         friend bool operator==(const Style &, const Style &) = default;
+        friend size_t qHash(const Style &style, size_t seed = 0)
+        {
+            return qHashMulti(seed, style.colour, style.font, style.columnColour, style.column);
+        }
     };
     struct RunsOf
     {
@@ -94,9 +101,10 @@ private:
         qint64 baseTime = 0;
         std::vector<Exception> exceptions;   // in slot order
     };
-    quint16 styleIndex(Style style);
+    // The index of a style (StyleElsewhere when the index is full); `column` its column's text.
+    quint16 styleIndex(QRgb colour, int font, QRgb columnColour, QStringView column);
     static const Exception *exceptionOf(const Block &block, std::size_t slot);
-    Style styleOf(const Block &block, std::size_t slot) const;
+    const Style &styleOf(const Block &block, std::size_t slot) const;
     static qint64 timeOf(const Block &block, std::size_t slot);
     const Block &blockOf(qint64 number) const { return m_blocks[std::size_t(number / BlockLines - m_firstBlock)]; }
     static QByteArrayView textOf(const Block &block, std::size_t slot);
@@ -104,9 +112,9 @@ private:
     void seal(Block &block);
 
     std::deque<Block> m_blocks;
-    std::vector<Style> m_styles;   // the distinct colour and font pairs, in the order first seen
-    QHash<std::pair<quint64, quint32>, quint16> m_styleIndex;   // by (font << 32 | colour, column colour)
-    std::array<quint16, 32> m_recentStyles {};   // indexes of styles met lately, by a hash of the style
+    std::vector<Style> m_styles;   // the distinct styles, in the order first seen
+    QHash<Style, quint16> m_styleIndex;
+    std::array<quint16, 128> m_recentStyles {};   // indexes of styles met lately, by a hash of the style
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     qsizetype m_textHint = 0;   // the text bytes of the last full block: what the next one reserves
     qint64 m_firstBlock = 0;   // block number of m_blocks.front()

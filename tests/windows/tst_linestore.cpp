@@ -112,6 +112,36 @@ private Q_SLOTS:
             }
         }
     }
+
+    // Each nick's column text is kept once, in its style; past as many styles as an index holds
+    // the lines keep their columns themselves. Either way a line reads back whole.
+    void keepsColumnsOfEveryNick_data()
+    {
+        QTest::addColumn<int>("nicks");
+        QTest::newRow("a channel's nicks") << 40;
+        QTest::newRow("more nicks than an index holds") << 70000;
+    }
+
+    void keepsColumnsOfEveryNick()
+    {
+        QFETCH(int, nicks);
+        LineStore store;
+        const auto textOf = [](int i) { return QStringLiteral("<n\u00e9ck%1> said %2").arg(i / 2).arg(i); };
+        const auto columnOf = [](int i) { return int(QStringLiteral("<n\u00e9ck%1>").arg(i / 2).size()); };
+        const int lines = 2 * nicks;
+        for (int i = 0; i < lines; ++i)
+            store.append(textOf(i), {}, 0xff000000, 0, i, columnOf(i), i % 3 ? 0xff00ff00 : 0);
+        store.keepNewest(lines - 300);   // the oldest block goes
+        for (qint64 n = store.first(); n < store.end(); ++n) {
+            const int i = int(n);
+            QCOMPARE(store.text(n), textOf(i));
+            QVERIFY(store.textBytes(n) >= textOf(i).size());
+            const LineStore::Line line = store.line(n);
+            QCOMPARE(line.text, textOf(i));
+            QCOMPARE(line.column, columnOf(i));
+            QCOMPARE(line.runs.isEmpty(), i % 3 == 0);
+        }
+    }
 };
 
 QTEST_APPLESS_MAIN(TestLineStore)
