@@ -11,7 +11,30 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <optional>
+
 namespace {
+// How far the lines of `before` moved to be where they are in `now` (both bottom-anchored
+// placements of consecutive lines), when the lines of both are where they were apart from that
+// and new lines came only below; nothing when more changed.
+template<typename Placement>
+std::optional<int> MovedBy(const std::vector<Placement> &before, const std::vector<Placement> &now, int height)
+{
+    if (before.empty() || now.empty() || before.back().top + before.back().height != height
+        || now.back().top + now.back().height != height || now.back().line < before.back().line
+        || now.front().line < before.front().line || now.front().line > before.back().line)
+        return std::nullopt;
+    const std::size_t from = std::size_t(now.front().line - before.front().line);
+    const int moved = now.front().top - before[from].top;
+    for (std::size_t i = from; i < before.size(); ++i) {
+        const auto &was = before[i];
+        const auto &is = now[i - from];
+        if (is.top - was.top != moved || is.height != was.height)
+            return std::nullopt;
+    }
+    return moved;
+}
+
 // Lines wait at most this long (about one screen frame) before the scroll bar and the screen
 // follow them: a flood costs one layout and one paint of the visible page per frame.
 constexpr int UpdateDelayMs = 15;
@@ -30,8 +53,10 @@ RichTextView::RichTextView(const QString &objectName, QWidget *parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setMouseTracking(true);   // the hand over links
     viewport()->setAutoFillBackground(false);
+    // Every paint fills what it paints: the screen can be moved in place (see showAppended).
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_updateTimer.setSingleShot(true);
-    connect(&m_updateTimer, &QTimer::timeout, this, &RichTextView::flush);
+    connect(&m_updateTimer, &QTimer::timeout, this, &RichTextView::showAppended);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!m_updatingRange)
             m_follow = value >= verticalScrollBar()->maximum();
@@ -188,6 +213,30 @@ void RichTextView::flush()
     m_updateTimer.stop();
     updateScrollRange();
     viewport()->update();
+}
+
+void RichTextView::showAppended()
+{
+    // Only what changed is painted: nothing while the user reads older lines (the scroll bar
+    // alone moves), and at the end the lines painted last move up by the new ones' height,
+    // so that only those are drawn.
+    const std::vector<Placed> before = m_placed;
+    updateScrollRange();
+    if (!viewport()->isVisible() || before.empty()) {
+        viewport()->update();
+        return;
+    }
+    const std::vector<Placed> now = placeLines();
+    const std::optional<int> moved = MovedBy(before, now, viewport()->height());
+    const bool markerCame = m_markerLine > before.back().line && m_markerLine <= now.back().line;
+    if (moved && *moved == 0 && now.front().line == before.front().line && now.back().line == before.back().line)
+        return;
+    if (moved && *moved < 0 && !markerCame) {
+        viewport()->scroll(0, *moved, viewport()->rect());
+        m_placed = now;   // what the screen shows once the new lines' strip is painted
+    } else {
+        viewport()->update();
+    }
 }
 
 QString RichTextView::lineText(int index) const
@@ -377,7 +426,7 @@ const std::vector<RichTextView::Placed> &RichTextView::placed()
     return m_placed;
 }
 
-void RichTextView::paintEvent(QPaintEvent *)
+void RichTextView::paintEvent(QPaintEvent *event)
 {
     // A view on the palette's background follows a new palette (a scheme applied).
     if (m_followsPalette && palette().color(QPalette::Base) != m_background) {
@@ -385,9 +434,12 @@ void RichTextView::paintEvent(QPaintEvent *)
         m_cache.clear();
     }
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), m_background);
+    const QRect area = event->rect();
+    painter.fillRect(area, m_background);
     m_placed = placeLines();
     for (const Placed &place : m_placed) {
+        if (place.top >= area.bottom() + 1 || place.top + place.height <= area.top())
+            continue;   // outside what is painted (the screen moved and kept it)
         LaidLine &line = laid(place.line);
         painter.setPen(ReadableColour(QColor(m_lines.colour(place.line)), m_background, palette().color(QPalette::Text)));
         line.layout.draw(&painter, QPointF(Padding, place.top), highlights(place.line, line));
@@ -417,7 +469,8 @@ void RichTextView::resizeEvent(QResizeEvent *event)
 
 void RichTextView::scrollContentsBy(int, int)
 {
-    viewport()->update();
+    if (!m_updatingRange)   // who brings the range up to date paints what it changed
+        viewport()->update();
 }
 
 void RichTextView::changeEvent(QEvent *event)

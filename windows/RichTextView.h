@@ -147,6 +147,8 @@ private:
     int firstScreenEnd();
     void updateScrollRange();
     void scheduleUpdate();
+    // The timer's flush: the scroll bar up to date, and on screen only what the new lines changed.
+    void showAppended();
     void showLine(qint64 line);
     // The place under `point`; `onText` tells whether the point is over the text itself.
     TextPos positionAt(const QPoint &point, bool *onText = nullptr);

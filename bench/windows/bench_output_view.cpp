@@ -3,8 +3,10 @@
 //    (appending must not slow down as the view grows);
 //  - memory per kept line and the time to lay out and paint one screen with 1,000,000 lines,
 //    after a resize and at places all over the history;
-//  - the memory that copying 500,000 selected lines takes, next to the size of the copied text.
+//  - the memory that copying 500,000 selected lines takes, next to the size of the copied text;
+//  - the CPU time a line costs that comes alone (a conversation's pace), shown before the next.
 //   QT_QPA_PLATFORM=offscreen bench_output_view [lines-before=200000] [measured=10000] [big=1000000] [copied=500000]
+//                                               [alone=200]
 
 #include "tests/support/ProcessMemory.h"
 #include "windows/RichTextView.h"
@@ -12,11 +14,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QRandomGenerator>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -158,6 +163,36 @@ void CopyCost(int lines)
                 "(aim: no more than the text)\n",
                 lines, seconds, peak / 1024, textKb / 1024);
 }
+// Lets the event loop run (without spinning) for `ms` milliseconds.
+void Idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double ThreadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+void AloneCost(int lines)
+{
+    RichTextView view(QStringLiteral("chanrtb"));
+    view.resize(800, 600);
+    view.show();
+    Fill(view, 0, 1000);
+    Idle(50);
+    const double start = ThreadCpuMs();
+    for (int i = 0; i < lines; ++i) {
+        view.appendStyledLine(Line(1000 + i), Styles[i % 3]);
+        Idle(20);   // the view's timer fires and the screen is painted before the next line
+    }
+    std::printf("%d lines one at a time, each shown before the next: %.0f us of CPU a line (appended, shown, "
+                "painted)\n", lines, (ThreadCpuMs() - start) * 1000 / lines);
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -167,6 +202,8 @@ int main(int argc, char *argv[])
     const int measured = argc > 2 ? std::atoi(argv[2]) : 10000;
     const int big = argc > 3 ? std::atoi(argv[3]) : 1000000;
     const int copied = argc > 4 ? std::atoi(argv[4]) : 500000;
+    const int alone = argc > 5 ? std::atoi(argv[5]) : 200;
+    AloneCost(alone);
     AppendCost(before, measured);
     BigHistory(big);
     CopyCost(copied);

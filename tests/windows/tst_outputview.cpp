@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -71,6 +72,31 @@ bool Shows(RichTextView &view, int index)
     return index <= bar->value() && index > bar->value() - bar->pageStep();
 }
 
+// The view's pixels as the window shows them (the backing store), not painted anew.
+QImage ScreenOf(RichTextView &view)
+{
+    const QPoint at = view.viewport()->mapTo(view.window(), QPoint(0, 0));
+    return view.screen()
+        ->grabWindow(view.window()->winId(), at.x(), at.y(), view.viewport()->width(), view.viewport()->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    QRect painted;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted |= static_cast<QPaintEvent *>(event)->rect();
+        }
+        return false;
+    }
+};
+
 class UrlCatcher : public QObject
 {
     Q_OBJECT
@@ -125,6 +151,66 @@ private Q_SLOTS:
         QCOMPARE(view.allText(), QStringLiteral("\na\nb\nc\n"));
         for (int i = 1; i < view.lineCount(); ++i)
             QCOMPARE(view.lineColour(i), QColor(Qt::green));
+    }
+
+    // Lines that come while the view follows the end move what was painted up and draw only
+    // themselves; the screen is then what painting it anew gives. While the user reads older
+    // lines nothing on screen changes and nothing is painted.
+    void newLinesPaintOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QStringList>("appended");
+        QTest::addColumn<bool>("readingOlder");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<bool>("onlyNew");   // only the new lines' strip is painted
+        const QString wrapping = QStringLiteral("<carol> a long line that wraps in a narrow view, more than once, like this");
+        QTest::newRow("one line") << QStringList{QStringLiteral("<bob> one more")} << false << false << true;
+        QTest::newRow("a burst") << QStringList{QStringLiteral("<a> 1"), QStringLiteral("<b> 2"), QStringLiteral("<c> 3")}
+                                 << false << false << true;
+        QTest::newRow("a line that wraps") << QStringList{wrapping} << false << false << true;
+        QTest::newRow("more than a screen") << QStringList(30, wrapping) << false << false << false;
+        QTest::newRow("under the read marker") << QStringList{QStringLiteral("<e> new"), QStringLiteral("<f> newer")}
+                                               << false << true << false;
+        QTest::newRow("reading older lines") << QStringList{QStringLiteral("<g> 5"), wrapping} << true << false << false;
+    }
+
+    void newLinesPaintOnlyWhatChanged()
+    {
+        QFETCH(QStringList, appended);
+        QFETCH(bool, readingOlder);
+        QFETCH(bool, marked);
+        QFETCH(bool, onlyNew);
+        auto view = shownView(300, 150);
+        QVERIFY(view);
+        LineStyle style = Style(Qt::black);
+        style.nickColumn = 5;
+        style.columnNick = QStringLiteral("alice");
+        for (int i = 0; i < 30; ++i)
+            view->appendStyledLine(QStringLiteral("<ann> line %1 \x02with\x02 some text").arg(i), style);
+        view->flush();
+        QTest::qWait(50);
+        if (readingOlder) {
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() - 5);
+            QTest::qWait(50);
+        }
+        if (marked)
+            view->markAllRead();
+        QTest::qWait(50);
+        PaintCounter counter;
+        view->viewport()->installEventFilter(&counter);
+        style.nickColumn = 3;
+        style.columnNick = QStringLiteral("b");
+        for (const QString &line : appended)
+            view->appendStyledLine(line, style);
+        QTest::qWait(100);   // the view's timer, then the paint
+        if (readingOlder)
+            QCOMPARE(counter.paints, 0);
+        else
+            QVERIFY(Shows(*view, view->lineCount() - 1));
+        if (onlyNew)
+            QVERIFY(counter.painted.height() < view->viewport()->height() / 2);
+        const QImage shown = ScreenOf(*view);
+        view->viewport()->repaint();
+        QCOMPARE(ScreenOf(*view), shown);
     }
 
     void newLinesKeepTheUsersSelection()
