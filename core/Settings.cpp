@@ -5,18 +5,40 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 
 namespace {
-// Decimal digits with an optional sign and fraction; at least one digit.
-const QRegularExpression &DecimalNumber()
+// Decimal digits with an optional sign and fraction ("[+-]?[0-9]*(\\.[0-9]*)?"), split into its
+// parts; nothing for other text. Digits alone: a setting is read at every start, and this keeps the
+// regular expression engine out of it.
+struct DecimalNumber {
+    bool negative = false;
+    QStringView whole;
+    QStringView fraction;
+};
+
+bool AllDigits(QStringView text)
 {
-    static const QRegularExpression number(QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?$"));
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+std::optional<DecimalNumber> SplitDecimal(QStringView text)
+{
+    DecimalNumber number;
+    if (text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-'))) {
+        number.negative = text.front() == QLatin1Char('-');
+        text = text.mid(1);
+    }
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    number.whole = point < 0 ? text : text.left(point);
+    number.fraction = point < 0 ? QStringView() : text.mid(point + 1);
+    if (!AllDigits(number.whole) || !AllDigits(number.fraction))
+        return std::nullopt;
     return number;
 }
 
@@ -29,26 +51,22 @@ bool HasNonZeroDigit(QStringView digits)
 
 std::optional<int> ParseSettingInteger(const QString &text)
 {
-    const QRegularExpressionMatch match = DecimalNumber().match(text.trimmed());
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QString whole = match.captured(2);
-    const QString fraction = match.captured(3);
-    if (whole.isEmpty() && fraction.isEmpty())
+    const std::optional<DecimalNumber> number = SplitDecimal(QStringView(text).trimmed());
+    if (!number || (number->whole.isEmpty() && number->fraction.isEmpty()))
         return std::nullopt;
     qint64 value = 0;
-    for (const QChar digit : whole) {
+    for (const QChar digit : number->whole) {
         value = value * 10 + (digit.unicode() - '0');
         if (value > 100000)
             return std::nullopt; // far outside 16 bits; stop before it can overflow
     }
-    if (!fraction.isEmpty()) {
-        const int first = fraction.front().unicode() - '0';
-        const bool beyondHalf = HasNonZeroDigit(QStringView(fraction).mid(1));
+    if (!number->fraction.isEmpty()) {
+        const int first = number->fraction.front().unicode() - '0';
+        const bool beyondHalf = HasNonZeroDigit(number->fraction.mid(1));
         if (first > 5 || (first == 5 && (beyondHalf || value % 2 == 1)))
             ++value;
     }
-    if (match.captured(1) == QLatin1String("-"))
+    if (number->negative)
         value = -value;
     if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
         return std::nullopt;
@@ -62,11 +80,11 @@ std::optional<bool> ParseSettingYesNo(const QString &text)
         return true;
     if (word.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return false;
-    const QRegularExpressionMatch match = DecimalNumber().match(word);
-    if (!match.hasMatch() || (match.captured(2).isEmpty() && match.captured(3).isEmpty()))
+    const std::optional<DecimalNumber> number = SplitDecimal(word);
+    if (!number || (number->whole.isEmpty() && number->fraction.isEmpty()))
         return std::nullopt;
     // Any digit other than 0 makes the number other than 0.
-    return HasNonZeroDigit(match.captured(2)) || HasNonZeroDigit(match.captured(3));
+    return HasNonZeroDigit(number->whole) || HasNonZeroDigit(number->fraction);
 }
 
 QString YesNoText(bool value)
@@ -88,7 +106,48 @@ bool IsColourSetting(const SettingDescriptor &setting)
     return setting.section == ColourSection && setting.kind == SettingKind::Integer;
 }
 
-bool HoldsOldColourNumbers(const IniFile &ini)
+// A file's keys as IniFile::read finds them, from one read of the file: a start reads every
+// setting, and one read each would open and parse the file a hundred times and more.
+class IniSnapshot
+{
+public:
+    explicit IniSnapshot(const IniFile &ini)
+    {
+        const std::optional<QList<IniSection>> sections = ini.sections();
+        if (!sections)
+            return;
+        for (const IniSection &section : *sections)
+            for (const auto &[key, value] : section.values)
+                m_values.try_emplace(nameOf(section.name, key), value);   // the first one counts
+    }
+
+    // "" when missing; a value is cut as read() cuts it.
+    QString read(const QString &section, const QString &key) const
+    {
+        const auto found = m_values.find(nameOf(section, key));
+        if (found == m_values.end())
+            return QString();
+        qsizetype length = std::min<qsizetype>(found->second.size(), IniFile::MaxValueLength);
+        if (length < found->second.size() && found->second.at(length - 1).isHighSurrogate())
+            --length;
+        return found->second.left(length);
+    }
+
+    bool contains(const QString &section, const QString &key) const
+    {
+        return m_values.find(nameOf(section, key)) != m_values.end();
+    }
+
+private:
+    static QString nameOf(const QString &section, const QString &key)
+    {
+        return section.toCaseFolded() + QLatin1Char('\n') + key.toCaseFolded();
+    }
+
+    std::map<QString, QString> m_values;
+};
+
+bool HoldsOldColourNumbers(const IniSnapshot &ini)
 {
     return ini.read(ColourSection, PaletteKey).compare(PaletteValue, Qt::CaseInsensitive) != 0;
 }
@@ -102,7 +161,7 @@ int ColourCodeOfOldNumber(int old)
 
 // What turns the file's colour numbers into colour code numbers, once (but those of the values
 // about to be written); nothing when the file holds colour code numbers.
-QList<IniChange> ColourNumberUpgrade(const IniFile &ini, const QList<SettingValue> &written = {})
+QList<IniChange> ColourNumberUpgrade(const IniSnapshot &ini, const QList<SettingValue> &written = {})
 {
     if (!HoldsOldColourNumbers(ini))
         return {};
@@ -122,8 +181,9 @@ QList<IniChange> ColourNumberUpgrade(const IniFile &ini, const QList<SettingValu
 
 } // namespace
 
-QList<SettingValue> ReadSettings(const IniFile &ini)
+QList<SettingValue> ReadSettings(const IniFile &file)
 {
+    const IniSnapshot ini(file);
     const bool oldColours = HoldsOldColourNumbers(ini);
     QList<SettingValue> values;
     for (const SettingDescriptor &setting : SettingDescriptors()) {
@@ -155,18 +215,16 @@ QString ReadIni(const QString &section, const QString &key)
 
 bool CompleteSettingsFile(const QString &path)
 {
-    IniFile ini(path);
-    QMap<QString, QStringList> present;   // by section
+    IniFile file(path);
+    const IniSnapshot ini(file);
     QList<IniChange> missing = ColourNumberUpgrade(ini);
     for (const SettingDescriptor &setting : SettingDescriptors()) {
         if (setting.key.isEmpty())
             continue;
-        if (!present.contains(setting.section))
-            present.insert(setting.section, ini.keys(setting.section));
-        if (!present.value(setting.section).contains(setting.key, Qt::CaseInsensitive))
+        if (!ini.contains(setting.section, setting.key))
             missing.append({setting.section, setting.key, SettingFileText(setting.defaultValue)});
     }
-    return missing.isEmpty() || ini.apply(missing);
+    return missing.isEmpty() || file.apply(missing);
 }
 
 bool WriteSettings(IniFile &ini, const QList<SettingValue> &values, const QList<IniChange> &more)
@@ -183,7 +241,7 @@ bool WriteSettings(IniFile &ini, const QList<SettingValue> &values, const QList<
                 changes.append({setting.section, setting.formerKey, QString(), true});
         }
     }
-    changes.append(ColourNumberUpgrade(ini, values));
+    changes.append(ColourNumberUpgrade(IniSnapshot(ini), values));
     changes.append(more);
     return ini.apply(changes);
 }

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QIconEngine>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -24,12 +23,16 @@ public:
         const QColor colour = mode == QIcon::Disabled ? QColor(150, 150, 150) : m_colour;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        QLinearGradient fill(box.topLeft(), box.bottomLeft());
-        fill.setColorAt(0, colour.lighter(140));
-        fill.setColorAt(1, colour.darker(120));
-        painter->setBrush(fill);
-        painter->setPen(QPen(colour.darker(160), s / 24));
-        painter->drawRoundedRect(box.adjusted(s / 16, s / 16, -s / 16, -s / 16), s * 5 / 24, s * 5 / 24);
+        // Two flat tones, lighter above, rather than a gradient: each gradient would keep a colour
+        // table of its own in the paint engine's cache for as long as the program runs.
+        const QRectF badge = box.adjusted(s / 16, s / 16, -s / 16, -s / 16);
+        QPainterPath outline;
+        outline.addRoundedRect(badge, s * 5 / 24, s * 5 / 24);
+        painter->fillPath(outline, colour.darker(110));
+        painter->setClipRect(QRectF(badge.left(), badge.top(), badge.width(), badge.height() / 2));
+        painter->fillPath(outline, colour.lighter(130));
+        painter->setClipping(false);
+        painter->strokePath(outline, QPen(colour.darker(160), s / 24));
         QFont font = painter->font();
         font.setBold(true);
         font.setPixelSize(qMax(1, int(s * (m_glyph.size() > 1 ? 10 : 14) / 24)));

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void startCompletesAFileMissingKeys();
     void formerPingKeyIsStillRead_data();
     void formerPingKeyIsStillRead();
+    void settingIsReadAsItsKeyAlone_data();
+    void settingIsReadAsItsKeyAlone();
     void applyWritesInOrder();
     void applyWritesThePingReplyWhereItIsRead();
     void applyUnchecked();
@@ -327,6 +329,38 @@ void TestSettings::formerPingKeyIsStillRead()
     QObject client;
     LoadSettingsInto(&client, IniFile(write(file)));
     QCOMPARE(client.property("PingReply").toString(), reply);
+}
+
+// The settings come from one read of the file; each must be what reading its key alone gives.
+void TestSettings::settingIsReadAsItsKeyAlone_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("quit");
+    const QByteArray longText(300, 'q');
+    QTest::newRow("the first of a key twice in a block") << QByteArray("[CLIENT]\nQUIT=one\nQUIT=two\n") << "one";
+    QTest::newRow("the first block of a section twice")
+        << QByteArray("[CLIENT]\nQUIT=one\n[DCC]\n[CLIENT]\nQUIT=two\n") << "one";
+    QTest::newRow("a key in the second block of a section")
+        << QByteArray("[CLIENT]\nNICKNAME=n\n[DCC]\nQUIT=dcc\n[client]\nQUIT=two\n") << "two";
+    QTest::newRow("section and key in any letter case") << QByteArray("[Client]\nquit=lower\n") << "lower";
+    QTest::newRow("blanks and one pair of quotes") << QByteArray("[CLIENT]\n QUIT =  \"  bye \"  \n") << "  bye ";
+    QTest::newRow("a key before any section is no key") << QByteArray("QUIT=early\n[CLIENT]\n") << "";
+    QTest::newRow("a long value is cut") << QByteArray("[CLIENT]\nQUIT=" + longText + "\n")
+                                         << QString(IniFile::MaxValueLength, QLatin1Char('q'));
+    QTest::newRow("a cut never halves a character")
+        << QByteArray("[CLIENT]\nQUIT=" + QByteArray(IniFile::MaxValueLength - 1, 'q') + "\xF0\x9F\x98\x80\n")
+        << QString(IniFile::MaxValueLength - 1, QLatin1Char('q'));
+}
+
+void TestSettings::settingIsReadAsItsKeyAlone()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, quit);
+    const IniFile ini(write(file));
+    QObject client;
+    LoadSettingsInto(&client, ini);
+    QCOMPARE(client.property("QuitMsg").toString(), quit);
+    QCOMPARE(ini.read(QStringLiteral("CLIENT"), QStringLiteral("QUIT")), quit);
 }
 
 void TestSettings::applyWritesInOrder()
