@@ -146,7 +146,7 @@ const QHash<QString, IrcEngine::Handler> &IrcEngine::commandHandlers()
 
 bool IrcEngine::processLine(const QByteArray &line)
 {
-    const IrcMessage message = IrcMessage::parse(line);
+    IrcMessage message = IrcMessage::parse(line, m_lineCache);
     if (message.command.isEmpty())
         return true;
     if (m_reportsRawLines) {
@@ -160,7 +160,10 @@ bool IrcEngine::processLine(const QByteArray &line)
     bool alive = true;
     if (collectBatchLine(message, alive))
         return alive;
-    return handleMessage(message);
+    if (!handleMessage(message))
+        return false;
+    m_lineCache.recycle(message);
+    return true;
 }
 
 bool IrcEngine::handleMessage(const IrcMessage &message)
@@ -181,7 +184,7 @@ bool IrcEngine::dispatchTimed(const IrcMessage &message)
                      : QDateTime();
     const QString account = message.tags.value(QStringLiteral("account"));
     if (!account.isEmpty() && message.prefix.contains(QLatin1Char('!')))
-        m_users.setAccount(IrcMessage::nickOf(message.prefix), account);
+        m_users.setAccount(message.nick, account);
     const quint64 generation = m_generation;
     const bool alive = dispatchMessage(message);
     if (alive && generation == m_generation) {
@@ -210,27 +213,26 @@ bool IrcEngine::dispatchMessage(const IrcMessage &message)
 
 QString IrcEngine::senderOf(const IrcMessage &message) const
 {
-    return message.prefix.isEmpty() ? m_serverName : IrcMessage::nickOf(message.prefix);
+    return message.prefix.isEmpty() ? m_serverName : message.nick;
 }
 
-IrcEvent IrcEngine::baseEventOf(const IrcMessage &message) const
+void IrcEngine::fillEvent(IrcEvent &event, const IrcMessage &message) const
 {
-    IrcEvent event;
     event.sender.nick = senderOf(message);
+    event.sender.user = message.user;
+    event.sender.host = message.host;
     event.sender.prefix = message.prefix;
-    const qsizetype bang = message.prefix.indexOf(QLatin1Char('!'));
-    const qsizetype at = message.prefix.lastIndexOf(QLatin1Char('@'));
-    if (bang > 0 && at > bang)
-        event.sender.user = message.prefix.mid(bang + 1, at - bang - 1);
-    if (at >= 0)
-        event.sender.host = message.prefix.mid(at + 1);
-    event.sender.account = message.tags.value(QStringLiteral("account"));
-    event.target = message.params.value(0);
-    event.text = message.params.value(1);
-    event.tags = message.tags;
+    if (!message.tags.isEmpty()) {
+        event.sender.account = message.tags.value(QStringLiteral("account"));
+        event.tags = message.tags;
+    }
+    if (!message.params.isEmpty()) {
+        event.target = message.params.at(0);
+        if (message.params.size() > 1)
+            event.text = message.params.at(1);
+    }
     event.timeFromServer = m_lineTime.isValid();
     event.time = event.timeFromServer ? m_lineTime : QDateTime::currentDateTimeUtc();
-    return event;
 }
 
 bool IrcEngine::handlePing(const IrcMessage &message)
@@ -266,9 +268,9 @@ bool IrcEngine::handlePrivmsg(const IrcMessage &message)
     auto event = eventOf<IrcMessageEvent>(message);
     const QString &nick = event.sender.nick, &target = event.target, &text = event.text;
     if (hasCapability(QStringLiteral("echo-message")) && isOwnNick(nick))
-        return raise([=, this] { Q_EMIT onEchoMessage(event); });
+        return raise([this, event = std::move(event)] { Q_EMIT onEchoMessage(event); });
     if (hasCapability(QStringLiteral("znc.in/self-message")) && isOwnNick(nick) && !isOwnNick(target))
-        return raise([=, this] { Q_EMIT onSelfMessage(event); });
+        return raise([this, event = std::move(event)] { Q_EMIT onSelfMessage(event); });
     const bool toChannel = isChannel(target);
     const bool isCtcp = text.startsWith(QLatin1Char(CtcpMarker));
     const bool isAction = isCtcp && QStringView(text).mid(1, 6) == QLatin1String("ACTION")
@@ -280,11 +282,11 @@ bool IrcEngine::handlePrivmsg(const IrcMessage &message)
         const qsizetype blank = text.indexOf(QLatin1Char(' '));
         query.command = blank < 0 ? text.mid(1) : text.mid(1, blank - 1);
         query.extras = blank < 0 ? QString() : text.mid(blank + 1);
-        return raise([=, this] { Q_EMIT onCTCP(query); }, Held::Droppable);
+        return raise([this, query = std::move(query)] { Q_EMIT onCTCP(query); }, Held::Droppable);
     }
     if (toChannel)
-        return raise([=, this] { Q_EMIT onChanMsg(event); }, Held::Droppable);
-    return raise([=, this] { Q_EMIT onPrivMsg(event); }, Held::Droppable);
+        return raise([this, event = std::move(event)] { Q_EMIT onChanMsg(event); }, Held::Droppable);
+    return raise([this, event = std::move(event)] { Q_EMIT onPrivMsg(event); }, Held::Droppable);
 }
 
 bool IrcEngine::handleNotice(const IrcMessage &message)
@@ -302,7 +304,7 @@ bool IrcEngine::handleNotice(const IrcMessage &message)
         if (text.endsWith(QLatin1Char(CtcpMarker)))
             text.chop(1);
     }
-    return raise([=, this] { Q_EMIT onNotice(event); }, Held::Droppable);
+    return raise([this, event = std::move(event)] { Q_EMIT onNotice(event); }, Held::Droppable);
 }
 
 bool IrcEngine::handleJoin(const IrcMessage &message)
@@ -456,7 +458,7 @@ bool IrcEngine::handleOther(const IrcMessage &message)
 {
     QStringList words;
     if (!message.prefix.isEmpty())
-        words.append(IrcMessage::nickOf(message.prefix));
+        words.append(message.nick);
     words.append(message.command);
     words.append(message.params);
     const QString text = words.join(QLatin1Char(' '));

@@ -229,6 +229,7 @@ void IrcEngine::dropSocket()
     m_caps.reset();
     m_currentNick.clear();
     m_users.clear();
+    m_lineCache.clear();
     m_monitorLimit = -1;
     m_monitored.clear();
     m_batches.clear();   // keeps its time-out

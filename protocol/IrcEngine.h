@@ -4,6 +4,7 @@
 #include "protocol/IrcEvents.h"
 #include "protocol/IrcBatchTracker.h"
 #include "protocol/IrcHistory.h"
+#include "protocol/IrcMessage.h"
 #include "protocol/IrcProxy.h"
 #include "protocol/IrcUserTable.h"
 #include "protocol/SocketRouter.h"
@@ -20,7 +21,6 @@
 #include <QStringList>
 #include <QTimer>
 
-class IrcMessage;
 class QSslSocket;
 class QTcpSocket;
 class StsPolicyStore;
@@ -425,12 +425,12 @@ private:
     QString senderOf(const IrcMessage &message) const;
     // An event filled from the line: sender, target (the first parameter), text (the second),
     // tags and time; the handler sets the rest.
-    IrcEvent baseEventOf(const IrcMessage &message) const;
+    void fillEvent(IrcEvent &event, const IrcMessage &message) const;
     template <typename Event>
     Event eventOf(const IrcMessage &message) const
     {
         Event event;
-        static_cast<IrcEvent &>(event) = baseEventOf(message);
+        fillEvent(event, message);
         return event;
     }
     bool isOwnNick(const QString &nick) const { return nick.compare(currentNick(), Qt::CaseInsensitive) == 0; }
@@ -484,6 +484,7 @@ private:
     QDateTime m_lineTime;
     bool m_reportsRawLines = false;
     IrcUserTable m_users;
+    IrcLineCache m_lineCache;        // senders and words of recent lines, shared from line to line
 
     // Incoming
     QByteArray m_inbox;

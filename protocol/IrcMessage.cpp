@@ -1,5 +1,8 @@
 #include "protocol/IrcMessage.h"
 
+#include <cstring>
+#include <utility>
+
 namespace {
 
 // True when bytes [begin, end) are well-formed UTF-8 (no overlongs, no surrogates, <= U+10FFFF).
@@ -37,6 +40,22 @@ bool isValidUtf8(const unsigned char *p, const unsigned char *end)
                 return false;
         }
         p += extra + 1;
+    }
+    return true;
+}
+
+// True when bytes [begin, end) are all below 0x80 (eight at a time).
+bool isAscii(const char *p, const char *end)
+{
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; p < end; ++p) {
+        if (static_cast<unsigned char>(*p) & 0x80)
+            return false;
     }
     return true;
 }
@@ -115,7 +134,7 @@ void parseTags(const char *p, const char *end, const Decoder &decode, QMap<QStri
 }
 
 // The commands of nearly every line share one string each instead of a new one per line.
-QString commandOf(const char *begin, const char *end, const Decoder &decode)
+QString commonCommand(const char *begin, const char *end)
 {
     static const QString common[] = {QStringLiteral("PRIVMSG"), QStringLiteral("NOTICE"), QStringLiteral("JOIN"),
                                      QStringLiteral("PART"), QStringLiteral("QUIT"), QStringLiteral("PING"),
@@ -125,20 +144,64 @@ QString commandOf(const char *begin, const char *end, const Decoder &decode)
         if (command == received)
             return command;
     }
-    return decode(begin, end);
+    return QString();
+}
+
+// The prefix's parts, as IrcMessage describes them.
+void splitPrefix(const QString &prefix, QString &nick, QString &user, QString &host)
+{
+    nick = IrcMessage::nickOf(prefix);
+    const qsizetype bang = prefix.indexOf(QLatin1Char('!'));
+    const qsizetype at = prefix.lastIndexOf(QLatin1Char('@'));
+    if (bang > 0 && at > bang)
+        user = prefix.mid(bang + 1, at - bang - 1);
+    if (at >= 0)
+        host = prefix.mid(at + 1);
+}
+
+// The cache slot of a word: a multiplicative hash of its bytes, eight at a time.
+int slotOf(const char *p, const char *end, int slots)
+{
+    constexpr quint64 Mix = 0x9E3779B97F4A7C15ull;
+    quint64 hash = quint64(end - p);
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        hash = (hash ^ word) * Mix;
+        hash ^= hash >> 32;
+    }
+    quint64 rest = 0;
+    std::memcpy(&rest, p, size_t(end - p));
+    hash = (hash ^ rest) * Mix;
+    return int((hash ^ (hash >> 29)) % quint64(slots));
 }
 
 } // namespace
 
-IrcMessage IrcMessage::parse(const QByteArray &line)
+IrcMessage IrcMessage::parse(QByteArrayView line)
+{
+    return parseWith(line, nullptr);
+}
+
+IrcMessage IrcMessage::parse(QByteArrayView line, IrcLineCache &cache)
+{
+    return parseWith(line, &cache);
+}
+
+IrcMessage IrcMessage::parseWith(QByteArrayView line, IrcLineCache *cache)
 {
     IrcMessage message;
-    const char *p = line.constData();
+    const char *p = line.data();
     const char *end = p + line.size();
     while (end > p && (end[-1] == '\n' || end[-1] == '\r'))
         --end;
-    const Decoder decode(isValidUtf8(reinterpret_cast<const unsigned char *>(p),
-                                     reinterpret_cast<const unsigned char *>(end)));
+    const bool ascii = isAscii(p, end);
+    // ASCII reads the same as UTF-8 and Latin-1, and Latin-1 is the cheaper decoding.
+    const Decoder decode(!ascii && isValidUtf8(reinterpret_cast<const unsigned char *>(p),
+                                               reinterpret_cast<const unsigned char *>(end)));
+    const auto shared = [&](const char *begin, const char *wordEnd) {
+        return cache && begin < wordEnd && (ascii || isAscii(begin, wordEnd));
+    };
 
     p = skipBlanks(p, end);
     if (p < end && *p == '@') {
@@ -148,21 +211,37 @@ IrcMessage IrcMessage::parse(const QByteArray &line)
     }
     if (p < end && *p == ':') {
         const char *prefixEnd = findBlank(p, end);
-        message.prefix = decode(p + 1, prefixEnd);
+        if (shared(p + 1, prefixEnd)) {
+            const IrcLineCache::Sender &sender = cache->sender(p + 1, prefixEnd);
+            message.prefix = sender.prefix;
+            message.nick = sender.nick;
+            message.user = sender.user;
+            message.host = sender.host;
+        } else {
+            message.prefix = decode(p + 1, prefixEnd);
+            splitPrefix(message.prefix, message.nick, message.user, message.host);
+        }
         p = skipBlanks(prefixEnd, end);
     }
     const char *commandEnd = findBlank(p, end);
-    message.command = commandOf(p, commandEnd, decode);
+    message.command = commonCommand(p, commandEnd);
+    if (message.command.isNull())
+        message.command = shared(p, commandEnd) ? cache->word(p, commandEnd) : decode(p, commandEnd);
     p = skipBlanks(commandEnd, end);
 
-    message.params.reserve(4);   // a target and a text, mostly: no growing on the way
+    if (cache)
+        message.params = cache->takeSpareParams();
+    else
+        message.params.reserve(4);   // a target and a text, mostly: no growing on the way
     while (p < end) {
         if (*p == ':') {
             message.params.append(decode(p + 1, end));
             break;
         }
         const char *paramEnd = findBlank(p, end);
-        message.params.append(decode(p, paramEnd));
+        message.params.append(shared(p, paramEnd) && paramEnd - p <= IrcLineCache::MaxWordLength
+                                  ? cache->word(p, paramEnd)
+                                  : decode(p, paramEnd));
         p = skipBlanks(paramEnd, end);
     }
     return message;
@@ -205,4 +284,55 @@ QString IrcMessage::escapeTagValue(const QString &value)
         }
     }
     return escaped;
+}
+
+IrcLineCache::IrcLineCache() = default;
+IrcLineCache::~IrcLineCache() = default;
+
+const IrcLineCache::Sender &IrcLineCache::sender(const char *begin, const char *end)
+{
+    if (!m_senders)
+        m_senders = std::make_unique<Sender[]>(SenderSlots);
+    Sender &slot = m_senders[slotOf(begin, end, SenderSlots)];
+    if (slot.prefix != QLatin1StringView(begin, end - begin)) {
+        Sender fresh;
+        fresh.prefix = QString::fromLatin1(begin, end - begin);
+        splitPrefix(fresh.prefix, fresh.nick, fresh.user, fresh.host);
+        slot = std::move(fresh);
+    }
+    return slot;
+}
+
+QString IrcLineCache::word(const char *begin, const char *end)
+{
+    if (!m_words)
+        m_words = std::make_unique<QString[]>(WordSlots);
+    QString &slot = m_words[slotOf(begin, end, WordSlots)];
+    if (slot != QLatin1StringView(begin, end - begin))
+        slot = QString::fromLatin1(begin, end - begin);
+    return slot;
+}
+
+QStringList IrcLineCache::takeSpareParams()
+{
+    QStringList params = std::exchange(m_spareParams, QStringList());
+    if (params.capacity() == 0)
+        params.reserve(4);   // a target and a text, mostly: no growing on the way
+    return params;
+}
+
+void IrcLineCache::recycle(IrcMessage &message)
+{
+    constexpr qsizetype MaxKeptCapacity = 32;
+    if (!message.params.isDetached() || message.params.capacity() > MaxKeptCapacity)
+        return;
+    message.params.clear();
+    m_spareParams = std::move(message.params);
+}
+
+void IrcLineCache::clear()
+{
+    m_senders.reset();
+    m_words.reset();
+    m_spareParams = QStringList();
 }

@@ -1,4 +1,5 @@
-// Lines per second through IrcMessage::parse on one core.
+// Lines per second through IrcMessage::parse on one core: each line on its own, and as a session
+// parses them (through one IrcLineCache, each line's parameter list handed back when handled).
 #include "bench/protocol/IrcLineMix.h"
 #include "protocol/IrcMessage.h"
 
@@ -6,6 +7,30 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+
+namespace {
+
+template <typename Parse>
+void measure(const char *name, const QList<QByteArray> &lines, qint64 bytesPerRound, Parse parse)
+{
+    qsizetype checksum = 0;   // keeps the work observable
+    for (const QByteArray &line : lines)   // warm-up
+        checksum += parse(line);
+    const int rounds = 30;
+    QElapsedTimer timer;
+    timer.start();
+    for (int round = 0; round < rounds; ++round) {
+        for (const QByteArray &line : lines)
+            checksum += parse(line);
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double total = double(lines.size()) * rounds;
+    std::printf("IrcMessage::parse, %s: %.0f lines/s, %.1f MB/s (%d lines of the mix, %.2f s, checksum %lld)\n", name,
+                total / seconds, bytesPerRound * rounds / seconds / 1e6, int(total), seconds,
+                static_cast<long long>(checksum));
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -15,23 +40,16 @@ int main(int argc, char **argv)
     for (const QByteArray &line : lines)
         bytesPerRound += line.size();
 
-    qsizetype checksum = 0;   // keeps the work observable
-    for (const QByteArray &line : lines)   // warm-up
-        checksum += IrcMessage::parse(line).params.size();
-
-    const int rounds = 30;
-    QElapsedTimer timer;
-    timer.start();
-    for (int round = 0; round < rounds; ++round) {
-        for (const QByteArray &line : lines) {
-            const IrcMessage message = IrcMessage::parse(line);
-            checksum += message.params.size() + message.command.size();
-        }
-    }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    const double total = double(lines.size()) * rounds;
-    std::printf("IrcMessage::parse: %.0f lines/s, %.1f MB/s (%d lines of the mix, %.2f s, checksum %lld)\n",
-                total / seconds, bytesPerRound * rounds / seconds / 1e6, int(total), seconds,
-                static_cast<long long>(checksum));
+    measure("each line alone", lines, bytesPerRound, [](const QByteArray &line) {
+        const IrcMessage message = IrcMessage::parse(line);
+        return message.params.size() + message.command.size() + message.nick.size();
+    });
+    IrcLineCache cache;
+    measure("as a session", lines, bytesPerRound, [&cache](const QByteArray &line) {
+        IrcMessage message = IrcMessage::parse(line, cache);
+        const qsizetype sum = message.params.size() + message.command.size() + message.nick.size();
+        cache.recycle(message);
+        return sum;
+    });
     return 0;
 }

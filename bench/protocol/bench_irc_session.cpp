@@ -1,5 +1,6 @@
 // Lines per second from a socket to IrcEngine events: a loopback server on its own thread floods
 // a registered session with the line mix; the clock runs from the first byte to the last event.
+//   bench_irc_session [lines=1000000]
 #include "bench/protocol/IrcLineMix.h"
 #include "protocol/IrcEngine.h"
 
@@ -8,14 +9,16 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <thread>
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int lineCount = 1000000;
+    const int lineCount = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
     QByteArray flood;
     for (const QByteArray &line : ircLineMix(lineCount))
         flood += line;

@@ -24,10 +24,26 @@ private Q_SLOTS:
     void numeric();
     void nickOf_data();
     void nickOf();
+    void prefixParts_data();
+    void prefixParts();
+    void cacheKeepsLinesApart();
 
 private:
     static void compareParsed();
 };
+
+namespace {
+// Every field of two parses, side by side.
+QString fieldsOf(const IrcMessage &message)
+{
+    QStringList tags;
+    for (auto tag = message.tags.cbegin(); tag != message.tags.cend(); ++tag)
+        tags << tag.key() + u'=' + tag.value();
+    return QStringList({tags.join(u';'), message.prefix, message.nick, message.user, message.host, message.command,
+                        message.params.join(u'|'), QString::number(message.params.size())})
+        .join(u'\n');
+}
+} // namespace
 
 void TestIrcMessage::splitVectors_data()
 {
@@ -67,6 +83,11 @@ void TestIrcMessage::compareParsed()
     QTEST(message.prefix, "prefix");
     QTEST(message.command, "command");
     QTEST(message.params, "params");
+    // Through a cache shared by every row (so rows meet each other's words), the same fields.
+    static IrcLineCache cache;
+    IrcMessage cached = IrcMessage::parse(input, cache);
+    QCOMPARE(fieldsOf(cached), fieldsOf(message));
+    cache.recycle(cached);
 }
 
 void TestIrcMessage::splitVectors()
@@ -150,12 +171,16 @@ void TestIrcMessage::hugeLine()
 void TestIrcMessage::arbitraryBytes()
 {
     QRandomGenerator random(20261222);
+    IrcLineCache cache;   // parses the same as without one, whatever meets in its slots
     const char alphabet[] = {' ', ':', '@', ';', '=', '\\', '\r', '\n', '\0', '\x01', 'a', 'B', '#', '\xc3', '\xa9', '\xff'};
     for (int round = 0; round < 20000; ++round) {
         QByteArray line(random.bounded(1, 80), '\0');
         for (char &byte : line)
             byte = random.bounded(4) == 0 ? char(random.bounded(256)) : alphabet[random.bounded(int(sizeof alphabet))];
         const IrcMessage message = IrcMessage::parse(line);
+        IrcMessage cached = IrcMessage::parse(line, cache);
+        QVERIFY2(fieldsOf(cached) == fieldsOf(message), line.toHex().constData());
+        cache.recycle(cached);
         QVERIFY2(!message.prefix.contains(QLatin1Char(' ')), line.toHex().constData());
         QVERIFY2(!message.command.contains(QLatin1Char(' ')), line.toHex().constData());
         for (qsizetype i = 0; i + 1 < message.params.size(); ++i) {
@@ -197,6 +222,58 @@ void TestIrcMessage::nickOf()
 {
     QFETCH(QString, prefix);
     QTEST(IrcMessage::nickOf(prefix), "nick");
+}
+
+void TestIrcMessage::prefixParts_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("parts");   // nick|user|host
+    QTest::newRow("full") << QByteArray(":nick!~user@host.example PRIVMSG #c :x") << "nick|~user|host.example";
+    QTest::newRow("nick and host") << QByteArray(":nick@host NOTICE me :x") << "nick||host";
+    QTest::newRow("server") << QByteArray(":irc.example.net 001 me :x") << "irc.example.net||";
+    QTest::newRow("nick and user only") << QByteArray(":nick!user PRIVMSG me :x") << "nick||";
+    QTest::newRow("at in the host: the last one splits") << QByteArray(":n!u@h@x PRIVMSG me :x") << "n|u@h|x";
+    QTest::newRow("no nick") << QByteArray(":!u@h PRIVMSG me :x") << "||h";
+    QTest::newRow("no prefix") << QByteArray("PING :x") << "||";
+    QTest::newRow("Latin-1 line") << QByteArray(":n\xe9!u@h PRIVMSG #c :caf\xe9") << QString::fromUtf8("n\u00e9|u|h");
+}
+
+// The prefix's parts, parsed alone and through a cache (twice: decoded, then shared).
+void TestIrcMessage::prefixParts()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, parts);
+    const IrcMessage message = IrcMessage::parse(input);
+    QCOMPARE(QStringList({message.nick, message.user, message.host}).join(u'|'), parts);
+    IrcLineCache cache;
+    for (int pass = 0; pass < 2; ++pass) {
+        const IrcMessage cached = IrcMessage::parse(input, cache);
+        QCOMPARE(QStringList({cached.nick, cached.user, cached.host}).join(u'|'), parts);
+    }
+}
+
+// A handed-back parameter list serves the next line empty; a list still held elsewhere (a
+// batch keeps its lines) is left alone; a word shared with an earlier line stays its own when
+// that line's copy is changed.
+void TestIrcMessage::cacheKeepsLinesApart()
+{
+    IrcLineCache cache;
+    IrcMessage first = IrcMessage::parse(":a!u@h PRIVMSG #c :one two", cache);
+    const QStringList held = first.params;
+    cache.recycle(first);
+    IrcMessage second = IrcMessage::parse(":a!u@h PING", cache);
+    QCOMPARE(second.params, QStringList());
+    cache.recycle(second);
+    IrcMessage third = IrcMessage::parse(":b!u@h PRIVMSG #c :three", cache);
+    QCOMPARE(third.params, QStringList({"#c", "three"}));
+    QCOMPARE(held, QStringList({"#c", "one two"}));
+    QCOMPARE(third.nick, QStringLiteral("b"));
+
+    third.params[0].append(u'x');
+    third.nick.append(u'y');
+    const IrcMessage fourth = IrcMessage::parse(":b!u@h PRIVMSG #c :four", cache);
+    QCOMPARE(fourth.params.at(0), QStringLiteral("#c"));
+    QCOMPARE(fourth.nick, QStringLiteral("b"));
 }
 
 QTEST_APPLESS_MAIN(TestIrcMessage)
