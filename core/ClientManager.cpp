@@ -21,6 +21,7 @@
 #include "text/Palette.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
@@ -413,7 +414,16 @@ void ClientManager::AppendLine(OutputView *view, const QString &text, int colour
 
 LineTheme ClientManager::lineTheme() const
 {
-    return LineTheme::named(property("Theme").toString());
+    return m_lineTheme;
+}
+
+bool ClientManager::event(QEvent *event)
+{
+    // The theme is read where it is set (the settings file, Apply, a script), not on every line.
+    if (event->type() == QEvent::DynamicPropertyChange
+        && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == "Theme")
+        m_lineTheme = LineTheme::named(property("Theme").toString());
+    return QObject::event(event);
 }
 
 void ClientManager::appendEvent(OutputView *view, LineEvent event, const LineFields &fields, int colourIndex,

@@ -404,8 +404,10 @@ Q_SIGNALS:
     // Scripting was switched on or off (by the user, a script or a reset).
     void onScriptStatusChange(bool enabled);
 
-private:
+protected:
+    bool event(QEvent *event) override;
 
+private:
     QObject *chanWinsObject() const;
     QObject *messWinsObject() const;
     QObject *dccWinsObject() const;
@@ -569,6 +571,7 @@ private:
     std::unique_ptr<ChatLog> m_log;
     std::unique_ptr<StsPolicyStore> m_stsPolicies;   // sts.ini: hosts reached only over TLS
     std::unique_ptr<Ircv3Events> m_ircv3;
+    LineTheme m_lineTheme;   // `[DISPLAY] THEME`, as the property "Theme" last changed
 
     QString m_identStatusShown;
     CtcpReplyLimiter m_ctcpReplies;
