@@ -464,6 +464,8 @@ private:
     // A private window follows its partner's nick change (key, caption and the line to it).
     void followNickInPrivateWindow(const QString &oldNick, const QString &newNick, const ThemedLine &line);
     bool openJoinedChannel(const QString &channel);
+    // Whether a channel message asks for the user's attention (HighLight and the session's nick).
+    bool isHighlight(const QString &message) const;
     // The member ranks of the current server ("ov" / "@+" until its features say otherwise).
     MemberPrefixes rankOrder() const;
     void updateTopicEditable(const QString &channel);

@@ -3,6 +3,7 @@
 #include "core/Ircv3State.h"
 #include "core/Network.h"
 #include "core/RecentSpeakers.h"
+#include "text/HighlightWords.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -79,6 +80,7 @@ public:
     int nickRetries = 0;              // of this connection's registration
     QString configuredNick;           // the nick the registration began with
     RecentSpeakers recentSpeakers;
+    HighlightMatcher highlight;   // as last made for HighLight and this session's nick
     QHash<QString, qint64> pingsSent;   // lower-cased nick -> the time stamp of "/ping"
     bool away = false;
     bool listing = false;               // a channel list is arriving

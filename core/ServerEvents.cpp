@@ -225,7 +225,7 @@ void ClientManager::handleChannelMessage(const IrcMessageEvent &event)
     const QString &sender = event.sender.nick, &channel = event.target, &message = event.text;
     if (!m_ircv3->takeLiveLine(channel, sender, event))
         return;   // history showed it already
-    const bool highlighted = ContainsHighlight(message, HighLight, m_session->nick);
+    const bool highlighted = isHighlight(message);
     const bool action = message.startsWith(CtcpMarker + QStringLiteral("ACTION"));
     ThemedLine line;
     int colour = CLR_MESSAGE;
@@ -254,6 +254,14 @@ void ClientManager::handleChannelMessage(const IrcMessageEvent &event)
     }
     if (m_scripts)
         m_scripts->onChannelMessage(sender, channel, message);
+}
+
+bool ClientManager::isHighlight(const QString &message) const
+{
+    HighlightMatcher &matcher = m_session->highlight;
+    if (!matcher.isFor(HighLight, m_session->nick))
+        matcher = HighlightMatcher(HighLight, m_session->nick);
+    return matcher.matches(message);
 }
 
 // A notice to a channel goes to that channel's window; others to the console.

@@ -228,6 +228,30 @@ private Q_SLOTS:
         QCOMPARE(f.scripts->calls, QStringList({"onChannelMessage(alice|#nowhere|hello)"}));
     }
 
+    // The words and the nick are read once until they change: a change counts from the next line.
+    void highlightFollowsTheWordsAndTheNick()
+    {
+        ClientFixture &f = *m_fixture;
+        FakeChannel *channel = f.join("#c");
+        QSignalSpy highlights(f.client.get(), &ClientManager::onHighLightEvent);
+        auto highlighted = [&](const QString &text) {
+            const qsizetype before = highlights.size();
+            f.client->handleChannelMessage(TestEvents::channelMessage("alice", "#c", text));
+            return highlights.size() > before;
+        };
+        f.client->HighLight = "deploy";
+        QVERIFY(highlighted("deploy now"));
+        QVERIFY(!highlighted("release now"));
+        f.client->setProperty("HighLight", "release");   // as a script or Setup's Apply sets it
+        QVERIFY(highlighted("release now"));
+        QVERIFY(!highlighted("deploy now"));
+        QVERIFY(highlighted("ping tarvex"));
+        f.client->setNickName("newnick");
+        QVERIFY(highlighted("ping NewNick"));
+        QVERIFY(!highlighted("ping tarvex"));
+        QCOMPARE(channel->out.lines.size(), 7);
+    }
+
     void privateMessageInOtherCaseReachesTheOpenWindow()
     {
         ClientFixture &f = *m_fixture;
