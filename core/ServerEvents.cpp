@@ -223,7 +223,9 @@ void ClientManager::showPrivateLine(const QString &nick, const ThemedLine &line,
 void ClientManager::handleChannelMessage(const IrcMessageEvent &event)
 {
     const QString &sender = event.sender.nick, &channel = event.target, &message = event.text;
-    if (!m_ircv3->takeLiveLine(channel, sender, event))
+    // A channel without a window (never joined, or kicked) shows nothing and marks no tab.
+    ChannelView *window = channelWindow(channel);
+    if (!m_ircv3->takeChannelLine(channel, sender, event, window))
         return;   // history showed it already
     const bool highlighted = isHighlight(message);
     const bool action = message.startsWith(CtcpMarker + QStringLiteral("ACTION"));
@@ -242,8 +244,6 @@ void ClientManager::handleChannelMessage(const IrcMessageEvent &event)
         line = lineTheme().format(LineEvent::Message, {.nick = sender, .text = message});
         colour = highlighted ? CLR_HIGHLIGHT : CLR_MESSAGE;
     }
-    // A channel without a window (never joined, or kicked) shows nothing and marks no tab.
-    ChannelView *window = channelWindow(channel);
     if (window) {
         m_session->recentSpeakers.spoke(channel, sender);
         AppendLine(window->output(), line, colour, highlighted ? Activity::Highlight : Activity::Message);
