@@ -554,7 +554,11 @@ WindowView *ClientManager::windowOf(OutputView *view) const
 
 ChannelView *ClientManager::channelWindow(const QString &channel) const
 {
-    return m_session->chanWins->findAs<ChannelView>(channel);
+    NetworkSession::FoundChannel &last = m_session->lastChannelFound;
+    const quint64 generation = m_session->chanWins->generation();
+    if (last.generation != generation || last.name != channel)
+        last = {channel, generation, m_session->chanWins->findAs<ChannelView>(channel)};
+    return last.window;
 }
 
 void ClientManager::registerDccWindow(WindowView *window)

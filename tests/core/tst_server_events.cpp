@@ -252,6 +252,22 @@ private Q_SLOTS:
         QCOMPARE(channel->out.lines.size(), 7);
     }
 
+    // A channel's lines go to the window registered for it now: the one found for the lines
+    // before is not kept once the windows change.
+    void channelLinesFollowTheWindowOpenNow()
+    {
+        ClientFixture &f = *m_fixture;
+        FakeChannel *first = f.join("#c");
+        f.client->handleChannelMessage(TestEvents::channelMessage("alice", "#c", "one"));
+        QVERIFY(f.client->chanWins()->remove("#C"));
+        f.client->handleChannelMessage(TestEvents::channelMessage("alice", "#c", "two"));
+        FakeChannel *second = f.join("#c");
+        QVERIFY(second && second != first);
+        f.client->handleChannelMessage(TestEvents::channelMessage("alice", "#c", "three"));
+        QCOMPARE(first->out.lines.filter("alice"), QStringList({"<alice>   one"}));
+        QCOMPARE(second->out.lines.filter("alice"), QStringList({"<alice>   three"}));
+    }
+
     void privateMessageInOtherCaseReachesTheOpenWindow()
     {
         ClientFixture &f = *m_fixture;
