@@ -268,6 +268,23 @@ private Q_SLOTS:
         QCOMPARE(second->out.lines.filter("alice"), QStringList({"<alice>   three"}));
     }
 
+    // Completion offers each channel's recent speakers first, newest first, whatever the case
+    // its name is written in and however the channels' lines interleave.
+    void recentSpeakersAreKeptPerChannel()
+    {
+        ClientFixture &f = *m_fixture;
+        f.join("#a");
+        f.join("#b");
+        f.client->handleNamesList("#a", "alice bob carol dave");
+        f.client->handleNamesList("#b", "alice bob carol dave");
+        const QList<std::pair<const char *, const char *>> lines = {
+            {"#a", "dave"}, {"#a", "alice"}, {"#b", "bob"}, {"#A", "carol"}, {"#b", "dave"}, {"#a", "dave"}};
+        for (const auto &[channel, nick] : lines)
+            f.client->handleChannelMessage(TestEvents::channelMessage(nick, channel, "hi"));
+        QCOMPARE(f.client->completionCandidates("#a").nicks.mid(0, 3), QStringList({"dave", "carol", "alice"}));
+        QCOMPARE(f.client->completionCandidates("#B").nicks.mid(0, 2), QStringList({"dave", "bob"}));
+    }
+
     void privateMessageInOtherCaseReachesTheOpenWindow()
     {
         ClientFixture &f = *m_fixture;
