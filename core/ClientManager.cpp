@@ -440,19 +440,18 @@ void ClientManager::AppendLine(OutputView *view, const ThemedLine &line, int col
     if (!view || (m_ircv3 && m_ircv3->holdLine(view, line, colourIndex, activity, time)))
         return;   // nowhere to show it, or it waits for its window's history
     const QString &text = line.text;
-    LineStyle style;
-    style.nickColumn = line.nickColumn;
-    style.columnNick = line.columnNick;
-    style.colour = PaletteColour(colourIndex);
-    style.fontName = FontName;
-    style.fontSize = FontSize;
-    style.bold = FontBold;
     // A line the server dated (server-time) shows when it was said.
     const QDateTime said = time.isValid() ? time : m_session->irc ? m_session->irc->lineTime() : QDateTime();
-    style.time = said.isValid() ? said.toMSecsSinceEpoch() : 0;
-    style.stripCodes = StripCodes;
-    style.timestampFormat = EffectiveTimeStampFormat(ShowTimeStamps, TimeStampFormat);
-    style.scrollbackLines = ScrollbackLines;
+    const LineStyle style{.colour = PaletteColour(colourIndex),
+                          .fontName = FontName,
+                          .fontSize = FontSize,
+                          .bold = FontBold,
+                          .time = said.isValid() ? said.toMSecsSinceEpoch() : 0,
+                          .stripCodes = StripCodes,
+                          .timestampFormat = EffectiveTimeStampFormat(ShowTimeStamps, TimeStampFormat),
+                          .scrollbackLines = ScrollbackLines,
+                          .nickColumn = line.nickColumn,
+                          .columnNick = line.columnNick};
     view->appendStyledLine(text, style);
     m_windows->noteActivity(view, activity, text);
     if (LogEnabled)

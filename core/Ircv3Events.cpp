@@ -23,7 +23,7 @@ bool IsChannel(const QString &target)
 // "\1ACTION waves\1" as "* waves"; other text as it is.
 QString Readable(const QString &text)
 {
-    if (text.startsWith(CtcpMarker + QStringLiteral("ACTION")))
+    if (text.startsWith(u"\u0001ACTION"))
         return QStringLiteral("* ") + text.mid(8).remove(CtcpMarker);
     return text;
 }

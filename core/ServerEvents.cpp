@@ -22,6 +22,7 @@
 namespace {
 constexpr int ErrorColour = 4;   // red, for error lines: not a setting
 const QChar CtcpMarker(1);
+constexpr QStringView ActionMarker = u"\u0001ACTION";
 } // namespace
 
 void ClientManager::handleConnected(const QString &)
@@ -228,7 +229,7 @@ void ClientManager::handleChannelMessage(const IrcMessageEvent &event)
     if (!m_ircv3->takeChannelLine(channel, sender, event, window))
         return;   // history showed it already
     const bool highlighted = isHighlight(message);
-    const bool action = message.startsWith(CtcpMarker + QStringLiteral("ACTION"));
+    const bool action = message.startsWith(ActionMarker);
     ThemedLine line;
     int colour = CLR_MESSAGE;
     if (action) {
