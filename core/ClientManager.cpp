@@ -21,6 +21,7 @@
 #include "text/Palette.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
@@ -413,7 +414,16 @@ void ClientManager::AppendLine(OutputView *view, const QString &text, int colour
 
 LineTheme ClientManager::lineTheme() const
 {
-    return LineTheme::named(property("Theme").toString());
+    return m_lineTheme;
+}
+
+bool ClientManager::event(QEvent *event)
+{
+    // The theme is read where it is set (the settings file, Apply, a script), not on every line.
+    if (event->type() == QEvent::DynamicPropertyChange
+        && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == "Theme")
+        m_lineTheme = LineTheme::named(property("Theme").toString());
+    return QObject::event(event);
 }
 
 void ClientManager::appendEvent(OutputView *view, LineEvent event, const LineFields &fields, int colourIndex,
@@ -430,19 +440,18 @@ void ClientManager::AppendLine(OutputView *view, const ThemedLine &line, int col
     if (!view || (m_ircv3 && m_ircv3->holdLine(view, line, colourIndex, activity, time)))
         return;   // nowhere to show it, or it waits for its window's history
     const QString &text = line.text;
-    LineStyle style;
-    style.nickColumn = line.nickColumn;
-    style.columnNick = line.columnNick;
-    style.colour = PaletteColour(colourIndex);
-    style.fontName = FontName;
-    style.fontSize = FontSize;
-    style.bold = FontBold;
     // A line the server dated (server-time) shows when it was said.
     const QDateTime said = time.isValid() ? time : m_session->irc ? m_session->irc->lineTime() : QDateTime();
-    style.time = said.isValid() ? said.toMSecsSinceEpoch() : 0;
-    style.stripCodes = StripCodes;
-    style.timestampFormat = EffectiveTimeStampFormat(ShowTimeStamps, TimeStampFormat);
-    style.scrollbackLines = ScrollbackLines;
+    const LineStyle style{.colour = PaletteColour(colourIndex),
+                          .fontName = FontName,
+                          .fontSize = FontSize,
+                          .bold = FontBold,
+                          .time = said.isValid() ? said.toMSecsSinceEpoch() : 0,
+                          .stripCodes = StripCodes,
+                          .timestampFormat = EffectiveTimeStampFormat(ShowTimeStamps, TimeStampFormat),
+                          .scrollbackLines = ScrollbackLines,
+                          .nickColumn = line.nickColumn,
+                          .columnNick = line.columnNick};
     view->appendStyledLine(text, style);
     m_windows->noteActivity(view, activity, text);
     if (LogEnabled)
@@ -544,7 +553,11 @@ WindowView *ClientManager::windowOf(OutputView *view) const
 
 ChannelView *ClientManager::channelWindow(const QString &channel) const
 {
-    return m_session->chanWins->findAs<ChannelView>(channel);
+    NetworkSession::FoundChannel &last = m_session->lastChannelFound;
+    const quint64 generation = m_session->chanWins->generation();
+    if (last.generation != generation || last.name != channel)
+        last = {channel, generation, m_session->chanWins->findAs<ChannelView>(channel)};
+    return last.window;
 }
 
 void ClientManager::registerDccWindow(WindowView *window)

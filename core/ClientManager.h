@@ -404,8 +404,10 @@ Q_SIGNALS:
     // Scripting was switched on or off (by the user, a script or a reset).
     void onScriptStatusChange(bool enabled);
 
-private:
+protected:
+    bool event(QEvent *event) override;
 
+private:
     QObject *chanWinsObject() const;
     QObject *messWinsObject() const;
     QObject *dccWinsObject() const;
@@ -462,6 +464,8 @@ private:
     // A private window follows its partner's nick change (key, caption and the line to it).
     void followNickInPrivateWindow(const QString &oldNick, const QString &newNick, const ThemedLine &line);
     bool openJoinedChannel(const QString &channel);
+    // Whether a channel message asks for the user's attention (HighLight and the session's nick).
+    bool isHighlight(const QString &message) const;
     // The member ranks of the current server ("ov" / "@+" until its features say otherwise).
     MemberPrefixes rankOrder() const;
     void updateTopicEditable(const QString &channel);
@@ -569,6 +573,7 @@ private:
     std::unique_ptr<ChatLog> m_log;
     std::unique_ptr<StsPolicyStore> m_stsPolicies;   // sts.ini: hosts reached only over TLS
     std::unique_ptr<Ircv3Events> m_ircv3;
+    LineTheme m_lineTheme;   // `[DISPLAY] THEME`, as the property "Theme" last changed
 
     QString m_identStatusShown;
     CtcpReplyLimiter m_ctcpReplies;

@@ -23,7 +23,7 @@ bool IsChannel(const QString &target)
 // "\1ACTION waves\1" as "* waves"; other text as it is.
 QString Readable(const QString &text)
 {
-    if (text.startsWith(CtcpMarker + QStringLiteral("ACTION")))
+    if (text.startsWith(u"\u0001ACTION"))
         return QStringLiteral("* ") + text.mid(8).remove(CtcpMarker);
     return text;
 }
@@ -94,6 +94,23 @@ void Ircv3Events::watchTyping(NetworkSession *session)
 
 bool Ircv3Events::takeLiveLine(const QString &conversation, const QString &sender, const IrcMessageEvent &message)
 {
+    if (!IsChannel(conversation))
+        return takeLine(conversation, sender, message, m_client.session()->messWins->find(conversation), nullptr);
+    ChannelView *window = m_client.channelWindow(conversation);
+    return takeLine(conversation, sender, message, window, window);
+}
+
+bool Ircv3Events::takeChannelLine(const QString &channel, const QString &sender, const IrcMessageEvent &message,
+                                  ChannelView *window)
+{
+    if (!IsChannel(channel))
+        return takeLiveLine(channel, sender, message);
+    return takeLine(channel, sender, message, window, window);
+}
+
+bool Ircv3Events::takeLine(const QString &conversation, const QString &sender, const IrcMessageEvent &message,
+                           WindowView *window, ChannelView *members)
+{
     NetworkSession *session = m_client.session();
     IrcEngine *irc = session->irc.get();
     if (!irc)
@@ -102,20 +119,21 @@ bool Ircv3Events::takeLiveLine(const QString &conversation, const QString &sende
     const QDateTime time = message.serverTime();
     session->ircv3.typing.spoke(sender, conversation);
     session->ircv3.noteTime(time);
-    session->ircv3.held.liveMessage(conversation);
+    if (!session->ircv3.held.isEmpty())
+        session->ircv3.held.liveMessage(conversation);
     // Only where history is fetched can a line come twice.
     const bool fetching = irc->hasCapability(QStringLiteral("draft/chathistory"))
                           || irc->hasCapability(QStringLiteral("znc.in/playback"));
     if (fetching && !session->ircv3.isNewLine(conversation, msgid, time, sender, text))
         return false;
-    if (IsChannel(conversation))
-        noteMember(conversation, sender);
-    if (WindowView *window = windowOf(conversation)) {
+    noteMember(members, sender);
+    if (window) {
         const QString context = replyContext(message.replyTo());
         if (!context.isEmpty())
             m_client.AppendLine(window->output(), context, m_client.CLR_NOTICE, Activity::None);
     }
-    session->ircv3.keepMessage(msgid, sender + QStringLiteral(": ") + Readable(text));
+    if (!msgid.isEmpty())   // only a line with a msgid can be answered
+        session->ircv3.keepMessage(msgid, sender + QStringLiteral(": ") + Readable(text));
     return true;
 }
 
@@ -147,7 +165,7 @@ void Ircv3Events::showRealName(const IrcRealNameEvent &change)
         auto *channel = dynamic_cast<ChannelView *>(window);
         if (channel && channel->nickList() && channel->nickList()->has(nick)) {
             m_client.AppendLine(window->output(), line, m_client.CLR_NICK);
-            noteMember(window->tag(), nick);
+            noteMember(channel, nick);
         }
     }
 }
@@ -192,15 +210,19 @@ void Ircv3Events::showWhoxReply(const QString &channel, const QString &nick, boo
 }
 
 // The member's row tells what the session knows of them now (account-tag, extended-join, ...).
-void Ircv3Events::noteMember(const QString &channel, const QString &nick)
+// Told on every line of theirs, it is set only when it changed.
+void Ircv3Events::noteMember(ChannelView *window, const QString &nick)
 {
     const IrcEngine *irc = m_client.session()->irc.get();
-    ChannelView *window = irc ? m_client.channelWindow(channel) : nullptr;
-    auto *tooltips = window ? dynamic_cast<MemberTooltips *>(window->nickList()) : nullptr;
-    if (!tooltips || !window->nickList()->has(nick))
+    NickListView *members = irc && window ? window->nickList() : nullptr;
+    if (!members || !members->has(nick))
+        return;
+    MemberTooltips *tooltips = members->memberTooltips();
+    if (!tooltips)
         return;
     const IrcUserTable::User user = irc->users().user(nick);
-    tooltips->setMemberTooltip(nick, memberTooltip(nick, user.account, user.realName));
+    if (!isMemberTooltip(tooltips->memberTooltip(nick), nick, user.account, user.realName))
+        tooltips->setMemberTooltip(nick, memberTooltip(nick, user.account, user.realName));
 }
 
 QString Ircv3Events::memberTooltip(const QString &nick, const QString &account, const QString &realName)
@@ -212,6 +234,24 @@ QString Ircv3Events::memberTooltip(const QString &nick, const QString &account, 
     return tip;
 }
 
+bool Ircv3Events::isMemberTooltip(QStringView tip, const QString &nick, const QString &account,
+                                  const QString &realName)
+{
+    auto take = [&tip](QStringView part) {
+        if (!tip.startsWith(part))
+            return false;
+        tip = tip.sliced(part.size());
+        return true;
+    };
+    if (!take(nick))
+        return false;
+    if (!realName.isEmpty() && !(take(u" (") && take(realName) && take(u")")))
+        return false;
+    if (account.isEmpty() ? !take(u"\nNot logged in") : !(take(u"\nAccount: ") && take(account)))
+        return false;
+    return tip.isEmpty();
+}
+
 // Our own join: the channel's history, and its members' away and account state by WHOX. A
 // member's join tells their account (extended-join, account-tag).
 void Ircv3Events::ownJoin(const IrcJoinEvent &join)
@@ -219,7 +259,7 @@ void Ircv3Events::ownJoin(const IrcJoinEvent &join)
     const QString &nick = join.sender.nick, &channel = join.target;
     NetworkSession *session = m_client.session();
     if (nick.compare(session->nick, Qt::CaseInsensitive) != 0) {
-        noteMember(channel, nick);
+        noteMember(m_client.channelWindow(channel), nick);
         return;
     }
     if (!m_client.channelWindow(channel))

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+class ChannelView;
 class ClientManager;
 class IrcEngine;
 class NetworkSession;
@@ -48,6 +49,9 @@ public:
     // came first). It also notes the line for replies, ends its sender's typing, and shows
     // what a reply answers.
     bool takeLiveLine(const QString &conversation, const QString &sender, const IrcMessageEvent &message);
+    // The same for a channel line whose window the caller looked up (channelWindow; null: none).
+    bool takeChannelLine(const QString &channel, const QString &sender, const IrcMessageEvent &message,
+                         ChannelView *window);
     // Every line for a window of the current session, before it is shown: true when it waits
     // for the window's history (it shows after it, at `time` or when it came).
     bool holdLine(OutputView *output, const ThemedLine &line, int colour, Activity activity, const QDateTime &time);
@@ -67,6 +71,8 @@ public:
 
     // The text of the tooltip of a nick list row: the member's account and real name as known.
     static QString memberTooltip(const QString &nick, const QString &account, const QString &realName);
+    // Whether `tip` is that text, compared without making it.
+    static bool isMemberTooltip(QStringView tip, const QString &nick, const QString &account, const QString &realName);
 
 Q_SIGNALS:
     // Who types in `conversation` of `session` changed; the text is the session's
@@ -88,7 +94,11 @@ private:
     void showSelfMessage(const IrcMessageEvent &message);
     void showWhoxReply(const QString &channel, const QString &nick, bool away, const QString &account,
                        const QString &realName);
-    void noteMember(const QString &channel, const QString &nick);
+    // `window`: the conversation's window (null: none); `members`: the channel window whose
+    // nick list the sender's row is in, for channel lines.
+    bool takeLine(const QString &conversation, const QString &sender, const IrcMessageEvent &message,
+                  WindowView *window, ChannelView *members);
+    void noteMember(ChannelView *window, const QString &nick);
     void ownJoin(const IrcJoinEvent &join);
     void showTyping(const IrcTypingEvent &typing);
     QString conversationOf(const QString &target, const QString &sender) const;

@@ -3,6 +3,7 @@
 #include "core/Ircv3State.h"
 #include "core/Network.h"
 #include "core/RecentSpeakers.h"
+#include "text/HighlightWords.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class ChannelView;
 class ConsoleView;
 class IrcEngine;
 class WindowRegistry;
@@ -79,6 +81,15 @@ public:
     int nickRetries = 0;              // of this connection's registration
     QString configuredNick;           // the nick the registration began with
     RecentSpeakers recentSpeakers;
+    HighlightMatcher highlight;   // as last made for HighLight and this session's nick
+    // The channel window found last, kept while chanWins stays at that generation: a flood's
+    // lines come in runs from one channel.
+    struct FoundChannel {
+        QString name;
+        quint64 generation = 0;
+        ChannelView *window = nullptr;
+    };
+    FoundChannel lastChannelFound;
     QHash<QString, qint64> pingsSent;   // lower-cased nick -> the time stamp of "/ping"
     bool away = false;
     bool listing = false;               // a channel list is arriving

@@ -2,7 +2,7 @@
 
 void RecentSpeakers::spoke(const QString &channel, const QString &nick)
 {
-    QList<Speaker> &speakers = m_byChannel[channel.toCaseFolded()];
+    QList<Speaker> &speakers = speakersOf(channel);
     if (!speakers.isEmpty() && speakers.first().nick == nick)
         return;   // the usual case in a conversation: nothing to move
     const size_t hash = qHash(nick);
@@ -28,4 +28,14 @@ QStringList RecentSpeakers::of(const QString &channel) const
 void RecentSpeakers::forget(const QString &channel)
 {
     m_byChannel.remove(channel.toCaseFolded());
+    m_last = nullptr;
+}
+
+QList<RecentSpeakers::Speaker> &RecentSpeakers::speakersOf(const QString &channel)
+{
+    if (!m_last || channel != m_lastChannel) {
+        m_last = &m_byChannel[channel.toCaseFolded()];   // no other entry is held meanwhile
+        m_lastChannel = channel;
+    }
+    return *m_last;
 }

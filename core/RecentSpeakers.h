@@ -9,6 +9,10 @@
 class RecentSpeakers
 {
 public:
+    RecentSpeakers() = default;
+    RecentSpeakers(const RecentSpeakers &) = delete;   // it holds a place in its own table
+    RecentSpeakers &operator=(const RecentSpeakers &) = delete;
+
     void spoke(const QString &channel, const QString &nick);
     QStringList of(const QString &channel) const;
     void forget(const QString &channel);
@@ -22,5 +26,11 @@ private:
         size_t hash;
         QString nick;
     };
+    // The list of the channel named last, found again without folding its name: a flood's lines
+    // come in runs from one channel.
+    QList<Speaker> &speakersOf(const QString &channel);
+
     QHash<QString, QList<Speaker>> m_byChannel;   // folded channel -> speakers, newest first
+    QString m_lastChannel;
+    QList<Speaker> *m_last = nullptr;   // m_lastChannel's list, until the table changes
 };

@@ -132,7 +132,7 @@ void ScriptManager::Reset()
         ScriptEngine->addObject(entry.name, entry.object, true);   // a destroyed object is skipped
     loadFile(QStringLiteral("required.scp"));
     loadFile(QStringLiteral("user.scp"));
-    findExtraEvents();
+    codeMayHaveChanged();
     Enabled = true;
 }
 
@@ -161,12 +161,11 @@ void ScriptManager::showScriptError(const VbsError &error)
     });
 }
 
-bool ScriptManager::runEvent(const QString &procedure, const QVariantList &args)
+bool ScriptManager::run(Event event, const QVariantList &args)
 {
-    if (!Enabled)
-        return true;
-    // A run-time error has been reported by the engine; a missing procedure is not reported.
-    return ScriptEngine->run(procedure, args).ok;
+    const bool ok = ScriptEngine->run(procedureOf(event), args).ok;
+    codeMayHaveChanged();
+    return ok;
 }
 
 namespace {
@@ -178,130 +177,139 @@ QVariant objectArgument(QObject *object)
 
 void ScriptManager::onChannelMessage(const QString &szSender, const QString &szChannel, const QString &szLine)
 {
-    runEvent(QStringLiteral("onChannelMessageEvent"), {szSender, szChannel, szLine});
+    runEvent(Event::ChannelMessage, szSender, szChannel, szLine);
 }
 
 void ScriptManager::onConnectionStatusChange(bool Status)
 {
-    runEvent(QStringLiteral("onConnectionStatusChangeEvent"), {Status});
+    runEvent(Event::ConnectionStatusChange, Status);
 }
 
 bool ScriptManager::onNotifyList(const QString &szNotifyList)
 {
-    return runEvent(QStringLiteral("onNotifyListEvent"), {szNotifyList});
+    return runEvent(Event::NotifyList, szNotifyList);
 }
 
 bool ScriptManager::onChannelJoin(const QString &szChannel, const QString &szNick)
 {
-    return runEvent(QStringLiteral("onChannelJoinEvent"), {szChannel, szNick});
+    return runEvent(Event::ChannelJoin, szChannel, szNick);
 }
 
 bool ScriptManager::onChannelPart(const QString &szChannel, const QString &szNick)
 {
-    return runEvent(QStringLiteral("onChannelPartEvent"), {szChannel, szNick});
+    return runEvent(Event::ChannelPart, szChannel, szNick);
 }
 
 bool ScriptManager::onBotCommands(QObject *UserOb, const QString &szCommand, const QString &szParams)
 {
-    return runEvent(QStringLiteral("onBotCommandEvent"), {objectArgument(UserOb), szCommand, szParams});
+    return runEvent(Event::BotCommand, objectArgument(UserOb), szCommand, szParams);
 }
 
 void ScriptManager::onCTCPCommand(const QString &szSender, const QString &szCommand, const QString &szParams)
 {
-    runEvent(QStringLiteral("onCTCPCommandEvent"), {szSender, szCommand, szParams});
+    runEvent(Event::CtcpCommand, szSender, szCommand, szParams);
 }
 
 void ScriptManager::onChanCommands(QObject *window, const QString &szCommand, const QString &szParams)
 {
-    runEvent(QStringLiteral("onChanCommandEvent"), {objectArgument(window), szCommand, szParams});
+    runEvent(Event::ChanCommand, objectArgument(window), szCommand, szParams);
 }
 
 void ScriptManager::onMsgCommands(QObject *window, const QString &szCommand, const QString &szParams)
 {
-    runEvent(QStringLiteral("onMsgCommandEvent"), {objectArgument(window), szCommand, szParams});
+    runEvent(Event::MsgCommand, objectArgument(window), szCommand, szParams);
 }
 
 void ScriptManager::onConsoleCommands(QObject *window, const QString &szCommand, const QString &szParams)
 {
-    runEvent(QStringLiteral("onConsoleCommandEvent"), {objectArgument(window), szCommand, szParams});
+    runEvent(Event::ConsoleCommand, objectArgument(window), szCommand, szParams);
 }
 
 // ---- Events beyond the ten ----------------------------------------------------------------
 
-const char *ScriptManager::procedureOf(ExtraEvent event)
+const QString &ScriptManager::procedureOf(Event event)
 {
-    static const char *const names[] = {"onPrivateMessageEvent", "onNoticeEvent", "onNickChangeEvent", "onKickEvent",
-                                        "onTopicEvent", "onModeEvent", "onQuitEvent", "onConnectEvent",
-                                        "onDisconnectEvent", "onServerLineEvent"};
-    static_assert(std::size(names) == size_t(ExtraEvent::Count));
+    static const std::array<QString, size_t(Event::Count)> names = [] {
+        const char *const latin1[] = {
+            "onChannelMessageEvent", "onConnectionStatusChangeEvent", "onNotifyListEvent", "onChannelJoinEvent",
+            "onChannelPartEvent", "onBotCommandEvent", "onCTCPCommandEvent", "onChanCommandEvent", "onMsgCommandEvent",
+            "onConsoleCommandEvent", "onPrivateMessageEvent", "onNoticeEvent", "onNickChangeEvent", "onKickEvent",
+            "onTopicEvent", "onModeEvent", "onQuitEvent", "onConnectEvent", "onDisconnectEvent", "onServerLineEvent"};
+        static_assert(std::size(latin1) == size_t(Event::Count));
+        std::array<QString, size_t(Event::Count)> made;
+        for (size_t i = 0; i < made.size(); ++i)
+            made[i] = QString::fromLatin1(latin1[i]);
+        return made;
+    }();
     return names[size_t(event)];
 }
 
-void ScriptManager::findExtraEvents()
+bool ScriptManager::defines(Event event) const
 {
-    for (size_t i = 0; i < m_extraDefined.size(); ++i)
-        m_extraDefined[i] = ScriptEngine->hasProcedure(QString::fromLatin1(procedureOf(ExtraEvent(i))));
+    Defined &known = m_defined[size_t(event)];
+    if (known == Defined::Unknown)
+        known = ScriptEngine->hasProcedure(procedureOf(event)) ? Defined::Yes : Defined::No;
+    return known == Defined::Yes;
 }
 
-void ScriptManager::runExtra(ExtraEvent event, const QVariantList &args)
+void ScriptManager::codeMayHaveChanged()
 {
-    if (Enabled && m_extraDefined[size_t(event)])
-        ScriptEngine->run(QString::fromLatin1(procedureOf(event)), args);
+    m_defined.fill(Defined::Unknown);
 }
 
 void ScriptManager::onPrivateMessage(const QString &nick, const QString &text)
 {
-    runExtra(ExtraEvent::PrivateMessage, {nick, text});
+    runExtra(Event::PrivateMessage, nick, text);
 }
 
 void ScriptManager::onNotice(const QString &nick, const QString &target, const QString &text)
 {
-    runExtra(ExtraEvent::Notice, {nick, target, text});
+    runExtra(Event::Notice, nick, target, text);
 }
 
 void ScriptManager::onNickChange(const QString &oldNick, const QString &newNick)
 {
-    runExtra(ExtraEvent::NickChange, {oldNick, newNick});
+    runExtra(Event::NickChange, oldNick, newNick);
 }
 
 void ScriptManager::onKick(const QString &channel, const QString &nick, const QString &by, const QString &reason)
 {
-    runExtra(ExtraEvent::Kick, {channel, nick, by, reason});
+    runExtra(Event::Kick, channel, nick, by, reason);
 }
 
 void ScriptManager::onTopic(const QString &channel, const QString &nick, const QString &topic)
 {
-    runExtra(ExtraEvent::Topic, {channel, nick, topic});
+    runExtra(Event::Topic, channel, nick, topic);
 }
 
 void ScriptManager::onMode(const QString &target, const QString &nick, const QString &modes)
 {
-    runExtra(ExtraEvent::Mode, {target, nick, modes});
+    runExtra(Event::Mode, target, nick, modes);
 }
 
 void ScriptManager::onQuit(const QString &nick, const QString &reason)
 {
-    runExtra(ExtraEvent::Quit, {nick, reason});
+    runExtra(Event::Quit, nick, reason);
 }
 
 void ScriptManager::onConnect(const QString &network)
 {
-    runExtra(ExtraEvent::Connect, {network});
+    runExtra(Event::Connect, network);
 }
 
 void ScriptManager::onDisconnect(const QString &network)
 {
-    runExtra(ExtraEvent::Disconnect, {network});
+    runExtra(Event::Disconnect, network);
 }
 
 bool ScriptManager::wantsServerLines() const
 {
-    return Enabled && m_extraDefined[size_t(ExtraEvent::ServerLine)];
+    return Enabled && defines(Event::ServerLine);
 }
 
 void ScriptManager::onServerLine(const QString &line)
 {
-    runExtra(ExtraEvent::ServerLine, {line});
+    runExtra(Event::ServerLine, line);
 }
 
 // ---- Overridden commands ------------------------------------------------------------------
@@ -381,6 +389,7 @@ void ScriptManager::timerFired(const QString &name)
     const QString procedure = found->second.procedure;
     m_firingTimer = name;
     const bool ok = ScriptEngine->run(procedure, {}).ok;
+    codeMayHaveChanged();
     m_firingTimer.clear();
     if (!ok)
         killTimer(name);   // after the error was shown, not again every tick
@@ -408,7 +417,7 @@ QString ScriptManager::runImmediate(const QString &line)
     const VbsResult result = ScriptEngine->run(query ? QStringLiteral("immediate value") : QStringLiteral("immediate statement"),
                                                {text});
     m_quietErrors = wasQuiet;
-    findExtraEvents();   // a statement may have defined an event procedure
+    codeMayHaveChanged();
     if (!result.ok)
         return QStringLiteral("Error %1: %2").arg(result.error.number).arg(result.error.description);
     return query ? result.value.toString() : QString();

@@ -112,21 +112,44 @@ public:
     QString runImmediate(const QString &line) override;
 
 private:
-    // The events beyond the ten, in the order of their procedure names (procedureOf).
-    enum class ExtraEvent { PrivateMessage, Notice, NickChange, Kick, Topic, Mode, Quit, Connect, Disconnect, ServerLine, Count };
-    static const char *procedureOf(ExtraEvent event);
+    // The ten events, then those beyond them, in the order of their procedure names (procedureOf).
+    enum class Event {
+        ChannelMessage, ConnectionStatusChange, NotifyList, ChannelJoin, ChannelPart, BotCommand, CtcpCommand,
+        ChanCommand, MsgCommand, ConsoleCommand,
+        PrivateMessage, Notice, NickChange, Kick, Topic, Mode, Quit, Connect, Disconnect, ServerLine, Count
+    };
+    static const QString &procedureOf(Event event);
 
     struct Registered {
         QString name;
         QPointer<QObject> object;
     };
 
-    // Runs the procedure when enabled; true when it ran to its end (or the host is disabled).
-    bool runEvent(const QString &procedure, const QVariantList &args);
-    // Runs an extra event's procedure when the loaded scripts define it.
-    void runExtra(ExtraEvent event, const QVariantList &args);
-    // Notes which extra events the loaded code defines.
-    void findExtraEvents();
+    // Runs one of the ten when enabled: true when it ran to its end (or the host is disabled),
+    // false when it failed or the scripts do not define it. The arguments become script values
+    // only when it runs.
+    template <typename... Args>
+    bool runEvent(Event event, const Args &...args)
+    {
+        if (!Enabled)
+            return true;
+        // A missing procedure is not reported; a run-time error has been, by the engine.
+        return defines(event) && run(event, {QVariant(args)...});
+    }
+    // Runs an event beyond the ten when the scripts define it.
+    template <typename... Args>
+    void runExtra(Event event, const Args &...args)
+    {
+        if (Enabled && defines(event))
+            run(event, {QVariant(args)...});
+    }
+    // Runs the event's procedure; what it ran may have defined others.
+    bool run(Event event, const QVariantList &args);
+    // Whether the loaded code defines the event's procedure; asked of the engine once until
+    // code may have changed, so that an event without a procedure costs nothing.
+    bool defines(Event event) const;
+    // Code was loaded or ran (Execute and ExecuteGlobal can define procedures): ask again.
+    void codeMayHaveChanged();
     struct Timer;
     void timerFired(const QString &name);
     void dropTimer(std::map<QString, Timer>::iterator timer);
@@ -142,7 +165,8 @@ private:
     bool Enabled = false;
     QList<Registered> Objects;   // in the order of registration; names unique without regard to case
     Ui m_ui;
-    std::array<bool, size_t(ExtraEvent::Count)> m_extraDefined{};
+    enum class Defined : quint8 { Unknown, No, Yes };
+    mutable std::array<Defined, size_t(Event::Count)> m_defined{};
     QSet<QString> m_overrides;   // "/op", lower-case
     struct Timer {
         std::unique_ptr<QTimer> timer;

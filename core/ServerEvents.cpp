@@ -22,6 +22,7 @@
 namespace {
 constexpr int ErrorColour = 4;   // red, for error lines: not a setting
 const QChar CtcpMarker(1);
+constexpr QStringView ActionMarker = u"\u0001ACTION";
 } // namespace
 
 void ClientManager::handleConnected(const QString &)
@@ -223,10 +224,12 @@ void ClientManager::showPrivateLine(const QString &nick, const ThemedLine &line,
 void ClientManager::handleChannelMessage(const IrcMessageEvent &event)
 {
     const QString &sender = event.sender.nick, &channel = event.target, &message = event.text;
-    if (!m_ircv3->takeLiveLine(channel, sender, event))
+    // A channel without a window (never joined, or kicked) shows nothing and marks no tab.
+    ChannelView *window = channelWindow(channel);
+    if (!m_ircv3->takeChannelLine(channel, sender, event, window))
         return;   // history showed it already
-    const bool highlighted = ContainsHighlight(message, HighLight, m_session->nick);
-    const bool action = message.startsWith(CtcpMarker + QStringLiteral("ACTION"));
+    const bool highlighted = isHighlight(message);
+    const bool action = message.startsWith(ActionMarker);
     ThemedLine line;
     int colour = CLR_MESSAGE;
     if (action) {
@@ -242,8 +245,6 @@ void ClientManager::handleChannelMessage(const IrcMessageEvent &event)
         line = lineTheme().format(LineEvent::Message, {.nick = sender, .text = message});
         colour = highlighted ? CLR_HIGHLIGHT : CLR_MESSAGE;
     }
-    // A channel without a window (never joined, or kicked) shows nothing and marks no tab.
-    ChannelView *window = channelWindow(channel);
     if (window) {
         m_session->recentSpeakers.spoke(channel, sender);
         AppendLine(window->output(), line, colour, highlighted ? Activity::Highlight : Activity::Message);
@@ -254,6 +255,14 @@ void ClientManager::handleChannelMessage(const IrcMessageEvent &event)
     }
     if (m_scripts)
         m_scripts->onChannelMessage(sender, channel, message);
+}
+
+bool ClientManager::isHighlight(const QString &message) const
+{
+    HighlightMatcher &matcher = m_session->highlight;
+    if (!matcher.isFor(HighLight, m_session->nick))
+        matcher = HighlightMatcher(HighLight, m_session->nick);
+    return matcher.matches(message);
 }
 
 // A notice to a channel goes to that channel's window; others to the console.

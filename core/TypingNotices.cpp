@@ -33,6 +33,8 @@ void TypingNotices::received(const QString &nick, const QString &conversation, c
 
 void TypingNotices::spoke(const QString &nick, const QString &conversation)
 {
+    if (m_typing.isEmpty())
+        return;   // nobody types: every line of a flood passes here
     if (remove(nick, conversation.toLower()))
         Q_EMIT changed(conversation);
 }

@@ -1,5 +1,7 @@
 #include "core/Views.h"
 
+#include "core/MemberTooltips.h"
+
 #include <atomic>
 
 quint32 NextWindowHandle()
@@ -10,6 +12,11 @@ quint32 NextWindowHandle()
     if (handle == 0)   // after a wrap-around, 0 is never handed out
         handle = next.fetch_add(1);
     return handle;
+}
+
+MemberTooltips *NickListView::memberTooltips()
+{
+    return dynamic_cast<MemberTooltips *>(this);
 }
 
 QString NickListView::prefixes(const QString &key, const MemberPrefixes &ranks) const

@@ -10,8 +10,9 @@
 
 #include <functional>
 
-class QObject;
+class MemberTooltips;
 class NetworkSession;
+class QObject;
 
 // The client core reaches its windows only through these views; the window layer implements
 // them with Qt Widgets, the core's tests with light fakes. Every view method is called on the
@@ -100,6 +101,9 @@ public:
     // prefixes: after "+ov x x" and "-o x" the row shows "+x". A letter that gives no status,
     // or a missing key, changes nothing.
     virtual void applyMemberMode(const QString &key, QChar sign, QChar letter, const MemberPrefixes &ranks);
+    // The list's member tooltips, or null when it shows none. The default looks by a cast; a list
+    // that is its own MemberTooltips returns itself, which every line of a member's then spares.
+    virtual MemberTooltips *memberTooltips();
 };
 
 class ChannelView : public WindowView

@@ -3,7 +3,16 @@
 #include "core/Views.h"
 #include "vbs/VbsEngine.h"
 
-WindowRegistry::WindowRegistry(QObject *parent) : QObject(parent) {}
+WindowRegistry::WindowRegistry(QObject *parent) : QObject(parent)
+{
+    changed();
+}
+
+void WindowRegistry::changed()
+{
+    static quint64 last = 0;   // GUI thread only, as every registry
+    m_generation = ++last;
+}
 
 bool WindowRegistry::add(const QString &key, WindowView *window)
 {
@@ -12,6 +21,7 @@ bool WindowRegistry::add(const QString &key, WindowView *window)
     QObject *object = window->windowObject();
     m_entries.append({key, object, window});
     m_byKey.insert(folded(key), window);
+    changed();
     if (object)
         connect(object, &QObject::destroyed, this, &WindowRegistry::forget, Qt::UniqueConnection);
     return true;
@@ -23,6 +33,7 @@ bool WindowRegistry::remove(const QString &key)
     if (!view)
         return false;
     m_entries.removeAt(indexOfView(view));
+    changed();
     return true;
 }
 
@@ -35,6 +46,7 @@ bool WindowRegistry::rename(const QString &oldKey, const QString &newKey)
     m_byKey.remove(folded(oldKey));
     m_byKey.insert(folded(newKey), view);
     m_entries[indexOfView(view)].key = newKey;
+    changed();
     return true;
 }
 
@@ -104,6 +116,7 @@ void WindowRegistry::forget(QObject *object)
         if (m_entries.at(i).object == object) {
             m_byKey.remove(folded(m_entries.at(i).key));
             m_entries.removeAt(i);
+            changed();
         }
     }
 }

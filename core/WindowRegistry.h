@@ -35,6 +35,10 @@ public:
     // Every window, in registry order: one pass over them costs no lookups.
     QList<WindowView *> windows() const;
 
+    // Changes whenever a window is added, removed or renamed; no two registries ever share one,
+    // so that a lookup remembered with it is known to hold while it stays.
+    quint64 generation() const { return m_generation; }
+
     template <class T>
     T *findAs(const QString &key) const
     {
@@ -57,8 +61,10 @@ private:
     };
     static QString folded(const QString &key) { return key.toCaseFolded(); }
     void forget(QObject *object);
+    void changed();
     qsizetype indexOfView(const WindowView *view) const;
 
     QList<Entry> m_entries;               // registry order
     QHash<QString, WindowView *> m_byKey;  // folded key -> window
+    quint64 m_generation = 0;
 };

@@ -1,6 +1,7 @@
 #include "text/HighlightWords.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 bool IsWordCharacter(QChar c)
@@ -10,10 +11,10 @@ bool IsWordCharacter(QChar c)
 
 bool IsAscii(QStringView text)
 {
+    char16_t bits = 0;   // no early exit: the loop is vectorised, and lines are short
     for (const QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
+        bits |= c.unicode();
+    return bits < 0x80;
 }
 
 char16_t AsciiLower(char16_t c)
@@ -26,61 +27,88 @@ char16_t AsciiUpper(char16_t c)
     return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
 }
 
-// Where `word` next occurs in `text` from `from` on, in any letter case. Qt's search folds
-// every character through the Unicode tables; where both texts are ASCII (nearly all chat
-// lines and nicks), comparing lower-case ASCII letters gives the same answer many times faster.
-qsizetype FindFolded(QStringView text, bool asciiText, QStringView word, bool asciiWord, qsizetype from)
+// No letter, digit or underscore right before or after `word` at `at`, where it has one there.
+bool IsWholeWordAt(QStringView text, qsizetype at, QStringView word)
 {
-    if (!asciiText || !asciiWord)
-        return text.indexOf(word, from, Qt::CaseInsensitive);
+    const qsizetype end = at + word.size();
+    const bool startsWord = at == 0 || !IsWordCharacter(text.at(at - 1)) || !IsWordCharacter(word.front());
+    const bool endsWord = end == text.size() || !IsWordCharacter(text.at(end)) || !IsWordCharacter(word.back());
+    return startsWord && endsWord;
+}
+
+// Both texts ASCII (nearly all chat lines and nicks): comparing lower-case ASCII letters gives
+// the answer of Qt's search, which folds every character through the Unicode tables, many times
+// faster. The word's first letter is found in either case by Qt's vectorised search for one
+// character, each case looked for again only once passed.
+bool ContainsWholeAsciiWord(QStringView text, QStringView word)
+{
+    if (word.size() > text.size())
+        return false;
+    const QStringView starts = text.first(text.size() - word.size() + 1);   // where the word fits
     const char16_t *chars = text.utf16();
     const char16_t *wanted = word.utf16();
     const QChar lower(AsciiLower(wanted[0])), upper(AsciiUpper(wanted[0]));
-    const qsizetype last = text.size() - word.size();
-    for (qsizetype at = from; at <= last; ++at) {
-        // To the word's first letter in either case, by Qt's vectorised search for one character.
-        const qsizetype nextLower = text.indexOf(lower, at);
-        const qsizetype nextUpper = upper == lower ? -1 : text.indexOf(upper, at);
-        at = nextLower < 0 ? nextUpper : nextUpper < 0 ? nextLower : std::min(nextLower, nextUpper);
-        if (at < 0 || at > last)
-            return -1;
+    qsizetype nextLower = starts.indexOf(lower);
+    qsizetype nextUpper = upper == lower ? -1 : starts.indexOf(upper);
+    for (;;) {
+        const qsizetype at = nextLower < 0 ? nextUpper : nextUpper < 0 ? nextLower : std::min(nextLower, nextUpper);
+        if (at < 0)
+            return false;
         qsizetype i = 1;
         while (i < word.size() && AsciiLower(chars[at + i]) == AsciiLower(wanted[i]))
             ++i;
-        if (i == word.size())
-            return at;
+        if (i == word.size() && IsWholeWordAt(text, at, word))
+            return true;
+        if (at == nextLower)
+            nextLower = starts.indexOf(lower, at + 1);
+        else
+            nextUpper = starts.indexOf(upper, at + 1);
     }
-    return -1;
 }
 
 // `word` occurs in `text` with no letter, digit or underscore right before or after it.
-bool ContainsWholeWord(QStringView text, bool asciiText, QStringView word)
+bool ContainsWholeWord(QStringView text, bool asciiText, QStringView word, bool asciiWord)
 {
-    if (word.isEmpty())
-        return false;
-    const bool asciiWord = IsAscii(word);
-    for (qsizetype at = FindFolded(text, asciiText, word, asciiWord, 0); at >= 0;
-         at = FindFolded(text, asciiText, word, asciiWord, at + 1)) {
-        const qsizetype end = at + word.size();
-        const bool startsWord = at == 0 || !IsWordCharacter(text.at(at - 1)) || !IsWordCharacter(word.front());
-        const bool endsWord = end == text.size() || !IsWordCharacter(text.at(end)) || !IsWordCharacter(word.back());
-        if (startsWord && endsWord)
+    if (asciiText && asciiWord)
+        return ContainsWholeAsciiWord(text, word);
+    for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(word, at + 1, Qt::CaseInsensitive)) {
+        if (IsWholeWordAt(text, at, word))
             return true;
     }
     return false;
 }
 } // namespace
 
+HighlightMatcher::HighlightMatcher(const QString &words, const QString &nick) : m_words(words), m_nick(nick)
+{
+    auto add = [this](QStringView word) {
+        if (word.isEmpty())
+            return;
+        const bool ascii = IsAscii(word);
+        for (const Word &known : std::as_const(m_list))
+            if (known.ascii == ascii && known.text.compare(word, Qt::CaseInsensitive) == 0)
+                return;   // the same word again finds nothing more
+        m_list.append({word.toString(), ascii});
+    };
+    add(nick);
+    for (const QStringView word : QStringView(words).tokenize(u' ', Qt::SkipEmptyParts))
+        for (const QStringView part : word.tokenize(u',', Qt::SkipEmptyParts))
+            add(part.trimmed());
+}
+
+bool HighlightMatcher::matches(const QString &message) const
+{
+    if (m_list.isEmpty())
+        return false;
+    const bool asciiMessage = IsAscii(message);
+    for (const Word &word : m_list)
+        if (ContainsWholeWord(message, asciiMessage, word.text, word.ascii))
+            return true;
+    return false;
+}
+
 bool ContainsHighlight(const QString &message, const QString &words, const QString &nick)
 {
-    const bool asciiMessage = IsAscii(message);
-    if (ContainsWholeWord(message, asciiMessage, nick))
-        return true;
-    for (const QStringView word : QStringView(words).tokenize(u' ', Qt::SkipEmptyParts)) {
-        for (const QStringView part : word.tokenize(u',', Qt::SkipEmptyParts)) {
-            if (ContainsWholeWord(message, asciiMessage, part.trimmed()))
-                return true;
-        }
-    }
-    return false;
+    return HighlightMatcher(words, nick).matches(message);
 }

@@ -60,56 +60,132 @@ constexpr std::array<Forms, 37> Table = {{
     {LineEvent::DccNote, "[DCC] {text}", "*\tDCC: {text}"},
 }};
 
-QString FieldText(QStringView name, const LineFields &fields)
+// The table's order is the events' order: a row is found by its event's number.
+constexpr bool InEventOrder()
+{
+    for (size_t i = 0; i < Table.size(); ++i)
+        if (Table[i].event != LineEvent(i))
+            return false;
+    return true;
+}
+static_assert(InEventOrder());
+
+enum class Field : quint8 { Nick, Text, Channel, Other, Reason, UserHost, Unknown };
+
+Field FieldNamed(QStringView name)
 {
     if (name == u"nick")
-        return fields.nick;
+        return Field::Nick;
     if (name == u"text")
-        return fields.text;
+        return Field::Text;
     if (name == u"channel")
-        return fields.channel;
+        return Field::Channel;
     if (name == u"other")
-        return fields.other;
+        return Field::Other;
     if (name == u"reason")
-        return fields.reason;
+        return Field::Reason;
     if (name == u"userHost")
-        return fields.userHost;
-    return {};
+        return Field::UserHost;
+    return Field::Unknown;
 }
 
-QString Expand(QStringView pattern, const LineFields &fields, bool *anyField = nullptr)
+const QString &FieldText(Field field, const LineFields &fields)
 {
-    QString result;
+    static const QString none;
+    switch (field) {
+    case Field::Nick: return fields.nick;
+    case Field::Text: return fields.text;
+    case Field::Channel: return fields.channel;
+    case Field::Other: return fields.other;
+    case Field::Reason: return fields.reason;
+    case Field::UserHost: return fields.userHost;
+    case Field::Unknown: break;
+    }
+    return none;
+}
+
+// A pattern read once: its literal texts and fields in order, each outside any "|...|" part
+// (group 0) or in the numbered one, so that a line is built in one pass into one allocation.
+struct Piece
+{
+    QLatin1StringView literal;   // for a field: empty
+    Field field = Field::Unknown;
+    bool isField = false;
+    quint8 group = 0;
+};
+
+struct Form
+{
+    bool shown = false;
+    QList<Piece> pieces;
+    qsizetype columnEnd = -1;   // the pieces before the tab make the nick column; -1: no column
+    bool columnNick = false;    // "{nick}" is in the column
+};
+
+// "{field}" is a field; a "{" without its "}" is text, as is the rest of the part.
+void AddPieces(QLatin1StringView part, quint8 group, QList<Piece> &pieces)
+{
+    auto addText = [&](QLatin1StringView text) {
+        if (!text.isEmpty())
+            pieces.append({text, Field::Unknown, false, group});
+    };
     qsizetype at = 0;
-    while (at < pattern.size()) {
-        const qsizetype open = pattern.indexOf(u'{', at);
-        const qsizetype close = open < 0 ? -1 : pattern.indexOf(u'}', open);
+    while (at < part.size()) {
+        const qsizetype open = part.indexOf(u'{', at);
+        const qsizetype close = open < 0 ? -1 : part.indexOf(u'}', open);
         if (close < 0) {
-            result += pattern.sliced(at);
-            break;
+            addText(part.sliced(at));
+            return;
         }
-        result += pattern.sliced(at, open - at);
-        const QString value = FieldText(pattern.sliced(open + 1, close - open - 1), fields);
-        if (anyField && !value.isEmpty())
-            *anyField = true;
-        result += value;
+        addText(part.sliced(at, open - at));
+        pieces.append({{}, FieldNamed(QString(part.sliced(open + 1, close - open - 1))), true, group});
         at = close + 1;
     }
-    return result;
 }
 
-// "|...|" parts are filled in on their own and kept when a field in them had text.
-QString ExpandGroups(QStringView pattern, const LineFields &fields)
+// The odd parts between bars are groups, numbered across the whole pattern.
+void AddGroups(QLatin1StringView pattern, quint8 &groups, QList<Piece> &pieces)
 {
-    QString text;
-    const QList<QStringView> parts = pattern.split(u'|');
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        bool anyField = false;
-        const QString part = Expand(parts[i], fields, &anyField);
-        if (i % 2 == 0 || anyField)
-            text += part;
+    qsizetype from = 0;
+    for (int i = 0;; ++i) {
+        const qsizetype bar = pattern.indexOf(u'|', from);
+        const QLatin1StringView part = pattern.sliced(from, (bar < 0 ? pattern.size() : bar) - from);
+        AddPieces(part, i % 2 == 0 ? 0 : ++groups, pieces);
+        if (bar < 0)
+            return;
+        from = bar + 1;
     }
-    return text;
+}
+
+Form Compile(const char *pattern)
+{
+    Form form;
+    if (!pattern)
+        return form;
+    form.shown = true;
+    const QLatin1StringView text(pattern);
+    const qsizetype tab = text.indexOf(u'\t');
+    quint8 groups = 0;
+    AddGroups(tab < 0 ? text : text.first(tab), groups, form.pieces);
+    if (tab >= 0) {
+        form.columnEnd = form.pieces.size();
+        const qsizetype nickAt = text.indexOf(QLatin1StringView("{nick}"));
+        form.columnNick = nickAt >= 0 && nickAt < tab;
+        AddGroups(text.sliced(tab + 1), groups, form.pieces);
+    }
+    Q_ASSERT(groups < 32);
+    return form;
+}
+
+const Form &FormOf(LineEvent event, LineTheme::Style style)
+{
+    static const auto forms = [] {
+        std::array<std::array<Form, 2>, Table.size()> compiled;
+        for (size_t i = 0; i < Table.size(); ++i)
+            compiled[i] = {Compile(Table[i].modern), Compile(Table[i].classic)};
+        return compiled;
+    }();
+    return forms[size_t(event)][style == LineTheme::Classic ? 1 : 0];
 }
 
 } // namespace
@@ -132,25 +208,40 @@ QString LineTheme::name() const
 
 ThemedLine LineTheme::format(LineEvent event, const LineFields &fields) const
 {
-    const Forms *forms = nullptr;
-    for (const Forms &row : Table)
-        if (row.event == event)
-            forms = &row;
-    const char *form = !forms ? nullptr : m_style == Classic ? forms->classic : forms->modern;
-    if (!form)
+    const Form &form = FormOf(event, m_style);
+    if (!form.shown)
         return {};
-    const QString pattern = QString::fromLatin1(form);
-    // The nick column ends at the pattern's tab: a tab in a field's text is no column.
-    const qsizetype tab = pattern.indexOf(u'\t');
+    // A "|...|" part is kept when a field in it has text.
+    quint32 kept = 1;
+    for (const Piece &piece : form.pieces)
+        if (piece.isField && piece.group && !FieldText(piece.field, fields).isEmpty())
+            kept |= 1u << piece.group;
+    auto isKept = [kept](const Piece &piece) { return (kept >> piece.group) & 1u; };
+    qsizetype size = form.columnEnd >= 0 ? 1 : 0;   // the tab shows as one blank
+    for (const Piece &piece : form.pieces)
+        if (isKept(piece))
+            size += piece.isField ? FieldText(piece.field, fields).size() : piece.literal.size();
     ThemedLine line;
-    QString text = ExpandGroups(tab < 0 ? QStringView(pattern) : QStringView(pattern).first(tab), fields);
-    if (tab >= 0) {
-        line.nickColumn = int(text.size());
-        const qsizetype nickAt = pattern.indexOf(QLatin1String("{nick}"));
-        if (nickAt >= 0 && nickAt < tab)
-            line.columnNick = fields.nick;
-        text += u' ' + ExpandGroups(QStringView(pattern).sliced(tab + 1), fields);
+    QString &text = line.text;
+    text.reserve(size);
+    for (qsizetype i = 0; i < form.pieces.size(); ++i) {
+        if (i == form.columnEnd) {
+            line.nickColumn = int(text.size());
+            text += u' ';
+        }
+        const Piece &piece = form.pieces.at(i);
+        if (!isKept(piece))
+            continue;
+        if (piece.isField)
+            text += FieldText(piece.field, fields);
+        else
+            text += piece.literal;
     }
-    line.text = text;
+    if (form.columnEnd == form.pieces.size()) {   // a column with nothing after it
+        line.nickColumn = int(text.size());
+        text += u' ';
+    }
+    if (form.columnNick)
+        line.columnNick = fields.nick;
     return line;
 }

@@ -200,6 +200,9 @@ private Q_SLOTS:
         c.server.sendLine(":bob!b@h PRIVMSG #c :two");
         QTRY_COMPARE_WITH_TIMEOUT(c.output("#c")->last(), QStringLiteral("<bob>   two"), 5000);
         QCOMPARE(c.output("#c")->lines.filter("one"), QStringList{"<bob> one"});
+        c.f.client->setProperty("Theme", QStringLiteral("modern"));   // as a script sets it
+        c.server.sendLine(":bob!b@h PRIVMSG #c :three");
+        QTRY_COMPARE_WITH_TIMEOUT(c.output("#c")->last(), QStringLiteral("<bob> three"), 5000);
     }
 
     // A host change shows only in the channels shared with that nick.

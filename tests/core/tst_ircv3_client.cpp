@@ -76,6 +76,51 @@ private Q_SLOTS:
         QCOMPARE(channel->nicks.memberTooltip("bob"), QString("bob\nNot logged in"));
     }
 
+    // The row follows the account each line tells, also after lines that changed nothing.
+    void aSendersTooltipFollowsTheirAccount()
+    {
+        RegisteredClient f(Settings(), AllCaps);
+        FakeChannel *channel = f.join("#c");
+        f.client->handleNamesList("#c", "tarvex alice");
+        f.server.sendLine(":alice!a@h PRIVMSG #c :one");
+        f.server.sendLine(":alice!a@h PRIVMSG #c :two");
+        QVERIFY(QTest::qWaitFor([&] { return channel->out.last() == "<alice>   two"; }));
+        QCOMPARE(channel->nicks.memberTooltip("alice"), QString("alice\nNot logged in"));
+        f.server.sendLine("@account=first :alice!a@h PRIVMSG #c :three");
+        QVERIFY(QTest::qWaitFor([&] { return channel->out.last() == "<alice>   three"; }));
+        QCOMPARE(channel->nicks.memberTooltip("alice"), QString("alice\nAccount: first"));
+        f.server.sendLine("@account=second :alice!a@h PRIVMSG #c :four");
+        QVERIFY(QTest::qWaitFor([&] { return channel->out.last() == "<alice>   four"; }));
+        QCOMPARE(channel->nicks.memberTooltip("alice"), QString("alice\nAccount: second"));
+    }
+
+    // The comparison that spares making the text on every line: equal only to the very text.
+    void aTooltipIsComparedWithoutMakingIt_data()
+    {
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("realName");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("not logged in") << "alice\nNot logged in" << "" << "" << true;
+        QTest::newRow("account and real name") << "alice (Alice L)\nAccount: acc" << "acc" << "Alice L" << true;
+        QTest::newRow("real name now known") << "alice\nAccount: acc" << "acc" << "Alice L" << false;
+        QTest::newRow("other account") << "alice\nAccount: acc" << "acc2" << "" << false;
+        QTest::newRow("longer account") << "alice\nAccount: acc2" << "acc" << "" << false;
+        QTest::newRow("logged out") << "alice\nAccount: acc" << "" << "" << false;
+        QTest::newRow("never set") << "" << "" << "" << false;
+        QTest::newRow("other nick") << "alicia\nNot logged in" << "" << "" << false;
+    }
+    void aTooltipIsComparedWithoutMakingIt()
+    {
+        QFETCH(QString, tip);
+        QFETCH(QString, account);
+        QFETCH(QString, realName);
+        QFETCH(bool, same);
+        QCOMPARE(Ircv3Events::isMemberTooltip(tip, QStringLiteral("alice"), account, realName), same);
+        QVERIFY(Ircv3Events::isMemberTooltip(Ircv3Events::memberTooltip("alice", account, realName), "alice", account,
+                                             realName));
+    }
+
     void aReplyShowsWhatItAnswers_data()
     {
         QTest::addColumn<QByteArray>("replyTo");

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void syntaxErrorIsReportedOnceWithItsLine();
     void missingProcedure_data();
     void missingProcedure();
+    void procedureDefinedByRunningCodeIsCalledFromThen();
     void runTimeError_data();
     void runTimeError();
     void errorsNameTheFileOfTheirLine();
@@ -308,6 +309,26 @@ void TestScriptManager::missingProcedure()
     QVERIFY(!host->onChannelJoin("#c", "bob"));           // unguarded: the failure reaches the caller
     QVERIFY(m_boxes.isEmpty());                           // the engine reports no missing procedure
     QVERIFY(host->isEnabled());
+}
+
+// An event without a procedure is skipped without asking the engine each time; code that ran
+// (ExecuteGlobal) may have defined one since.
+void TestScriptManager::procedureDefinedByRunningCodeIsCalledFromThen()
+{
+    writeFile("required.scp", "Sub onNotifyListEvent(s)\n"
+                              "ExecuteGlobal \"Sub onChannelMessageEvent(a, b, c)\" & vbCrLf & \"Record \"\"message|\"\" & c\" & vbCrLf & \"End Sub\"\n"
+                              "ExecuteGlobal \"Sub onQuitEvent(a, b)\" & vbCrLf & \"Record \"\"quit|\"\" & a\" & vbCrLf & \"End Sub\"\n"
+                              "End Sub\n");
+    auto host = makeHost();
+    host->Reset();
+    host->onChannelMessage("bob", "#c", "before");
+    host->onQuit("bob", "before");
+    QVERIFY(m_bot->calls.isEmpty());
+    QVERIFY(host->onNotifyList("x"));
+    host->onChannelMessage("bob", "#c", "after");
+    host->onQuit("carol", "after");
+    QCOMPARE(m_bot->calls, QStringList({"message|after", "quit|carol"}));
+    QVERIFY(m_boxes.isEmpty());
 }
 
 void TestScriptManager::runTimeError_data()

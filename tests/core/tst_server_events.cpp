@@ -228,6 +228,63 @@ private Q_SLOTS:
         QCOMPARE(f.scripts->calls, QStringList({"onChannelMessage(alice|#nowhere|hello)"}));
     }
 
+    // The words and the nick are read once until they change: a change counts from the next line.
+    void highlightFollowsTheWordsAndTheNick()
+    {
+        ClientFixture &f = *m_fixture;
+        FakeChannel *channel = f.join("#c");
+        QSignalSpy highlights(f.client.get(), &ClientManager::onHighLightEvent);
+        auto highlighted = [&](const QString &text) {
+            const qsizetype before = highlights.size();
+            f.client->handleChannelMessage(TestEvents::channelMessage("alice", "#c", text));
+            return highlights.size() > before;
+        };
+        f.client->HighLight = "deploy";
+        QVERIFY(highlighted("deploy now"));
+        QVERIFY(!highlighted("release now"));
+        f.client->setProperty("HighLight", "release");   // as a script or Setup's Apply sets it
+        QVERIFY(highlighted("release now"));
+        QVERIFY(!highlighted("deploy now"));
+        QVERIFY(highlighted("ping tarvex"));
+        f.client->setNickName("newnick");
+        QVERIFY(highlighted("ping NewNick"));
+        QVERIFY(!highlighted("ping tarvex"));
+        QCOMPARE(channel->out.lines.size(), 7);
+    }
+
+    // A channel's lines go to the window registered for it now: the one found for the lines
+    // before is not kept once the windows change.
+    void channelLinesFollowTheWindowOpenNow()
+    {
+        ClientFixture &f = *m_fixture;
+        FakeChannel *first = f.join("#c");
+        f.client->handleChannelMessage(TestEvents::channelMessage("alice", "#c", "one"));
+        QVERIFY(f.client->chanWins()->remove("#C"));
+        f.client->handleChannelMessage(TestEvents::channelMessage("alice", "#c", "two"));
+        FakeChannel *second = f.join("#c");
+        QVERIFY(second && second != first);
+        f.client->handleChannelMessage(TestEvents::channelMessage("alice", "#c", "three"));
+        QCOMPARE(first->out.lines.filter("alice"), QStringList({"<alice>   one"}));
+        QCOMPARE(second->out.lines.filter("alice"), QStringList({"<alice>   three"}));
+    }
+
+    // Completion offers each channel's recent speakers first, newest first, whatever the case
+    // its name is written in and however the channels' lines interleave.
+    void recentSpeakersAreKeptPerChannel()
+    {
+        ClientFixture &f = *m_fixture;
+        f.join("#a");
+        f.join("#b");
+        f.client->handleNamesList("#a", "alice bob carol dave");
+        f.client->handleNamesList("#b", "alice bob carol dave");
+        const QList<std::pair<const char *, const char *>> lines = {
+            {"#a", "dave"}, {"#a", "alice"}, {"#b", "bob"}, {"#A", "carol"}, {"#b", "dave"}, {"#a", "dave"}};
+        for (const auto &[channel, nick] : lines)
+            f.client->handleChannelMessage(TestEvents::channelMessage(nick, channel, "hi"));
+        QCOMPARE(f.client->completionCandidates("#a").nicks.mid(0, 3), QStringList({"dave", "carol", "alice"}));
+        QCOMPARE(f.client->completionCandidates("#B").nicks.mid(0, 2), QStringList({"dave", "bob"}));
+    }
+
     void privateMessageInOtherCaseReachesTheOpenWindow()
     {
         ClientFixture &f = *m_fixture;

@@ -23,6 +23,12 @@ private Q_SLOTS:
         QTest::newRow("word at the end") << "time to release" << "deploy,release" << "me" << true;
         QTest::newRow("word after underscore") << "my_release" << "release" << "me" << false;
         QTest::newRow("second occurrence is whole") << "releases and release" << "release" << "me" << true;
+        QTest::newRow("first letter often, in both cases, before the word") << "Bob bought a bench" << ""
+                                                                          << "bench" << true;
+        QTest::newRow("whole after a longer word in the other case") << "BENCHED, then bench." << "" << "bench"
+                                                                     << true;
+        QTest::newRow("only inside longer words") << "Benches benched" << "" << "bench" << false;
+        QTest::newRow("the same word twice in other cases") << "no match" << "Word WORD" << "word" << false;
         QTest::newRow("nick cut off at the end") << "ping teste" << "" << "tester" << false;
         QTest::newRow("nick longer than the text") << "tes" << "" << "tester" << false;
         QTest::newRow("non-ASCII nick, other case") << QStringLiteral("salut \u00C9MILE") << "" << QStringLiteral("\u00e9mile")
