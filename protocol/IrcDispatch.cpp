@@ -98,13 +98,17 @@ bool IrcEngine::handleIncoming(Incoming how)
             m_inbox.clear();
             m_skippingLongLine = true;
         }
-        const QByteArray arrived = m_socket->read(ReadChunkBytes);
-        if (arrived.isEmpty()) {
+        // Read straight behind what is left, without a buffer in between.
+        const qsizetype kept = m_inbox.size();
+        const qint64 waiting = qMin(m_socket->bytesAvailable(), ReadChunkBytes);
+        m_inbox.resize(kept + waiting);
+        const qint64 arrived = waiting > 0 ? m_socket->read(m_inbox.data() + kept, waiting) : 0;
+        m_inbox.resize(kept + qMax<qint64>(arrived, 0));
+        if (arrived <= 0) {
             m_sliceClock.invalidate();   // all handled: the next slice starts a burst afresh
             return true;
         }
         noteLineReceived();
-        m_inbox.append(arrived);
     }
 }
 
@@ -242,7 +246,18 @@ void IrcEngine::fillEvent(IrcEvent &event, const IrcMessage &message) const
             event.text = message.params.at(1);
     }
     event.timeFromServer = m_lineTime.isValid();
-    event.time = event.timeFromServer ? m_lineTime : QDateTime::currentDateTimeUtc();
+    event.time = event.timeFromServer ? m_lineTime : arrivalTime();
+}
+
+// Now, as a date: the lines of a burst mostly share their millisecond, and its date is made once.
+QDateTime IrcEngine::arrivalTime() const
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now != m_arrivalMs) {
+        m_arrivalMs = now;
+        m_arrivalTime = QDateTime::fromMSecsSinceEpoch(now, Qt::UTC);
+    }
+    return m_arrivalTime;
 }
 
 bool IrcEngine::handlePing(const IrcMessage &message)

@@ -426,6 +426,7 @@ private:
     // An event filled from the line: sender, target (the first parameter), text (the second),
     // tags and time; the handler sets the rest.
     void fillEvent(IrcEvent &event, const IrcMessage &message) const;
+    QDateTime arrivalTime() const;
     template <typename Event>
     Event eventOf(const IrcMessage &message) const
     {
@@ -490,6 +491,8 @@ private:
     bool m_reportsRawLines = false;
     IrcUserTable m_users;
     IrcLineCache m_lineCache;        // senders and words of recent lines, shared from line to line
+    mutable qint64 m_arrivalMs = -1;     // arrivalTime()'s last millisecond and its date
+    mutable QDateTime m_arrivalTime;
     QString m_lastCommand;           // the command of the last line and its handler
     Handler m_lastHandler = nullptr;
 
