@@ -58,12 +58,13 @@ bool CapNegotiator::wants(const QString &capability) const
 
 bool CapNegotiator::handle(const IrcMessage &message, Step &step)
 {
-    const QString command = message.command.toUpper();
-    if (command == QLatin1String("CAP")) {
+    // Compared in place, lengths first: this runs for every line of the connection.
+    const QString &command = message.command;
+    if (command.size() == 3 && command.compare(QLatin1String("CAP"), Qt::CaseInsensitive) == 0) {
         handleCap(message, step);
         return true;
     }
-    if (command == QLatin1String("AUTHENTICATE")) {
+    if (command.size() == 12 && command.compare(QLatin1String("AUTHENTICATE"), Qt::CaseInsensitive) == 0) {
         if (m_state == State::Authenticating)
             handleAuthenticate(message.params.value(0), step);
         return true;

@@ -26,7 +26,10 @@ constexpr qint64 ReadChunkBytes = 64 * 1024;
 
 bool isChannel(const QString &target)
 {
-    return !target.isEmpty() && QStringLiteral("#&+!").contains(target.at(0));
+    if (target.isEmpty())
+        return false;
+    const char16_t first = target.front().unicode();
+    return first == u'#' || first == u'&' || first == u'+' || first == u'!';
 }
 
 // The readable text of a reply: its parameters after the first (the target, our nick).
@@ -95,13 +98,17 @@ bool IrcEngine::handleIncoming(Incoming how)
             m_inbox.clear();
             m_skippingLongLine = true;
         }
-        const QByteArray arrived = m_socket->read(ReadChunkBytes);
-        if (arrived.isEmpty()) {
+        // Read straight behind what is left, without a buffer in between.
+        const qsizetype kept = m_inbox.size();
+        const qint64 waiting = qMin(m_socket->bytesAvailable(), ReadChunkBytes);
+        m_inbox.resize(kept + waiting);
+        const qint64 arrived = waiting > 0 ? m_socket->read(m_inbox.data() + kept, waiting) : 0;
+        m_inbox.resize(kept + qMax<qint64>(arrived, 0));
+        if (arrived <= 0) {
             m_sliceClock.invalidate();   // all handled: the next slice starts a burst afresh
             return true;
         }
         noteLineReceived();
-        m_inbox.append(arrived);
     }
 }
 
@@ -204,11 +211,18 @@ bool IrcEngine::dispatchMessage(const IrcMessage &message)
     }
     if (numeric)
         return handleNumeric(message, numeric);
-    const auto &handlers = commandHandlers();
-    auto handler = handlers.constFind(message.command);
-    if (handler == handlers.cend())
-        handler = handlers.constFind(message.command.toUpper());
-    return handler != handlers.cend() ? (this->*handler.value())(message) : handleOther(message);
+    // The lines of a flood mostly share their command's string (the parser's): its handler is
+    // looked up once. A string held here cannot be freed and reused for another text, so the
+    // same characters mean the same command.
+    if (message.command.constData() != m_lastCommand.constData() || message.command.size() != m_lastCommand.size()) {
+        const auto &handlers = commandHandlers();
+        auto handler = handlers.constFind(message.command);
+        if (handler == handlers.cend())
+            handler = handlers.constFind(message.command.toUpper());
+        m_lastCommand = message.command;
+        m_lastHandler = handler != handlers.cend() ? handler.value() : &IrcEngine::handleOther;
+    }
+    return (this->*m_lastHandler)(message);
 }
 
 QString IrcEngine::senderOf(const IrcMessage &message) const
@@ -232,7 +246,18 @@ void IrcEngine::fillEvent(IrcEvent &event, const IrcMessage &message) const
             event.text = message.params.at(1);
     }
     event.timeFromServer = m_lineTime.isValid();
-    event.time = event.timeFromServer ? m_lineTime : QDateTime::currentDateTimeUtc();
+    event.time = event.timeFromServer ? m_lineTime : arrivalTime();
+}
+
+// Now, as a date: the lines of a burst mostly share their millisecond, and its date is made once.
+QDateTime IrcEngine::arrivalTime() const
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now != m_arrivalMs) {
+        m_arrivalMs = now;
+        m_arrivalTime = QDateTime::fromMSecsSinceEpoch(now, Qt::UTC);
+    }
+    return m_arrivalTime;
 }
 
 bool IrcEngine::handlePing(const IrcMessage &message)
@@ -267,9 +292,10 @@ bool IrcEngine::handlePrivmsg(const IrcMessage &message)
         return true;
     auto event = eventOf<IrcMessageEvent>(message);
     const QString &nick = event.sender.nick, &target = event.target, &text = event.text;
-    if (hasCapability(QStringLiteral("echo-message")) && isOwnNick(nick))
+    const bool own = isOwnNick(nick);
+    if (own && hasCapability(QStringLiteral("echo-message")))
         return raise([this, event = std::move(event)] { Q_EMIT onEchoMessage(event); });
-    if (hasCapability(QStringLiteral("znc.in/self-message")) && isOwnNick(nick) && !isOwnNick(target))
+    if (own && hasCapability(QStringLiteral("znc.in/self-message")) && !isOwnNick(target))
         return raise([this, event = std::move(event)] { Q_EMIT onSelfMessage(event); });
     const bool toChannel = isChannel(target);
     const bool isCtcp = text.startsWith(QLatin1Char(CtcpMarker));
@@ -294,7 +320,7 @@ bool IrcEngine::handleNotice(const IrcMessage &message)
     if (isIgnored(message))
         return true;
     auto event = eventOf<IrcMessageEvent>(message);
-    if (hasCapability(QStringLiteral("echo-message")) && isOwnNick(event.sender.nick))
+    if (isOwnNick(event.sender.nick) && hasCapability(QStringLiteral("echo-message")))
         return true;   // our own notice: shown when it was sent
     QString &text = event.text;
     text = message.params.value(message.params.size() - 1);
@@ -404,10 +430,22 @@ bool IrcEngine::handleNumeric(const IrcMessage &message, int numeric)
         if (message.params.size() < 3)
             break;
         const QString channel = message.params.at(message.params.size() - 2);
-        QStringList entries = message.params.last().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (QString &entry : entries)
-            entry = namesEntry(entry);
-        const QString nicks = entries.join(QLatin1Char(' '));
+        // The entries (separated by any white space) one blank apart, each as the nick list takes it.
+        const QString &list = message.params.last();
+        QString nicks;
+        nicks.reserve(list.size());
+        for (qsizetype i = 0; i < list.size();) {
+            while (i < list.size() && list.at(i).isSpace())
+                ++i;
+            const qsizetype from = i;
+            while (i < list.size() && !list.at(i).isSpace())
+                ++i;
+            if (i == from)
+                continue;
+            if (!nicks.isEmpty())
+                nicks += QLatin1Char(' ');
+            appendNamesEntry(nicks, QStringView(list).mid(from, i - from));
+        }
         constexpr qsizetype MaxOpenNameLists = 1000;   // names lists without their end cannot pile up
         if (m_namesListed.size() >= MaxOpenNameLists)
             m_namesListed.clear();

@@ -407,7 +407,7 @@ private:
     bool deliverLabeled(const QString &label, const QList<IrcMessage> &lines);
     void batchTimeout();
     IrcHistoryLine historyLine(const IrcMessage &message) const;
-    QString namesEntry(const QString &entry);
+    void appendNamesEntry(QString &nicks, QStringView entry);
     bool handleNumeric(const IrcMessage &message, int numeric);
     bool handleMonitorReply(const IrcMessage &message, int numeric);
     bool handleWhoxReply(const IrcMessage &message, bool &handled);
@@ -426,6 +426,7 @@ private:
     // An event filled from the line: sender, target (the first parameter), text (the second),
     // tags and time; the handler sets the rest.
     void fillEvent(IrcEvent &event, const IrcMessage &message) const;
+    QDateTime arrivalTime() const;
     template <typename Event>
     Event eventOf(const IrcMessage &message) const
     {
@@ -433,7 +434,12 @@ private:
         fillEvent(event, message);
         return event;
     }
-    bool isOwnNick(const QString &nick) const { return nick.compare(currentNick(), Qt::CaseInsensitive) == 0; }
+    bool isOwnNick(const QString &nick) const
+    {
+        // Case folding keeps the length: most nicks differ in it and need no comparison.
+        const QString &own = m_currentNick.isEmpty() ? m_nickName : m_currentNick;
+        return nick.size() == own.size() && nick.compare(own, Qt::CaseInsensitive) == 0;
+    }
     QString hostPort() const;
 
     // Settings
@@ -485,6 +491,10 @@ private:
     bool m_reportsRawLines = false;
     IrcUserTable m_users;
     IrcLineCache m_lineCache;        // senders and words of recent lines, shared from line to line
+    mutable qint64 m_arrivalMs = -1;     // arrivalTime()'s last millisecond and its date
+    mutable QDateTime m_arrivalTime;
+    QString m_lastCommand;           // the command of the last line and its handler
+    Handler m_lastHandler = nullptr;
 
     // Incoming
     QByteArray m_inbox;

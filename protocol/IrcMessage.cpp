@@ -82,9 +82,8 @@ const char *skipBlanks(const char *p, const char *end)
 
 const char *findBlank(const char *p, const char *end)
 {
-    while (p < end && *p != ' ')
-        ++p;
-    return p;
+    const void *blank = p < end ? std::memchr(p, ' ', size_t(end - p)) : nullptr;
+    return blank ? static_cast<const char *>(blank) : end;
 }
 
 // IRCv3 tag value escapes: \: ; \s blank, \\ backslash, \r CR, \n LF; any other escaped
@@ -136,13 +135,20 @@ void parseTags(const char *p, const char *end, const Decoder &decode, QMap<QStri
 // The commands of nearly every line share one string each instead of a new one per line.
 QString commonCommand(const char *begin, const char *end)
 {
-    static const QString common[] = {QStringLiteral("PRIVMSG"), QStringLiteral("NOTICE"), QStringLiteral("JOIN"),
-                                     QStringLiteral("PART"), QStringLiteral("QUIT"), QStringLiteral("PING"),
-                                     QStringLiteral("MODE"), QStringLiteral("NICK"), QStringLiteral("KICK")};
-    const QLatin1StringView received(begin, end - begin);
-    for (const QString &command : common) {
-        if (command == received)
-            return command;
+    struct Common {
+        QLatin1StringView bytes;
+        QString command;
+    };
+    static const Common common[] = {
+        {QLatin1StringView("PRIVMSG"), QStringLiteral("PRIVMSG")}, {QLatin1StringView("NOTICE"), QStringLiteral("NOTICE")},
+        {QLatin1StringView("JOIN"), QStringLiteral("JOIN")},       {QLatin1StringView("PART"), QStringLiteral("PART")},
+        {QLatin1StringView("QUIT"), QStringLiteral("QUIT")},       {QLatin1StringView("PING"), QStringLiteral("PING")},
+        {QLatin1StringView("MODE"), QStringLiteral("MODE")},       {QLatin1StringView("NICK"), QStringLiteral("NICK")},
+        {QLatin1StringView("KICK"), QStringLiteral("KICK")}};
+    const qsizetype size = end - begin;
+    for (const Common &entry : common) {
+        if (entry.bytes.size() == size && std::memcmp(entry.bytes.data(), begin, size_t(size)) == 0)
+            return entry.command;
     }
     return QString();
 }
@@ -171,7 +177,8 @@ int slotOf(const char *p, const char *end, int slots)
         hash ^= hash >> 32;
     }
     quint64 rest = 0;
-    std::memcpy(&rest, p, size_t(end - p));
+    for (int shift = 0; p < end; ++p, shift += 8)
+        rest |= quint64(static_cast<unsigned char>(*p)) << shift;
     hash = (hash ^ rest) * Mix;
     return int((hash ^ (hash >> 29)) % quint64(slots));
 }
@@ -289,28 +296,46 @@ QString IrcMessage::escapeTagValue(const QString &value)
 IrcLineCache::IrcLineCache() = default;
 IrcLineCache::~IrcLineCache() = default;
 
+namespace {
+// The entry for these bytes among the two slots of their pair, made when neither holds it: the
+// one found or made moves to the front, a newcomer pushing out the entry used less recently.
+template <typename Entry, typename Make>
+Entry &lookUp(Entry *slots, int slotCount, const char *begin, const char *end, Make make)
+{
+    Entry *pair = slots + (slotOf(begin, end, slotCount / 2) * 2);
+    const QByteArrayView bytes(begin, end - begin);
+    if (pair[0].bytes == bytes)
+        return pair[0];
+    if (pair[1].bytes == bytes) {
+        std::swap(pair[0], pair[1]);
+        return pair[0];
+    }
+    pair[1] = std::move(pair[0]);
+    pair[0] = make(bytes);
+    return pair[0];
+}
+} // namespace
+
 const IrcLineCache::Sender &IrcLineCache::sender(const char *begin, const char *end)
 {
     if (!m_senders)
         m_senders = std::make_unique<Sender[]>(SenderSlots);
-    Sender &slot = m_senders[slotOf(begin, end, SenderSlots)];
-    if (slot.prefix != QLatin1StringView(begin, end - begin)) {
-        Sender fresh;
-        fresh.prefix = QString::fromLatin1(begin, end - begin);
-        splitPrefix(fresh.prefix, fresh.nick, fresh.user, fresh.host);
-        slot = std::move(fresh);
-    }
-    return slot;
+    return lookUp(m_senders.get(), SenderSlots, begin, end, [](QByteArrayView bytes) {
+        Sender sender;
+        sender.bytes = bytes.toByteArray();
+        sender.prefix = QString::fromLatin1(bytes);
+        splitPrefix(sender.prefix, sender.nick, sender.user, sender.host);
+        return sender;
+    });
 }
 
 QString IrcLineCache::word(const char *begin, const char *end)
 {
     if (!m_words)
-        m_words = std::make_unique<QString[]>(WordSlots);
-    QString &slot = m_words[slotOf(begin, end, WordSlots)];
-    if (slot != QLatin1StringView(begin, end - begin))
-        slot = QString::fromLatin1(begin, end - begin);
-    return slot;
+        m_words = std::make_unique<Word[]>(WordSlots);
+    return lookUp(m_words.get(), WordSlots, begin, end, [](QByteArrayView bytes) {
+        return Word{bytes.toByteArray(), QString::fromLatin1(bytes)};
+    }).text;
 }
 
 QStringList IrcLineCache::takeSpareParams()

@@ -48,7 +48,8 @@ private:
 // What lines parsed one after another share: the senders and words (channels, nicks) of recent
 // lines, decoded once, and the storage of a handled line's parameter list. A busy channel's
 // line then costs little more than its text. Only plain ASCII is kept (its decoding does not
-// depend on the line's encoding), in a few hundred slots, a newcomer replacing the word in its slot.
+// depend on the line's encoding), in a few hundred slots paired up, each pair holding the two
+// words of its hash used last.
 class IrcLineCache
 {
 public:
@@ -64,8 +65,14 @@ public:
 
 private:
     friend class IrcMessage;
+    // An entry keeps the bytes it was decoded from: a line's bytes are compared with them.
     struct Sender {
+        QByteArray bytes;
         QString prefix, nick, user, host;
+    };
+    struct Word {
+        QByteArray bytes;
+        QString text;
     };
     static constexpr int SenderSlots = 256;
     static constexpr int WordSlots = 128;
@@ -77,6 +84,6 @@ private:
     QStringList takeSpareParams();
 
     std::unique_ptr<Sender[]> m_senders;   // allocated on first use, as the words
-    std::unique_ptr<QString[]> m_words;
+    std::unique_ptr<Word[]> m_words;
     QStringList m_spareParams;
 };

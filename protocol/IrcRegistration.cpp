@@ -136,17 +136,20 @@ bool IrcEngine::handleAccount(const IrcMessage &message)
     return true;
 }
 
-// One names entry as the client's nick list takes it: the highest status prefix only (a
-// multi-prefix server sends them all) and the bare nick (userhost-in-names adds user@host,
-// which is kept in the user table).
-QString IrcEngine::namesEntry(const QString &entry)
+// One names entry appended to nicks as the client's nick list takes it: the highest status
+// prefix only (a multi-prefix server sends them all) and the bare nick (userhost-in-names adds
+// user@host, which is kept in the user table).
+void IrcEngine::appendNamesEntry(QString &nicks, QStringView entry)
 {
-    static const QString statusSymbols = QStringLiteral("~&@%+!");
+    static constexpr QStringView statusSymbols = u"~&@%+!";
     qsizetype start = 0;
     while (start < entry.size() && statusSymbols.contains(entry.at(start)))
         ++start;
-    const QString nickAndHost = entry.mid(start);
-    m_users.seen(nickAndHost);
-    const QString nick = nickAndHost.section(QLatin1Char('!'), 0, 0);
-    return (start > 0 ? entry.left(1) : QString()) + nick;
+    const QStringView nickAndHost = entry.mid(start);
+    const qsizetype bang = nickAndHost.indexOf(u'!');
+    if (bang > 0)
+        m_users.seen(nickAndHost.toString());
+    if (start > 0)
+        nicks += entry.front();
+    nicks += bang < 0 ? nickAndHost : nickAndHost.left(bang);
 }

@@ -1,5 +1,7 @@
 #include "protocol/IrcUserTable.h"
 
+#include <utility>
+
 namespace {
 constexpr qsizetype MaxUsers = 20000;   // a server cannot make the table grow without bound
 constexpr qsizetype MaxSeenPrefixes = 4096;
@@ -15,10 +17,15 @@ void IrcUserTable::seen(const QString &prefix)
     if (bang <= 0 || at < 0)
         return;
     User &user = entry(prefix.left(bang));
+    unsee(user);
     user.user = prefix.mid(bang + 1, at - bang - 1);
     user.host = prefix.mid(at + 1);
-    if (m_seenPrefixes.size() >= MaxSeenPrefixes)
+    if (m_seenPrefixes.size() >= MaxSeenPrefixes) {
+        for (User &other : m_users)
+            other.seenPrefix.clear();
         m_seenPrefixes.clear();
+    }
+    user.seenPrefix = prefix;
     m_seenPrefixes.insert(prefix);
 }
 
@@ -30,10 +37,16 @@ IrcUserTable::User &IrcUserTable::entry(const QString &nick)
     return m_users[key];
 }
 
+void IrcUserTable::unsee(User &user)
+{
+    if (!user.seenPrefix.isEmpty())
+        m_seenPrefixes.remove(std::exchange(user.seenPrefix, QString()));
+}
+
 void IrcUserTable::setHost(const QString &nick, const QString &user, const QString &host)
 {
-    m_seenPrefixes.clear();
     User &entry = this->entry(nick);
+    unsee(entry);
     entry.user = user;
     entry.host = host;
 }
@@ -55,13 +68,19 @@ void IrcUserTable::setRealName(const QString &nick, const QString &realName)
 
 void IrcUserTable::renamed(const QString &oldNick, const QString &newNick)
 {
-    m_seenPrefixes.clear();
-    const User entry = m_users.take(oldNick.toLower());
+    User entry = m_users.take(oldNick.toLower());
+    unsee(entry);
+    const auto existing = m_users.find(newNick.toLower());
+    if (existing != m_users.end())
+        unsee(existing.value());
     m_users.insert(newNick.toLower(), entry);
 }
 
 void IrcUserTable::forget(const QString &nick)
 {
-    m_seenPrefixes.clear();
-    m_users.remove(nick.toLower());
+    const auto user = m_users.find(nick.toLower());
+    if (user == m_users.end())
+        return;
+    unsee(user.value());
+    m_users.erase(user);
 }

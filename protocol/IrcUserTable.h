@@ -15,6 +15,7 @@ public:
         QString account;   // "" when not logged in or not known
         QString realName;  // from WHOX and SETNAME; "" when not known
         bool away = false;
+        QString seenPrefix;   // the prefix user and host were last taken from, while they hold
     };
 
     // From a "nick!user@host" prefix or names entry; a bare nick changes nothing.
@@ -36,9 +37,11 @@ public:
 
 private:
     User &entry(const QString &nick);   // created when missing; the table is bounded
+    void unsee(User &user);             // its user and host no longer come from its prefix
 
     QHash<QString, User> m_users;   // by lower-case nick
-    // Prefixes whose nick's user and host the table holds as they are: forgotten on every
-    // change by another way (a host change, a rename, a nick forgotten).
+    // Prefixes whose nick's user and host the table holds as they are (each its user's
+    // seenPrefix): a prefix leaves when its user's host changes by another way, the user is
+    // renamed or forgotten, so that the other users' stay.
     QSet<QString> m_seenPrefixes;
 };

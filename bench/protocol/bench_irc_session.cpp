@@ -1,6 +1,7 @@
 // Lines per second from a socket to IrcEngine events: a loopback server on its own thread floods
 // a registered session with the line mix; the clock runs from the first byte to the last event.
-//   bench_irc_session [lines=1000000]
+// "flood" sends only channel messages from 40 senders instead, as bench_flood_window does.
+//   bench_irc_session [lines=1000000] [mix|flood]
 #include "bench/protocol/IrcLineMix.h"
 #include "protocol/IrcEngine.h"
 
@@ -19,9 +20,16 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int lineCount = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
+    const bool channelFlood = argc > 2 && qstrcmp(argv[2], "flood") == 0;
     QByteArray flood;
-    for (const QByteArray &line : ircLineMix(lineCount))
-        flood += line;
+    if (channelFlood) {
+        for (int i = 0; i < lineCount; ++i)
+            flood += ":user" + QByteArray::number(i % 40) + "!u@host PRIVMSG #flood :flood line number "
+                     + QByteArray::number(i) + " with a little text after it\r\n";
+    } else {
+        for (const QByteArray &line : ircLineMix(lineCount))
+            flood += line;
+    }
     flood += ":irc.example.net 999 me :done\r\n";
 
     QTcpServer server;

@@ -163,6 +163,8 @@ void TestIrcEngineLines::lineToEvents_data()
     row("ISON reply", ":srv 303 me :alice bob ", {"onNotifyNicks|alice bob"});
     row("names reply", ":srv 353 me = #c :@op +voice plain ", {"onBeginNickList|#c|@op +voice plain"});
     row("names reply, old form", ":srv 353 me #c :a b", {"onBeginNickList|#c|a b"});
+    row("names reply, all prefixes and hosts", ":srv 353 me = #c :\t@+op!o@h  +v!v@h\tx!y@z !odd ~",
+        {"onBeginNickList|#c|@op +v x !odd ~"});
     row("end of MOTD", ":srv 376 me :End of MOTD", {"onServerMessage|End of MOTD", "onEndMOTD"});
     row("end of names alone", ":srv 366 me #c :End of NAMES list", {"onServerMessage|#c End of NAMES list"});
     row("end of names after its list", ":srv 353 me = #C :a\r\n:srv 366 me #c :End of NAMES list",
@@ -247,6 +249,23 @@ void TestIrcEngineLines::hostsOfNicksAreKnown()
     QCOMPARE(session.engine->userHostOf(QStringLiteral("carol")), QStringLiteral("~c@carol.example"));
     session.eventsFor(":carol!~c@carol.example QUIT :bye\r\n");
     QCOMPARE(session.engine->userHostOf(QStringLiteral("carol")), QString());
+
+    // What a line's prefix says wins again after another way changed it: a whois, a rename, a
+    // quit, or the nick coming from another host; the other users' hosts stay as they were.
+    session.eventsFor(":dave!~d@one.example PRIVMSG me :a\r\n:erin!~e@erin.example PRIVMSG me :b\r\n"
+                      ":srv 311 me dave ~d two.example * :Dave\r\n");
+    QCOMPARE(session.engine->userHostOf(QStringLiteral("dave")), QStringLiteral("~d@two.example"));
+    session.eventsFor(":dave!~d@one.example PRIVMSG me :c\r\n");
+    QCOMPARE(session.engine->userHostOf(QStringLiteral("dave")), QStringLiteral("~d@one.example"));
+    session.eventsFor(":dave!~d@three.example PRIVMSG me :d\r\n:dave!~d@one.example PRIVMSG me :e\r\n");
+    QCOMPARE(session.engine->userHostOf(QStringLiteral("dave")), QStringLiteral("~d@one.example"));
+    session.eventsFor(":dave!~d@one.example NICK :david\r\n:dave!x@else.example PRIVMSG me :f\r\n"
+                      ":david!~d@one.example PRIVMSG me :g\r\n");
+    QCOMPARE(session.engine->userHostOf(QStringLiteral("dave")), QStringLiteral("x@else.example"));
+    QCOMPARE(session.engine->userHostOf(QStringLiteral("david")), QStringLiteral("~d@one.example"));
+    session.eventsFor(":david!~d@one.example QUIT :bye\r\n:david!~d@one.example PRIVMSG me :back\r\n");
+    QCOMPARE(session.engine->userHostOf(QStringLiteral("david")), QStringLiteral("~d@one.example"));
+    QCOMPARE(session.engine->userHostOf(QStringLiteral("erin")), QStringLiteral("~e@erin.example"));
 }
 
 void TestIrcEngineLines::maskMatching_data()
