@@ -152,6 +152,7 @@ void CopyCost(int lines)
 {
     RichTextView view(QStringLiteral("chanrtb"));
     Fill(view, 0, lines);
+    view.setCopyQuestion([](qint64) { return true; });   // a large copy asks first: the user says yes
     view.selectAll();
     ResetPeakMemory();
     const double before = ProcessStatusKb("VmRSS:");
