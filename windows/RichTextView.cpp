@@ -481,6 +481,14 @@ void RichTextView::changeEvent(QEvent *event)
         invalidateLayouts();
 }
 
+void RichTextView::hideEvent(QHideEvent *event)
+{
+    QAbstractScrollArea::hideEvent(event);
+    // A hidden view keeps no layouts (a few hundred kB): of a session's many windows only a few
+    // show at a time, and a screen is laid out again in a few milliseconds.
+    m_cache.clear();
+}
+
 void RichTextView::showLine(qint64 line)
 {
     flush();

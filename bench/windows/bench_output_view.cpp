@@ -4,7 +4,8 @@
 //  - memory per kept line and the time to lay out and paint one screen with 1,000,000 lines,
 //    after a resize and at places all over the history;
 //  - the memory that copying 500,000 selected lines takes, next to the size of the copied text;
-//  - the CPU time a line costs that comes alone (a conversation's pace), shown before the next.
+//  - the CPU time a line costs that comes alone (a conversation's pace), shown before the next;
+//  - the memory of 20 views of 1,000 lines each, shown, painted and hidden again (one window of many).
 //   QT_QPA_PLATFORM=offscreen bench_output_view [lines-before=200000] [measured=10000] [big=1000000] [copied=500000]
 //                                               [alone=200]
 
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -150,6 +152,7 @@ void CopyCost(int lines)
 {
     RichTextView view(QStringLiteral("chanrtb"));
     Fill(view, 0, lines);
+    view.setCopyQuestion([](qint64) { return true; });   // a large copy asks first: the user says yes
     view.selectAll();
     ResetPeakMemory();
     const double before = ProcessStatusKb("VmRSS:");
@@ -193,6 +196,24 @@ void AloneCost(int lines)
     std::printf("%d lines one at a time, each shown before the next: %.0f us of CPU a line (appended, shown, "
                 "painted)\n", lines, (ThreadCpuMs() - start) * 1000 / lines);
 }
+void HiddenViews()
+{
+    std::vector<std::unique_ptr<RichTextView>> views;
+    for (int i = 0; i < 20; ++i) {   // the lines first, so that only the layouts differ below
+        views.push_back(std::make_unique<RichTextView>(QStringLiteral("chanrtb")));
+        Fill(*views.back(), 0, 1000);
+    }
+    const double before = ProcessStatusKb("VmRSS:");
+    for (auto &view : views) {
+        view->resize(800, 600);
+        view->show();
+        view->viewport()->repaint();
+        view->hide();
+    }
+    QCoreApplication::processEvents();
+    std::printf("20 views of 1000 lines, each shown, painted and hidden: %.0f kB more a view\n",
+                (ProcessStatusKb("VmRSS:") - before) / 20);
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -203,6 +224,7 @@ int main(int argc, char *argv[])
     const int big = argc > 3 ? std::atoi(argv[3]) : 1000000;
     const int copied = argc > 4 ? std::atoi(argv[4]) : 500000;
     const int alone = argc > 5 ? std::atoi(argv[5]) : 200;
+    HiddenViews();
     AloneCost(alone);
     AppendCost(before, measured);
     BigHistory(big);

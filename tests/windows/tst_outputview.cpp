@@ -213,6 +213,24 @@ private Q_SLOTS:
         QCOMPARE(ScreenOf(*view), shown);
     }
 
+    // A hidden view lets its layouts go; shown again it draws what it drew, a selection too.
+    void hiddenViewShowsTheSameAgain()
+    {
+        auto view = shownView(300, 150);
+        QVERIFY(view);
+        for (int i = 0; i < 40; ++i)
+            view->appendStyledLine(QStringLiteral("<ann> line %1 \x02with\x02 some text that wraps in a narrow view").arg(i),
+                                   Style(QColor(0, 0, 160)));
+        view->flush();
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() - 7);
+        view->selectAll();
+        const QImage before = view->viewport()->grab().toImage();
+        view->hide();
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QCOMPARE(view->viewport()->grab().toImage(), before);
+    }
+
     void newLinesKeepTheUsersSelection()
     {
         RichTextView view(QStringLiteral("RTB"));
