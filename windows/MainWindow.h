@@ -39,9 +39,17 @@ class MainWindow : public QMainWindow, public WindowFactory
     Q_OBJECT
     Q_CLASSINFO("ScriptTypeName", "MDI")
 public:
+    // When the frame's pictures (its icon and the toolbar's) are loaded: the first look-up in the
+    // desktop's icon theme reads the theme's index files, which a start does after showing the frame.
+    enum class Pictures { Now, AfterShow };
+
     // `dialogs`: the Setup, Bot Setup and script editor windows (none: a bare stand-in).
-    explicit MainWindow(std::unique_ptr<MainWindowDialogs> dialogs = {}, QWidget *parent = nullptr);
+    explicit MainWindow(std::unique_ptr<MainWindowDialogs> dialogs = {}, QWidget *parent = nullptr,
+                        Pictures pictures = Pictures::Now);
     ~MainWindow() override;
+    // Gives the frame, its windows and the toolbar their pictures (Pictures::AfterShow: call it
+    // right after the first show, before anything is painted).
+    void loadPictures();
 
     ClientManager *client() const { return m_client.get(); }
     MainWindowDialogs *dialogs() const { return m_dialogs.get(); }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QTest>
@@ -141,6 +142,24 @@ private Q_SLOTS:
         const QColor tile = shown.pixelColor(40, 40);
         QVERIFY2(tile.blue() > 100 && tile.red() < 100, qPrintable(tile.name()));
         QCOMPARE(shown.pixelColor(10, 10).rgb(), QColor(Qt::white).rgb());
+    }
+
+    // A start shows the frame before its pictures are looked up; they then reach the frame, the
+    // windows already open and the toolbar.
+    void picturesLoadedAfterShowReachEveryWindow()
+    {
+        QTemporaryDir home;
+        qputenv("TARVEX_HOME", home.path().toLocal8Bit());
+        MainWindow frame(nullptr, nullptr, MainWindow::Pictures::AfterShow);
+        auto *console = frame.findChild<ConsoleWindow *>();
+        QVERIFY(console);
+        QVERIFY(frame.toolbarButton(QStringLiteral("connect"))->icon().isNull());
+        frame.show();
+        frame.loadPictures();
+        const QImage framePicture = frame.windowIcon().pixmap(16, 16).toImage();
+        QVERIFY(!framePicture.isNull());
+        QCOMPARE(console->parentWidget()->windowIcon().pixmap(16, 16).toImage(), framePicture);
+        QVERIFY(!frame.toolbarButton(QStringLiteral("connect"))->icon().pixmap(24, 24).isNull());
     }
 
     void soundProblemIsOneConsoleLine_data()
