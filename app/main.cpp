@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
     InstanceChannel instances(programDirectory);
     if (!addresses.isEmpty() && instances.handOver(addresses))
         return 0;
-    MainWindow frame(std::make_unique<ScriptDialogs>(), nullptr, MainWindow::Pictures::AfterShow);
+    MainWindow frame(std::make_unique<ScriptDialogs>(), nullptr, MainWindow::Start::AfterShow);
     const auto open = [&frame](const QString &address) {
         frame.client()->OpenIrcUrl(address);
         frame.raise();
@@ -50,9 +50,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Tarvex II: later starts cannot hand addresses to this client: %s\n",
                      qPrintable(instances.errorString()));
     frame.show();
-    // Shown without pictures, which take the icon theme's index files to find: they come now,
+    // The frame is on the screen: the client manager, the console and the pictures come now,
     // before the first paint. Top-level dialogs show the frame's picture as well.
-    frame.loadPictures();
+    frame.completeStart();
     QApplication::setWindowIcon(frame.windowIcon());
     // Each address connects: a server of its own beside the others, or the open one it names.
     // Without one, the networks marked "connect at start" connect, and a new user gets the

@@ -43,7 +43,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *parent, Pictures pictures)
+MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *parent, Start start)
     : QMainWindow(parent)
     , m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<BareDialogs>())
 {
@@ -95,7 +95,15 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     m_notifyTimer.setObjectName(QStringLiteral("NotifyTimer"));
     m_notifyTimer.setInterval(60000);
     connect(&m_notifyTimer, &QTimer::timeout, this, &MainWindow::notifyPoll);
+    resize(900, 620);
+    if (start == Start::Now)
+        completeStart();
+}
 
+void MainWindow::completeStart()
+{
+    if (m_client)
+        return;
     // Load, in order: the client manager, its window handle, the status, the console.
     const QString directory = ProgramDirectory();
     CompleteSettingsFile(ProgramFile(SettingsFileName()));
@@ -119,9 +127,7 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     console();
     m_console->showInFrame();
     m_notifyTimer.start();
-    resize(900, 620);
-    if (pictures == Pictures::Now)
-        loadPictures();
+    loadPictures();
 }
 
 void MainWindow::loadPictures()

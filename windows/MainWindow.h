@@ -39,17 +39,19 @@ class MainWindow : public QMainWindow, public WindowFactory
     Q_OBJECT
     Q_CLASSINFO("ScriptTypeName", "MDI")
 public:
-    // When the frame's pictures (its icon and the toolbar's) are loaded: the first look-up in the
-    // desktop's icon theme reads the theme's index files, which a start does after showing the frame.
-    enum class Pictures { Now, AfterShow };
+    // What the constructor builds. Now: everything. AfterShow: the frame's own controls only, so
+    // that a start shows the frame at once; completeStart(), called right after the first show and
+    // before anything is painted, then loads the client manager (settings, scripts, the ident and
+    // bot servers), its console and the pictures (whose first look-up in the desktop's icon theme
+    // reads the theme's index files).
+    enum class Start { Now, AfterShow };
 
     // `dialogs`: the Setup, Bot Setup and script editor windows (none: a bare stand-in).
     explicit MainWindow(std::unique_ptr<MainWindowDialogs> dialogs = {}, QWidget *parent = nullptr,
-                        Pictures pictures = Pictures::Now);
+                        Start start = Start::Now);
     ~MainWindow() override;
-    // Gives the frame, its windows and the toolbar their pictures (Pictures::AfterShow: call it
-    // right after the first show, before anything is painted).
-    void loadPictures();
+    // Start::AfterShow: the rest of the start (once).
+    void completeStart();
 
     ClientManager *client() const { return m_client.get(); }
     MainWindowDialogs *dialogs() const { return m_dialogs.get(); }
@@ -151,6 +153,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // Gives the frame, its windows, the tray and the toolbar their pictures.
+    void loadPictures();
 
 private:
     void buildToolbar();

@@ -144,18 +144,23 @@ private Q_SLOTS:
         QCOMPARE(shown.pixelColor(10, 10).rgb(), QColor(Qt::white).rgb());
     }
 
-    // A start shows the frame before its pictures are looked up; they then reach the frame, the
-    // windows already open and the toolbar.
-    void picturesLoadedAfterShowReachEveryWindow()
+    // A start shows the frame before the client manager, the console and the pictures are loaded;
+    // they then come in full, the pictures reaching the frame, the console and the toolbar.
+    void startCompletedAfterShow()
     {
         QTemporaryDir home;
         qputenv("TARVEX_HOME", home.path().toLocal8Bit());
-        MainWindow frame(nullptr, nullptr, MainWindow::Pictures::AfterShow);
-        auto *console = frame.findChild<ConsoleWindow *>();
-        QVERIFY(console);
+        MainWindow frame(nullptr, nullptr, MainWindow::Start::AfterShow);
+        QVERIFY(!frame.client());
+        QVERIFY(!frame.findChild<ConsoleWindow *>());
         QVERIFY(frame.toolbarButton(QStringLiteral("connect"))->icon().isNull());
         frame.show();
-        frame.loadPictures();
+        frame.completeStart();
+        QVERIFY(frame.client());
+        QVERIFY(QFile::exists(home.filePath(QStringLiteral("tarvex2.ini"))));
+        auto *console = frame.findChild<ConsoleWindow *>();
+        QVERIFY(console);
+        QVERIFY(console->isVisible());
         const QImage framePicture = frame.windowIcon().pixmap(16, 16).toImage();
         QVERIFY(!framePicture.isNull());
         QCOMPARE(console->parentWidget()->windowIcon().pixmap(16, 16).toImage(), framePicture);
