@@ -3,7 +3,6 @@
 #include "core/ProgramDir.h"
 #include "editor/ScriptDialogs.h"
 #include "windows/MainWindow.h"
-#include "windows/ToolbarIcons.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -30,7 +29,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tarvex II"));
     // The desktop entry's name: the desktop matches the running window to its entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tarvex.tarvex2"));
-    QApplication::setWindowIcon(FrameIcon());
     // Before the main window writes its first settings file, so that a first start is known.
     const QString programDirectory = ProgramDirectory();
     const QString sharedData = SharedDataDirectory();
@@ -42,7 +40,7 @@ int main(int argc, char *argv[])
     InstanceChannel instances(programDirectory);
     if (!addresses.isEmpty() && instances.handOver(addresses))
         return 0;
-    MainWindow frame(std::make_unique<ScriptDialogs>());
+    MainWindow frame(std::make_unique<ScriptDialogs>(), nullptr, MainWindow::Start::AfterShow);
     const auto open = [&frame](const QString &address) {
         frame.client()->OpenIrcUrl(address);
         frame.raise();
@@ -52,6 +50,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Tarvex II: later starts cannot hand addresses to this client: %s\n",
                      qPrintable(instances.errorString()));
     frame.show();
+    // The frame is on the screen: the client manager, the console and the pictures come now,
+    // before the first paint. Top-level dialogs show the frame's picture as well.
+    frame.completeStart();
+    QApplication::setWindowIcon(frame.windowIcon());
     // Each address connects: a server of its own beside the others, or the open one it names.
     // Without one, the networks marked "connect at start" connect, and a new user gets the
     // Network List.

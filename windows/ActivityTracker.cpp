@@ -96,7 +96,8 @@ int ActivityTracker::unreadHighlights() const
 
 void ActivityTracker::setTrayIconEnabled(bool on)
 {
-    if (on && !m_tray && QSystemTrayIcon::isSystemTrayAvailable()) {
+    m_trayWanted = on;
+    if (on && !m_tray && !m_frame->windowIcon().isNull() && QSystemTrayIcon::isSystemTrayAvailable()) {
         m_tray = new QSystemTrayIcon(m_frame->windowIcon(), this);
         m_tray->setObjectName(QStringLiteral("TrayIcon"));
         connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -109,6 +110,12 @@ void ActivityTracker::setTrayIconEnabled(bool on)
         delete m_tray;
         m_tray = nullptr;
     }
+}
+
+void ActivityTracker::frameIconChanged()
+{
+    setTrayIconEnabled(m_trayWanted);
+    updateTray();
 }
 
 void ActivityTracker::updateTray()

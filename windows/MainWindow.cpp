@@ -43,7 +43,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *parent)
+MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *parent, Start start)
     : QMainWindow(parent)
     , m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<BareDialogs>())
 {
@@ -51,7 +51,6 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     setWindowTitle(QStringLiteral("Tarvex II"));
     if (QIcon::themeName().isEmpty())
         QIcon::setThemeName(QStringLiteral("Adwaita"));
-    setWindowIcon(FrameIcon());
 
     // The frame's own controls exist before the client manager, which loads windows through it.
     m_area = new QMdiArea;
@@ -96,7 +95,15 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     m_notifyTimer.setObjectName(QStringLiteral("NotifyTimer"));
     m_notifyTimer.setInterval(60000);
     connect(&m_notifyTimer, &QTimer::timeout, this, &MainWindow::notifyPoll);
+    resize(900, 620);
+    if (start == Start::Now)
+        completeStart();
+}
 
+void MainWindow::completeStart()
+{
+    if (m_client)
+        return;
     // Load, in order: the client manager, its window handle, the status, the console.
     const QString directory = ProgramDirectory();
     CompleteSettingsFile(ProgramFile(SettingsFileName()));
@@ -120,7 +127,21 @@ MainWindow::MainWindow(std::unique_ptr<MainWindowDialogs> dialogs, QWidget *pare
     console();
     m_console->showInFrame();
     m_notifyTimer.start();
-    resize(900, 620);
+    loadPictures();
+}
+
+void MainWindow::loadPictures()
+{
+    setWindowIcon(FrameIcon());
+    // The child windows and the tray show the frame's picture.
+    const QList<QMdiSubWindow *> subWindows = m_area->subWindowList();
+    for (QMdiSubWindow *subWindow : subWindows)
+        subWindow->setWindowIcon(windowIcon());
+    m_activity->frameIconChanged();
+    const QList<QAction *> buttons = m_toolbar->actions();
+    for (QAction *button : buttons)
+        if (!button->isSeparator())
+            button->setIcon(ToolbarIcon(button->objectName()));
 }
 
 MainWindow::~MainWindow()

@@ -39,9 +39,19 @@ class MainWindow : public QMainWindow, public WindowFactory
     Q_OBJECT
     Q_CLASSINFO("ScriptTypeName", "MDI")
 public:
+    // What the constructor builds. Now: everything. AfterShow: the frame's own controls only, so
+    // that a start shows the frame at once; completeStart(), called right after the first show and
+    // before anything is painted, then loads the client manager (settings, scripts, the ident and
+    // bot servers), its console and the pictures (whose first look-up in the desktop's icon theme
+    // reads the theme's index files).
+    enum class Start { Now, AfterShow };
+
     // `dialogs`: the Setup, Bot Setup and script editor windows (none: a bare stand-in).
-    explicit MainWindow(std::unique_ptr<MainWindowDialogs> dialogs = {}, QWidget *parent = nullptr);
+    explicit MainWindow(std::unique_ptr<MainWindowDialogs> dialogs = {}, QWidget *parent = nullptr,
+                        Start start = Start::Now);
     ~MainWindow() override;
+    // Start::AfterShow: the rest of the start (once).
+    void completeStart();
 
     ClientManager *client() const { return m_client.get(); }
     MainWindowDialogs *dialogs() const { return m_dialogs.get(); }
@@ -143,6 +153,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // Gives the frame, its windows, the tray and the toolbar their pictures.
+    void loadPictures();
 
 private:
     void buildToolbar();

@@ -1,6 +1,5 @@
 #include "windows/MainWindow.h"
 
-#include "windows/ToolbarIcons.h"
 #include "windows/WindowsCommon.h"
 
 #include <QLabel>
@@ -52,7 +51,7 @@ void MainWindow::buildToolbar()
             continue;
         }
         const QString key = QString::fromLatin1(position.key);
-        QAction *button = m_toolbar->addAction(ToolbarIcon(key), QString());
+        QAction *button = m_toolbar->addAction(QString());   // its picture: loadPictures()
         button->setObjectName(key);
         button->setToolTip(QString::fromLatin1(position.toolTip));
         if (position.description)

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QTest>
@@ -141,6 +142,29 @@ private Q_SLOTS:
         const QColor tile = shown.pixelColor(40, 40);
         QVERIFY2(tile.blue() > 100 && tile.red() < 100, qPrintable(tile.name()));
         QCOMPARE(shown.pixelColor(10, 10).rgb(), QColor(Qt::white).rgb());
+    }
+
+    // A start shows the frame before the client manager, the console and the pictures are loaded;
+    // they then come in full, the pictures reaching the frame, the console and the toolbar.
+    void startCompletedAfterShow()
+    {
+        QTemporaryDir home;
+        qputenv("TARVEX_HOME", home.path().toLocal8Bit());
+        MainWindow frame(nullptr, nullptr, MainWindow::Start::AfterShow);
+        QVERIFY(!frame.client());
+        QVERIFY(!frame.findChild<ConsoleWindow *>());
+        QVERIFY(frame.toolbarButton(QStringLiteral("connect"))->icon().isNull());
+        frame.show();
+        frame.completeStart();
+        QVERIFY(frame.client());
+        QVERIFY(QFile::exists(home.filePath(QStringLiteral("tarvex2.ini"))));
+        auto *console = frame.findChild<ConsoleWindow *>();
+        QVERIFY(console);
+        QVERIFY(console->isVisible());
+        const QImage framePicture = frame.windowIcon().pixmap(16, 16).toImage();
+        QVERIFY(!framePicture.isNull());
+        QCOMPARE(console->parentWidget()->windowIcon().pixmap(16, 16).toImage(), framePicture);
+        QVERIFY(!frame.toolbarButton(QStringLiteral("connect"))->icon().pixmap(24, 24).isNull());
     }
 
     void soundProblemIsOneConsoleLine_data()
