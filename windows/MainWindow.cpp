@@ -104,6 +104,9 @@ void MainWindow::completeStart()
 {
     if (m_client)
         return;
+    // The pictures first: the icon theme's index files are read while little else is loaded,
+    // which keeps the heap compact.
+    loadPictures();
     // Load, in order: the client manager, its window handle, the status, the console.
     const QString directory = ProgramDirectory();
     CompleteSettingsFile(ProgramFile(SettingsFileName()));
@@ -127,7 +130,6 @@ void MainWindow::completeStart()
     console();
     m_console->showInFrame();
     m_notifyTimer.start();
-    loadPictures();
 }
 
 void MainWindow::loadPictures()
