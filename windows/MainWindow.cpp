@@ -104,8 +104,8 @@ void MainWindow::completeStart()
 {
     if (m_client)
         return;
-    // The pictures first: the icon theme's index files are read while little else is loaded,
-    // which keeps the heap compact.
+    // The pictures first, which the windows and the tray take from the frame. The icon theme's
+    // index files are read while little else is loaded, which keeps the heap compact.
     loadPictures();
     // Load, in order: the client manager, its window handle, the status, the console.
     const QString directory = ProgramDirectory();
@@ -135,11 +135,6 @@ void MainWindow::completeStart()
 void MainWindow::loadPictures()
 {
     setWindowIcon(FrameIcon());
-    // The child windows and the tray show the frame's picture.
-    const QList<QMdiSubWindow *> subWindows = m_area->subWindowList();
-    for (QMdiSubWindow *subWindow : subWindows)
-        subWindow->setWindowIcon(windowIcon());
-    m_activity->frameIconChanged();
     const QList<QAction *> buttons = m_toolbar->actions();
     for (QAction *button : buttons)
         if (!button->isSeparator())
