@@ -47,7 +47,7 @@ def profile(program, out_file):
 
 
 def functions_of(profile_file, program):
-    """The functions of program that ran, in the order the profile first names them."""
+    """The functions of program that ran."""
     objects, functions, ran = {}, {}, {}
     current_object = None
     with open(profile_file, errors="replace") as lines:
@@ -77,7 +77,8 @@ def main():
         names = functions_of(out_file, program)
     target = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cmake", "startup-order.txt")
     with open(target, "w") as order:
-        order.write("\n".join(names) + "\n")
+        # Sorted, so that a new list differs from the last one by the functions that changed.
+        order.write("\n".join(sorted(names)) + "\n")
     print(f"{len(names)} functions written to {os.path.normpath(target)}")
 
 

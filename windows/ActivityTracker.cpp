@@ -96,8 +96,7 @@ int ActivityTracker::unreadHighlights() const
 
 void ActivityTracker::setTrayIconEnabled(bool on)
 {
-    m_trayWanted = on;
-    if (on && !m_tray && !m_frame->windowIcon().isNull() && QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (on && !m_tray && QSystemTrayIcon::isSystemTrayAvailable()) {
         m_tray = new QSystemTrayIcon(m_frame->windowIcon(), this);
         m_tray->setObjectName(QStringLiteral("TrayIcon"));
         connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -110,12 +109,6 @@ void ActivityTracker::setTrayIconEnabled(bool on)
         delete m_tray;
         m_tray = nullptr;
     }
-}
-
-void ActivityTracker::frameIconChanged()
-{
-    setTrayIconEnabled(m_trayWanted);
-    updateTray();
 }
 
 void ActivityTracker::updateTray()

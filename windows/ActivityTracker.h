@@ -30,10 +30,7 @@ public:
     void focused(ChildWindow *window);
 
     void setNotificationsEnabled(bool on) { m_notify = on; }
-    // The tray icon shows the frame's picture; while the frame has none yet, it waits for it.
     void setTrayIconEnabled(bool on);
-    // The tray shows the frame's new picture.
-    void frameIconChanged();
 
     int unreadHighlights() const;
     QSystemTrayIcon *trayIcon() const { return m_tray; }
@@ -53,6 +50,5 @@ private:
     QHash<OutputView *, QPointer<ChildWindow>> m_windows;
     DesktopNotifier *m_notifier;
     QSystemTrayIcon *m_tray = nullptr;
-    bool m_trayWanted = false;
     bool m_notify = true;
 };

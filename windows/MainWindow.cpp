@@ -104,6 +104,9 @@ void MainWindow::completeStart()
 {
     if (m_client)
         return;
+    // The pictures first, which the windows and the tray take from the frame. The icon theme's
+    // index files are read while little else is loaded, which keeps the heap compact.
+    loadPictures();
     // Load, in order: the client manager, its window handle, the status, the console.
     const QString directory = ProgramDirectory();
     CompleteSettingsFile(ProgramFile(SettingsFileName()));
@@ -127,17 +130,11 @@ void MainWindow::completeStart()
     console();
     m_console->showInFrame();
     m_notifyTimer.start();
-    loadPictures();
 }
 
 void MainWindow::loadPictures()
 {
     setWindowIcon(FrameIcon());
-    // The child windows and the tray show the frame's picture.
-    const QList<QMdiSubWindow *> subWindows = m_area->subWindowList();
-    for (QMdiSubWindow *subWindow : subWindows)
-        subWindow->setWindowIcon(windowIcon());
-    m_activity->frameIconChanged();
     const QList<QAction *> buttons = m_toolbar->actions();
     for (QAction *button : buttons)
         if (!button->isSeparator())

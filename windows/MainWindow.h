@@ -153,7 +153,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
-    // Gives the frame, its windows, the tray and the toolbar their pictures.
+    // Gives the frame and the toolbar their pictures.
     void loadPictures();
 
 private:

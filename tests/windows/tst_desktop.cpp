@@ -145,7 +145,7 @@ private Q_SLOTS:
     }
 
     // A start shows the frame before the client manager, the console and the pictures are loaded;
-    // they then come in full, the pictures reaching the frame, the console and the toolbar.
+    // they then come in full, with the pictures of the frame, the console and the toolbar.
     void startCompletedAfterShow()
     {
         QTemporaryDir home;
