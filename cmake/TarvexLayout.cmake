@@ -1,7 +1,7 @@
 # tarvex_lay_out_program(target)
 # The program's code is laid out for a short start: sections nothing reaches are dropped, and the
 # functions that run while the client starts, connects and sits idle (cmake/startup-order.txt,
-# written by tools/startup-order.sh) come first, side by side. Starting then reads those pages of
+# written by tools/startup-order.py) come first, side by side. Starting then reads those pages of
 # the program only, rather than a few functions from every page. The order needs LLVM's linker;
 # without it the program is linked as before, only without the unused sections.
 include(CheckLinkerFlag)

@@ -4,7 +4,7 @@
 # Only missing packages are installed; apt-get runs as root, through sudo when needed.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev libgl-dev librsvg2-bin qtkeychain-qt6-dev)
+packages=(cmake ninja-build g++ lld qt6-base-dev qt6-multimedia-dev libgl-dev librsvg2-bin qtkeychain-qt6-dev)
 if [ "${1:-}" != --client ]; then
   packages+=(
     qt6-tools-dev ngircd inspircd openssl xvfb xdotool imagemagick clang-14 libclang-rt-14-dev
