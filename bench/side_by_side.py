@@ -169,8 +169,10 @@ def run_once(kind, program, lines):
         time.sleep(IDLE_SECONDS)
         result["idle_mb"] = memory_kb(client.pid, "VmRSS") / 1024
         peer.pong_token = "floodend"
+        # Built before the clock starts: the rate is the client's, not the time Python takes to format lines.
+        chunks = list(flood_chunks(lines))
         flood_started = time.monotonic()
-        for chunk in flood_chunks(lines):
+        for chunk in chunks:
             peer.send(chunk)
         peer.send(":fake PING :floodend\r\n")
         if not peer.ponged.wait(300):

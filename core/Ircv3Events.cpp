@@ -73,8 +73,9 @@ void Ircv3Events::attach(NetworkSession *session, IrcEngine *irc)
     on(&IrcEngine::onTyping, &Ircv3Events::showTyping);
     connect(irc, &IrcEngine::onWhoxReply, this,
             [this, session](const QString &channel, const QString &nick, const QString &, const QString &, bool away,
-                            const QString &account, const QString &realName) {
-                m_client.withSession(session, [&] { showWhoxReply(channel, nick, away, account, realName); });
+                            const QString &, const QString &) {
+                // The account and real name are the user table's, shown in the member's tooltip.
+                m_client.withSession(session, [&] { showWhoxAway(channel, nick, away); });
             });
     connect(irc, &IrcEngine::onNickChanged, this, [session](const IrcNickEvent &change) {
         session->ircv3.typing.renamed(change.sender.nick, change.newNick);
@@ -95,9 +96,9 @@ void Ircv3Events::watchTyping(NetworkSession *session)
 bool Ircv3Events::takeLiveLine(const QString &conversation, const QString &sender, const IrcMessageEvent &message)
 {
     if (!IsChannel(conversation))
-        return takeLine(conversation, sender, message, m_client.session()->messWins->find(conversation), nullptr);
+        return takeLine(conversation, sender, message, m_client.session()->messWins->find(conversation));
     ChannelView *window = m_client.channelWindow(conversation);
-    return takeLine(conversation, sender, message, window, window);
+    return takeLine(conversation, sender, message, window);
 }
 
 bool Ircv3Events::takeChannelLine(const QString &channel, const QString &sender, const IrcMessageEvent &message,
@@ -105,11 +106,11 @@ bool Ircv3Events::takeChannelLine(const QString &channel, const QString &sender,
 {
     if (!IsChannel(channel))
         return takeLiveLine(channel, sender, message);
-    return takeLine(channel, sender, message, window, window);
+    return takeLine(channel, sender, message, window);
 }
 
 bool Ircv3Events::takeLine(const QString &conversation, const QString &sender, const IrcMessageEvent &message,
-                           WindowView *window, ChannelView *members)
+                           WindowView *window)
 {
     NetworkSession *session = m_client.session();
     IrcEngine *irc = session->irc.get();
@@ -126,7 +127,6 @@ bool Ircv3Events::takeLine(const QString &conversation, const QString &sender, c
                           || irc->hasCapability(QStringLiteral("znc.in/playback"));
     if (fetching && !session->ircv3.isNewLine(conversation, msgid, time, sender, text))
         return false;
-    noteMember(members, sender);
     if (window) {
         const QString context = replyContext(message.replyTo());
         if (!context.isEmpty())
@@ -165,7 +165,6 @@ void Ircv3Events::showRealName(const IrcRealNameEvent &change)
         auto *channel = dynamic_cast<ChannelView *>(window);
         if (channel && channel->nickList() && channel->nickList()->has(nick)) {
             m_client.AppendLine(window->output(), line, m_client.CLR_NICK);
-            noteMember(channel, nick);
         }
     }
 }
@@ -198,31 +197,24 @@ void Ircv3Events::showSelfMessage(const IrcMessageEvent &message)
                              m_client.CLR_MESSAGE);
 }
 
-void Ircv3Events::showWhoxReply(const QString &channel, const QString &nick, bool away, const QString &account,
-                                const QString &realName)
+void Ircv3Events::showWhoxAway(const QString &channel, const QString &nick, bool away)
 {
     ChannelView *window = m_client.channelWindow(channel);
     if (!window || !window->nickList())
         return;
     window->nickList()->setAway(nick, away);
-    if (auto *tooltips = dynamic_cast<MemberTooltips *>(window->nickList()))
-        tooltips->setMemberTooltip(nick, memberTooltip(nick, account, realName));
 }
 
-// The member's row tells what the session knows of them now (account-tag, extended-join, ...).
-// Told on every line of theirs, it is set only when it changed.
-void Ircv3Events::noteMember(ChannelView *window, const QString &nick)
+// A member's row tells what the session knows of them when the pointer rests on it.
+MemberTooltips::Source Ircv3Events::memberTooltipSource() const
 {
-    const IrcEngine *irc = m_client.session()->irc.get();
-    NickListView *members = irc && window ? window->nickList() : nullptr;
-    if (!members || !members->has(nick))
-        return;
-    MemberTooltips *tooltips = members->memberTooltips();
-    if (!tooltips)
-        return;
-    const IrcUserTable::User user = irc->users().user(nick);
-    if (!isMemberTooltip(tooltips->memberTooltip(nick), nick, user.account, user.realName))
-        tooltips->setMemberTooltip(nick, memberTooltip(nick, user.account, user.realName));
+    return [session = QPointer<NetworkSession>(m_client.session())](const QString &nick) {
+        const IrcEngine *irc = session ? session->irc.get() : nullptr;
+        if (!irc)
+            return QString();
+        const IrcUserTable::User user = irc->users().user(nick);
+        return memberTooltip(nick, user.account, user.realName);
+    };
 }
 
 QString Ircv3Events::memberTooltip(const QString &nick, const QString &account, const QString &realName)
@@ -234,35 +226,13 @@ QString Ircv3Events::memberTooltip(const QString &nick, const QString &account, 
     return tip;
 }
 
-bool Ircv3Events::isMemberTooltip(QStringView tip, const QString &nick, const QString &account,
-                                  const QString &realName)
-{
-    auto take = [&tip](QStringView part) {
-        if (!tip.startsWith(part))
-            return false;
-        tip = tip.sliced(part.size());
-        return true;
-    };
-    if (!take(nick))
-        return false;
-    if (!realName.isEmpty() && !(take(u" (") && take(realName) && take(u")")))
-        return false;
-    if (account.isEmpty() ? !take(u"\nNot logged in") : !(take(u"\nAccount: ") && take(account)))
-        return false;
-    return tip.isEmpty();
-}
-
-// Our own join: the channel's history, and its members' away and account state by WHOX. A
-// member's join tells their account (extended-join, account-tag).
+// Our own join: the channel's history, and its members' away and account state by WHOX (a
+// member's own join tells the user table their account: extended-join, account-tag).
 void Ircv3Events::ownJoin(const IrcJoinEvent &join)
 {
     const QString &nick = join.sender.nick, &channel = join.target;
     NetworkSession *session = m_client.session();
-    if (nick.compare(session->nick, Qt::CaseInsensitive) != 0) {
-        noteMember(m_client.channelWindow(channel), nick);
-        return;
-    }
-    if (!m_client.channelWindow(channel))
+    if (nick.compare(session->nick, Qt::CaseInsensitive) != 0 || !m_client.channelWindow(channel))
         return;
     fetchHistory(channel);
     if (session->irc)

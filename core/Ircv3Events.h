@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/HeldLines.h"
+#include "core/MemberTooltips.h"
 #include "protocol/IrcEvents.h"
 #include "protocol/IrcHistory.h"
 
@@ -71,8 +72,8 @@ public:
 
     // The text of the tooltip of a nick list row: the member's account and real name as known.
     static QString memberTooltip(const QString &nick, const QString &account, const QString &realName);
-    // Whether `tip` is that text, compared without making it.
-    static bool isMemberTooltip(QStringView tip, const QString &nick, const QString &account, const QString &realName);
+    // What a nick list row of the current session shows about its member, asked when shown.
+    MemberTooltips::Source memberTooltipSource() const;
 
 Q_SIGNALS:
     // Who types in `conversation` of `session` changed; the text is the session's
@@ -92,13 +93,10 @@ private:
     void showRealName(const IrcRealNameEvent &change);
     void showInvite(const IrcInviteEvent &invite);
     void showSelfMessage(const IrcMessageEvent &message);
-    void showWhoxReply(const QString &channel, const QString &nick, bool away, const QString &account,
-                       const QString &realName);
-    // `window`: the conversation's window (null: none); `members`: the channel window whose
-    // nick list the sender's row is in, for channel lines.
+    void showWhoxAway(const QString &channel, const QString &nick, bool away);
+    // `window`: the conversation's window (null: none).
     bool takeLine(const QString &conversation, const QString &sender, const IrcMessageEvent &message,
-                  WindowView *window, ChannelView *members);
-    void noteMember(ChannelView *window, const QString &nick);
+                  WindowView *window);
     void ownJoin(const IrcJoinEvent &join);
     void showTyping(const IrcTypingEvent &typing);
     QString conversationOf(const QString &target, const QString &sender) const;

@@ -4,6 +4,8 @@
 #include "core/ClientManager.h"
 
 #include "core/ChannelNames.h"
+#include "core/Ircv3Events.h"
+#include "core/MemberTooltips.h"
 #include "core/Views.h"
 #include "core/WindowRegistry.h"
 #include "protocol/IrcEngine.h"
@@ -84,8 +86,11 @@ bool ClientManager::openJoinedChannel(const QString &channel)
     ChannelView *window = OpenChannelWindow(channel);
     if (!window)
         return false;
-    if (window->nickList())
-        window->nickList()->setPrefixOrder(rankOrder());
+    if (NickListView *members = window->nickList()) {
+        members->setPrefixOrder(rankOrder());
+        if (MemberTooltips *tooltips = members->memberTooltips())
+            tooltips->setMemberTooltipSource(m_ircv3->memberTooltipSource());
+    }
     appendEvent(window->output(), LineEvent::NowTalking, {.channel = channel}, CLR_JOIN);
     if (!m_session->countsDue.contains(channel.toLower()))
         m_session->countsDue.append(channel.toLower());

@@ -4,6 +4,8 @@
 #include "windows/Appearance.h"
 
 #include <QEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 
 namespace {
 constexpr int KeyRole = Qt::UserRole;
@@ -68,16 +70,29 @@ void NickList::remove(const QString &key)
     Q_EMIT membersChanged();
 }
 
-void NickList::setMemberTooltip(const QString &key, const QString &text)
+void NickList::setMemberTooltipSource(Source source)
 {
-    if (QListWidgetItem *item = m_rows.value(key.toLower()))
-        item->setToolTip(text);
+    m_tooltips = std::move(source);
 }
 
 QString NickList::memberTooltip(const QString &key) const
 {
     const QListWidgetItem *item = m_rows.value(key.toLower());
-    return item ? item->toolTip() : QString();
+    return item && m_tooltips ? m_tooltips(nickOf(item)) : QString();
+}
+
+bool NickList::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QListWidget::viewportEvent(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QListWidgetItem *item = itemAt(help->pos());
+    const QString tip = item ? memberTooltip(nickOf(item)) : QString();
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualItemRect(item));
+    return true;
 }
 
 QString NickList::text(const QString &key) const

@@ -24,7 +24,7 @@ public:
     QStringList keys() const override;
     void setAway(const QString &key, bool away) override;
     void setPrefixOrder(const MemberPrefixes &ranks) override;
-    void setMemberTooltip(const QString &key, const QString &text) override;
+    void setMemberTooltipSource(Source source) override;
     QString memberTooltip(const QString &key) const override;
     const MemberPrefixes &prefixOrder() const { return m_ranks; }
 
@@ -43,6 +43,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     bool sortsBefore(const QListWidgetItem *a, const QListWidgetItem *b) const;
@@ -56,4 +57,5 @@ private:
     MemberPrefixes m_ranks{QStringLiteral("qaohv"), QStringLiteral("~&@%+")};
     QHash<QString, QListWidgetItem *> m_rows;   // lower-cased key -> row
     int m_operators = 0;
+    Source m_tooltips;
 };

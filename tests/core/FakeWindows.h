@@ -65,18 +65,17 @@ public:
                 awayKeys.remove(key.toLower());
         }
     }
-    void setMemberTooltip(const QString &key, const QString &text) override
+    void setMemberTooltipSource(Source source) override { tooltips = std::move(source); }
+    QString memberTooltip(const QString &key) const override
     {
-        if (indexOf(key) >= 0)
-            tooltips.insert(key.toLower(), text);
+        return indexOf(key) >= 0 && tooltips ? tooltips(key) : QString();
     }
-    QString memberTooltip(const QString &key) const override { return tooltips.value(key.toLower()); }
     // The shown texts, first row first.
     QStringList texts() const;
 
     QList<QPair<QString, QString>> rows;
     QSet<QString> awayKeys;   // lower-cased
-    QHash<QString, QString> tooltips;   // lower-cased key -> tooltip
+    Source tooltips;
 
 private:
     int indexOf(const QString &key) const;

@@ -94,33 +94,6 @@ private Q_SLOTS:
         QCOMPARE(channel->nicks.memberTooltip("alice"), QString("alice\nAccount: second"));
     }
 
-    // The comparison that spares making the text on every line: equal only to the very text.
-    void aTooltipIsComparedWithoutMakingIt_data()
-    {
-        QTest::addColumn<QString>("tip");
-        QTest::addColumn<QString>("account");
-        QTest::addColumn<QString>("realName");
-        QTest::addColumn<bool>("same");
-        QTest::newRow("not logged in") << "alice\nNot logged in" << "" << "" << true;
-        QTest::newRow("account and real name") << "alice (Alice L)\nAccount: acc" << "acc" << "Alice L" << true;
-        QTest::newRow("real name now known") << "alice\nAccount: acc" << "acc" << "Alice L" << false;
-        QTest::newRow("other account") << "alice\nAccount: acc" << "acc2" << "" << false;
-        QTest::newRow("longer account") << "alice\nAccount: acc2" << "acc" << "" << false;
-        QTest::newRow("logged out") << "alice\nAccount: acc" << "" << "" << false;
-        QTest::newRow("never set") << "" << "" << "" << false;
-        QTest::newRow("other nick") << "alicia\nNot logged in" << "" << "" << false;
-    }
-    void aTooltipIsComparedWithoutMakingIt()
-    {
-        QFETCH(QString, tip);
-        QFETCH(QString, account);
-        QFETCH(QString, realName);
-        QFETCH(bool, same);
-        QCOMPARE(Ircv3Events::isMemberTooltip(tip, QStringLiteral("alice"), account, realName), same);
-        QVERIFY(Ircv3Events::isMemberTooltip(Ircv3Events::memberTooltip("alice", account, realName), "alice", account,
-                                             realName));
-    }
-
     void aReplyShowsWhatItAnswers_data()
     {
         QTest::addColumn<QByteArray>("replyTo");
@@ -163,7 +136,7 @@ private Q_SLOTS:
         f.server.sendLine(":srv 315 tarvex #c :End of /WHO list.");
         FakeChannel *channel = f.channel("#c");
         QVERIFY(channel);
-        QVERIFY(QTest::qWaitFor([&] { return !channel->nicks.memberTooltip("bob").isEmpty(); }));
+        QVERIFY(QTest::qWaitFor([&] { return channel->nicks.memberTooltip("bob") == "bob (Bob)\nNot logged in"; }));
         QCOMPARE(channel->nicks.awayKeys, QSet<QString>{"alice"});
         QCOMPARE(channel->nicks.memberTooltip("alice"), QString("alice (Alice L)\nAccount: alice_acc"));
         QCOMPARE(channel->nicks.memberTooltip("bob"), QString("bob (Bob)\nNot logged in"));

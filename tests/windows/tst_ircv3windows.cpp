@@ -8,10 +8,13 @@
 #include "windows/InputLine.h"
 #include "windows/NickList.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolTip>
 
 class TestIrcv3Windows : public QObject
 {
@@ -69,9 +72,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return list->has("alice"); }));
         f.server().sendLine("@account=alice_acc :alice!a@h PRIVMSG #c :hi");
         QVERIFY(QTest::qWaitFor([&] { return list->memberTooltip("alice") == "alice\nAccount: alice_acc"; }));
+        // The pointer resting on the row shows it.
         const QList<QListWidgetItem *> rows = list->findItems("@alice", Qt::MatchExactly);
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.constFirst()->toolTip(), QString("alice\nAccount: alice_acc"));
+        channel->show();
+        const QPoint onRow = list->visualItemRect(rows.constFirst()).center();
+        QHelpEvent rest(QEvent::ToolTip, onRow, list->viewport()->mapToGlobal(onRow));
+        QApplication::sendEvent(list->viewport(), &rest);
+        QCOMPARE(QToolTip::text(), QString("alice\nAccount: alice_acc"));
     }
 };
 
