@@ -1,6 +1,9 @@
 #include "text/IrcFormatting.h"
 #include "text/TextLinks.h"
 
+#include <QHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 Q_DECLARE_METATYPE(QList<StyleRun>)
@@ -110,6 +113,9 @@ private Q_SLOTS:
         QTest::newRow("channel after a nick") << "<nick>   #room!" << QStringList{"c:#room"};
         QTest::newRow("channel at the start") << "#a and ##b" << QStringList{"c:#a", "c:##b"};
         QTest::newRow("hash inside a word") << "a#b C# #" << QStringList{};
+        QTest::newRow("a no-break space ends a link") << QString::fromUtf8("http://a.org\u00A0next")
+                                                     << QStringList{"u:http://a.org"};
+        QTest::newRow("www inside a word of other letters") << QString::fromUtf8("\u00E9www.x.org") << QStringList{};
         QTest::newRow("URL with a fragment is one link") << "http://h/p#frag" << QStringList{"u:http://h/p#frag"};
     }
 
@@ -128,6 +134,43 @@ private Q_SLOTS:
         for (const TextLink &link : FindLinks(text))
             links << (link.kind == TextLink::Url ? "u:" : "c:") + text.mid(link.start, link.length);
         QCOMPARE(links, found);
+    }
+
+    // Links are found where this expression finds them, on lines made of the pieces that matter
+    // (blanks and letters as Unicode has them): every link starts where a match starts, and a
+    // match that trimming leaves whole is a link.
+    void linksAreWhereTheExpressionFindsThem()
+    {
+        const QRegularExpression pattern(
+            QStringLiteral("\\b(?:(?:https?|ftp|ircs?)://|www\\.)[^\\s<>\"]+|\\bmailto:[^\\s<>\"@]+@[^\\s<>\"]+"
+                           "|(?:^|(?<=[\\s(]))#[^\\s,\\x07]+"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+        const QStringList pieces = {"http://", "HTTPS://", "ftp://", "irc://", "ircs://", "www.", "WwW.", "mailto:",
+                                    "#", "@", " ", "\t", "(", ")", ".", ",", "a", "B", "_", "9", "<", "\"", "\x07",
+                                    "é", "\u00A0", QString::fromUcs4(U"\U0001D400"), "x:", "/"};
+        QRandomGenerator random(31);
+        for (int n = 0; n < 20000; ++n) {
+            QString line;
+            for (int k = random.bounded(1, 10); k > 0; --k)
+                line += pieces[random.bounded(int(pieces.size()))];
+            QHash<int, int> matches;   // start -> length
+            for (QRegularExpressionMatchIterator it = pattern.globalMatch(line); it.hasNext();) {
+                const QRegularExpressionMatch match = it.next();
+                matches.insert(int(match.capturedStart()), int(match.capturedLength()));
+            }
+            const QList<TextLink> links = FindLinks(line);
+            for (const TextLink &link : links)
+                QVERIFY2(matches.contains(link.start) && link.length <= matches.value(link.start), qPrintable(line));
+            for (auto match = matches.cbegin(); match != matches.cend(); ++match) {
+                const QString found = line.mid(match.key(), match.value());
+                const bool whole = !QStringLiteral(".,;:!?'\")]").contains(found.back()) && found.size() >= 2
+                                   && !found.endsWith("://") && found.compare("www.", Qt::CaseInsensitive) != 0;
+                if (whole)
+                    QVERIFY2(links.contains(TextLink{match.key(), match.value(), found.startsWith('#') ? TextLink::Channel
+                                                                                                      : TextLink::Url}),
+                             qPrintable(line + QStringLiteral(" | match at %1 length %2").arg(match.key()).arg(match.value())));
+            }
+        }
     }
 
     void linkSchemes()
