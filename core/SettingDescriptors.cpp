@@ -4,7 +4,6 @@
 #include "text/InputHistory.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <limits>
@@ -28,9 +27,13 @@ QString LoginName()
 // A nick the server accepts: letters, digits and []\`_^{|}- only, not starting with a digit or "-".
 QString NickFromLogin(const QString &login)
 {
-    static const QRegularExpression notNickChars(QStringLiteral("[^A-Za-z0-9\\[\\]\\\\`_^{|}-]"));
-    QString nick = login;
-    nick.remove(notNickChars);
+    QString nick;
+    for (const QChar c : login) {
+        const bool nickChar = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')
+                              || QStringView(u"[]\\`_^{|}-").contains(c);
+        if (nickChar)
+            nick += c;
+    }
     while (!nick.isEmpty() && (nick.front().isDigit() || nick.front() == QLatin1Char('-')))
         nick.remove(0, 1);
     nick.truncate(15);

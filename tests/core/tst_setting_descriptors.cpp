@@ -139,7 +139,21 @@ private Q_SLOTS:
         QCOMPARE(EffectiveTimeStampFormat(true, QStringLiteral("HH")), QStringLiteral("HH"));
         QCOMPARE(EffectiveTimeStampFormat(false, QStringLiteral("HH")), QString());
     }
+
+    // The login name (set by main below) made fit for a server: only nick characters, not
+    // starting with a digit or "-", at most 15 of them; the user name is its lower case.
+    void theDefaultNickComesFromTheLoginName()
+    {
+        QCOMPARE(SettingDefault(u"NickName").toString(), QStringLiteral("John_[x]`doe{1}"));
+        QCOMPARE(SettingDefault(u"Username").toString(), QStringLiteral("john_[x]`doe{1}"));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestSettingDescriptors)
+int main(int argc, char *argv[])
+{
+    qputenv("USER", QStringLiteral("9-Jo.hn_[x] `doe{1}|\u00FC-long-name").toUtf8());
+    QCoreApplication app(argc, argv);
+    TestSettingDescriptors test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_setting_descriptors.moc"
