@@ -494,7 +494,7 @@ private:
     mutable qint64 m_arrivalMs = -1;     // arrivalTime()'s last millisecond and its date
     mutable QDateTime m_arrivalTime;
     QString m_lastCommand;           // the command of the last line and its handler
-    Handler m_lastHandler = nullptr;
+    Handler m_lastHandler = &IrcEngine::handleOther;   // as an empty command gets
 
     // Incoming
     QByteArray m_inbox;
