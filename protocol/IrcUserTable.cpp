@@ -18,8 +18,8 @@ void IrcUserTable::seen(const QString &prefix)
         return;
     User &user = entry(prefix.left(bang));
     unsee(user);
-    change(user.user, prefix.mid(bang + 1, at - bang - 1));
-    change(user.host, prefix.mid(at + 1));
+    user.user = prefix.mid(bang + 1, at - bang - 1);
+    user.host = prefix.mid(at + 1);
     if (m_seenPrefixes.size() >= MaxSeenPrefixes) {
         for (User &other : m_users)
             other.seenPrefix.clear();
@@ -47,23 +47,23 @@ void IrcUserTable::setHost(const QString &nick, const QString &user, const QStri
 {
     User &entry = this->entry(nick);
     unsee(entry);
-    change(entry.user, user);
-    change(entry.host, host);
+    entry.user = user;
+    entry.host = host;
 }
 
 void IrcUserTable::setAccount(const QString &nick, const QString &account)
 {
-    change(entry(nick).account, account == QLatin1String("*") ? QString() : account);
+    entry(nick).account = account == QLatin1String("*") ? QString() : account;
 }
 
 void IrcUserTable::setAway(const QString &nick, bool away)
 {
-    change(entry(nick).away, away);
+    entry(nick).away = away;
 }
 
 void IrcUserTable::setRealName(const QString &nick, const QString &realName)
 {
-    change(entry(nick).realName, realName);
+    entry(nick).realName = realName;
 }
 
 void IrcUserTable::renamed(const QString &oldNick, const QString &newNick)
@@ -74,7 +74,6 @@ void IrcUserTable::renamed(const QString &oldNick, const QString &newNick)
     if (existing != m_users.end())
         unsee(existing.value());
     m_users.insert(newNick.toLower(), entry);
-    ++m_revision;
 }
 
 void IrcUserTable::forget(const QString &nick)
@@ -84,5 +83,4 @@ void IrcUserTable::forget(const QString &nick)
         return;
     unsee(user.value());
     m_users.erase(user);
-    ++m_revision;
 }

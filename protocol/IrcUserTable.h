@@ -28,34 +28,20 @@ public:
     void forget(const QString &nick);
     void clear()
     {
-        if (!m_users.isEmpty())
-            ++m_revision;
         m_users.clear();
         m_seenPrefixes.clear();
     }
 
     // A copy: empty fields for an unknown nick.
     User user(const QString &nick) const { return m_users.value(nick.toLower()); }
-    // Changes whenever what the table says of some user changes (and only then): what shows a
-    // user's state need not look again for every line while it stays.
-    quint64 revision() const { return m_revision; }
 
 private:
     User &entry(const QString &nick);   // created when missing; the table is bounded
     void unsee(User &user);             // its user and host no longer come from its prefix
-    template <typename Value>
-    void change(Value &field, const Value &value)
-    {
-        if (field != value) {
-            field = value;
-            ++m_revision;
-        }
-    }
 
     QHash<QString, User> m_users;   // by lower-case nick
     // Prefixes whose nick's user and host the table holds as they are (each its user's
     // seenPrefix): a prefix leaves when its user's host changes by another way, the user is
     // renamed or forgotten, so that the other users' stay.
     QSet<QString> m_seenPrefixes;
-    quint64 m_revision = 0;
 };

@@ -68,7 +68,6 @@ private Q_SLOTS:
     void pingAnsweredAtOnce();
     void ignoredSendersRaiseNothing();
     void hostsOfNicksAreKnown();
-    void userTableRevisionFollowsChanges();
     void maskMatching_data();
     void maskMatching();
     void modeRunsFollowServerFeatures();
@@ -267,30 +266,6 @@ void TestIrcEngineLines::hostsOfNicksAreKnown()
     session.eventsFor(":david!~d@one.example QUIT :bye\r\n:david!~d@one.example PRIVMSG me :back\r\n");
     QCOMPARE(session.engine->userHostOf(QStringLiteral("david")), QStringLiteral("~d@one.example"));
     QCOMPARE(session.engine->userHostOf(QStringLiteral("erin")), QStringLiteral("~e@erin.example"));
-}
-
-// The user table's revision moves with what it says of a user, and stays for lines that say
-// nothing new (a flood from known senders).
-void TestIrcEngineLines::userTableRevisionFollowsChanges()
-{
-    FakeSession session;
-    QVERIFY(session.start());
-    const auto revision = [&] { return session.engine->users().revision(); };
-    const auto changes = [&](const QByteArray &lines) {
-        const quint64 before = revision();
-        session.eventsFor(lines);
-        return revision() != before;
-    };
-    QVERIFY(changes(":bob!~b@host.example PRIVMSG #c :hi\r\n:carol!~c@carol.example PRIVMSG #c :hello\r\n"));
-    QVERIFY(!changes(":bob!~b@host.example PRIVMSG #c :again\r\n:BOB!~b@host.example PRIVMSG #c :and again\r\n"));
-    QVERIFY(changes("@account=bobby :bob!~b@host.example PRIVMSG #c :logged in\r\n"));
-    QVERIFY(!changes("@account=bobby :bob!~b@host.example PRIVMSG #c :still\r\n"));
-    QVERIFY(changes(":bob!~b@other.example PRIVMSG #c :moved\r\n"));
-    QVERIFY(changes(":srv 311 me bob ~b third.example * :Bob\r\n"));
-    QVERIFY(!changes(":srv 311 me bob ~b third.example * :Bob\r\n"));
-    QVERIFY(changes(":bob!~b@third.example NICK :robert\r\n"));
-    QVERIFY(changes(":robert!~b@third.example QUIT :bye\r\n"));
-    QVERIFY(!changes(":carol!~c@carol.example PRIVMSG #c :still here\r\n"));
 }
 
 void TestIrcEngineLines::maskMatching_data()
