@@ -260,6 +260,7 @@ private Q_SLOTS:
         FakeChannel *first = f.join("#c");
         f.client->handleChannelMessage(TestEvents::channelMessage("alice", "#c", "one"));
         QVERIFY(f.client->chanWins()->remove("#C"));
+        const std::unique_ptr<FakeChannel> removed(first);   // the registry no longer owns it
         f.client->handleChannelMessage(TestEvents::channelMessage("alice", "#c", "two"));
         FakeChannel *second = f.join("#c");
         QVERIFY(second && second != first);
