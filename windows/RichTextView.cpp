@@ -324,6 +324,7 @@ int RichTextView::textWidth() const
 void RichTextView::invalidateLayouts()
 {
     m_cache.clear();
+    m_columnWidths.clear();
     m_firstScreenEnd = -1;
     viewport()->update();
 }
@@ -340,10 +341,21 @@ LaidLine &RichTextView::laid(qint64 line)
         const QString stamp = stampOf(stored.time);
         entry = std::make_unique<LaidLine>();
         const QFont font = m_fonts.value(stored.font);
-        LayOutLine(*entry, stamp, stored, font, m_background, m_cacheWidth, stored.column ? NickColumnWidth(font) : 0);
+        LayOutLine(*entry, stamp, stored, font, m_background, m_cacheWidth, stored.column ? columnWidth(stored.font) : 0);
     }
     entry->used = true;
     return *entry;
+}
+
+int RichTextView::columnWidth(int font)
+{
+    if (font < 0 || font >= m_fonts.size())
+        return NickColumnWidth(QFont());
+    m_columnWidths.resize(m_fonts.size(), -1);
+    int &width = m_columnWidths[std::size_t(font)];
+    if (width < 0)
+        width = NickColumnWidth(m_fonts[font]);
+    return width;
 }
 
 void RichTextView::trimCache()

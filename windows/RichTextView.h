@@ -140,6 +140,7 @@ private:
     QString shownTextOf(qint64 line) const;
     int textWidth() const;
     LaidLine &laid(qint64 line);
+    int columnWidth(int font);
     void invalidateLayouts();
     void trimCache();
     std::vector<Placed> placeLines();
@@ -165,6 +166,9 @@ private:
 
     LineStore m_lines;
     QList<QFont> m_fonts;
+    // The nick column's width in each of m_fonts, -1 until a line asks (measuring costs more
+    // than laying out a short line).
+    std::vector<int> m_columnWidths;
     // The settings the last line asked its font by, and the font they gave: every line of a
     // flood asks for the same, and a QFont costs more to build than the line to keep.
     struct FontRequest {
