@@ -38,6 +38,9 @@ std::optional<int> MovedBy(const std::vector<Placement> &before, const std::vect
 // Lines wait at most this long (about one screen frame) before the scroll bar and the screen
 // follow them: a flood costs one layout and one paint of the visible page per frame.
 constexpr int UpdateDelayMs = 15;
+// While more than a page of lines comes between two frames (a flood, which no one reads line
+// by line), frames come half as often, and the time goes to taking the lines in.
+constexpr int FloodUpdateDelayMs = 30;
 // Space between the view's edges and its text.
 constexpr int Padding = 3;
 } // namespace
@@ -205,7 +208,7 @@ void RichTextView::clearLines()
 void RichTextView::scheduleUpdate()
 {
     if (!m_updateTimer.isActive())
-        m_updateTimer.start(UpdateDelayMs);
+        m_updateTimer.start(m_flooding ? FloodUpdateDelayMs : UpdateDelayMs);
 }
 
 void RichTextView::flush()
@@ -221,6 +224,8 @@ void RichTextView::showAppended()
     // alone moves), and at the end the lines painted last move up by the new ones' height,
     // so that only those are drawn.
     const std::vector<Placed> before = m_placed;
+    m_flooding = !before.empty() && m_lines.end() - m_shownEnd > qint64(before.size());
+    m_shownEnd = m_lines.end();
     updateScrollRange();
     if (!viewport()->isVisible() || before.empty()) {
         viewport()->update();

@@ -192,6 +192,8 @@ private:
     bool m_updatingRange = false;
     qint64 m_droppedSinceUpdate = 0;
     QTimer m_updateTimer;
+    qint64 m_shownEnd = 0;    // the store's end when the screen last followed it
+    bool m_flooding = false;  // a whole page of lines came between the last two frames
 
     TextPos m_anchor, m_cursor;
     bool m_selecting = false;
