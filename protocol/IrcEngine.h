@@ -491,6 +491,7 @@ private:
     bool m_reportsRawLines = false;
     IrcUserTable m_users;
     IrcLineCache m_lineCache;        // senders and words of recent lines, shared from line to line
+    qint64 m_readMs = -1;                // when the lines in the inbox were read (-1: none)
     mutable qint64 m_arrivalMs = -1;     // arrivalTime()'s last millisecond and its date
     mutable QDateTime m_arrivalTime;
     QString m_lastCommand;           // the command of the last line and its handler
