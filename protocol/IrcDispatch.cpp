@@ -209,6 +209,7 @@ bool IrcEngine::dispatchTimed(const IrcMessage &message)
     m_lineTime = message.tags.contains(QStringLiteral("time"))
                      ? QDateTime::fromString(message.tags.value(QStringLiteral("time")), Qt::ISODateWithMs)
                      : QDateTime();
+    m_lineArrivalMs = std::max<qint64>(m_readMs, 0);
     const QString account = message.tags.value(QStringLiteral("account"));
     if (!account.isEmpty() && message.prefix.contains(QLatin1Char('!')))
         m_users.setAccount(message.nick, account);
@@ -216,6 +217,7 @@ bool IrcEngine::dispatchTimed(const IrcMessage &message)
     const bool alive = dispatchMessage(message);
     if (alive && generation == m_generation) {
         m_lineTime = QDateTime();
+        m_lineArrivalMs = 0;
     }
     return alive;
 }
