@@ -441,12 +441,14 @@ void ClientManager::AppendLine(OutputView *view, const ThemedLine &line, int col
         return;   // nowhere to show it, or it waits for its window's history
     const QString &text = line.text;
     // A line the server dated (server-time) shows when it was said.
-    const QDateTime said = time.isValid() ? time : m_session->irc ? m_session->irc->lineTime() : QDateTime();
+    // Else a line that came from the server shows when it arrived (the view need not ask the clock).
+    const IrcEngine *irc = m_session->irc.get();
+    const QDateTime said = time.isValid() ? time : irc ? irc->lineTime() : QDateTime();
     const LineStyle style{.colour = PaletteColour(colourIndex),
                           .fontName = FontName,
                           .fontSize = FontSize,
                           .bold = FontBold,
-                          .time = said.isValid() ? said.toMSecsSinceEpoch() : 0,
+                          .time = said.isValid() ? said.toMSecsSinceEpoch() : irc ? irc->lineArrivalMs() : 0,
                           .stripCodes = StripCodes,
                           .timestampFormat = EffectiveTimeStampFormat(ShowTimeStamps, TimeStampFormat),
                           .scrollbackLines = ScrollbackLines,

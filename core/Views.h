@@ -24,7 +24,8 @@ struct LineStyle {
     QString fontName;
     int fontSize = 10;
     bool bold = false;
-    // When the line was said, in milliseconds since the epoch (UTC); 0: when it arrived.
+    // When the line was said (or, from the server, arrived), in milliseconds since the epoch
+    // (UTC); 0: when it is appended.
     qint64 time = 0;
     // How the view shows all its lines, as the settings are when this line comes: formatting
     // codes left out instead of drawn, the time stamp format (empty: no time stamps) and the

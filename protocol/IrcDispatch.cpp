@@ -15,14 +15,26 @@ using namespace IrcNumeric;
 
 namespace {
 constexpr char CtcpMarker = '\x01';
-// Incoming lines are handled in slices of about SliceNs (the clock is read after every line: a
-// line may open a window, which costs milliseconds, so a slice cannot count on a line's cost),
-// read off the socket ReadChunkBytes at a time. When what the event loop does between two
+// Incoming lines are handled in slices of about SliceNs, read off the socket ReadChunkBytes at
+// a time. The clock is read every few lines, as many as the lines so far say fit in half the
+// time left, and after every line once lines get dear (one may open a window, which costs
+// milliseconds), so a slice ends within about a line of its time. When what the event loop does between two
 // slices (painting, input, timers) takes longer, the next slice may take as long, up to
 // MaxSliceNs, so that a burst still gets about half the time.
 constexpr qint64 SliceNs = 4'000'000;
 constexpr qint64 MaxSliceNs = 12'000'000;
 constexpr qint64 ReadChunkBytes = 64 * 1024;
+constexpr qsizetype MaxLinesUnclocked = 32;
+
+// How many lines may pass before the slice's clock is read again: lines handled in `elapsed`
+// so far predict the next ones, and half the time left is given to them.
+qsizetype linesBeforeNextClock(qsizetype handled, qint64 elapsed, qint64 budget)
+{
+    const qint64 left = budget - elapsed;
+    if (elapsed <= 0)
+        return MaxLinesUnclocked;
+    return qsizetype(std::clamp<qint64>(handled * left / (2 * elapsed), 1, MaxLinesUnclocked));
+}
 
 bool isChannel(const QString &target)
 {
@@ -67,14 +79,20 @@ bool IrcEngine::handleIncoming(Incoming how)
     const qint64 budget = std::clamp(between, SliceNs, MaxSliceNs);
     QElapsedTimer slice;
     slice.start();
+    qsizetype handled = 0, nextClock = 1;
     for (;;) {
         qsizetype newline;
         while ((newline = m_inbox.indexOf('\n', m_inboxPos)) >= 0) {
-            if (how == Incoming::Slice && slice.nsecsElapsed() > budget) {
-                m_sliceClock.start();
-                postReadOn();
-                return true;
+            if (how == Incoming::Slice && handled == nextClock) {
+                const qint64 elapsed = slice.nsecsElapsed();
+                if (elapsed > budget) {
+                    m_sliceClock.start();
+                    postReadOn();
+                    return true;
+                }
+                nextClock = handled + linesBeforeNextClock(handled, elapsed, budget);
             }
+            ++handled;
             const qsizetype start = m_inboxPos;
             m_inboxPos = newline + 1;
             if (m_skippingLongLine || newline - start > MaxLineLength) {
@@ -106,8 +124,10 @@ bool IrcEngine::handleIncoming(Incoming how)
         m_inbox.resize(kept + qMax<qint64>(arrived, 0));
         if (arrived <= 0) {
             m_sliceClock.invalidate();   // all handled: the next slice starts a burst afresh
+            m_readMs = -1;
             return true;
         }
+        m_readMs = QDateTime::currentMSecsSinceEpoch();
         noteLineReceived();
     }
 }
@@ -189,6 +209,7 @@ bool IrcEngine::dispatchTimed(const IrcMessage &message)
     m_lineTime = message.tags.contains(QStringLiteral("time"))
                      ? QDateTime::fromString(message.tags.value(QStringLiteral("time")), Qt::ISODateWithMs)
                      : QDateTime();
+    m_lineArrivalMs = std::max<qint64>(m_readMs, 0);
     const QString account = message.tags.value(QStringLiteral("account"));
     if (!account.isEmpty() && message.prefix.contains(QLatin1Char('!')))
         m_users.setAccount(message.nick, account);
@@ -196,6 +217,7 @@ bool IrcEngine::dispatchTimed(const IrcMessage &message)
     const bool alive = dispatchMessage(message);
     if (alive && generation == m_generation) {
         m_lineTime = QDateTime();
+        m_lineArrivalMs = 0;
     }
     return alive;
 }
@@ -249,10 +271,12 @@ void IrcEngine::fillEvent(IrcEvent &event, const IrcMessage &message) const
     event.time = event.timeFromServer ? m_lineTime : arrivalTime();
 }
 
-// Now, as a date: the lines of a burst mostly share their millisecond, and its date is made once.
+// When the line came, as a date: the lines of one read arrived together and share the read's
+// time (now, outside a read); a burst's reads mostly share their millisecond, and its date is
+// made once.
 QDateTime IrcEngine::arrivalTime() const
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = m_readMs >= 0 ? m_readMs : QDateTime::currentMSecsSinceEpoch();
     if (now != m_arrivalMs) {
         m_arrivalMs = now;
         m_arrivalTime = QDateTime::fromMSecsSinceEpoch(now, Qt::UTC);

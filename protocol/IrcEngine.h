@@ -276,6 +276,8 @@ public:
     bool hasCapability(const QString &name) const { return m_caps && m_caps->isEnabled(name); }
     // The server-time of the line being handled; invalid when it carries none.
     QDateTime lineTime() const { return m_lineTime; }
+    // When the line being handled arrived, in milliseconds since the epoch; 0 while none is.
+    qint64 lineArrivalMs() const { return m_lineArrivalMs; }
     // Raw lines cost an event each: only while someone listens (a script's line event).
     void setReportsRawLines(bool on) { m_reportsRawLines = on; }
     // The nick the server knows us by (from its welcome and our NICK changes).
@@ -491,6 +493,8 @@ private:
     bool m_reportsRawLines = false;
     IrcUserTable m_users;
     IrcLineCache m_lineCache;        // senders and words of recent lines, shared from line to line
+    qint64 m_readMs = -1;                // when the lines in the inbox were read (-1: none)
+    qint64 m_lineArrivalMs = 0;          // lineArrivalMs()
     mutable qint64 m_arrivalMs = -1;     // arrivalTime()'s last millisecond and its date
     mutable QDateTime m_arrivalTime;
     QString m_lastCommand;           // the command of the last line and its handler

@@ -1,6 +1,7 @@
 #include "text/HighlightWords.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -11,20 +12,12 @@ bool IsWordCharacter(QChar c)
 
 bool IsAscii(QStringView text)
 {
-    char16_t bits = 0;   // no early exit: the loop is vectorised, and lines are short
-    for (const QChar c : text)
-        bits |= c.unicode();
-    return bits < 0x80;
+    return QtPrivate::isAscii(text);   // Qt's vectorised test
 }
 
 char16_t AsciiLower(char16_t c)
 {
     return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
-}
-
-char16_t AsciiUpper(char16_t c)
-{
-    return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
 }
 
 // No letter, digit or underscore right before or after `word` at `at`, where it has one there.
@@ -38,32 +31,42 @@ bool IsWholeWordAt(QStringView text, qsizetype at, QStringView word)
 
 // Both texts ASCII (nearly all chat lines and nicks): comparing lower-case ASCII letters gives
 // the answer of Qt's search, which folds every character through the Unicode tables, many times
-// faster. The word's first letter is found in either case by Qt's vectorised search for one
-// character, each case looked for again only once passed.
+// faster. Setting the 0x20 bit lowers an ASCII letter and makes nothing else equal to a
+// lower-case one, so the word's first letter is looked for four characters at a time, as one
+// 64-bit word, and only the places of a word holding it are compared.
 bool ContainsWholeAsciiWord(QStringView text, QStringView word)
 {
     if (word.size() > text.size())
         return false;
-    const QStringView starts = text.first(text.size() - word.size() + 1);   // where the word fits
+    constexpr quint64 Lanes = 0x0001000100010001u;
+    constexpr quint64 High = 0x8000 * Lanes;
     const char16_t *chars = text.utf16();
     const char16_t *wanted = word.utf16();
-    const QChar lower(AsciiLower(wanted[0])), upper(AsciiUpper(wanted[0]));
-    qsizetype nextLower = starts.indexOf(lower);
-    qsizetype nextUpper = upper == lower ? -1 : starts.indexOf(upper);
-    for (;;) {
-        const qsizetype at = nextLower < 0 ? nextUpper : nextUpper < 0 ? nextLower : std::min(nextLower, nextUpper);
-        if (at < 0)
+    const char16_t first = AsciiLower(wanted[0]);
+    const char16_t caseBit = first >= u'a' && first <= u'z' ? 0x20 : 0;
+    const qsizetype places = text.size() - word.size() + 1;   // where the word fits
+    auto isWordAt = [&](qsizetype at) {
+        if ((chars[at] | caseBit) != first)
             return false;
         qsizetype i = 1;
         while (i < word.size() && AsciiLower(chars[at + i]) == AsciiLower(wanted[i]))
             ++i;
-        if (i == word.size() && IsWholeWordAt(text, at, word))
-            return true;
-        if (at == nextLower)
-            nextLower = starts.indexOf(lower, at + 1);
-        else
-            nextUpper = starts.indexOf(upper, at + 1);
+        return i == word.size() && IsWholeWordAt(text, at, word);
+    };
+    qsizetype at = 0;
+    for (; places - at >= 4; at += 4) {
+        quint64 four;
+        std::memcpy(&four, chars + at, sizeof four);
+        const quint64 differ = (four | caseBit * Lanes) ^ (first * Lanes);   // a lane of 0: a match
+        if ((differ - Lanes) & ~differ & High)
+            for (qsizetype k = at; k < at + 4; ++k)
+                if (isWordAt(k))
+                    return true;
     }
+    for (; at < places; ++at)
+        if (isWordAt(at))
+            return true;
+    return false;
 }
 
 // `word` occurs in `text` with no letter, digit or underscore right before or after it.

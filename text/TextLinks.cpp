@@ -61,10 +61,43 @@ qsizetype ChannelAt(QStringView text, qsizetype at)
     return name > 0 ? 1 + name : 0;
 }
 
+// `text` ends at `end` with `lowerAscii` in any letter case.
+bool EndsWithAscii(QStringView text, qsizetype end, QLatin1String lowerAscii)
+{
+    const qsizetype at = end - lowerAscii.size();
+    if (at < 0)
+        return false;
+    for (qsizetype i = 0; i < lowerAscii.size(); ++i) {
+        const char16_t c = text[at + i].unicode();
+        if ((c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c) != lowerAscii[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 bool MayHoldLink(QStringView text)
 {
-    return text.contains(u"://") || text.contains(u'#') || text.contains(u"www.", Qt::CaseInsensitive)
-           || text.contains(u"mailto:", Qt::CaseInsensitive);
+    // An ASCII line (nearly every one) is looked through once, each mark checked where it
+    // stands; Qt's case-insensitive search folds every character through the Unicode tables.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        switch (text[i].unicode()) {
+        case u'#':
+            return true;
+        case u':':
+            if (text.sliced(i).startsWith(u"://") || EndsWithAscii(text, i + 1, QLatin1String("mailto:")))
+                return true;
+            break;
+        case u'.':
+            if (EndsWithAscii(text, i + 1, QLatin1String("www.")))
+                return true;
+            break;
+        default:
+            if (text[i].unicode() >= 0x80)
+                return text.contains(u"://") || text.contains(u'#') || text.contains(u"www.", Qt::CaseInsensitive)
+                       || text.contains(u"mailto:", Qt::CaseInsensitive);
+        }
+    }
+    return false;
 }
 
 // Trailing ".,;:!?'\"" and a ")" or "]" that closes nothing inside the link are left out.

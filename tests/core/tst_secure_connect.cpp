@@ -139,7 +139,8 @@ private Q_SLOTS:
         QCOMPARE(channel->out.lines, (QStringList{"[[secure]]   hello there", "*secure  waves"}));
     }
 
-    // server-time: the line shows when it was said, not when it arrived.
+    // server-time: the line shows when it was said, not when it arrived; a line without it
+    // shows when it arrived.
     void serverTimeDatesTheLine()
     {
         ClientFixture f(m_folder->path(), Settings());
@@ -147,11 +148,13 @@ private Q_SLOTS:
         QVERIFY(f.connectTo(server));
         FakeChannel *channel = f.join("#c");
         QVERIFY(channel);
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
         server.sendLine("@time=2020-01-02T03:04:05.678Z :bob!b@h PRIVMSG #c :from the past");
         server.sendLine(":bob!b@h PRIVMSG #c :now");
         QVERIFY(QTest::qWaitFor([&] { return channel->out.lines.size() == 2; }));
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
         QCOMPARE(channel->out.styles.at(0).time, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5, 678), Qt::UTC).toMSecsSinceEpoch());
-        QCOMPARE(channel->out.styles.at(1).time, 0);
+        QVERIFY(channel->out.styles.at(1).time >= before && channel->out.styles.at(1).time <= after);
     }
 
     void cleanupTestCase() { m_server.reset(); }

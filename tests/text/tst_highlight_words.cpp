@@ -1,5 +1,6 @@
 #include "text/HighlightWords.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 class TestHighlightWords : public QObject
@@ -16,6 +17,8 @@ private Q_SLOTS:
         QTest::newRow("nick with punctuation around") << "tester: hi" << "" << "tester" << true;
         QTest::newRow("nick inside a longer word") << "testers unite" << "" << "tester" << false;
         QTest::newRow("nick with non-word characters") << "ask [away]|x now" << "" << "[away]|x" << true;
+        // '{' and '`' are '[' and '@' with the bit that lowers letters: no case of them.
+        QTest::newRow("signs are no letters to lower") << "ask {away] or `op" << "@op" << "[away]" << false;
         QTest::newRow("no words, no nick") << "anything" << "" << "" << false;
         QTest::newRow("blank words") << "anything" << "  ,  " << "me" << false;
         QTest::newRow("second of blank-separated words") << "the build broke" << "deploy build" << "me" << true;
@@ -45,6 +48,30 @@ private Q_SLOTS:
         QFETCH(QString, nick);
         QFETCH(bool, highlighted);
         QCOMPARE(ContainsHighlight(message, words, nick), highlighted);
+    }
+
+    // ASCII lines of pieces that matter (cases, word characters, signs one bit from a letter)
+    // give the answer of Qt's case-insensitive search with the whole-word rule, at every place.
+    void asciiLinesMatchQtsSearch()
+    {
+        const QStringList pieces = {"nick", "NiCk", "n", "N", "ick", "_", "9", " ", ",", "[", "{", "@", "`", "x"};
+        const QStringList words = {"nick", "[x", "@n", "9n"};
+        QRandomGenerator random(31);
+        for (int n = 0; n < 20000; ++n) {
+            QString line;
+            for (int k = random.bounded(1, 12); k > 0; --k)
+                line += pieces[random.bounded(int(pieces.size()))];
+            const QString &word = words[random.bounded(int(words.size()))];
+            bool expected = false;
+            for (qsizetype at = line.indexOf(word, 0, Qt::CaseInsensitive); at >= 0 && !expected;
+                 at = line.indexOf(word, at + 1, Qt::CaseInsensitive)) {
+                const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+                const qsizetype end = at + word.size();
+                expected = (at == 0 || !isWordChar(line[at - 1]) || !isWordChar(word.front()))
+                           && (end == line.size() || !isWordChar(line[end]) || !isWordChar(word.back()));
+            }
+            QVERIFY2(ContainsHighlight(line, word, QString()) == expected, qPrintable(word + " in " + line));
+        }
     }
 };
 

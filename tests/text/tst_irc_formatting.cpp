@@ -107,6 +107,10 @@ private Q_SLOTS:
         QTest::newRow("www alone or inside a word") << "www. awww.x" << QStringList{};
         QTest::newRow("mailto address") << "write mailto:alice@example.org, please"
                                         << QStringList{"u:mailto:alice@example.org"};
+        QTest::newRow("mailto in mixed case") << "MailTo:Bob@x.org" << QStringList{"u:MailTo:Bob@x.org"};
+        QTest::newRow("links after a letter beyond ASCII")
+            << QString::fromUtf8("\u00E9 WWW.a.org \u00E9 mAiLtO:b@c \u00E9 ftp://d")
+            << QStringList{"u:WWW.a.org", "u:mAiLtO:b@c", "u:ftp://d"};
         QTest::newRow("mailto without an address") << "mailto: mailto:nobody" << QStringList{};
         QTest::newRow("a scheme alone") << "http:// nothing" << QStringList{};
         QTest::newRow("channel before a comma") << "join #chan, now" << QStringList{"c:#chan"};
