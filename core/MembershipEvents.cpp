@@ -234,6 +234,8 @@ void ClientManager::handleKick(const IrcKickEvent &event)
     m_session->chanWins->remove(channel);
     Q_EMIT onKillChannelWindow(channel);
     window->closeWindow();
+    if (m_session->irc)
+        m_session->irc->endSliceAfterThisLine();
 }
 
 void ClientManager::handleNickChanged(const IrcNickEvent &event)

@@ -8,6 +8,7 @@
 #include <QSslSocket>
 
 #include <algorithm>
+#include <utility>
 
 // Incoming lines: reading them off the socket, parsing, and raising one event per command or reply.
 
@@ -108,6 +109,11 @@ bool IrcEngine::handleIncoming(Incoming how)
                 return false;
             if (generation != m_generation || !isRouted())
                 return generation == m_generation;
+            if (std::exchange(m_endSlice, false) && how == Incoming::Slice) {
+                m_sliceClock.start();
+                postReadOn();
+                return true;
+            }
         }
         m_inbox.remove(0, m_inboxPos);
         m_inboxPos = 0;

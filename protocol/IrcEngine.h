@@ -278,6 +278,10 @@ public:
     QDateTime lineTime() const { return m_lineTime; }
     // When the line being handled arrived, in milliseconds since the epoch; 0 while none is.
     qint64 lineArrivalMs() const { return m_lineArrivalMs; }
+    // The slice ends after the line being handled, so that what its handler let go (a closed
+    // window) is freed before the next lines are handled: a burst of joins and kicks then holds
+    // one window at a time, not every window of a slice.
+    void endSliceAfterThisLine() { m_endSlice = true; }
     // Raw lines cost an event each: only while someone listens (a script's line event).
     void setReportsRawLines(bool on) { m_reportsRawLines = on; }
     // The nick the server knows us by (from its welcome and our NICK changes).
@@ -504,6 +508,7 @@ private:
     QByteArray m_inbox;
     qsizetype m_inboxPos = 0;        // start of the first line not yet handled
     bool m_skippingLongLine = false;
+    bool m_endSlice = false;         // endSliceAfterThisLine()
     bool m_readOnPosted = false;     // a queued readIncoming() will handle the lines left, the next slice
     QElapsedTimer m_sliceClock;      // since the last slice that ran out of time ended
 
