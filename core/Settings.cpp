@@ -125,12 +125,7 @@ public:
     QString read(const QString &section, const QString &key) const
     {
         const auto found = m_values.find(nameOf(section, key));
-        if (found == m_values.end())
-            return QString();
-        qsizetype length = std::min<qsizetype>(found->second.size(), IniFile::MaxValueLength);
-        if (length < found->second.size() && found->second.at(length - 1).isHighSurrogate())
-            --length;
-        return found->second.left(length);
+        return found == m_values.end() ? QString() : IniFile::cutToReadLength(found->second).toString();
     }
 
     bool contains(const QString &section, const QString &key) const

@@ -53,12 +53,7 @@ QString CleanValue(QStringView raw, bool cut = true)
     QStringView value = raw.trimmed();
     if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
         value = value.mid(1, value.size() - 2);
-    if (!cut)
-        return value.toString();
-    qsizetype length = std::min<qsizetype>(value.size(), IniFile::MaxValueLength);
-    if (length < value.size() && value.at(length - 1).isHighSurrogate())
-        --length; // never cut a character in half
-    return value.left(length).toString();
+    return (cut ? IniFile::cutToReadLength(value) : value).toString();
 }
 
 bool IsStorableName(const QString &name, bool isKey)
@@ -235,6 +230,14 @@ bool IniFile::save(const Content &content) const
         return false;
     }
     return file.commit();
+}
+
+QStringView IniFile::cutToReadLength(QStringView value)
+{
+    qsizetype length = std::min<qsizetype>(value.size(), MaxValueLength);
+    if (length < value.size() && value.at(length - 1).isHighSurrogate())
+        --length; // never cut a character in half
+    return value.left(length);
 }
 
 QString IniFile::read(const QString &section, const QString &key) const

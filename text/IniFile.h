@@ -41,6 +41,8 @@ class IniFile
 {
 public:
     static constexpr int MaxValueLength = 254;
+    // A value as read() gives it: its first MaxValueLength characters, never half a character.
+    static QStringView cutToReadLength(QStringView value);
 
     explicit IniFile(QString path);
 
