@@ -61,43 +61,16 @@ qsizetype ChannelAt(QStringView text, qsizetype at)
     return name > 0 ? 1 + name : 0;
 }
 
-// `text` ends at `end` with `lowerAscii` in any letter case.
-bool EndsWithAscii(QStringView text, qsizetype end, QLatin1String lowerAscii)
+// The first letter of a scheme, "www." or "mailto:" in either case, or a channel's "#": only
+// there may a link start, so the scan tries its patterns at few places of a line.
+bool MayStartLink(QChar c)
 {
-    const qsizetype at = end - lowerAscii.size();
-    if (at < 0)
-        return false;
-    for (qsizetype i = 0; i < lowerAscii.size(); ++i) {
-        const char16_t c = text[at + i].unicode();
-        if ((c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c) != lowerAscii[i].unicode())
-            return false;
+    switch (c.unicode() | 0x20) {
+    case u'h': case u'f': case u'i': case u'w': case u'm':
+        return true;
+    default:
+        return c == u'#';
     }
-    return true;
-}
-
-bool MayHoldLink(QStringView text)
-{
-    // An ASCII line (nearly every one) is looked through once, each mark checked where it
-    // stands; Qt's case-insensitive search folds every character through the Unicode tables.
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        switch (text[i].unicode()) {
-        case u'#':
-            return true;
-        case u':':
-            if (text.sliced(i).startsWith(u"://") || EndsWithAscii(text, i + 1, QLatin1String("mailto:")))
-                return true;
-            break;
-        case u'.':
-            if (EndsWithAscii(text, i + 1, QLatin1String("www.")))
-                return true;
-            break;
-        default:
-            if (text[i].unicode() >= 0x80)
-                return text.contains(u"://") || text.contains(u'#') || text.contains(u"www.", Qt::CaseInsensitive)
-                       || text.contains(u"mailto:", Qt::CaseInsensitive);
-        }
-    }
-    return false;
 }
 
 // Trailing ".,;:!?'\"" and a ")" or "]" that closes nothing inside the link are left out.
@@ -127,10 +100,11 @@ int TrimmedLength(QStringView link)
 QList<TextLink> FindLinks(QStringView text)
 {
     QList<TextLink> links;
-    // Most lines hold neither; skip the search for them.
-    if (!MayHoldLink(text))
-        return links;
     for (qsizetype at = 0; at < text.size();) {
+        if (!MayStartLink(text[at])) {
+            ++at;
+            continue;
+        }
         const bool wordStart = at == 0 || !IsWordCharacter(text, at - 1);
         qsizetype matched = wordStart ? UrlAt(text, at) : 0;
         if (matched == 0 && wordStart)
